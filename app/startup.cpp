@@ -1,0 +1,32 @@
+#include "app/startup.h"
+
+#include "app/mainwindow.h"
+#include "app/schemas.h"
+#include "core/apppaths.h"
+#include "core/database.h"
+#include "core/session.h"
+#include "core/settings.h"
+#include "core/style.h"
+#include "core/waitbox.h"
+
+#include <QApplication>
+
+int RunProgram(QApplication& app) {
+    AppPaths::init(app.arguments());
+    int rc = 0;
+    {
+        TGlobal settings;   // loads the settings file; saves it when the run ends
+        ApplyAppStyle(app);
+        TFormmain mainWindow;
+        RegisterAllSchemas();   // the data module: no connection is opened yet
+        Ttsfm waitBox(&mainWindow);
+        SetWaitBox(&waitBox);
+        mainWindow.showMaximized();
+        rc = app.exec();
+        SetWaitBox(nullptr);
+    }
+    Database::close(kMainDb);
+    Database::close(kLocalDb);
+    ClearSessionValues();
+    return rc;
+}

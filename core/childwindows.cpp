@@ -1,0 +1,75 @@
+#include "core/childwindows.h"
+
+#include "core/session.h"
+
+#include <QHash>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+namespace {
+QPointer<QMdiArea> g_area;
+QHash<QString, QPointer<QWidget>> g_windows;
+
+QWidget* frameOf(QWidget* w) {
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget())) return sub;
+    return w;
+}
+}  // namespace
+
+namespace ChildWindows {
+
+void setArea(QMdiArea* a) { g_area = a; }
+QMdiArea* area() { return g_area; }
+
+QWidget* find(const QString& className) {
+    QWidget* w = g_windows.value(className);
+    if (!w) g_windows.remove(className);
+    return w;
+}
+
+QWidget* show(const QString& className, const std::function<QWidget*()>& make) {
+    if (QWidget* w = find(className)) {
+        QWidget* f = frameOf(w);
+        f->show();
+        f->raise();
+        f->activateWindow();
+        return w;
+    }
+    QWidget* w = make();
+    if (!w) return nullptr;
+    if (w->objectName().isEmpty()) w->setObjectName(className);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    g_windows.insert(className, w);
+    QObject::connect(w, &QObject::destroyed, [className, w] {
+        if (g_windows.value(className).isNull() || g_windows.value(className) == w) g_windows.remove(className);
+    });
+    if (g_area) {
+        QMdiSubWindow* sub = g_area->addSubWindow(w);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->move(ChildLeft, ChildTop);
+        sub->show();
+    } else {
+        w->move(ChildLeft, ChildTop);
+        w->show();
+    }
+    return w;
+}
+
+QStringList openClasses() {
+    QStringList out;
+    for (auto it = g_windows.cbegin(); it != g_windows.cend(); ++it)
+        if (it.value()) out << it.key();
+    return out;
+}
+
+void closeAll(const QStringList& keep) {
+    const QStringList names = openClasses();
+    for (const QString& name : names) {
+        if (keep.contains(name)) continue;
+        QPointer<QWidget> w = g_windows.value(name);
+        g_windows.remove(name);  // the slot is free at once; the window frees itself later
+        if (w) frameOf(w)->close();
+    }
+}
+
+}  // namespace ChildWindows

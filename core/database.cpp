@@ -1,0 +1,270 @@
+#include "core/database.h"
+
+#include "core/apppaths.h"
+#include "core/schema.h"
+#include "core/settings.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QSqlQuery>
+
+namespace {
+
+QMutex g_mutex;
+QHash<QString, ConnParams> g_params;
+QHash<QString, int> g_txDepth;
+
+QString describe(const QSqlError& e) {
+    QString t = e.driverText();
+    if (!e.databaseText().isEmpty()) t += QStringLiteral("：") + e.databaseText();
+    return t.trimmed();
+}
+
+}  // namespace
+
+namespace Database {
+
+bool open(const QString& name, const ConnParams& p, QString* error) {
+    close(name);
+    QSqlDatabase db = QSqlDatabase::addDatabase(
+        p.kind == DbKind::Postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), name);
+    if (p.kind == DbKind::Postgres) {
+        db.setHostName(p.host);
+        db.setPort(p.port);
+        db.setDatabaseName(p.database);
+        db.setUserName(p.user);
+        db.setPassword(p.password);
+        db.setConnectOptions(QStringLiteral("connect_timeout=5"));
+    } else {
+        QDir().mkpath(QFileInfo(p.sqliteFile).absolutePath());
+        db.setDatabaseName(p.sqliteFile);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    }
+    auto fail = [&](const QString& msg) {
+        if (error) *error = msg;
+        QSqlDatabase::database(name, false).close();
+        {
+            QMutexLocker lock(&g_mutex);
+            g_params.remove(name);
+        }
+        return false;
+    };
+    if (!db.open()) return fail(describe(db.lastError()));
+    {
+        QMutexLocker lock(&g_mutex);
+        g_params.insert(name, p);
+        g_txDepth.insert(name, 0);
+    }
+    QSqlQuery q(db);
+    if (p.kind == DbKind::Postgres) {
+        if (!p.schema.isEmpty() && !q.exec(QStringLiteral("set search_path to \"%1\"").arg(p.schema)))
+            return fail(describe(q.lastError()));
+        q.exec(QStringLiteral("set client_min_messages to warning"));
+    } else {
+        q.exec(QStringLiteral("pragma foreign_keys = off"));
+    }
+    try {
+        Schema::migrate(name, name == kLocalDb ? DbTarget::Local : DbTarget::Main);
+    } catch (const DbError& e) {
+        return fail(e.message());
+    }
+    return true;
+}
+
+void close(const QString& name) {
+    {
+        QMutexLocker lock(&g_mutex);
+        g_params.remove(name);
+        g_txDepth.remove(name);
+    }
+    if (QSqlDatabase::contains(name)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+}
+
+bool isOpen(const QString& name) {
+    {
+        QMutexLocker lock(&g_mutex);
+        if (!g_params.contains(name)) return false;
+    }
+    return QSqlDatabase::database(name, false).isOpen();
+}
+
+DbKind kind(const QString& name) {
+    QMutexLocker lock(&g_mutex);
+    return g_params.value(name).kind;
+}
+
+ConnParams params(const QString& name) {
+    QMutexLocker lock(&g_mutex);
+    return g_params.value(name);
+}
+
+QSqlDatabase handle(const QString& name) { return QSqlDatabase::database(name, false); }
+
+ConnParams mainParamsFromSettings(const QString& server) {
+    ConnParams p;
+    const TGlobal* s = TGlobal::instance();
+    if (s && s->usesPostgres()) {
+        p.kind = DbKind::Postgres;
+        p.host = server.trimmed();
+        p.port = s->strdbport.toInt();
+        p.user = s->strdblogin;
+        p.password = s->str_pass;
+        p.database = QStringLiteral("jyclgl");
+    } else {
+        p.kind = DbKind::Sqlite;
+        p.sqliteFile = AppPaths::filePath(QStringLiteral("dat/jyclgl.db"));
+    }
+    return p;
+}
+
+ConnParams localParams() {
+    ConnParams p;
+    p.kind = DbKind::Sqlite;
+    p.sqliteFile = AppPaths::filePath(QStringLiteral("kvtDemo.db"));
+    return p;
+}
+
+bool openMain(const QString& server, QString* error) {
+    return open(kMainDb, mainParamsFromSettings(server), error);
+}
+
+bool openLocal(QString* error) { return open(kLocalDb, localParams(), error); }
+
+}  // namespace Database
+
+void EnsureServerConnection() {
+    const TGlobal* s = TGlobal::instance();
+    Database::openMain(s ? s->str_server : QStringLiteral("0"));
+}
+
+namespace Dialect {
+
+QString ddl(const QString& statement, DbKind kind) {
+    QString s = statement;
+    const bool pg = kind == DbKind::Postgres;
+    s.replace(QRegularExpression(QStringLiteral("\\bIDENTITY\\b")),
+              pg ? QStringLiteral("serial primary key") : QStringLiteral("integer primary key autoincrement"));
+    s.replace(QRegularExpression(QStringLiteral("\\btext\\((\\d+)\\)"), QRegularExpression::CaseInsensitiveOption),
+              QStringLiteral("varchar(\\1)"));
+    s.replace(QRegularExpression(QStringLiteral("\\bdatetime\\b"), QRegularExpression::CaseInsensitiveOption),
+              pg ? QStringLiteral("timestamp") : QStringLiteral("datetime"));
+    s.replace(QRegularExpression(QStringLiteral("\\bfloat\\b"), QRegularExpression::CaseInsensitiveOption),
+              pg ? QStringLiteral("double precision") : QStringLiteral("double"));
+    s.replace(QRegularExpression(QStringLiteral("\\bblob\\b"), QRegularExpression::CaseInsensitiveOption),
+              pg ? QStringLiteral("bytea") : QStringLiteral("blob"));
+    s.replace(QRegularExpression(QStringLiteral("\\bbit\\b"), QRegularExpression::CaseInsensitiveOption),
+              QStringLiteral("smallint"));
+    s.replace(QRegularExpression(QStringLiteral("\\bmemo\\b"), QRegularExpression::CaseInsensitiveOption),
+              QStringLiteral("text"));
+    return s;
+}
+
+QString canonicalDateTime(const QDateTime& dt) {
+    return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QVariant toDb(const QVariant& v, DbKind) {
+    switch (v.typeId()) {
+    case QMetaType::QDate: {
+        const QDate d = v.toDate();
+        return d.isValid() ? QVariant(d.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00"))
+                           : QVariant(QMetaType::fromType<QString>());
+    }
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        return dt.isValid() ? QVariant(canonicalDateTime(dt)) : QVariant(QMetaType::fromType<QString>());
+    }
+    case QMetaType::Bool:
+        return v.toBool() ? 1 : 0;
+    default:
+        return v;
+    }
+}
+
+QVariant fromDb(const QVariant& v, DbKind kind) {
+    if (kind == DbKind::Sqlite && v.typeId() == QMetaType::QString) {
+        const QString s = v.toString();
+        // The canonical date text the program writes; anything else stays text.
+        if (s.size() == 19 && s[4] == u'-' && s[7] == u'-' && s[10] == u' ' && s[13] == u':' && s[16] == u':') {
+            const QDateTime dt = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            if (dt.isValid()) return dt;
+        }
+    }
+    if (v.typeId() == QMetaType::QDateTime) {
+        // Both backends hand back wall-clock time without a zone.
+        QDateTime dt = v.toDateTime();
+        return QDateTime(dt.date(), dt.time());
+    }
+    return v;
+}
+
+bool isUniqueViolation(const QSqlError& e, DbKind kind) {
+    if (kind == DbKind::Postgres) return e.nativeErrorCode() == QStringLiteral("23505");
+    const QString code = e.nativeErrorCode();
+    return code == QStringLiteral("2067") || code == QStringLiteral("1555") ||
+           e.databaseText().contains(QStringLiteral("UNIQUE constraint failed"), Qt::CaseInsensitive);
+}
+
+}  // namespace Dialect
+
+Transaction::Transaction(const QString& connection) : m_conn(connection) {
+    int depth;
+    {
+        QMutexLocker lock(&g_mutex);
+        depth = g_txDepth.value(m_conn, 0);
+        g_txDepth[m_conn] = depth + 1;
+    }
+    m_outer = depth == 0;
+    if (m_outer) {
+        QSqlDatabase db = Database::handle(m_conn);
+        // SQLite takes the write lock at once, so two writers queue instead of failing
+        // when the first one's read turns into a write.
+        bool started;
+        if (Database::kind(m_conn) == DbKind::Sqlite) {
+            QSqlQuery q(db);
+            started = q.exec(QStringLiteral("begin immediate"));
+        } else {
+            started = db.transaction();
+        }
+        if (!started) {
+            QMutexLocker lock(&g_mutex);
+            g_txDepth[m_conn] = depth;
+            m_done = true;
+            throw DbError(QStringLiteral("无法开始数据库事务：") + describe(db.lastError()));
+        }
+    }
+}
+
+Transaction::~Transaction() {
+    if (m_done) return;
+    {
+        QMutexLocker lock(&g_mutex);
+        if (g_txDepth.contains(m_conn)) g_txDepth[m_conn] -= 1;
+    }
+    if (m_outer) Database::handle(m_conn).rollback();
+}
+
+void Transaction::commit() {
+    if (m_done) return;
+    m_done = true;
+    {
+        QMutexLocker lock(&g_mutex);
+        if (g_txDepth.contains(m_conn)) g_txDepth[m_conn] -= 1;
+    }
+    if (!m_outer) return;
+    QSqlDatabase db = Database::handle(m_conn);
+    if (!db.commit()) {
+        const QString msg = describe(db.lastError());
+        db.rollback();
+        throw DbError(QStringLiteral("保存失败，数据未写入：") + msg);
+    }
+}

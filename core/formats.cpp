@@ -1,0 +1,49 @@
+#include "core/formats.h"
+
+#include <QRegularExpression>
+
+namespace Fmt {
+
+QString date(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString(); }
+
+QString time(const QTime& t) { return t.isValid() ? t.toString(QStringLiteral("H:mm:ss")) : QString(); }
+
+QString dateTime(const QDateTime& dt) {
+    if (!dt.isValid()) return {};
+    if (dt.time() == QTime(0, 0)) return date(dt.date());
+    return date(dt.date()) + u' ' + time(dt.time());
+}
+
+bool parseDate(const QString& text, QDate* out) {
+    static const QRegularExpression re(QStringLiteral("^\\s*(\\d{4})-(\\d{1,2})-(\\d{1,2})\\s*$"));
+    const auto m = re.match(text);
+    if (!m.hasMatch()) return false;
+    const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    if (!d.isValid()) return false;
+    if (out) *out = d;
+    return true;
+}
+
+QDate parseDateOr(const QString& text, const QDate& fallback) {
+    QDate d;
+    return parseDate(text, &d) ? d : fallback;
+}
+
+QString number(double v) {
+    if (v == 0) return QStringLiteral("0");
+    return QString::number(v, 'g', 15);
+}
+
+QString cell(const QVariant& v) {
+    if (v.isNull()) return {};
+    switch (v.typeId()) {
+    case QMetaType::QDateTime: return dateTime(v.toDateTime());
+    case QMetaType::QDate: return date(v.toDate());
+    case QMetaType::QTime: return time(v.toTime());
+    case QMetaType::Double:
+    case QMetaType::Float: return number(v.toDouble());
+    default: return v.toString();
+    }
+}
+
+}  // namespace Fmt

@@ -1,0 +1,21 @@
+#pragma once
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+
+// The program's own date and number texts (the system locale is never changed).
+namespace Fmt {
+
+QString date(const QDate& d);                 // yyyy-MM-dd
+QString dateTime(const QDateTime& dt);        // yyyy-MM-dd, plus " H:mm:ss" when not midnight
+QString time(const QTime& t);                 // H:mm:ss
+// Strict yyyy-MM-dd (one- or two-digit month and day accepted); 2023-02-29 is refused.
+bool parseDate(const QString& text, QDate* out);
+QDate parseDateOr(const QString& text, const QDate& fallback = {});
+// Shortest text with 15 significant digits: 500 -> "500", 0.1+0.2 -> "0.3".
+QString number(double v);
+// A field value as a grid or export shows it.
+QString cell(const QVariant& v);
+
+}  // namespace Fmt

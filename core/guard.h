@@ -1,0 +1,13 @@
+#pragma once
+#include <QString>
+
+#include <functional>
+
+// Runs the body of an event handler. A database or conversion error ends the handler with
+// its message shown; no exception reaches the Qt event loop. Returns false after an error.
+bool Guarded(const std::function<void()>& body);
+
+// A conversion error raised by handler code (shown like a database error).
+struct InputError {
+    QString message;
+};

@@ -1,0 +1,70 @@
+#include "core/helpers.h"
+
+#include "core/childwindows.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <cfenv>
+#include <cmath>
+
+double RoundTo(int n, double x) {
+    long long p = 1;
+    for (int i = 0; i < n; ++i) p *= 10;
+    // The product of a double and a power of ten up to 10^3 is exact in the 64-bit mantissa
+    // of long double, so the halfway test sees the double's true value.
+    const int old = std::fegetround();
+    std::fesetround(FE_TONEAREST);
+    const long double r = std::nearbyintl(static_cast<long double>(x) * static_cast<long double>(p));
+    std::fesetround(old);
+    return static_cast<double>(r) / static_cast<double>(p);
+}
+
+void FilterNumericKey(QChar& key) {
+    const char16_t c = key.unicode();
+    const bool pass = c == u'-' || c == u'.' || (c >= u'0' && c <= u'9') || c == 8 || c == 27;
+    if (!pass) key = QChar(0);
+}
+
+namespace {
+
+class NumericKeyFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* obj, QEvent* ev) override {
+        if (ev->type() == QEvent::KeyPress) {
+            auto* ke = static_cast<QKeyEvent*>(ev);
+            const QString t = ke->text();
+            // Navigation and editing keys carry no text (or a control character) and pass.
+            if (t.size() == 1 && t[0].isPrint()) {
+                QChar c = t[0];
+                FilterNumericKey(c);
+                if (c.isNull()) return true;
+            }
+            if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) return false;
+        }
+        return QObject::eventFilter(obj, ev);
+    }
+};
+
+}  // namespace
+
+void InstallNumericFilter(QLineEdit* edit) { edit->installEventFilter(new NumericKeyFilter(edit)); }
+
+QStringList SplitString(const QString& text, QChar separator) {
+    QStringList out;
+    QString rest = text;
+    qsizetype i = rest.indexOf(separator);
+    while (i >= 0) {
+        out << rest.left(i);
+        rest.remove(0, i + 1);
+        i = rest.indexOf(separator);
+    }
+    out << rest;
+    return out;
+}
+
+void CloseChildWindows() { ChildWindows::closeAll(); }
+
+void CloseChildWindowsKeepStatus() { ChildWindows::closeAll({QStringLiteral("TFormftgl")}); }

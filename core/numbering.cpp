@@ -1,0 +1,118 @@
+#include "core/numbering.h"
+
+#include "core/query.h"
+#include "core/session.h"
+
+namespace {
+
+const DocSeries kSeries[] = {
+    {DocKind::Invoice, "NewInvoiceNo", "FP", "cl_fpb", "djh"},
+    {DocKind::Finance, "NewFinanceNo", "CW", "dd_hkb", "zddh"},
+    {DocKind::CarWash, "NewCarWashNo", "BC", "x_btxcb", "zddjh"},
+    {DocKind::TripRepair, "NewTripRepairNo", "BX", "x_btclwxb", "zddjh"},
+    {DocKind::TripOtherFee, "NewTripOtherFeeNo", "QT", "x_btqtfyb", "zddjh"},
+    {DocKind::OtherReminder, "NewOtherReminderNo", "QT", "x_qttxb", "djh"},
+    {DocKind::TripFuel, "NewTripFuelNo", "JY", "cl_jyjlb", "djh"},
+    {DocKind::EtcUsage, "NewEtcUsageNo", "EX", "x_etcxhb", "zddjh"},
+    {DocKind::Etc, "NewEtcNo", "ET", "x_etcb", "djh"},
+    {DocKind::Affiliation, "NewAffiliationNo", "GK", "cl_gkglb", "djh"},
+    {DocKind::Insurance, "NewInsuranceNo", "N2", "cl_bxjlb", "djh"},
+    {DocKind::Inspection, "NewInspectionNo", "N2", "cl_yjjlb", "djh"},
+    {DocKind::Violation, "NewViolationNo", "WZ", "cl_wzjlb", "djh"},
+    {DocKind::Fee, "NewFeeNo", "GF", "cl_gfglb", "djh"},
+    {DocKind::Tyre, "NewTyreNo", "LT", "cl_ltb", "djh"},
+    {DocKind::Repair, "NewRepairNo", "WB", "cl_wbjlb", "djh"},
+    {DocKind::Fuel, "NewFuelNo", "JY", "cl_jyjlb", "djh"},
+    {DocKind::Transport, "NewTransportNo", "YS", "cl_ysb", "djh"},
+    {DocKind::SecondMaintenance, "NewSecondMaintenanceNo", "EB", "cl_ebb", "djh"},
+    {DocKind::InspectionSerial, "NewInspectionSerialNo", "NJ", "cl_yjjlb", "njh"},
+    {DocKind::Repayment, "NewRepaymentNo", "HK", "x_hkb", "zddh"},
+    {DocKind::Debt, "NewDebtNo", "QK", "x_khqkmxb", "zddh"},
+    {DocKind::Dispatch, "NewDispatchNo", "SQ", "cl_ccdjb", "rsqdh"},
+};
+
+constexpr int kMaxCounter = 99999;
+constexpr int kAttempts = 50;
+
+QString baseOf(const DocSeries& s, const QDate& day) {
+    return QString::fromLatin1(s.prefix) + day.toString(QStringLiteral("yyMMdd")) + SessionUserId;
+}
+
+// The next number after `after` within the same base.
+QString successor(const QString& base, const QString& highest) {
+    if (highest.isEmpty()) return base + QStringLiteral("00001");
+    bool ok = false;
+    const int counter = highest.mid(11, 5).toInt(&ok);
+    if (!ok) throw DbError(QStringLiteral("单据号“%1”格式不对，无法生成新单据号！").arg(highest));
+    if (counter >= kMaxCounter)
+        throw DbError(QStringLiteral("单据号%1今天已用完（最多99999个），无法生成新单据号！").arg(base));
+    return base + QStringLiteral("%1").arg(counter + 1, 5, 10, QLatin1Char('0'));
+}
+
+}  // namespace
+
+const DocSeries& docSeries(DocKind kind) {
+    for (const auto& s : kSeries)
+        if (s.kind == kind) return s;
+    return kSeries[0];
+}
+
+QString NextDocumentNo(DocKind kind, const QDate& day, const QString& connection) {
+    const DocSeries& s = docSeries(kind);
+    const QString base = baseOf(s, day);
+    const QString column = QString::fromLatin1(s.column);
+    Query qlsh(connection);
+    qlsh.sql(QStringLiteral("select max(%1) as expr1000 from %2 where %1 like :%1")
+                 .arg(column, QString::fromLatin1(s.table)))
+        .bind(column, base + QStringLiteral("%"))
+        .open();
+    const QString highest = qlsh.str(QStringLiteral("expr1000")).trimmed();
+    return successor(base, highest);
+}
+
+QString SaveWithDocumentNo(DocKind kind, const std::function<void(const QString&)>& write,
+                           const QString& proposed, const QString& connection) {
+    QString number = proposed;
+    for (int attempt = 0;; ++attempt) {
+        try {
+            Transaction tx(connection);
+            if (number.isEmpty()) number = NextDocumentNo(kind, QDate::currentDate(), connection);
+            write(number);
+            tx.commit();
+            return number;
+        } catch (const DbError& e) {
+            if (!e.isUniqueViolation() || attempt + 1 >= kAttempts) throw;
+            number.clear();  // taken meanwhile: take the next free one
+        }
+    }
+}
+
+QString DocumentNoIndexDdl(DocKind kind) {
+    const DocSeries& s = docSeries(kind);
+    return QStringLiteral("create unique index if not exists ux_%1_%2 on %1 (%2)")
+        .arg(QString::fromLatin1(s.table), QString::fromLatin1(s.column));
+}
+
+QString NewInvoiceNo() { return NextDocumentNo(DocKind::Invoice); }
+QString NewFinanceNo() { return NextDocumentNo(DocKind::Finance); }
+QString NewCarWashNo() { return NextDocumentNo(DocKind::CarWash); }
+QString NewTripRepairNo() { return NextDocumentNo(DocKind::TripRepair); }
+QString NewTripOtherFeeNo() { return NextDocumentNo(DocKind::TripOtherFee); }
+QString NewOtherReminderNo() { return NextDocumentNo(DocKind::OtherReminder); }
+QString NewTripFuelNo() { return NextDocumentNo(DocKind::TripFuel); }
+QString NewEtcUsageNo() { return NextDocumentNo(DocKind::EtcUsage); }
+QString NewEtcNo() { return NextDocumentNo(DocKind::Etc); }
+QString NewAffiliationNo() { return NextDocumentNo(DocKind::Affiliation); }
+QString NewInsuranceNo() { return NextDocumentNo(DocKind::Insurance); }
+QString NewInspectionNo() { return NextDocumentNo(DocKind::Inspection); }
+QString NewViolationNo() { return NextDocumentNo(DocKind::Violation); }
+QString NewFeeNo() { return NextDocumentNo(DocKind::Fee); }
+QString NewTyreNo() { return NextDocumentNo(DocKind::Tyre); }
+QString NewRepairNo() { return NextDocumentNo(DocKind::Repair); }
+QString NewFuelNo() { return NextDocumentNo(DocKind::Fuel); }
+QString NewTransportNo() { return NextDocumentNo(DocKind::Transport); }
+QString NewSecondMaintenanceNo() { return NextDocumentNo(DocKind::SecondMaintenance); }
+QString NewInspectionSerialNo() { return NextDocumentNo(DocKind::InspectionSerial); }
+QString NewRepaymentNo() { return NextDocumentNo(DocKind::Repayment); }
+QString NewDebtNo() { return NextDocumentNo(DocKind::Debt); }
+QString NewDispatchNo() { return NextDocumentNo(DocKind::Dispatch); }

@@ -1,0 +1,65 @@
+#pragma once
+#include "core/database.h"
+
+#include <QDate>
+#include <QString>
+
+#include <functional>
+
+// Document numbers: prefix (2) + yyMMdd (6) + operator ID (3) + counter (5), the counter
+// one more than the highest number of that base in the target column.
+enum class DocKind {
+    Invoice, Finance, CarWash, TripRepair, TripOtherFee, OtherReminder, TripFuel, EtcUsage, Etc,
+    Affiliation, Insurance, Inspection, Violation, Fee, Tyre, Repair, Fuel, Transport,
+    SecondMaintenance, InspectionSerial, Repayment, Debt, Dispatch,
+};
+
+struct DocSeries {
+    DocKind kind;
+    const char* generator;   // name of the generator function
+    const char* prefix;
+    const char* table;
+    const char* column;
+};
+
+const DocSeries& docSeries(DocKind kind);
+
+// The next number of a kind for today (or `day`) and SessionUserId. Throws DbError when
+// the base already holds 99999 numbers.
+QString NextDocumentNo(DocKind kind, const QDate& day = QDate::currentDate(),
+                       const QString& connection = kMainDb);
+
+// Runs `write(number)` in one transaction with a number of `kind`: first `proposed` (the
+// number a form showed) when given, else a fresh one. When the write hits the unique key
+// of the numbered column (another workstation took the number), the transaction is rolled
+// back and the write is tried again with the next free number. Returns the number saved.
+QString SaveWithDocumentNo(DocKind kind, const std::function<void(const QString& number)>& write,
+                           const QString& proposed = {}, const QString& connection = kMainDb);
+
+// The unique index that backs a numbered column; subsystem DDL adds it with its table.
+QString DocumentNoIndexDdl(DocKind kind);
+
+// The generators by their own names.
+QString NewInvoiceNo();
+QString NewFinanceNo();
+QString NewCarWashNo();
+QString NewTripRepairNo();
+QString NewTripOtherFeeNo();
+QString NewOtherReminderNo();
+QString NewTripFuelNo();
+QString NewEtcUsageNo();
+QString NewEtcNo();
+QString NewAffiliationNo();
+QString NewInsuranceNo();
+QString NewInspectionNo();
+QString NewViolationNo();
+QString NewFeeNo();
+QString NewTyreNo();
+QString NewRepairNo();
+QString NewFuelNo();
+QString NewTransportNo();
+QString NewSecondMaintenanceNo();
+QString NewInspectionSerialNo();
+QString NewRepaymentNo();
+QString NewDebtNo();
+QString NewDispatchNo();

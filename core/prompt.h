@@ -1,0 +1,46 @@
+#pragma once
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+// Every message box, file dialog and "open this folder" of the program goes through here.
+// Tests switch on scripted mode: nothing modal appears, every text shown is recorded, and
+// the answers to questions and file dialogs come from queues the test fills beforehand.
+class Prompt {
+public:
+    enum class Icon { Information, Warning, Error, Question };
+    struct Shown {
+        Icon icon;
+        QString title;
+        QString text;
+    };
+
+    static void info(const QString& text, const QString& title = QStringLiteral("提示"));
+    static void warning(const QString& text, const QString& title = QStringLiteral("提示"));
+    static void error(const QString& text, const QString& title = QStringLiteral("错误"));
+    // A question with the buttons 是 and 否; true for 是.
+    static bool ask(const QString& text, const QString& title = QStringLiteral("询问"),
+                    Icon icon = Icon::Question);
+
+    // File and folder dialogs; an empty result means cancelled.
+    static QString saveFileName(QWidget* parent, const QString& caption, const QString& dir,
+                                const QString& filter);
+    static QString openFileName(QWidget* parent, const QString& caption, const QString& dir,
+                                const QString& filter);
+    static QString existingDirectory(QWidget* parent, const QString& caption, const QString& dir);
+    // Opens a file or folder with the desktop's application (file manager for folders).
+    static void openPath(const QString& path);
+
+    // Scripting for tests.
+    static void setScripted(bool on);
+    static bool scripted();
+    static void setNextAnswer(bool yes);         // queues the answer to the next question
+    static void setNextFile(const QString& path);  // queues the result of the next file dialog
+    static const QList<Shown>& shown();
+    static QStringList texts();                   // the texts of shown(), in order
+    static QString lastText();
+    static QStringList openedPaths();
+    static void reset();                          // clears queues and records
+};

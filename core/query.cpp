@@ -1,0 +1,167 @@
+#include "core/query.h"
+
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+Query::Query(const QString& connection) : m_conn(connection) {}
+
+Query& Query::sql(const QString& text) {
+    close();
+    m_text = text;
+    m_binds.clear();
+    return *this;
+}
+
+Query& Query::add(const QString& line) {
+    if (!m_text.isEmpty() && !m_text.endsWith(u'\n')) m_text += u'\n';
+    m_text += line;
+    return *this;
+}
+
+Query& Query::bind(const QString& name, const QVariant& value) {
+    const QString key = name.startsWith(u':') ? name : QStringLiteral(":") + name;
+    for (auto& b : m_binds)
+        if (b.first == key) { b.second = value; return *this; }
+    m_binds.append({key, value});
+    return *this;
+}
+
+void Query::run(bool select) {
+    if (!Database::isOpen(m_conn))
+        throw DbError(QStringLiteral("数据库没有连接，请重新登录。"));
+    const DbKind kind = Database::kind(m_conn);
+    QSqlQuery q(Database::handle(m_conn));
+    q.setForwardOnly(true);
+    // Statements without parameters (DDL among them) run directly: PostgreSQL cannot
+    // prepare DDL.
+    bool ok;
+    if (m_binds.isEmpty()) {
+        ok = q.exec(m_text);
+    } else {
+        if (!q.prepare(m_text)) {
+            throw DbError(QStringLiteral("数据库错误：") + q.lastError().text(),
+                          Dialect::isUniqueViolation(q.lastError(), kind));
+        }
+        for (const auto& b : m_binds) {
+            const QRegularExpression used(QRegularExpression::escape(b.first) + QStringLiteral("(?![A-Za-z0-9_])"));
+            if (m_text.contains(used)) q.bindValue(b.first, Dialect::toDb(b.second, kind));
+        }
+        ok = q.exec();
+    }
+    if (!ok) {
+        const QSqlError e = q.lastError();
+        throw DbError(QStringLiteral("数据库错误：") + e.text(), Dialect::isUniqueViolation(e, kind));
+    }
+    m_rows.clear();
+    m_fields.clear();
+    m_index.clear();
+    m_affected = q.numRowsAffected();
+    if (select || q.isSelect()) {
+        const QSqlRecord rec = q.record();
+        for (int i = 0; i < rec.count(); ++i) {
+            m_fields << rec.fieldName(i);
+            m_index.insert(rec.fieldName(i).toLower(), i);
+        }
+        while (q.next()) {
+            QVector<QVariant> r(rec.count());
+            for (int i = 0; i < rec.count(); ++i) r[i] = Dialect::fromDb(q.value(i), kind);
+            m_rows.append(std::move(r));
+        }
+        m_open = true;
+        first();
+    }
+}
+
+Query& Query::open() {
+    run(true);
+    return *this;
+}
+
+Query& Query::reopen() {
+    QVariant keep;
+    if (m_open && !eof() && fieldIndex(QStringLiteral("iid")) >= 0) keep = value(QStringLiteral("iid"));
+    run(true);
+    if (keep.isValid() && !locate(QStringLiteral("iid"), keep)) first();
+    return *this;
+}
+
+int Query::exec() {
+    run(false);
+    return m_affected;
+}
+
+qint64 Query::insertReturningId(const QString& idColumn) {
+    const QString saved = m_text;
+    m_text = saved + QStringLiteral(" returning ") + idColumn;
+    try {
+        run(true);
+    } catch (...) {
+        m_text = saved;
+        throw;
+    }
+    m_text = saved;
+    const qint64 id = m_rows.isEmpty() ? 0 : m_rows.first().first().toLongLong();
+    close();
+    return id;
+}
+
+void Query::close() {
+    m_open = false;
+    m_rows.clear();
+    m_row = -1;
+}
+
+int Query::fieldIndex(const QString& name) const { return m_index.value(name.toLower(), -1); }
+
+bool Query::locate(const QString& field, const QVariant& value) {
+    const int c = fieldIndex(field);
+    if (c < 0) return false;
+    for (int r = 0; r < m_rows.size(); ++r) {
+        const QVariant& v = m_rows[r][c];
+        if (v == value || (!v.isNull() && v.toString() == value.toString())) {
+            m_row = r;
+            return true;
+        }
+    }
+    return false;
+}
+
+QVariant Query::value(const QString& field) const {
+    const int c = fieldIndex(field);
+    if (c < 0) throw DbError(QStringLiteral("数据库错误：找不到字段 ") + field);
+    if (eof()) return {};
+    return m_rows[m_row][c];
+}
+
+QString Query::str(const QString& field) const {
+    const QVariant v = value(field);
+    if (v.isNull()) return {};
+    if (v.typeId() == QMetaType::QDateTime) {
+        const QDateTime dt = v.toDateTime();
+        return dt.time() == QTime(0, 0) ? dt.toString(QStringLiteral("yyyy-MM-dd"))
+                                        : dt.toString(QStringLiteral("yyyy-MM-dd H:mm:ss"));
+    }
+    return v.toString();
+}
+
+double Query::num(const QString& field) const {
+    const QVariant v = value(field);
+    return v.isNull() ? 0.0 : v.toDouble();
+}
+
+qint64 Query::integer(const QString& field) const {
+    const QVariant v = value(field);
+    return v.isNull() ? 0 : v.toLongLong();
+}
+
+QDateTime Query::dateTime(const QString& field) const {
+    const QVariant v = value(field);
+    if (v.isNull()) return {};
+    if (v.typeId() == QMetaType::QDateTime) return v.toDateTime();
+    QDateTime dt = QDateTime::fromString(v.toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!dt.isValid()) dt = QDateTime(QDate::fromString(v.toString().left(10), QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
+    return dt;
+}
+
+QDate Query::date(const QString& field) const { return dateTime(field).date(); }

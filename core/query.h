@@ -1,0 +1,77 @@
+#pragma once
+#include "core/database.h"
+
+#include <QDate>
+#include <QHash>
+#include <QList>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+// One statement of the data module: statement text with named parameters (":name"),
+// values always bound, then open (a select, whose rows are read into memory) or exec.
+// Fields are read by name (aggregates by their alias, e.g. expr1000) on the current row.
+// Every failure throws DbError.
+class Query {
+public:
+    explicit Query(const QString& connection = kMainDb);
+
+    // Replaces the statement (the component's "close, clear, add").
+    Query& sql(const QString& text);
+    // Adds one more line to the statement.
+    Query& add(const QString& line);
+    // Binds a named parameter, given with or without its colon.
+    Query& bind(const QString& name, const QVariant& value);
+
+    // Runs a select and reads its rows; the first row is current.
+    Query& open();
+    // Runs the statement again with the same text and parameters, keeping the current
+    // row on the same iid where that row still exists.
+    Query& reopen();
+    // Runs an insert, update or delete; returns the number of rows affected.
+    int exec();
+    // Runs an insert and returns the id of the new row (column `idColumn`).
+    qint64 insertReturningId(const QString& idColumn = QStringLiteral("iid"));
+    void close();
+
+    bool isOpen() const { return m_open; }
+    bool isEmpty() const { return m_rows.isEmpty(); }
+    int rowCount() const { return int(m_rows.size()); }
+    QStringList fieldNames() const { return m_fields; }
+    int fieldIndex(const QString& name) const;  // -1 when absent (names compare without case)
+
+    // Current row.
+    int row() const { return m_row; }
+    bool eof() const { return m_row < 0 || m_row >= m_rows.size(); }
+    void first() { m_row = m_rows.isEmpty() ? -1 : 0; }
+    void next() { if (m_row < m_rows.size()) ++m_row; }
+    void setRow(int r) { m_row = (r >= 0 && r < m_rows.size()) ? r : -1; }
+    bool locate(const QString& field, const QVariant& value);
+    bool locateId(qint64 iid) { return locate(QStringLiteral("iid"), iid); }
+
+    // Field of the current row; unknown fields throw.
+    QVariant value(const QString& field) const;
+    QVariant valueAt(int row, int column) const { return m_rows.at(row).at(column); }
+    QString str(const QString& field) const;       // null gives ""
+    double num(const QString& field) const;        // null gives 0
+    qint64 integer(const QString& field) const;    // null gives 0
+    QDateTime dateTime(const QString& field) const;
+    QDate date(const QString& field) const;
+    bool isNull(const QString& field) const { return value(field).isNull(); }
+
+    QString text() const { return m_text; }
+    QString connection() const { return m_conn; }
+    const QList<QPair<QString, QVariant>>& bindings() const { return m_binds; }
+
+private:
+    void run(bool select);
+    QString m_conn;
+    QString m_text;
+    QList<QPair<QString, QVariant>> m_binds;
+    QStringList m_fields;
+    QHash<QString, int> m_index;
+    QList<QVector<QVariant>> m_rows;
+    int m_row = -1;
+    int m_affected = 0;
+    bool m_open = false;
+};

@@ -1,0 +1,58 @@
+#include "core/schema.h"
+
+#include "core/database.h"
+#include "core/query.h"
+
+#include <QDateTime>
+
+namespace {
+std::vector<SchemaModule>& modules() {
+    static std::vector<SchemaModule> m;
+    return m;
+}
+}  // namespace
+
+namespace Schema {
+
+void addModule(const SchemaModule& module) {
+    for (auto& m : modules())
+        if (m.name == module.name) { m = module; return; }
+    modules().push_back(module);
+}
+
+void clearModules() { modules().clear(); }
+
+void migrate(const QString& connection, DbTarget target) {
+    const DbKind kind = Database::kind(connection);
+    Query q(connection);
+    q.sql(Dialect::ddl(QStringLiteral("create table if not exists schema_migrations ("
+                                      "id text(120) primary key, applied datetime)"),
+                       kind))
+        .exec();
+    q.sql(QStringLiteral("select id from schema_migrations")).open();
+    QStringList done;
+    for (q.first(); !q.eof(); q.next()) done << q.str(QStringLiteral("id"));
+
+    for (const auto& module : modules()) {
+        if (module.target != target) continue;
+        for (const Migration& m : module.migrations()) {
+            if (done.contains(m.id)) continue;
+            Transaction tx(connection);
+            Query s(connection);
+            for (const QString& st : m.statements) {
+                const QString head = st.trimmed().left(6).toLower();
+                s.sql(head == QStringLiteral("create") || head == QStringLiteral("alter ") ? Dialect::ddl(st, kind) : st)
+                    .exec();
+            }
+            if (m.seed) m.seed(connection);
+            s.sql(QStringLiteral("insert into schema_migrations (id, applied) values (:id, :t)"))
+                .bind(QStringLiteral("id"), m.id)
+                .bind(QStringLiteral("t"), QDateTime::currentDateTime())
+                .exec();
+            tx.commit();
+            done << m.id;
+        }
+    }
+}
+
+}  // namespace Schema

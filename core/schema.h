@@ -1,0 +1,37 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+// Versioned schema: each subsystem owns the DDL of its tables as a list of migrations.
+// A migration is applied once per database, in list order, recorded by its id in the
+// table schema_migrations; opening a connection applies what is missing.
+// DDL is written in the portable form of Dialect::ddl (text(n), float, datetime, blob,
+// bit, memo, IDENTITY).
+
+enum class DbTarget { Main, Local };
+
+struct Migration {
+    QString id;               // unique over the whole program, e.g. "core.0001.userk"
+    QStringList statements;   // DDL and seed statements; run in one transaction
+    // Optional code run after the statements, inside the same transaction, on the
+    // connection being migrated (seed rows that need bound values).
+    std::function<void(const QString& connection)> seed;
+};
+
+struct SchemaModule {
+    QString name;
+    DbTarget target;
+    std::function<std::vector<Migration>()> migrations;
+};
+
+namespace Schema {
+
+void addModule(const SchemaModule& module);
+void clearModules();
+// Applies the missing migrations of every module of that target. Throws DbError.
+void migrate(const QString& connection, DbTarget target);
+
+}  // namespace Schema

@@ -1,0 +1,102 @@
+#include "core/settings.h"
+
+#include "core/apppaths.h"
+#include "core/inifile.h"
+#include "core/secretbox.h"
+
+#include <QFileInfo>
+
+namespace {
+
+TGlobal* g_instance = nullptr;
+
+struct KeyDef {
+    const char* key;
+    QString TGlobal::*field;
+    const char* def;
+    bool secret;
+};
+
+// Order, names and defaults of the settings file.
+const KeyDef kKeys[] = {
+    {"server_name", &TGlobal::server_name, "127.0.0.1", false},
+    {"strfd", &TGlobal::strfd, "01", false},
+    {"strtmd", &TGlobal::strtmd, "255", false},
+    {"stryfje", &TGlobal::stryfje, "0", false},
+    {"strtq", &TGlobal::strtq, "1", false},
+    {"strwq", &TGlobal::strwq, "0", false},
+    {"strmj", &TGlobal::strmj, "0", false},
+    {"strjffs", &TGlobal::strjffs, "0", false},
+    {"str_pass", &TGlobal::str_pass, "", true},
+    {"str_server", &TGlobal::str_server, "0", false},
+    {"strgbid", &TGlobal::strgbid, "", false},
+    {"strdbport", &TGlobal::strdbport, "8829", false},
+    {"strdbname", &TGlobal::strdbname, "JYSERVER", false},
+    {"strdblogin", &TGlobal::strdblogin, "sa", false},
+    {"strjczy", &TGlobal::strjczy, "admin", false},
+    {"str_tqs", &TGlobal::str_tqs, "10", false},
+    {"s_gsmc", &TGlobal::s_gsmc, "捷垣软件运输单", false},
+    {"s_gsdh", &TGlobal::s_gsdh, "", false},
+    {"s_gsdz", &TGlobal::s_gsdz, "", false},
+    {"s_dyys", &TGlobal::s_dyys, "否", false},
+    {"str_mdbpass", &TGlobal::str_mdbpass, "", true},
+    {"str_dbkind", &TGlobal::str_dbkind, "sqlite", false},
+    {"str_adminpass", &TGlobal::str_adminpass, "1", true},
+};
+
+const QString kSectionRead = QStringLiteral("judge");
+const QString kSectionWritten = QStringLiteral("Judge");
+
+}  // namespace
+
+TGlobal::TGlobal(const QString& p) {
+    path = p.isEmpty() ? AppPaths::settingsFile() : p;
+    const QFileInfo fi(path);
+    keyPath = fi.absolutePath() + QStringLiteral("/") + fi.completeBaseName() + QStringLiteral(".key");
+    Load();
+    if (!g_instance) g_instance = this;
+}
+
+TGlobal::~TGlobal() {
+    Save();
+    if (g_instance == this) g_instance = nullptr;
+}
+
+TGlobal* TGlobal::instance() { return g_instance; }
+
+TGlobal& Settings() { return *TGlobal::instance(); }
+
+bool TGlobal::usesPostgres() const {
+    return str_dbkind.trimmed().compare(QStringLiteral("postgres"), Qt::CaseInsensitive) == 0;
+}
+
+void TGlobal::Load() {
+    IniFile ini;
+    ini.load(path);
+    for (const auto& k : kKeys) {
+        QString v = ini.value(kSectionRead, QString::fromLatin1(k.key), QString::fromUtf8(k.def));
+        if (k.secret) v = SecretBox::open(v, keyPath);
+        this->*k.field = v;
+    }
+}
+
+bool TGlobal::Save() {
+    IniFile ini;
+    ini.load(path);
+    // Keep keys of the section that this program does not know, after its own.
+    QList<QPair<QString, QString>> others;
+    for (const QString& key : ini.keys(kSectionRead)) {
+        bool known = false;
+        for (const auto& k : kKeys)
+            if (key.compare(QString::fromLatin1(k.key), Qt::CaseInsensitive) == 0) known = true;
+        if (!known) others.append({key, ini.value(kSectionRead, key)});
+    }
+    ini.removeSection(kSectionRead);
+    ini.setSectionName(kSectionWritten, kSectionWritten);
+    for (const auto& k : kKeys) {
+        const QString& v = this->*k.field;
+        ini.setValue(kSectionWritten, QString::fromLatin1(k.key), k.secret ? SecretBox::seal(v, keyPath) : v);
+    }
+    for (const auto& o : others) ini.setValue(kSectionWritten, o.first, o.second);
+    return ini.save(path);
+}

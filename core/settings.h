@@ -1,0 +1,54 @@
+#pragma once
+#include <QString>
+
+// The settings object: every key of the settings file held as text for the whole run.
+// One instance, created at start-up before any window; its destructor saves.
+class TGlobal {
+public:
+    // path: the settings file; empty means AppPaths::settingsFile().
+    explicit TGlobal(const QString& path = {});
+    ~TGlobal();
+    TGlobal(const TGlobal&) = delete;
+    TGlobal& operator=(const TGlobal&) = delete;
+
+    void Load();
+    // Writes every key; false when the file cannot be written (the values stay in memory).
+    bool Save();
+
+    QString path;      // full path of the settings file
+    QString keyPath;   // the key file that protects the password keys
+
+    // Keys in the order they are read and written.
+    QString server_name;
+    QString strfd;
+    QString strtmd;
+    QString stryfje;
+    QString strtq;
+    QString strwq;
+    QString strmj;
+    QString strjffs;
+    QString str_pass;       // main database password (sealed in the file)
+    QString str_server;
+    QString strgbid;
+    QString strdbport;
+    QString strdbname;
+    QString strdblogin;
+    QString strjczy;
+    QString str_tqs;
+    QString s_gsmc;
+    QString s_gsdh;
+    QString s_gsdz;
+    QString s_dyys;
+    QString str_mdbpass;    // local work database password (sealed in the file)
+    // Added keys of this edition.
+    QString str_dbkind;     // "sqlite" (embedded, default) or "postgres" (network edition)
+    QString str_adminpass;  // initial administrator password for a new database (sealed)
+
+    bool usesPostgres() const;
+
+    // The one instance (null before start-up created it).
+    static TGlobal* instance();
+};
+
+// Shorthand for TGlobal::instance(), which must exist.
+TGlobal& Settings();

@@ -1,0 +1,41 @@
+#include "core/waitbox.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+namespace {
+Ttsfm* g_box = nullptr;
+}
+
+Ttsfm::Ttsfm(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+    setObjectName(QStringLiteral("Ttsfm"));
+    setWindowTitle(QStringLiteral("信息提示框"));
+    setModal(false);
+    auto* lay = new QVBoxLayout(this);
+    Label1 = new QLabel(this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setAlignment(Qt::AlignCenter);
+    Animate1 = new QProgressBar(this);
+    Animate1->setObjectName(QStringLiteral("Animate1"));
+    Animate1->setTextVisible(false);
+    Animate1->setRange(0, 1);
+    lay->addWidget(Label1);
+    lay->addWidget(Animate1);
+    resize(320, 110);
+}
+
+void Ttsfm::setActive(bool on) { Animate1->setRange(0, on ? 0 : 1); }
+
+void Ttsfm::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        close();
+        return;
+    }
+    if (e->key() == Qt::Key_Escape) return;  // no close button: only Enter closes it
+    QDialog::keyPressEvent(e);
+}
+
+Ttsfm* WaitBox() { return g_box; }
+void SetWaitBox(Ttsfm* box) { g_box = box; }

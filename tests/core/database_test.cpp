@@ -1,0 +1,136 @@
+#include "core/query.h"
+#include "core/schema.h"
+#include "support/testenv.h"
+
+class DatabaseTest : public DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        Query q;
+        q.sql(Dialect::ddl("create table t_demo (iid IDENTITY, mc text(60), je float, rq datetime, "
+                           "bz memo, flag bit, sfcl text(2) default '否')",
+                           Database::kind(kMainDb)))
+            .exec();
+        q.sql("create unique index ux_t_demo_mc on t_demo (mc)").exec();
+    }
+    qint64 insert(const QString& mc, double je, const QVariant& rq) {
+        Query q;
+        q.sql("insert into t_demo (mc, je, rq) values (:mc, :je, :rq)").bind("mc", mc).bind("je", je).bind("rq", rq);
+        return q.insertReturningId();
+    }
+};
+
+TEST_F(DatabaseTest, QueryBindsReadsByNameAndKeepsItsRowOnReopen) {
+    const qint64 a = insert("甲", 12.5, QDate(2024, 3, 5));
+    const qint64 b = insert("乙", 7.25, QDate(2024, 3, 6));
+    EXPECT_GT(b, a);
+
+    Query q;
+    q.sql("select iid, mc, je, rq, sfcl from t_demo where je > :je order by iid").bind(":je", 1).open();
+    ASSERT_EQ(q.rowCount(), 2);
+    EXPECT_EQ(q.str("MC"), "甲");  // names compare without case
+    EXPECT_EQ(q.str("sfcl"), "否");  // column default
+    EXPECT_TRUE(q.locateId(b));
+    EXPECT_DOUBLE_EQ(q.num("je"), 7.25);
+    insert("丙", 1.5, QVariant());
+    q.bind("je", 0).reopen();
+    EXPECT_EQ(q.rowCount(), 3);
+    EXPECT_EQ(q.integer("iid"), b);  // still on the same row
+
+    q.sql("select count(*) as expr1000, sum(je) as expr1001 from t_demo").open();
+    EXPECT_EQ(q.integer("expr1000"), 3);
+    EXPECT_DOUBLE_EQ(q.num("expr1001"), 21.25);
+    EXPECT_THROW(q.value("nosuchfield"), DbError);
+
+    // Typed text never changes the statement.
+    const QString hostile = "x'); delete from t_demo; --";
+    insert(hostile, 0, QVariant());
+    q.sql("select mc from t_demo where mc = :mc").bind("mc", hostile).open();
+    EXPECT_EQ(q.rowCount(), 1);
+    EXPECT_EQ(q.str("mc"), hostile);
+}
+
+TEST_F(DatabaseTest, DatesRoundTripAndCompareWithBoundDates) {
+    const QDateTime noon(QDate(2024, 2, 29), QTime(12, 30, 5));
+    insert("a", 0, noon);
+    insert("b", 0, QDate(2024, 3, 1));
+    insert("c", 0, QDate(2024, 3, 2));
+    Query q;
+    q.sql("select mc, rq from t_demo where rq <= :d order by rq").bind("d", QDate(2024, 3, 1)).open();
+    ASSERT_EQ(q.rowCount(), 2);  // the row of that very day counts, the next day's does not
+    EXPECT_EQ(q.dateTime("rq"), noon);
+    EXPECT_EQ(q.value("rq").typeId(), QMetaType::QDateTime);
+    q.next();
+    EXPECT_EQ(q.date("rq"), QDate(2024, 3, 1));
+    EXPECT_EQ(q.str("rq"), "2024-03-01");
+    q.sql("select count(*) as expr1000 from t_demo where rq >= :a and rq < :b")
+        .bind("a", QDateTime(QDate(2024, 2, 29), QTime(12, 0)))
+        .bind("b", QDate(2024, 3, 2))
+        .open();
+    EXPECT_EQ(q.integer("expr1000"), 2);
+}
+
+TEST_F(DatabaseTest, SaveWithInjectedFailureLeavesNoRow) {
+    try {
+        Transaction tx;
+        insert("one", 1, QVariant());
+        insert("two", 2, QVariant());
+        insert("one", 3, QVariant());  // the unique key refuses the third row
+        tx.commit();
+        FAIL() << "the duplicate was accepted";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.isUniqueViolation());
+        EXPECT_FALSE(e.message().isEmpty());
+    }
+    Query q;
+    q.sql("select count(*) as expr1000 from t_demo").open();
+    EXPECT_EQ(q.integer("expr1000"), 0);
+
+    {  // nested guards join the outer one
+        Transaction outer;
+        insert("x", 1, QVariant());
+        {
+            Transaction inner;
+            insert("y", 1, QVariant());
+            inner.commit();
+        }
+        // outer leaves scope without commit
+    }
+    q.reopen();
+    EXPECT_EQ(q.integer("expr1000"), 0);
+
+    Transaction ok;
+    insert("z", 1, QVariant());
+    ok.commit();
+    q.reopen();
+    EXPECT_EQ(q.integer("expr1000"), 1);
+}
+
+TEST_F(DatabaseTest, MigrationsApplyOnceAndReopenIsHarmless) {
+    Schema::addModule({"test.extra", DbTarget::Main, [] {
+                           return std::vector<Migration>{
+                               {"test.0001.extra", {"create table t_extra (iid IDENTITY, mc text(10))"}, {}},
+                               {"test.0002.extra_seed", {}, [](const QString& c) {
+                                    Query(c).sql("insert into t_extra (mc) values (:mc)").bind("mc", "首行").exec();
+                                }}};
+                       }});
+    QString error;
+    ASSERT_TRUE(Database::open(kMainDb, mainParams(), &error)) << error.toStdString();
+    ASSERT_TRUE(Database::open(kMainDb, mainParams(), &error)) << error.toStdString();
+    Query q;
+    q.sql("select mc from t_extra").open();
+    EXPECT_EQ(q.rowCount(), 1);
+    EXPECT_EQ(q.str("mc"), "首行");
+    Schema::addModule({"test.extra", DbTarget::Main, [] { return std::vector<Migration>{}; }});
+}
+
+TEST_F(DatabaseTest, ClosedConnectionGivesAClearError) {
+    Database::close(kMainDb);
+    Query q;
+    try {
+        q.sql("select 1 as expr1000").open();
+        FAIL();
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.message().contains("数据库"));
+    }
+}

@@ -1,0 +1,67 @@
+#include "core/formats.h"
+#include "core/helpers.h"
+
+#include <QLineEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+TEST(RoundTo, HalvesGoToEvenOnTheExactValue) {
+    struct Case { int n; double x; double expected; };
+    const Case cases[] = {
+        {2, 2.675, 2.67}, {0, 2.5, 2.0}, {0, 3.5, 4.0}, {0, -2.5, -2.0}, {2, 1.005, 1.0},
+        {1, 4.35, 4.3},   {1, 1.15, 1.1}, {1, 2.55, 2.5}, {2, 0.125, 0.12}, {2, 0.375, 0.38},
+        {2, 12.3456, 12.35}, {0, 7.0, 7.0}, {-1, 2.5, 2.0}, {2, -1.235, -1.24}, {3, 1.0005, 1.0},
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(RoundTo(c.n, c.x), c.expected) << "RoundTo(" << c.n << ", " << c.x << ")";
+}
+
+TEST(SplitString, KeepsTheTrailingItem) {
+    struct Case { QString text; QStringList items; };
+    const Case cases[] = {
+        {"a|b|", {"a", "b", ""}}, {"", {""}}, {"abc", {"abc"}}, {"|x", {"", "x"}}, {"a||b", {"a", "", "b"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SplitString(c.text, u'|'), c.items) << c.text.toStdString();
+}
+
+TEST(FilterNumericKey, PassesDigitsSignPointAndEditingKeys) {
+    for (QChar c : QStringLiteral("0123456789-.")) {
+        QChar k = c;
+        FilterNumericKey(k);
+        EXPECT_EQ(k, c);
+    }
+    for (char16_t c : {u'a', u'\r', u' ', u',', u'+', u'元'}) {
+        QChar k(c);
+        FilterNumericKey(k);
+        EXPECT_TRUE(k.isNull()) << int(c);
+    }
+    QChar bs(8), esc(27);
+    FilterNumericKey(bs);
+    FilterNumericKey(esc);
+    EXPECT_EQ(bs.unicode(), 8);
+    EXPECT_EQ(esc.unicode(), 27);
+
+    QLineEdit edit;
+    InstallNumericFilter(&edit);
+    QTest::keyClicks(&edit, "1a.2.3--5x");
+    EXPECT_EQ(edit.text(), "1.2.3--5");
+}
+
+TEST(Formats, DatesAndNumbers) {
+    QDate d;
+    EXPECT_FALSE(Fmt::parseDate("2023-02-29", &d));
+    EXPECT_FALSE(Fmt::parseDate("2024/03/05", &d));
+    EXPECT_FALSE(Fmt::parseDate("", &d));
+    ASSERT_TRUE(Fmt::parseDate("2024-02-29", &d));
+    EXPECT_EQ(d, QDate(2024, 2, 29));
+    ASSERT_TRUE(Fmt::parseDate("2024-3-5", &d));
+    EXPECT_EQ(Fmt::date(d), "2024-03-05");
+    EXPECT_EQ(Fmt::dateTime(QDateTime(QDate(2024, 3, 5), QTime(0, 0))), "2024-03-05");
+    EXPECT_EQ(Fmt::dateTime(QDateTime(QDate(2024, 3, 5), QTime(8, 5, 9))), "2024-03-05 8:05:09");
+    EXPECT_EQ(Fmt::number(500), "500");
+    EXPECT_EQ(Fmt::number(0.1 + 0.2), "0.3");
+    EXPECT_EQ(Fmt::number(-12.5), "-12.5");
+    EXPECT_EQ(Fmt::number(1234567.891), "1234567.891");
+    EXPECT_EQ(Fmt::cell(QVariant()), "");
+    EXPECT_EQ(Fmt::cell(QVariant(2.50)), "2.5");
+}

@@ -1,0 +1,103 @@
+#include "core/childwindows.h"
+#include "core/database.h"
+#include "core/guard.h"
+#include "core/helpers.h"
+#include "core/prompt.h"
+#include "core/session.h"
+#include "core/waitbox.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+}
+
+TEST(Prompt, ScriptedAnswersAndRecordedTexts) {
+    Prompt::setScripted(true);
+    Prompt::reset();
+    Prompt::setNextAnswer(true);
+    EXPECT_TRUE(Prompt::ask("要删除吗？"));
+    EXPECT_FALSE(Prompt::ask("再问一次"));  // nothing queued: 否
+    Prompt::info("完成");
+    ASSERT_EQ(Prompt::shown().size(), 3);
+    EXPECT_EQ(Prompt::shown()[0].title, "询问");
+    EXPECT_EQ(Prompt::shown()[2].title, "提示");
+    EXPECT_EQ(Prompt::texts(), QStringList({"要删除吗？", "再问一次", "完成"}));
+    Prompt::setNextFile("/tmp/a.xls");
+    EXPECT_EQ(Prompt::saveFileName(nullptr, "", "", ""), "/tmp/a.xls");
+    EXPECT_EQ(Prompt::saveFileName(nullptr, "", "", ""), "");
+    Prompt::openPath("/tmp");
+    EXPECT_EQ(Prompt::openedPaths(), QStringList{"/tmp"});
+}
+
+TEST(Guarded, ShowsTheErrorAndEndsTheHandler) {
+    Prompt::setScripted(true);
+    Prompt::reset();
+    bool after = false;
+    EXPECT_FALSE(Guarded([&] {
+        throw DbError("数据库错误：表不存在");
+        after = true;
+    }));
+    EXPECT_FALSE(after);
+    EXPECT_EQ(Prompt::lastText(), "数据库错误：表不存在");
+    EXPECT_FALSE(Guarded([] { throw InputError{"请输入正确的日期！"}; }));
+    EXPECT_EQ(Prompt::lastText(), "请输入正确的日期！");
+    EXPECT_TRUE(Guarded([] {}));
+}
+
+TEST(ChildWindows, OneInstancePlacedAtChildTopLeftAndFreshAfterClose) {
+    QMdiArea area;
+    area.resize(800, 600);
+    area.show();
+    ChildWindows::setArea(&area);
+    int made = 0;
+    auto make = [&] { ++made; return new QLabel("a"); };
+    QPointer<QLabel> a = ChildWindows::open("TFormA", make);
+    QLabel* again = ChildWindows::open("TFormA", make);
+    EXPECT_EQ(a, again);
+    EXPECT_EQ(made, 1);
+    auto* sub = qobject_cast<QMdiSubWindow*>(a->parentWidget());
+    ASSERT_TRUE(sub);
+    EXPECT_EQ(sub->pos(), QPoint(ChildLeft, ChildTop));
+
+    QPointer<QWidget> board = ChildWindows::show("TFormftgl", [] { return new QLabel("board"); });
+    CloseChildWindowsKeepStatus();
+    flushDeletes();
+    EXPECT_TRUE(a.isNull());
+    EXPECT_FALSE(board.isNull());
+    EXPECT_EQ(ChildWindows::openClasses(), QStringList{"TFormftgl"});
+
+    QLabel* b = ChildWindows::open("TFormA", make);
+    EXPECT_EQ(made, 2);  // a fresh window
+    EXPECT_TRUE(b);
+    CloseChildWindows();
+    flushDeletes();
+    EXPECT_TRUE(board.isNull());
+    EXPECT_TRUE(ChildWindows::openClasses().isEmpty());
+    ChildWindows::setArea(nullptr);
+}
+
+TEST(WaitBox, EnterClosesIt) {
+    Ttsfm box;
+    EXPECT_EQ(box.windowTitle(), "信息提示框");
+    box.Label1->setText("正在备份数据，请稍候……");
+    box.setActive(true);
+    box.show();
+    QTest::keyClick(&box, Qt::Key_Escape);
+    EXPECT_TRUE(box.isVisible());
+    QTest::keyClick(&box, Qt::Key_Return);
+    EXPECT_FALSE(box.isVisible());
+}
+
+TEST(Style, BuiltInStyleIsACompressedResource) {
+    QFile f(":/style/app.qss");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains("QMdiArea"));
+}

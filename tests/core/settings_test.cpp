@@ -1,0 +1,110 @@
+#include "core/apppaths.h"
+#include "core/settings.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString readAll(const QString& path) {
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(f.readAll());
+}
+
+void writeAll(const QString& path, const QString& text) {
+    QFile f(path);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(text.toUtf8());
+}
+
+const char* kOrder[] = {"server_name", "strfd", "strtmd", "stryfje", "strtq", "strwq", "strmj", "strjffs",
+                        "str_pass", "str_server", "strgbid", "strdbport", "strdbname", "strdblogin", "strjczy",
+                        "str_tqs", "s_gsmc", "s_gsdh", "s_gsdz", "s_dyys", "str_mdbpass", "str_dbkind"};
+
+}  // namespace
+
+TEST(Settings, DefaultsWithoutFileAndAllKeysWrittenInOrderAtEnd) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("jyclgl.ini");
+    {
+        TGlobal g(path);
+        EXPECT_EQ(g.server_name, "127.0.0.1");
+        EXPECT_EQ(g.strfd, "01");
+        EXPECT_EQ(g.strtmd, "255");
+        EXPECT_EQ(g.str_server, "0");
+        EXPECT_EQ(g.strdbport, "8829");
+        EXPECT_EQ(g.strdblogin, "sa");
+        EXPECT_EQ(g.strjczy, "admin");
+        EXPECT_EQ(g.str_tqs, "10");
+        EXPECT_EQ(g.s_gsmc, "捷垣软件运输单");
+        EXPECT_EQ(g.s_dyys, "否");
+        EXPECT_EQ(g.str_pass, "");
+        EXPECT_EQ(g.str_dbkind, "sqlite");
+        EXPECT_FALSE(g.usesPostgres());
+        EXPECT_FALSE(QFile::exists(path));
+    }
+    const QString text = readAll(path);
+    EXPECT_TRUE(text.startsWith("[Judge]\n")) << text.toStdString();
+    qsizetype last = -1;
+    for (const char* key : kOrder) {
+        const qsizetype at = text.indexOf(QStringLiteral("\n%1=").arg(QString::fromLatin1(key)));
+        ASSERT_GT(at, last) << key;
+        last = at;
+    }
+}
+
+TEST(Settings, SectionReadInAnyCaseAndUnusedKeysCarried) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("jyclgl.ini");
+    writeAll(path, "[JuDgE]\nstrfd=77\nstrdbname=FLEETPC\nstr_server=srv01\nstr_tqs=15\ncustom_key=keep me\n");
+    {
+        TGlobal g(path);
+        EXPECT_EQ(g.strfd, "77");
+        EXPECT_EQ(g.str_server, "srv01");
+        EXPECT_EQ(g.str_tqs, "15");
+        g.strgbid = "ABC";
+        ASSERT_TRUE(g.Save());
+    }
+    const QString text = readAll(path);
+    EXPECT_TRUE(text.contains("[Judge]"));
+    EXPECT_FALSE(text.contains("[JuDgE]"));
+    EXPECT_TRUE(text.contains("strfd=77"));
+    EXPECT_TRUE(text.contains("strdbname=FLEETPC"));
+    EXPECT_TRUE(text.contains("strgbid=ABC"));
+    EXPECT_TRUE(text.contains("custom_key=keep me"));
+    TGlobal again(path);
+    EXPECT_EQ(again.strdbname, "FLEETPC");
+}
+
+TEST(Settings, FileNameFollowsTheProgramName) {
+    AppPaths::setProgramFolder("/opt/fleet");
+    AppPaths::setProgramName("fleet2.exe");
+    EXPECT_EQ(AppPaths::settingsFile(), "/opt/fleet/fleet2.ini");
+    AppPaths::setProgramName("fleet2");
+    EXPECT_EQ(AppPaths::settingsFile(), "/opt/fleet/fleet2.ini");
+}
+
+TEST(Settings, PasswordsNeverStoredInClear) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("jyclgl.ini");
+    // An installation may write the password in clear; the first save seals it.
+    writeAll(path, "[judge]\nstr_mdbpass=a1b2c3d4e5f6\n");
+    {
+        TGlobal g(path);
+        EXPECT_EQ(g.str_mdbpass, "a1b2c3d4e5f6");
+        g.str_pass = "123456abcdef";
+    }
+    const QString text = readAll(path);
+    EXPECT_FALSE(text.contains("123456abcdef"));
+    EXPECT_FALSE(text.contains("a1b2c3d4e5f6"));
+    EXPECT_TRUE(text.contains("str_pass=enc:"));
+    const QFileInfo key(dir.filePath("jyclgl.key"));
+    ASSERT_TRUE(key.exists());
+    EXPECT_EQ(key.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther), 0);
+    TGlobal back(path);
+    EXPECT_EQ(back.str_pass, "123456abcdef");
+    EXPECT_EQ(back.str_mdbpass, "a1b2c3d4e5f6");
+}

@@ -1,0 +1,85 @@
+#include "support/testenv.h"
+
+#include "core/apppaths.h"
+#include "core/childwindows.h"
+#include "core/prompt.h"
+#include "core/session.h"
+
+#include <QCoreApplication>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <atomic>
+
+namespace {
+
+ConnParams pgParams() {
+    ConnParams p;
+    p.kind = DbKind::Postgres;
+    p.host = qEnvironmentVariable("JYCLGL_TEST_PG_HOST", QStringLiteral("127.0.0.1"));
+    p.port = qEnvironmentVariable("JYCLGL_TEST_PG_PORT", QStringLiteral("5432")).toInt();
+    p.user = qEnvironmentVariable("JYCLGL_TEST_PG_USER", QStringLiteral("postgres"));
+    p.database = qEnvironmentVariable("JYCLGL_TEST_PG_DB", QStringLiteral("jyclgl"));
+    return p;
+}
+
+// Runs one statement on the server outside any test connection.
+void adminExec(const QString& sql) {
+    const QString name = QStringLiteral("test_admin");
+    {
+        QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name)
+                                                       : QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        const ConnParams p = pgParams();
+        db.setHostName(p.host);
+        db.setPort(p.port);
+        db.setUserName(p.user);
+        db.setDatabaseName(p.database);
+        if (!db.isOpen() && !db.open()) {
+            ADD_FAILURE() << "cannot reach the test PostgreSQL server: " << db.lastError().text().toStdString();
+            return;
+        }
+        QSqlQuery q(db);
+        if (!q.exec(sql)) ADD_FAILURE() << q.lastError().text().toStdString();
+    }
+}
+
+}  // namespace
+
+bool TestOnPostgres() { return qEnvironmentVariable("JYCLGL_TEST_DB") == QStringLiteral("postgres"); }
+
+void DbTest::SetUp() {
+    m_dir = std::make_unique<QTemporaryDir>();
+    ASSERT_TRUE(m_dir->isValid());
+    AppPaths::setProgramFolder(m_dir->path());
+    AppPaths::setProgramName(QStringLiteral("jyclgl"));
+    m_settings = std::make_unique<TGlobal>(AppPaths::settingsFile());
+    Prompt::setScripted(true);
+    Prompt::reset();
+    ClearSessionValues();
+
+    if (TestOnPostgres()) {
+        static std::atomic<int> counter{0};
+        m_schema = QStringLiteral("t_%1_%2").arg(QCoreApplication::applicationPid()).arg(counter++);
+        adminExec(QStringLiteral("drop schema if exists %1 cascade").arg(m_schema));
+        adminExec(QStringLiteral("create schema %1").arg(m_schema));
+        m_main = pgParams();
+        m_main.schema = m_schema;
+        m_settings->str_dbkind = QStringLiteral("postgres");
+    } else {
+        m_main.kind = DbKind::Sqlite;
+        m_main.sqliteFile = AppPaths::filePath(QStringLiteral("dat/jyclgl.db"));
+    }
+    QString error;
+    ASSERT_TRUE(Database::open(kMainDb, m_main, &error)) << error.toStdString();
+    ASSERT_TRUE(Database::openLocal(&error)) << error.toStdString();
+}
+
+void DbTest::TearDown() {
+    ChildWindows::closeAll();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Database::close(kMainDb);
+    Database::close(kLocalDb);
+    if (!m_schema.isEmpty()) adminExec(QStringLiteral("drop schema if exists %1 cascade").arg(m_schema));
+    ClearSessionValues();
+    m_settings.reset();
+    m_dir.reset();
+}
