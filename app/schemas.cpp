@@ -1,8 +1,12 @@
 #include "app/schemas.h"
 
 #include "core/core_schema.h"
+#include "masterdata/masterdata_schema.h"
+#include "records/records_schema.h"
 
 void RegisterAllSchemas() {
     Schema::addModule(coreSchema());
     Schema::addModule(coreLocalSchema());
+    Schema::addModule(masterdataSchema());
+    Schema::addModule(recordsSchema());
 }

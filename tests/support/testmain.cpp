@@ -1,4 +1,5 @@
 #include "app/schemas.h"
+#include "core/passwords.h"
 #include "core/style.h"
 
 #include <QApplication>
@@ -9,6 +10,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     InitCoreResources();
     RegisterAllSchemas();
+    Passwords::useCheapCostForTests();   // every test database seeds a hashed password
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,34 @@
+#pragma once
+#include "core/database.h"
+
+#include <QString>
+
+#include <functional>
+
+// Login rules: the operator check, the values a successful login sets, and the close-out
+// of ended leave.
+
+// Closes the leave records whose end lies before now (wjbz "否" -> "是") and makes their
+// vehicles available again ("可用"), in one transaction.
+void CloseFinishedLeave();
+
+namespace Login {
+
+enum class Check { Ok, UnknownOperator, WrongPassword };
+
+// Looks up the operator `code` and compares the typed password with the stored one. A
+// password still stored as clear digits is rewritten as a hash on a match.
+Check checkOperator(const QString& code, const QString& password);
+
+// After a match: the login values, every vehicle "可用", the current fleet, the company
+// name, and CloseFinishedLeave.
+void startSession(const QString& code);
+
+// Closes the main connection and opens it again at `server`.
+bool openMainDatabase(const QString& server, QString* error);
+
+// Where the login connects: the settings' main parameters with the typed server, unless a
+// test set other parameters.
+void setConnectionParams(std::function<ConnParams(const QString& server)> params);
+
+}  // namespace Login

@@ -1,0 +1,61 @@
+#pragma once
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class Query;
+class QMenuBar;
+
+// What an operator may do: menu rights (rows of yhqxb), the modify right (userk.qxsm) and
+// the fleet scope (userk.grant1). The rights catalogue (fcd, scd) names the main window's
+// menus and items.
+
+inline const QString kAllFleets = QStringLiteral("管理所有车队");
+inline const QString kAdminCode = QStringLiteral("admin");
+
+// The logged-in operator is the administrator (code "admin" in any case).
+bool IsAdministrator();
+
+// Modify right: false (after the message "您没有此权限！") when the operator's right is
+// exactly "无"; "有" or empty allow. Call at the start of an edit or delete handler.
+bool CheckModifyRight();
+
+// Fleet scope: for an operator of one fleet, appends " and <column>= :sscd " to the
+// statement and binds :sscd to that fleet; for "管理所有车队" nothing is added.
+void AppendFleetScope(Query& q, const QString& column = QStringLiteral("sscd"));
+
+// Enables the items of the governed top-level menus (every menu but the last, 帮助) from
+// the rights rows of `userCode`; 退出管理 and 退出 are always enabled. Items of the last
+// menu and the top-level menus themselves are left as they are.
+void ApplyMenuRights(QMenuBar* bar, const QString& userCode);
+
+namespace Rights {
+
+struct Function {
+    qint64 iid = 0;
+    QString group;    // ownerename of the group (fcd/scd), or of the right
+    QString name;     // component name (funcename, or ownerename of a group)
+    QString caption;  // funccname / ownercname
+};
+
+QList<Function> groups();                              // fcd, by iid
+QList<Function> subFunctions(const QString& group);    // scd rows of a group, by iid
+QList<Function> rightsOf(const QString& userCode);     // yhqxb rows, by iid
+QStringList grantedNames(const QString& userCode);
+
+// Grants one function: the operator's row for it is replaced.
+void grant(const QString& userCode, const QString& name, const QString& caption);
+// Grants a group and every sub-function of it (one transaction).
+void grantGroup(const QString& userCode, const Function& group);
+// Grants a group and one of its sub-functions (one transaction).
+void grantSubFunction(const QString& userCode, const Function& group, const Function& sub);
+// Replaces every right of the operator with every group and sub-function (one transaction).
+void grantAll(const QString& userCode);
+void revoke(qint64 rightIid);
+void revokeAll(const QString& userCode);
+
+// Ensures that "admin" holds 系统维护, 操作员管理 and 操作授权管理; returns the number of rows
+// added.
+int repairAdministratorRights();
+
+}  // namespace Rights

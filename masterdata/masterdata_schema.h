@@ -1,0 +1,5 @@
+#pragma once
+#include "core/schema.h"
+
+// Tables of the master data (main database).
+SchemaModule masterdataSchema();
