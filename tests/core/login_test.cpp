@@ -1,0 +1,201 @@
+#include "core/login.h"
+#include "core/login_window.h"
+#include "core/operators.h"
+#include "core/passwords.h"
+#include "core/prompt.h"
+#include "core/query.h"
+#include "core/session.h"
+#include "support/testenv.h"
+
+#include <QDateTime>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+class LoginTest : public DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        const ConnParams p = mainParams();
+        Login::setConnectionParams([p](const QString& server) {
+            ConnParams c = p;
+            if (c.kind == DbKind::Postgres) c.host = server;
+            return c;
+        });
+        settings().str_server = mainParams().host;
+        Operators::Operator op;
+        op.dm = QStringLiteral("zhang");
+        op.loginuser = QStringLiteral("张三");
+        op.userid = QStringLiteral("002");
+        op.grant1 = QStringLiteral("一车队");
+        op.qxsm = QStringLiteral("无");
+        Operators::save(op, QStringLiteral("123"));
+    }
+    void TearDown() override {
+        Login::setConnectionParams({});
+        DbTest::TearDown();
+    }
+
+    // One press of 登录 with these texts.
+    void press(Tloginfm& dlg, const QString& code, const QString& password) {
+        dlg.Edit1->setText(code);
+        dlg.Edit2->setText(password);
+        QTest::mouseClick(dlg.spSkinButton3, Qt::LeftButton);
+    }
+
+    static QString scalar(const QString& sql) {
+        Query q;
+        q.sql(sql).open();
+        return q.isEmpty() ? QString() : q.valueAt(0, 0).toString();
+    }
+};
+
+TEST_F(LoginTest, AttemptsCountOnlyUnknownCodesAndWrongPasswords) {
+    struct Attempt {
+        const char* code;
+        const char* password;
+        const char* message;
+        bool counted;
+    };
+    const Attempt attempts[] = {
+        {"admin", "", "请输和用户名和密码", false},
+        {"", "1", "请输和用户名和密码", false},
+        {"admin", "12a", "密码必须为数字值！", false},
+        {"admin", "2", "口令错误!,请核对后重新输入！", true},
+        {"admin", "", "请输和用户名和密码", false},
+        {"zhang", "0123", "口令错误!,请核对后重新输入！", true},   // the whole text counts
+        {"admin", "abc", "密码必须为数字值！", false},
+        {"nobody", "1", "用户或密码输入不对！", true},
+    };
+    Tloginfm dlg;
+    dlg.show();
+    int counted = 0;
+    for (const Attempt& a : attempts) {
+        Prompt::reset();
+        press(dlg, QString::fromUtf8(a.code), QString::fromUtf8(a.password));
+        EXPECT_EQ(Prompt::texts(), QStringList{QString::fromUtf8(a.message)}) << a.code << "/" << a.password;
+        if (a.counted) ++counted;
+        EXPECT_EQ(dlg.failedAttempts(), counted);
+        EXPECT_EQ(dlg.isVisible(), counted < 3) << "after " << a.code << "/" << a.password;
+    }
+    EXPECT_FALSE(dlg.loginSucceeded());
+    EXPECT_EQ(dlg.result(), QDialog::Rejected);
+    EXPECT_TRUE(SessionUserCode.isEmpty());
+    // Every counted press saved the typed code.
+    EXPECT_EQ(settings().strjczy, QStringLiteral("nobody"));
+}
+
+TEST_F(LoginTest, TwoFailuresThenTheRightPasswordLogsIn) {
+    Tloginfm dlg;
+    dlg.show();
+    press(dlg, QStringLiteral("zhang"), QStringLiteral("1"));
+    press(dlg, QStringLiteral("zhang"), QStringLiteral("12"));
+    EXPECT_TRUE(dlg.isVisible());
+    dlg.Edit1->setText(QStringLiteral(" zhang"));
+    press(dlg, QStringLiteral("zhang"), QStringLiteral("123"));
+    EXPECT_TRUE(dlg.loginSucceeded());
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(SessionUserCode, QStringLiteral("zhang"));
+}
+
+TEST_F(LoginTest, SuccessSetsLoginValuesVehiclesLeaveAndSettings) {
+    Query q;
+    for (const char* state : {"出车", "维修", "其它"})
+        q.sql(QStringLiteral("insert into cl_cldab (cphm, dqzt, sscd) values (:c, :s, :f)"))
+            .bind("c", QStringLiteral("车%1").arg(QString::fromUtf8(state)))
+            .bind("s", QString::fromUtf8(state))
+            .bind("f", QStringLiteral("一车队"))
+            .exec();
+    const QDateTime now = QDateTime::currentDateTime();
+    q.sql(QStringLiteral("insert into cl_bsjb (cphm, jssj) values (:c, :t)")).bind("c", QStringLiteral("车其它")).bind("t", now.addDays(-1)).exec();
+    q.sql(QStringLiteral("insert into cl_bsjb (cphm, jssj) values (:c, :t)")).bind("c", QStringLiteral("车出车")).bind("t", now.addDays(2)).exec();
+    q.sql(QStringLiteral("insert into cl_sscdb (sscd) values (:s)")).bind("s", QStringLiteral("一车队")).exec();
+    q.sql(QStringLiteral("update cl_sygsmcb set gsmc= :g")).bind("g", QStringLiteral("某运输公司")).exec();
+
+    // A failed attempt touches no data but keeps the typed code.
+    Tloginfm dlg;
+    int rightsApplied = 0, statusShown = 0;
+    dlg.applyMenuRights = [&] { ++rightsApplied; };
+    dlg.showLoginStatus = [&] { ++statusShown; };
+    dlg.show();
+    press(dlg, QStringLiteral("zhang "), QStringLiteral("9"));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from cl_cldab where dqzt='可用'")), QStringLiteral("0"));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from cl_bsjb where wjbz='否'")), QStringLiteral("2"));
+    EXPECT_EQ(settings().strjczy, QStringLiteral("zhang "));
+    EXPECT_EQ(settings().strgbid, QStringLiteral("zhang"));
+    EXPECT_TRUE(SessionUserCode.isEmpty());
+    EXPECT_EQ(rightsApplied, 0);
+
+    // Enter in the password field logs in.
+    dlg.Edit1->setText(QStringLiteral("zhang"));
+    dlg.Edit2->setText(QStringLiteral("123"));
+    QTest::keyClick(dlg.Edit2, Qt::Key_Return);
+    ASSERT_TRUE(dlg.loginSucceeded());
+    EXPECT_EQ(SessionUserCode, QStringLiteral("zhang"));
+    EXPECT_EQ(SessionUserId, QStringLiteral("002"));
+    EXPECT_EQ(SessionUserName, QStringLiteral("张三"));
+    EXPECT_EQ(SessionFleet, QStringLiteral("一车队"));
+    EXPECT_EQ(SessionModifyRight, QStringLiteral("无"));
+    EXPECT_EQ(CurrentFleet, QStringLiteral("管理所有车队"));   // the first fleet row
+    EXPECT_EQ(CompanyName, QStringLiteral("某运输公司"));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from cl_cldab where dqzt<>'可用'")), QStringLiteral("0"));
+    EXPECT_EQ(scalar(QStringLiteral("select wjbz from cl_bsjb where cphm='车其它'")), QStringLiteral("是"));
+    EXPECT_EQ(scalar(QStringLiteral("select wjbz from cl_bsjb where cphm='车出车'")), QStringLiteral("否"));
+    EXPECT_EQ(rightsApplied, 1);
+    EXPECT_EQ(statusShown, 1);
+    TGlobal reread(settings().path);
+    EXPECT_EQ(reread.strjczy, QStringLiteral("zhang"));
+}
+
+TEST_F(LoginTest, ClearDigitsOfAnOlderDatabaseAreAcceptedOnceAndRehashed) {
+    Query().sql(QStringLiteral("update userk set pd= :pd where dm='zhang'")).bind("pd", QStringLiteral("7")).exec();
+    EXPECT_EQ(Login::checkOperator(QStringLiteral("zhang"), QStringLiteral("007")), Login::Check::WrongPassword);
+    EXPECT_EQ(scalar(QStringLiteral("select pd from userk where dm='zhang'")), QStringLiteral("7"));
+    EXPECT_EQ(Login::checkOperator(QStringLiteral("zhang"), QStringLiteral("7")), Login::Check::Ok);
+    const QString stored = scalar(QStringLiteral("select pd from userk where dm='zhang'"));
+    EXPECT_TRUE(Passwords::isHash(stored));
+    EXPECT_TRUE(Passwords::verify(QStringLiteral("7"), stored));
+    EXPECT_EQ(Login::checkOperator(QStringLiteral("zhang"), QStringLiteral("7")), Login::Check::Ok);
+}
+
+TEST_F(LoginTest, ExitAndCloseEndWithoutSuccess) {
+    {
+        Tloginfm dlg;
+        dlg.show();
+        QTest::mouseClick(dlg.spSkinButton1, Qt::LeftButton);
+        EXPECT_FALSE(dlg.isVisible());
+        EXPECT_FALSE(dlg.loginSucceeded());
+    }
+    Tloginfm dlg;
+    dlg.show();
+    dlg.close();
+    EXPECT_FALSE(dlg.loginSucceeded());
+}
+
+TEST_F(LoginTest, AWrongServerEndsTheLoginAtOnce) {
+    if (!TestOnPostgres()) GTEST_SKIP() << "the embedded database has no server";
+    Tloginfm dlg;
+    dlg.show();
+    EXPECT_EQ(dlg.Edit3->text(), mainParams().host);
+    dlg.Edit3->setText(QStringLiteral("256.0.0.1"));
+    press(dlg, QStringLiteral("admin"), QString());   // the server fails before the fields are looked at
+    EXPECT_EQ(Prompt::texts(), QStringList{QStringLiteral("SQL数据库连接不对！")});
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_FALSE(dlg.loginSucceeded());
+}
+
+TEST_F(LoginTest, EmbeddedDatabaseShowsNoServerToType) {
+    if (TestOnPostgres()) GTEST_SKIP();
+    settings().str_server = QStringLiteral("myserver");
+    Tloginfm dlg;
+    dlg.show();
+    EXPECT_TRUE(dlg.Edit3->isReadOnly());
+    EXPECT_FALSE(dlg.Edit3->placeholderText().isEmpty());
+    press(dlg, QStringLiteral("admin"), QStringLiteral("1"));
+    EXPECT_TRUE(dlg.loginSucceeded());
+    EXPECT_EQ(settings().str_server, QStringLiteral("myserver"));
+}
+
+}  // namespace
