@@ -59,7 +59,13 @@ QString checkSave(const Operator& op, QString* focus) {
 }
 
 void save(const Operator& op, const QString& password) {
+    Transaction tx;
     Query q;
+    QString oldCode;
+    if (op.iid != 0) {
+        q.sql(QStringLiteral("select dm from userk where iid= :iid")).bind(QStringLiteral("iid"), op.iid).open();
+        oldCode = q.str(QStringLiteral("dm"));
+    }
     if (op.iid == 0) {
         q.sql(QStringLiteral("insert into userk (dm, loginuser, pd, grant1, userid, yfjejx, qxsm) "
                              "values (:dm, :loginuser, :pd, :grant1, :userid, 0, :qxsm)"))
@@ -80,6 +86,14 @@ void save(const Operator& op, const QString& password) {
         .bind(QStringLiteral("userid"), op.userid)
         .bind(QStringLiteral("qxsm"), op.qxsm)
         .exec();
+    // Rights rows name the operator by code: a new code takes them along.
+    if (!oldCode.isEmpty() && oldCode != op.dm) {
+        q.sql(QStringLiteral("update yhqxb set loginuser= :dm where loginuser= :old"))
+            .bind(QStringLiteral("dm"), op.dm)
+            .bind(QStringLiteral("old"), oldCode)
+            .exec();
+    }
+    tx.commit();
 }
 
 void remove(const Operator& op) {

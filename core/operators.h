@@ -25,8 +25,9 @@ QStringList fleets();                 // sscd of cl_sscdb, by iid
 QString checkSave(const Operator& op, QString* focus = nullptr);
 
 // Writes the operator. A new operator gets the password `password` (its hash); an existing
-// one keeps its password unless `password` is not empty. Throws DbError (a unique-key
-// violation when the code or ID is taken).
+// one keeps its password unless `password` is not empty, and a changed code takes the
+// operator's rights rows along (one transaction). Throws DbError (a unique-key violation
+// when the code or ID is taken).
 void save(const Operator& op, const QString& password);
 
 // Deletes the operator and its rights rows in one transaction.

@@ -134,10 +134,14 @@ TEST_F(OperatorWindowTest, EditKeepsThePasswordAndTheIdStaysUnique) {
     EXPECT_EQ(q.str("userid"), QStringLiteral("005"));
     EXPECT_EQ(q.str("pd"), stored);
 
+    // A new password replaces the old one; a new code takes the rights along.
+    Rights::grant(QStringLiteral("zhang"), QStringLiteral("s_czygl"), QStringLiteral("操作员管理"));
     click(QStringLiteral("zhang"));
     QTest::mouseClick(w->spSkinButton2, Qt::LeftButton);
-    saveRow(QStringLiteral("zhang"), QStringLiteral("张三丰"), QStringLiteral("005"), QStringLiteral("66"));
-    EXPECT_TRUE(Passwords::verify(QStringLiteral("66"), passwordOf(QStringLiteral("zhang"))));
+    saveRow(QStringLiteral("zsf"), QStringLiteral("张三丰"), QStringLiteral("005"), QStringLiteral("66"));
+    EXPECT_TRUE(Passwords::verify(QStringLiteral("66"), passwordOf(QStringLiteral("zsf"))));
+    EXPECT_EQ(Rights::grantedNames(QStringLiteral("zsf")), QStringList{QStringLiteral("s_czygl")});
+    EXPECT_TRUE(Rights::grantedNames(QStringLiteral("zhang")).isEmpty());
 }
 
 TEST_F(OperatorWindowTest, AdministratorRowAndDeleteRules) {
