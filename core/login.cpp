@@ -54,13 +54,18 @@ void startSession(const QString& code) {
     Query q;
     q.sql(QStringLiteral("select * from userk where dm=:tj1 ")).bind(QStringLiteral("tj1"), code).open();
     if (q.isEmpty()) return;
+
+    // The vehicle states and the leave close-out change together or not at all.
+    Transaction tx;
+    Query().sql(QStringLiteral("update cl_cldab set dqzt= :dqzt ")).bind(QStringLiteral("dqzt"), QStringLiteral("可用")).exec();
+    CloseFinishedLeave();
+    tx.commit();
+
     SessionUserCode = q.str(QStringLiteral("dm"));
     SessionUserId = q.str(QStringLiteral("userid"));
     SessionUserName = q.str(QStringLiteral("loginuser"));
     SessionModifyRight = q.str(QStringLiteral("qxsm"));
     SessionFleet = q.str(QStringLiteral("grant1"));
-
-    Query().sql(QStringLiteral("update cl_cldab set dqzt= :dqzt ")).bind(QStringLiteral("dqzt"), QStringLiteral("可用")).exec();
 
     Query f;
     f.sql(QStringLiteral("select * from cl_sscdb order by iid")).open();
@@ -73,8 +78,6 @@ void startSession(const QString& code) {
     } catch (const DbError&) {
         // The company name is optional: a missing row leaves it as it was.
     }
-
-    CloseFinishedLeave();
 }
 
 bool openMainDatabase(const QString& server, QString* error) {

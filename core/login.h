@@ -20,8 +20,8 @@ enum class Check { Ok, UnknownOperator, WrongPassword };
 // password still stored as clear digits is rewritten as a hash on a match.
 Check checkOperator(const QString& code, const QString& password);
 
-// After a match: the login values, every vehicle "可用", the current fleet, the company
-// name, and CloseFinishedLeave.
+// After a match: every vehicle "可用" and CloseFinishedLeave (one transaction), then the
+// login values, the current fleet and the company name.
 void startSession(const QString& code);
 
 // Closes the main connection and opens it again at `server`.
