@@ -11,6 +11,7 @@ namespace {
 bool g_scripted = false;
 QList<bool> g_answers;
 QStringList g_files;
+QList<int> g_filters;
 QList<Prompt::Shown> g_shown;
 QStringList g_opened;
 
@@ -56,6 +57,19 @@ QString Prompt::saveFileName(QWidget* parent, const QString& caption, const QStr
     return QFileDialog::getSaveFileName(parent, caption, dir, filter, nullptr, QFileDialog::DontConfirmOverwrite);
 }
 
+QString Prompt::saveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
+                             int* filterIndex) {
+    if (g_scripted) {
+        if (filterIndex) *filterIndex = g_filters.isEmpty() ? 0 : g_filters.takeFirst();
+        return nextFile();
+    }
+    QString selected;
+    const QString name = QFileDialog::getSaveFileName(parent, caption, dir, filter, &selected,
+                                                      QFileDialog::DontConfirmOverwrite);
+    if (filterIndex) *filterIndex = std::max(0, int(filter.split(QStringLiteral(";;")).indexOf(selected)));
+    return name;
+}
+
 QString Prompt::openFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) {
     if (g_scripted) return nextFile();
     return QFileDialog::getOpenFileName(parent, caption, dir, filter);
@@ -76,6 +90,7 @@ void Prompt::setScripted(bool on) { g_scripted = on; }
 bool Prompt::scripted() { return g_scripted; }
 void Prompt::setNextAnswer(bool yes) { g_answers.append(yes); }
 void Prompt::setNextFile(const QString& path) { g_files.append(path); }
+void Prompt::setNextFilter(int index) { g_filters.append(index); }
 const QList<Prompt::Shown>& Prompt::shown() { return g_shown; }
 
 QStringList Prompt::texts() {
@@ -90,6 +105,7 @@ QStringList Prompt::openedPaths() { return g_opened; }
 void Prompt::reset() {
     g_answers.clear();
     g_files.clear();
+    g_filters.clear();
     g_shown.clear();
     g_opened.clear();
 }

@@ -27,6 +27,10 @@ public:
     // File and folder dialogs; an empty result means cancelled.
     static QString saveFileName(QWidget* parent, const QString& caption, const QString& dir,
                                 const QString& filter);
+    // A save dialog with several filters (";;" between them); *filterIndex receives the
+    // chosen one, counted from 0. Scripted: the queued file and the queued filter (0 if none).
+    static QString saveFileName(QWidget* parent, const QString& caption, const QString& dir,
+                                const QString& filter, int* filterIndex);
     static QString openFileName(QWidget* parent, const QString& caption, const QString& dir,
                                 const QString& filter);
     static QString existingDirectory(QWidget* parent, const QString& caption, const QString& dir);
@@ -38,6 +42,7 @@ public:
     static bool scripted();
     static void setNextAnswer(bool yes);         // queues the answer to the next question
     static void setNextFile(const QString& path);  // queues the result of the next file dialog
+    static void setNextFilter(int index);          // queues the filter chosen in the next save dialog
     static const QList<Shown>& shown();
     static QStringList texts();                   // the texts of shown(), in order
     static QString lastText();

@@ -1,0 +1,487 @@
+#include "core/datagrid.h"
+
+#include "core/formats.h"
+#include "core/query.h"
+
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <algorithm>
+
+namespace {
+
+bool isNumberType(int typeId) {
+    switch (typeId) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool truthy(const QVariant& v) {
+    if (v.isNull()) return false;
+    if (v.typeId() == QMetaType::Bool) return v.toBool();
+    if (isNumberType(v.typeId())) return v.toDouble() != 0;
+    const QString s = v.toString().trimmed();
+    return s == QStringLiteral("是") || s.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0 ||
+           s == QStringLiteral("1");
+}
+
+struct SortKey {
+    int column;
+    Qt::SortOrder order;
+};
+
+}  // namespace
+
+// The rows of the query in the order shown, with the sort, the sums and the ticks.
+class GridModel : public QAbstractTableModel {
+public:
+    explicit GridModel(QObject* parent) : QAbstractTableModel(parent) {}
+    using QAbstractTableModel::beginResetModel;
+    using QAbstractTableModel::endResetModel;
+
+    QList<GridColumn> columns;
+    Query* query = nullptr;
+    std::vector<int> order;   // shown row -> query row
+    std::vector<int> pos;     // query row -> shown row
+    QList<SortKey> sort;
+    QHash<int, double> sums;  // column -> sum
+    QHash<int, bool> checks;  // query row -> tick, where changed in the grid
+    std::function<QColor(const Query&, int)> rowColor;
+
+    bool hasRows() const { return query && query->isOpen() && !query->isEmpty(); }
+
+    int fieldOf(int column) const {
+        return query && column >= 0 && column < columns.size() ? query->fieldIndex(columns[column].field) : -1;
+    }
+
+    QVariant raw(int shownRow, int column) const {
+        const int f = fieldOf(column);
+        if (f < 0) return {};
+        return query->valueAt(order[shownRow], f);
+    }
+
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() || !hasRows() ? 0 : int(order.size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(columns.size()); }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || !hasRows() || index.row() >= int(order.size())) return {};
+        const GridColumn& c = columns[index.column()];
+        switch (role) {
+        case Qt::DisplayRole:
+            if (c.flags & Col::Check) return {};
+            return Fmt::cell(raw(index.row(), index.column()));
+        case Qt::CheckStateRole:
+            if (!(c.flags & Col::Check)) return {};
+            return isChecked(order[index.row()], index.column()) ? Qt::Checked : Qt::Unchecked;
+        case Qt::TextAlignmentRole: {
+            if (c.flags & Col::Center) return int(Qt::AlignCenter);
+            if (c.flags & Col::Right) return int(Qt::AlignRight | Qt::AlignVCenter);
+            if (c.flags & Col::Left) return int(Qt::AlignLeft | Qt::AlignVCenter);
+            return isNumberType(raw(index.row(), index.column()).typeId()) ? int(Qt::AlignRight | Qt::AlignVCenter)
+                                                                            : int(Qt::AlignLeft | Qt::AlignVCenter);
+        }
+        case Qt::ForegroundRole:
+            if (rowColor) {
+                const QColor color = rowColor(*query, order[index.row()]);
+                if (color.isValid()) return color;
+            }
+            return {};
+        default:
+            return {};
+        }
+    }
+
+    bool isChecked(int queryRow, int column = -1) const {
+        const auto it = checks.find(queryRow);
+        if (it != checks.end()) return it.value();
+        if (column < 0) {
+            for (int c = 0; c < columns.size(); ++c)
+                if (columns[c].flags & Col::Check) column = c;
+        }
+        const int f = fieldOf(column);
+        return f >= 0 && queryRow >= 0 && queryRow < query->rowCount() && truthy(query->valueAt(queryRow, f));
+    }
+
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+        if (role != Qt::CheckStateRole || !index.isValid() || !(columns[index.column()].flags & Col::Check)) return false;
+        checks[order[index.row()]] = value.toInt() == Qt::Checked;
+        emit dataChanged(index, index, {Qt::CheckStateRole});
+        return true;
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        if (index.isValid() && (columns[index.column()].flags & Col::Check)) f |= Qt::ItemIsUserCheckable;
+        return f;
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation == Qt::Vertical) {
+            if (role == Qt::DisplayRole) return section + 1;
+            return {};
+        }
+        if (section < 0 || section >= columns.size()) return {};
+        if (role == Qt::DisplayRole) {
+            QString t = columns[section].title;
+            for (int i = 0; i < sort.size(); ++i) {
+                if (sort[i].column != section) continue;
+                t += sort[i].order == Qt::AscendingOrder ? QStringLiteral(" ▲") : QStringLiteral(" ▼");
+                if (sort.size() > 1) t += QString::number(i + 1);
+            }
+            return t;
+        }
+        if (role == Qt::TextAlignmentRole) return int(Qt::AlignCenter);
+        return {};
+    }
+
+    // Rebuilds the order from the query and the sort, and the sums.
+    void rebuild() {
+        const int n = hasRows() ? query->rowCount() : 0;
+        order.resize(n);
+        for (int i = 0; i < n; ++i) order[i] = i;
+        if (n > 1 && !sort.isEmpty()) applySort();
+        pos.assign(n, 0);
+        for (int i = 0; i < n; ++i) pos[order[i]] = i;
+        sums.clear();
+        for (int c = 0; c < columns.size(); ++c) {
+            if (!(columns[c].flags & Col::Sum)) continue;
+            double s = 0;
+            const int f = fieldOf(c);
+            if (f >= 0)
+                for (int r = 0; r < n; ++r) {
+                    const QVariant& v = query->valueAt(r, f);
+                    if (!v.isNull()) s += v.toDouble();
+                }
+            sums.insert(c, s);
+        }
+    }
+
+private:
+    // Sort keys of one column: numbers and date-times as doubles, the rest as text.
+    struct Keys {
+        std::vector<unsigned char> null;
+        std::vector<double> num;
+        std::vector<QString> text;
+        bool numeric = true;
+        bool descending = false;
+    };
+
+    void applySort() {
+        const int n = int(order.size());
+        std::vector<Keys> keys;
+        for (const SortKey& s : sort) {
+            Keys k;
+            k.descending = s.order == Qt::DescendingOrder;
+            const int f = fieldOf(s.column);
+            k.null.assign(n, 1);
+            if (f >= 0) {
+                for (int r = 0; r < n; ++r) {
+                    const QVariant& v = query->valueAt(r, f);
+                    if (v.isNull()) continue;
+                    const int t = v.typeId();
+                    if (!isNumberType(t) && t != QMetaType::QDateTime && t != QMetaType::QDate) {
+                        k.numeric = false;
+                        break;
+                    }
+                }
+                if (k.numeric) k.num.assign(n, 0.0);
+                else k.text.resize(n);
+                for (int r = 0; r < n; ++r) {
+                    const QVariant& v = query->valueAt(r, f);
+                    if (v.isNull()) continue;
+                    k.null[r] = 0;
+                    if (!k.numeric) k.text[r] = v.typeId() == QMetaType::QString ? v.toString() : Fmt::cell(v);
+                    else if (v.typeId() == QMetaType::QDateTime) k.num[r] = double(v.toDateTime().toMSecsSinceEpoch());
+                    else if (v.typeId() == QMetaType::QDate) k.num[r] = double(v.toDate().toJulianDay()) * 86400000.0;
+                    else k.num[r] = v.toDouble();
+                }
+            }
+            keys.push_back(std::move(k));
+        }
+        std::stable_sort(order.begin(), order.end(), [&keys](int a, int b) {
+            for (const Keys& k : keys) {
+                int c;
+                if (k.null[a] || k.null[b]) c = int(k.null[b]) - int(k.null[a]);
+                else if (k.numeric) c = k.num[a] < k.num[b] ? -1 : (k.num[b] < k.num[a] ? 1 : 0);
+                else c = k.text[a].compare(k.text[b]);
+                if (c != 0) return k.descending ? c > 0 : c < 0;
+            }
+            return false;
+        });
+    }
+};
+
+// The footer row below the grid: the sums under their columns.
+class GridFooter : public QWidget {
+public:
+    GridFooter(DataGrid* grid, QTableView* view, GridModel* model)
+        : QWidget(grid), m_grid(grid), m_view(view), m_model(model) {
+        setFixedHeight(fontMetrics().height() + 8);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), palette().window());
+        p.setPen(palette().color(QPalette::Mid));
+        p.drawLine(0, 0, width(), 0);
+        p.setPen(palette().color(QPalette::WindowText));
+        QFont f = font();
+        f.setBold(true);
+        p.setFont(f);
+        QHeaderView* header = m_view->horizontalHeader();
+        const int origin = m_view->viewport()->mapTo(m_grid, QPoint(0, 0)).x() - x();
+        for (int c = 0; c < m_model->columns.size(); ++c) {
+            if (!(m_model->columns[c].flags & Col::Sum) || m_view->isColumnHidden(c)) continue;
+            const int left = origin + header->sectionViewportPosition(c);
+            const QRect r(left + 3, 0, header->sectionSize(c) - 6, height());
+            Qt::Alignment align = Qt::AlignRight | Qt::AlignVCenter;
+            if (m_model->columns[c].flags & Col::Left) align = Qt::AlignLeft | Qt::AlignVCenter;
+            if (m_model->columns[c].flags & Col::Center) align = Qt::AlignCenter;
+            p.drawText(r, int(align), m_grid->footerText(c));
+        }
+    }
+
+private:
+    DataGrid* m_grid;
+    QTableView* m_view;
+    GridModel* m_model;
+};
+
+DataGrid::DataGrid(QWidget* parent, const QString& objectName, const QList<GridColumn>& columns)
+    : QWidget(parent), m_model(new GridModel(this)), m_view(new QTableView(this)) {
+    if (!objectName.isEmpty()) setObjectName(objectName);
+    m_view->setObjectName(QStringLiteral("view"));
+    m_view->setModel(m_model);
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->setWordWrap(false);
+    m_view->setTabKeyNavigation(false);
+    QHeaderView* vh = m_view->verticalHeader();
+    vh->setSectionResizeMode(QHeaderView::Fixed);
+    vh->setDefaultSectionSize(m_view->fontMetrics().height() + 6);
+    vh->setVisible(false);
+    m_view->horizontalHeader()->setSectionsClickable(true);
+    m_view->horizontalHeader()->setHighlightSections(false);
+    m_footer = new GridFooter(this, m_view, m_model);
+    m_footer->setVisible(false);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_view);
+    layout->addWidget(m_footer);
+    setFocusProxy(m_view);
+
+    connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { onCurrentChanged(); });
+    connect(m_view, &QTableView::clicked, this, [this](const QModelIndex& index) {
+        if (!index.isValid() || !m_model->hasRows()) return;
+        Query* q = m_model->query;
+        q->setRow(m_model->order[index.row()]);
+        const int f = q->fieldIndex(QStringLiteral("iid"));
+        emit rowClicked(f >= 0 ? q->valueAt(q->row(), f).toLongLong() : 0);
+    });
+    connect(m_view, &QTableView::doubleClicked, this, [this] { emit doubleClicked(); });
+    connect(m_view->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int s) { onHeaderClicked(s); });
+    connect(m_view->horizontalHeader(), &QHeaderView::sectionResized, m_footer, qOverload<>(&QWidget::update));
+    connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, m_footer, qOverload<>(&QWidget::update));
+    connect(m_model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& tl, const QModelIndex&, const QList<int>& roles) {
+                if (roles.contains(Qt::CheckStateRole))
+                    emit checkToggled(m_model->order[tl.row()], m_model->checks.value(m_model->order[tl.row()]));
+            });
+    m_view->installEventFilter(this);
+    m_view->viewport()->installEventFilter(this);
+    if (!columns.isEmpty()) setColumns(columns);
+}
+
+DataGrid::~DataGrid() = default;
+
+void DataGrid::setColumns(const QList<GridColumn>& columns) {
+    m_model->beginResetModel();
+    m_model->columns = columns;
+    m_model->sort.clear();
+    m_model->rebuild();
+    m_model->endResetModel();
+    for (int c = 0; c < columns.size(); ++c) {
+        m_view->setColumnWidth(c, columns[c].width);
+        m_view->setColumnHidden(c, columns[c].flags & Col::Hidden);
+    }
+    updateFooter();
+}
+
+const QList<GridColumn>& DataGrid::columns() const { return m_model->columns; }
+
+void DataGrid::setQuery(Query* query) {
+    m_model->query = query;
+    m_model->checks.clear();
+    reload();
+}
+
+Query* DataGrid::query() const { return m_model->query; }
+
+void DataGrid::reload() {
+    m_syncing = true;
+    m_model->beginResetModel();
+    m_model->checks.clear();
+    m_model->rebuild();
+    m_model->endResetModel();
+    m_syncing = false;
+    showQueryRow();
+    m_footer->update();
+}
+
+void DataGrid::showQueryRow() {
+    Query* q = m_model->query;
+    if (!m_model->hasRows() || q->eof()) return;
+    const int shown = m_model->pos[q->row()];
+    m_syncing = true;
+    m_view->setCurrentIndex(m_model->index(shown, std::max(0, m_view->currentIndex().column())));
+    m_view->scrollTo(m_model->index(shown, 0));
+    m_syncing = false;
+}
+
+void DataGrid::onCurrentChanged() {
+    if (m_syncing || !m_model->hasRows()) return;
+    const int shown = m_view->currentIndex().row();
+    if (shown < 0 || shown >= int(m_model->order.size())) return;
+    m_model->query->setRow(m_model->order[shown]);
+    emit currentRowChanged(m_model->order[shown]);
+}
+
+void DataGrid::onHeaderClicked(int section) {
+    const bool add = QApplication::keyboardModifiers() & Qt::ControlModifier;
+    Qt::SortOrder order = Qt::AscendingOrder;
+    for (const SortKey& s : m_model->sort)
+        if (s.column == section)
+            order = s.order == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    sortBy(section, order, add);
+}
+
+void DataGrid::sortBy(int column, Qt::SortOrder order, bool addToSort) {
+    if (column < 0 || column >= m_model->columns.size()) return;
+    if (!addToSort) m_model->sort.clear();
+    bool found = false;
+    for (SortKey& s : m_model->sort)
+        if (s.column == column) {
+            s.order = order;
+            found = true;
+        }
+    if (!found) m_model->sort.append({column, order});
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    {
+        const auto ticks = m_model->checks;
+        m_syncing = true;
+        m_model->beginResetModel();
+        m_model->rebuild();
+        m_model->checks = ticks;
+        m_model->endResetModel();
+        m_syncing = false;
+    }
+    QApplication::restoreOverrideCursor();
+    showQueryRow();
+}
+
+void DataGrid::clearSort() {
+    m_model->sort.clear();
+    reload();
+}
+
+int DataGrid::rowCount() const { return m_model->rowCount(); }
+
+int DataGrid::queryRow(int shownRow) const {
+    return shownRow >= 0 && shownRow < rowCount() ? m_model->order[shownRow] : -1;
+}
+
+int DataGrid::currentRow() const { return rowCount() ? m_view->currentIndex().row() : -1; }
+
+double DataGrid::sum(const QString& field) const {
+    for (int c = 0; c < m_model->columns.size(); ++c)
+        if (m_model->columns[c].field.compare(field, Qt::CaseInsensitive) == 0 && m_model->sums.contains(c))
+            return m_model->sums.value(c);
+    return 0;
+}
+
+QString DataGrid::footerText(int column) const {
+    return m_model->sums.contains(column) ? Fmt::number(m_model->sums.value(column)) : QString();
+}
+
+bool DataGrid::isChecked(int queryRow) const { return m_model->isChecked(queryRow); }
+
+void DataGrid::setChecked(int queryRow, bool on) {
+    if (queryRow < 0 || queryRow >= int(m_model->pos.size())) return;
+    for (int c = 0; c < m_model->columns.size(); ++c)
+        if (m_model->columns[c].flags & Col::Check)
+            m_model->setData(m_model->index(m_model->pos[queryRow], c), on ? Qt::Checked : Qt::Unchecked,
+                             Qt::CheckStateRole);
+}
+
+QList<int> DataGrid::checkedRows() const {
+    QList<int> out;
+    for (int r = 0; r < int(m_model->pos.size()); ++r)
+        if (m_model->isChecked(r)) out << r;
+    return out;
+}
+
+QTableView* DataGrid::view() const { return m_view; }
+
+void DataGrid::setRowNumbers(bool on) { m_view->verticalHeader()->setVisible(on); }
+
+void DataGrid::setFooterVisible(bool on) {
+    m_footerWanted = on;
+    updateFooter();
+}
+
+void DataGrid::updateFooter() {
+    bool any = false;
+    for (const GridColumn& c : m_model->columns) any = any || (c.flags & Col::Sum);
+    m_footer->setVisible(m_footerWanted && any);
+    m_footer->update();
+}
+
+void DataGrid::setWheelMovesRow(bool on) { m_wheelRule = on; }
+
+void DataGrid::setRowColor(std::function<QColor(const Query&, int)> rule) {
+    m_model->rowColor = std::move(rule);
+    m_view->viewport()->update();
+}
+
+bool DataGrid::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_view && event->type() == QEvent::KeyPress) {
+        const auto* k = static_cast<QKeyEvent*>(event);
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+            emit enterPressed();
+            return true;
+        }
+    }
+    if (watched == m_view->viewport() && event->type() == QEvent::Wheel && m_wheelRule && m_view->hasFocus()) {
+        const auto* w = static_cast<QWheelEvent*>(event);
+        const int n = rowCount();
+        if (n > 0 && w->angleDelta().y() != 0) {
+            const int cur = std::max(0, currentRow());
+            const int next = std::clamp(cur + (w->angleDelta().y() > 0 ? -1 : 1), 0, n - 1);
+            m_view->setCurrentIndex(m_model->index(next, std::max(0, m_view->currentIndex().column())));
+        }
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,155 @@
+#include "core/slidein.h"
+
+#include "core/guard.h"
+
+#include <QGuiApplication>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QPropertyAnimation>
+#include <QScreen>
+#include <QTimer>
+
+namespace {
+QList<QPointer<SlideIn>> g_open;
+
+QFont songti(int px, bool bold) {
+    QFont f;
+    f.setFamilies({QStringLiteral("SimSun"), QStringLiteral("宋体"), QStringLiteral("Noto Serif CJK SC"),
+                   QStringLiteral("Noto Sans CJK SC")});
+    f.setPixelSize(px);
+    f.setBold(bold);
+    return f;
+}
+
+QRect workArea() {
+    QScreen* s = QGuiApplication::primaryScreen();
+    return s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+}  // namespace
+
+SlideIn::SlideIn(const QString& title, const QString& text, const Options& options)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      m_title(title), m_text(text), m_options(options) {
+    setObjectName(QStringLiteral("SlideIn"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFixedSize(options.width, options.height);
+    setCursor(Qt::PointingHandCursor);
+    setMouseTracking(true);
+    if (options.timeoutMs > 0) {
+        m_timer = new QTimer(this);
+        m_timer->setSingleShot(true);
+        connect(m_timer, &QTimer::timeout, this, &QWidget::close);
+        m_timer->start(options.timeoutMs);
+    }
+}
+
+SlideIn* SlideIn::show(const QString& title, const QString& text, const Options& options) {
+    auto* w = new SlideIn(title, text, options);
+    g_open.append(w);
+    w->place();
+    w->QWidget::show();
+    return w;
+}
+
+void SlideIn::place() {
+    // Stack above the slide-ins already open; slide up from below the work area's edge.
+    const QRect area = workArea();
+    int bottom = area.bottom() + 1;
+    for (const auto& other : g_open)
+        if (other && other != this) bottom = std::min(bottom, other->m_target.y());
+    if (bottom - height() < area.top()) bottom = area.bottom() + 1;   // the column is full: start again
+    m_target = QPoint(area.right() + 1 - width(), bottom - height());
+    slideTo(QPoint(m_target.x(), area.bottom() + 1));
+}
+
+void SlideIn::slideTo(const QPoint& from) {
+    move(from);
+    auto* anim = new QPropertyAnimation(this, "pos", this);
+    anim->setDuration(400);
+    anim->setStartValue(from);
+    anim->setEndValue(m_target);
+    anim->setEasingCurve(QEasingCurve::OutCubic);
+    anim->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void SlideIn::restack() {
+    const QRect area = workArea();
+    int bottom = area.bottom() + 1;
+    for (const auto& w : g_open) {
+        if (!w) continue;
+        if (bottom - w->height() < area.top()) bottom = area.bottom() + 1;
+        const QPoint target(area.right() + 1 - w->width(), bottom - w->height());
+        if (target != w->m_target) {
+            w->m_target = target;
+            w->slideTo(w->pos());
+        }
+        bottom -= w->height();
+    }
+}
+
+void SlideIn::closeAll() {
+    const auto open = g_open;
+    for (const auto& w : open)
+        if (w) w->close();
+    g_open.clear();
+}
+
+QList<SlideIn*> SlideIn::openWindows() {
+    QList<SlideIn*> out;
+    for (const auto& w : g_open)
+        if (w) out << w.data();
+    return out;
+}
+
+void SlideIn::click() {
+    const auto onClick = m_options.onClick;
+    close();
+    if (onClick) Guarded([&] { onClick(); });
+}
+
+void SlideIn::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    QLinearGradient g(0, 0, 0, height());
+    g.setColorAt(0, QColor(153, 204, 255));
+    g.setColorAt(1, Qt::white);
+    p.fillRect(rect(), g);
+    p.setPen(QColor(100, 150, 200));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+
+    const QFont titleFont = songti(13, true);
+    p.setFont(titleFont);
+    p.setPen(Qt::black);
+    const int titleHeight = QFontMetrics(titleFont).height() + 10;
+    p.drawText(QRect(8, 4, width() - 16, titleHeight), int(Qt::AlignLeft | Qt::AlignVCenter), m_title);
+
+    QFont textFont = songti(12, false);
+    if (m_hover) textFont.setUnderline(true);
+    p.setFont(textFont);
+    p.setPen(m_hover ? QColor(Qt::blue) : QColor(Qt::black));
+    p.drawText(QRect(10, titleHeight + 8, width() - 20, height() - titleHeight - 16),
+               int(m_options.textAlign) | Qt::TextWordWrap, m_text);
+}
+
+void SlideIn::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton) click();
+}
+
+void SlideIn::enterEvent(QEnterEvent*) {
+    m_hover = true;
+    update();
+}
+
+void SlideIn::leaveEvent(QEvent*) {
+    m_hover = false;
+    update();
+}
+
+void SlideIn::closeEvent(QCloseEvent* e) {
+    g_open.removeAll(QPointer<SlideIn>(this));
+    g_open.removeAll(QPointer<SlideIn>());
+    QWidget::closeEvent(e);
+    QTimer::singleShot(0, [] { restack(); });
+}

@@ -1,0 +1,56 @@
+#pragma once
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QTimer;
+
+// A slide-in notice: a small frameless window that rises at the bottom right of the screen
+// with a bold title and a text, above the slide-ins already shown. A click on it runs its
+// callback (and closes it); it closes itself after a time-out when one is given.
+class SlideIn : public QWidget {
+    Q_OBJECT
+public:
+    struct Options {
+        int width = 400;
+        int height = 300;
+        Qt::Alignment textAlign = Qt::AlignLeft | Qt::AlignTop;
+        int timeoutMs = 0;   // 0: stays until clicked or closed
+        std::function<void()> onClick;
+    };
+
+    // Shows a new slide-in; it frees itself when closed.
+    static SlideIn* show(const QString& title, const QString& text, const Options& options);
+    static SlideIn* show(const QString& title, const QString& text) { return show(title, text, Options{}); }
+    // Closes every open slide-in.
+    static void closeAll();
+    static QList<SlideIn*> openWindows();
+
+    QString title() const { return m_title; }
+    QString text() const { return m_text; }
+    // What a click on it does.
+    void click();
+    // Where it rests once slid in.
+    QPoint restingPos() const { return m_target; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void enterEvent(QEnterEvent*) override;
+    void leaveEvent(QEvent*) override;
+    void closeEvent(QCloseEvent*) override;
+
+private:
+    SlideIn(const QString& title, const QString& text, const Options& options);
+    void place();
+    void slideTo(const QPoint& from);
+    static void restack();
+
+    QString m_title;
+    QString m_text;
+    Options m_options;
+    bool m_hover = false;
+    QTimer* m_timer = nullptr;
+    QPoint m_target;
+};
