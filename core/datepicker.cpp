@@ -146,7 +146,7 @@ class PickerFocus : public QObject {
 public:
     PickerFocus(QLineEdit* edit, QPushButton* button) : QObject(button), m_edit(edit), m_button(button) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::FocusIn && watched == m_edit) {
+        if (event->type() == QEvent::FocusIn && watched == m_edit && !m_busy) {
             m_button->setVisible(true);
         } else if (event->type() == QEvent::FocusOut && !m_busy) {
             QWidget* now = QApplication::focusWidget();
@@ -182,8 +182,10 @@ void AttachDatePicker(QLineEdit* edit, QPushButton* button, QWidget* next) {
                 if (nextField) nextField->setFocus();
             }
         });
-        focus->m_busy = false;
+        // The focus leaves the button before it hides (back to the edit after 关闭).
+        if (button->hasFocus()) edit->setFocus();
         button->setVisible(false);
+        focus->m_busy = false;
     });
 }
 

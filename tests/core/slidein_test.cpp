@@ -1,0 +1,46 @@
+#include "core/slidein.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+#include <gtest/gtest.h>
+
+TEST(SlideIn, StacksAtTheBottomRightAndClosesAll) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    SlideIn* a = SlideIn::show("到期提示(有保险到期)", "到期提示:有保险到期3条记录未处理请点击进入\r\n\r\n");
+    SlideIn* b = SlideIn::show("到期提示(有保养到期)", "到期提示:有保养到期1条\r\n\r\n");
+    EXPECT_EQ(a->size(), QSize(400, 300));
+    EXPECT_EQ(a->restingPos(), QPoint(area.right() + 1 - 400, area.bottom() + 1 - 300));
+    EXPECT_EQ(b->restingPos(), QPoint(area.right() + 1 - 400, area.bottom() + 1 - 600));
+    EXPECT_TRUE(a->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(SlideIn::openWindows().size(), 2);
+
+    // Closing the lower one lets the upper one move down.
+    a->close();
+    QTest::qWait(10);
+    EXPECT_EQ(b->restingPos(), QPoint(area.right() + 1 - 400, area.bottom() + 1 - 300));
+    SlideIn::closeAll();
+    EXPECT_TRUE(SlideIn::openWindows().isEmpty());
+}
+
+TEST(SlideIn, ClickRunsTheCallbackAndTimeOutCloses) {
+    int clicks = 0;
+    SlideIn::Options o;
+    o.onClick = [&] { ++clicks; };
+    SlideIn* s = SlideIn::show("标题", "内容", o);
+    QTest::mouseClick(s, Qt::LeftButton);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(SlideIn::openWindows().isEmpty());
+
+    SlideIn::Options timed;
+    timed.width = 140;
+    timed.height = 220;
+    timed.timeoutMs = 50;
+    SlideIn* t = SlideIn::show("车辆状态：可用", "车牌号：京A001\r\n", timed);
+    EXPECT_EQ(t->size(), QSize(140, 220));
+    EXPECT_TRUE(QTest::qWaitFor([] { return SlideIn::openWindows().isEmpty(); }, 2000));
+    SlideIn* stays = SlideIn::show("标题", "内容");
+    QTest::qWait(100);
+    EXPECT_EQ(SlideIn::openWindows(), QList<SlideIn*>{stays});
+    SlideIn::closeAll();
+}
