@@ -195,8 +195,19 @@ QVariant fromDb(const QVariant& v, DbKind kind) {
         const QString s = v.toString();
         // The canonical date text the program writes; anything else stays text.
         if (s.size() == 19 && s[4] == u'-' && s[7] == u'-' && s[10] == u' ' && s[13] == u':' && s[16] == u':') {
-            const QDateTime dt = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-            if (dt.isValid()) return dt;
+            // Read the digits directly: QDateTime::fromString is far too slow for long lists.
+            auto num = [&s](int at, int len) {
+                int n = 0;
+                for (int i = at; i < at + len; ++i) {
+                    const char16_t c = s[i].unicode();
+                    if (c < u'0' || c > u'9') return -1;
+                    n = n * 10 + (c - u'0');
+                }
+                return n;
+            };
+            const QDate d(num(0, 4), num(5, 2), num(8, 2));
+            const QTime t(num(11, 2), num(14, 2), num(17, 2));
+            if (d.isValid() && t.isValid()) return QDateTime(d, t);
         }
     }
     if (v.typeId() == QMetaType::QDateTime) {

@@ -210,7 +210,11 @@ private:
                     if (v.isNull()) continue;
                     k.null[r] = 0;
                     if (!k.numeric) k.text[r] = v.typeId() == QMetaType::QString ? v.toString() : Fmt::cell(v);
-                    else if (v.typeId() == QMetaType::QDateTime) k.num[r] = double(v.toDateTime().toMSecsSinceEpoch());
+                    else if (v.typeId() == QMetaType::QDateTime) {
+                        // Wall-clock order without time-zone arithmetic (which is slow).
+                        const QDateTime dt = v.toDateTime();
+                        k.num[r] = double(dt.date().toJulianDay()) * 86400000.0 + dt.time().msecsSinceStartOfDay();
+                    }
                     else if (v.typeId() == QMetaType::QDate) k.num[r] = double(v.toDate().toJulianDay()) * 86400000.0;
                     else k.num[r] = v.toDouble();
                 }
