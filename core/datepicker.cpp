@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QKeyEvent>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace {
@@ -97,6 +99,14 @@ TBrDateForm::TBrDateForm(QWidget* parent)
     // Enter on the calendar and a double-click on a day both come as activated.
     connect(Calendar, &QCalendarWidget::activated, this, [this] { OKBtn->click(); });
     connect(Calendar, &QCalendarWidget::selectionChanged, this, [this] { refreshLabels(); });
+    // The letters of the buttons press them, with or without Alt.
+    const std::pair<Qt::Key, QPushButton*> letters[] = {{Qt::Key_S, PrevMonthBtn}, {Qt::Key_X, NextMonthBtn},
+                                                        {Qt::Key_P, prioryear},    {Qt::Key_N, nextyear},
+                                                        {Qt::Key_Y, OKBtn},        {Qt::Key_C, cancelBtn}};
+    for (const auto& [key, b] : letters) {
+        auto* shortcut = new QShortcut(QKeySequence(key), this);
+        connect(shortcut, &QShortcut::activated, b, &QPushButton::click);
+    }
     refreshLabels();
 }
 
@@ -117,6 +127,17 @@ void TBrDateForm::refreshLabels() {
     nf->setText(QString::number(d.year()));
     yf->setText(QString::number(d.month()));
     rq->setText(QString::number(d.day()));
+}
+
+void TBrDateForm::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        // Enter on the calendar or on 确定 chooses 确定; elsewhere it only moves there.
+        QWidget* f = focusWidget();
+        if (!f || f == OKBtn || f == Calendar || Calendar->isAncestorOf(f)) OKBtn->click();
+        else OKBtn->setFocus();
+        return;
+    }
+    QDialog::keyPressEvent(e);
 }
 
 void TBrDateForm::showEvent(QShowEvent* e) {

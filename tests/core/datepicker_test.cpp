@@ -58,6 +58,24 @@ TEST(DatePicker, CaptionsStartAndKeys) {
     g.show();
     QTest::keyClick(&g, Qt::Key_Escape);
     EXPECT_EQ(g.result(), QDialog::Rejected);
+
+    // The button letters: X next month, S month before, N next year; Enter outside the
+    // calendar only moves to 确定.
+    TBrDateForm h;
+    h.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&h));
+    h.setSelectedDate(QDate(2023, 1, 31));
+    QTest::keyClick(h.focusWidget(), Qt::Key_X);
+    EXPECT_EQ(h.SelectedDate(), QDate(2023, 2, 28));
+    QTest::keyClick(h.focusWidget(), Qt::Key_N);
+    QTest::keyClick(h.focusWidget(), Qt::Key_S, Qt::AltModifier);   // a mnemonic clicks after a short delay
+    EXPECT_TRUE(QTest::qWaitFor([&] { return h.SelectedDate() == QDate(2024, 1, 28); }, 2000));
+    h.prioryear->setFocus();
+    QTest::keyClick(h.prioryear, Qt::Key_Return);
+    EXPECT_TRUE(h.OKBtn->hasFocus());
+    EXPECT_EQ(h.result(), 0);
+    QTest::keyClick(h.OKBtn, Qt::Key_Return);
+    EXPECT_EQ(h.result(), QDialog::Accepted);
 }
 
 TEST(DatePicker, CallerProtocol) {
