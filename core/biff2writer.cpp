@@ -192,7 +192,7 @@ bool WriteXlsSheet(const QString& fileName, const QStringList& titles, const QVe
         }
     }
     Biff2Writer w;
-    w.create(fileName);
+    const bool created = w.create(fileName);
     w.writeFormat(QStringLiteral("yyyy-mm-dd hh:mm:ss"));
     for (int c = 0; c < titles.size(); ++c) w.writeLabel(0, c, titles[c]);
     for (int r = 0; r < rows.size() && w.ok(); ++r)
@@ -200,7 +200,7 @@ bool WriteXlsSheet(const QString& fileName, const QStringList& titles, const QVe
     const bool ok = w.close();
     if (!ok) {
         if (error) *error = w.errorString().isEmpty() ? QStringLiteral("无法创建文件。") : w.errorString();
-        QFile::remove(fileName);
+        if (created) QFile::remove(fileName);
     }
     return ok;
 }

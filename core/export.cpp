@@ -153,7 +153,7 @@ void exportBiff(DataGrid* grid, int start) {
     {
         WaitCursor wait;
         Biff2Writer w;
-        w.create(file);
+        const bool created = w.create(file);
         w.writeFormat(QStringLiteral("yyyy-mm-dd hh:mm:ss"));
         for (const OutColumn& c : cols) w.writeLabel(0, c.gridIndex, c.title);
         for (int r = 0; r < records && w.ok(); ++r) {
@@ -163,7 +163,7 @@ void exportBiff(DataGrid* grid, int start) {
         if (!w.close()) {
             error = w.errorString();
             if (error.isEmpty()) error = QStringLiteral("无法创建文件。");
-            QFile::remove(file);
+            if (created) QFile::remove(file);   // never a file we could not open ourselves
         }
     }
     if (!error.isEmpty()) {
