@@ -73,7 +73,8 @@ public:
 
     QVariant raw(int shownRow, int column) const {
         const int f = fieldOf(column);
-        if (f < 0) return {};
+        // A query reopened without reload() may have fewer rows than the grid still shows.
+        if (f < 0 || shownRow >= int(order.size()) || order[shownRow] >= query->rowCount()) return {};
         return query->valueAt(order[shownRow], f);
     }
 
@@ -100,7 +101,7 @@ public:
                                                                             : int(Qt::AlignLeft | Qt::AlignVCenter);
         }
         case Qt::ForegroundRole:
-            if (rowColor) {
+            if (rowColor && order[index.row()] < query->rowCount()) {
                 const QColor color = rowColor(*query, order[index.row()]);
                 if (color.isValid()) return color;
             }
@@ -301,6 +302,7 @@ DataGrid::DataGrid(QWidget* parent, const QString& objectName, const QList<GridC
         if (!index.isValid() || !m_model->hasRows()) return;
         Query* q = m_model->query;
         q->setRow(m_model->order[index.row()]);
+        if (q->eof()) return;
         const int f = q->fieldIndex(QStringLiteral("iid"));
         emit rowClicked(f >= 0 ? q->valueAt(q->row(), f).toLongLong() : 0);
     });
