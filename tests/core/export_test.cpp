@@ -129,6 +129,15 @@ TEST_F(ExportTest, TooManyRowsForXlsOfferTheXlsxFile) {
     Prompt::setNextAnswer(false);
     ExportGridToXls(&g);
     EXPECT_EQ(Prompt::texts().size(), 1);
+
+    // The workbook export of exactly 65536 records asks nothing and leaves the last one out.
+    Prompt::reset();
+    Prompt::setNextFile(QDir(home()).filePath("ole"));
+    EXPECT_TRUE(ExportGridToExcelOle(&g));
+    EXPECT_TRUE(Prompt::texts().isEmpty());
+    const QByteArray sheet = ReadZip(QDir(home()).filePath("ole.xlsx")).value("xl/worksheets/sheet1.xml");
+    EXPECT_TRUE(sheet.contains("<row r=\"65536\""));
+    EXPECT_FALSE(sheet.contains("<row r=\"65537\""));
 }
 
 TEST_F(ExportTest, XlsxExportPacksVisibleColumnsAndLeavesNullsEmpty) {
