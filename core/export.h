@@ -3,7 +3,8 @@
 
 class DataGrid;
 
-// Saving the rows of a list grid as a file. Every export reads the grid's query in the
+// Saving the rows of a list grid as a file. The old calls took the data set and the grid;
+// here the grid alone is passed, as it knows its query. Every export reads the grid's query in the
 // order the grid shows, and the grid's visible columns with their titles. Messages, file
 // dialogs and the opening of the folder afterwards go through Prompt.
 //

@@ -130,7 +130,7 @@ void SlideIn::paintEvent(QPaintEvent*) {
     p.setFont(textFont);
     p.setPen(m_hover ? QColor(Qt::blue) : QColor(Qt::black));
     p.drawText(QRect(10, titleHeight + 8, width() - 20, height() - titleHeight - 16),
-               int(m_options.textAlign) | Qt::TextWordWrap, m_text);
+               int(m_options.textAlign) | Qt::TextWordWrap, QString(m_text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 }
 
 void SlideIn::mouseReleaseEvent(QMouseEvent* e) {
