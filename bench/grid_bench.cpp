@@ -10,6 +10,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QScrollBar>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTableView>
 #include <QTemporaryDir>
 
@@ -74,7 +76,15 @@ int main(int argc, char** argv) {
     const long rss0 = rssKb();
     Query q(kMainDb);
     const QString sql = QStringLiteral("select * from cl_ysb_bench order by djh");
-    report("bare query (open, all rows read)", ms([&] { q.sql(sql).open(); }));
+    report("driver alone (QSqlQuery, every value)", ms([&] {
+               QSqlQuery raw(Database::handle(kMainDb));
+               raw.setForwardOnly(true);
+               raw.exec(sql);
+               const int n = raw.record().count();
+               while (raw.next())
+                   for (int i = 0; i < n; ++i) (void)raw.value(i);
+           }));
+    report("bare query (Query::open, all rows read)", ms([&] { q.sql(sql).open(); }));
     const long rss1 = rssKb();
 
     DataGrid grid(nullptr, QStringLiteral("dbgrid3"),
