@@ -3,10 +3,12 @@
 #include "core/core_schema.h"
 #include "masterdata/masterdata_schema.h"
 #include "records/records_schema.h"
+#include "core/report/report_schema.h"
 
 void RegisterAllSchemas() {
     Schema::addModule(coreSchema());
     Schema::addModule(coreLocalSchema());
     Schema::addModule(masterdataSchema());
     Schema::addModule(recordsSchema());
+    Schema::addModule(reportLocalSchema());
 }

@@ -1,0 +1,136 @@
+#include "core/report/reportdata.h"
+
+#include "core/query.h"
+
+#include <QSqlRecord>
+
+#include <functional>
+
+namespace {
+
+struct Known {
+    const char* name;
+    const char* table;
+    const char* select;
+    const char* master;
+    const char* detailKey;
+    const char* masterKey;
+};
+
+// Fixed statements: no text of a template ever reaches the SQL.
+const Known kKnown[] = {
+    {"qkhdb_s", "tb_khb", "select * from tb_khb order by iid", "", "", ""},
+    {"qdddb_s", "tb_mxb", "select * from tb_mxb order by iid", "qkhdb_s", "zdjh", "zdjh"},
+    {"CustomersDS", "customer", "select * from customer order by company, iid", "", "", ""},
+    {"OrdersDS", "orders", "select * from orders order by iid", "CustomersDS", "CustNo", "custno"},
+    {"ItemsDS", "items", "select * from items order by orderno, ixh, iid", "OrdersDS", "orderno", "orderno"},
+    {"qkdst_s", "x_ccdyb", "select * from x_ccdyb order by iid", "", "", ""},
+};
+
+const Known* known(const QString& name) {
+    for (const Known& k : kKnown)
+        if (name == QLatin1String(k.name)) return &k;
+    return nullptr;
+}
+
+QString keyText(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
+
+}  // namespace
+
+int ReportDataSet::fieldIndex(const QString& field) const {
+    if (m_fieldIndex.isEmpty()) {
+        for (int i = 0; i < fields.size(); ++i)
+            if (fields[i].compare(field, Qt::CaseInsensitive) == 0) return i;
+        return -1;
+    }
+    return m_fieldIndex.value(field.toLower(), -1);
+}
+
+void ReportDataSet::buildIndex() {
+    m_fieldIndex.clear();
+    for (int i = 0; i < fields.size(); ++i) m_fieldIndex.insert(fields[i].toLower(), i);
+    m_byKey.clear();
+    m_all.clear();
+    for (int i = 0; i < rows.size(); ++i) m_all.append(i);
+    if (master.isEmpty()) return;
+    const int k = fieldIndex(detailKey);
+    if (k < 0) return;
+    for (int i = 0; i < rows.size(); ++i) m_byKey[keyText(rows[i].at(k))].append(i);
+}
+
+const QList<int>& ReportDataSet::rowsFor(const QVariant& masterKeyValue) const {
+    if (master.isEmpty()) return m_all;
+    auto it = m_byKey.constFind(keyText(masterKeyValue));
+    return it == m_byKey.constEnd() ? m_none : it.value();
+}
+
+void ReportData::add(ReportDataSet set) {
+    set.buildIndex();
+    if (!m_sets.contains(set.name)) m_order.append(set.name);
+    m_sets.insert(set.name, std::move(set));
+}
+
+const ReportDataSet* ReportData::find(const QString& name) const {
+    auto it = m_sets.constFind(name);
+    return it == m_sets.constEnd() ? nullptr : &it.value();
+}
+
+ReportDataSet ReportData::fromQuery(const QString& name, const Query& q) {
+    ReportDataSet s;
+    s.name = name;
+    s.fields = q.fieldNames();
+    const int cols = int(s.fields.size());
+    s.rows.reserve(q.rowCount());
+    for (int r = 0; r < q.rowCount(); ++r) {
+        QVector<QVariant> row(cols);
+        for (int c = 0; c < cols; ++c) row[c] = q.valueAt(r, c);
+        s.rows.append(std::move(row));
+    }
+    return s;
+}
+
+namespace ReportDataSets {
+
+bool isKnown(const QString& name) { return known(name) != nullptr; }
+
+QStringList names() {
+    QStringList out;
+    for (const Known& k : kKnown) out.append(QLatin1String(k.name));
+    return out;
+}
+
+QStringList columns(const QString& name) {
+    const Known* k = known(name);
+    if (!k) return {};
+    const QSqlRecord rec = Database::handle(kLocalDb).record(QLatin1String(k->table));
+    QStringList out;
+    for (int i = 0; i < rec.count(); ++i)
+        if (rec.fieldName(i) != QStringLiteral("iid")) out.append(rec.fieldName(i));
+    return out;
+}
+
+ReportData read(const QStringList& wanted) {
+    QStringList order;
+    // Masters first, so that a detail data set always finds the data set it follows.
+    std::function<void(const QString&)> need = [&](const QString& name) {
+        const Known* k = known(name);
+        if (!k || order.contains(name)) return;
+        if (*k->master) need(QLatin1String(k->master));
+        order.append(name);
+    };
+    for (const QString& n : wanted) need(n);
+    ReportData data;
+    for (const QString& n : order) {
+        const Known* k = known(n);
+        Query q(kLocalDb);
+        q.sql(QLatin1String(k->select)).open();
+        ReportDataSet s = ReportData::fromQuery(n, q);
+        s.master = QLatin1String(k->master);
+        s.detailKey = QLatin1String(k->detailKey);
+        s.masterKey = QLatin1String(k->masterKey);
+        data.add(std::move(s));
+    }
+    return data;
+}
+
+}  // namespace ReportDataSets

@@ -1,0 +1,451 @@
+#include "core/report/reportlayout.h"
+
+#include "core/formats.h"
+#include "core/helpers.h"
+#include "core/session.h"
+#include "core/settings.h"
+
+#include <QDir>
+
+#include <algorithm>
+
+QStringList ReportPage::texts() const {
+    QStringList out;
+    for (const PageItem& i : items)
+        if (i.kind == PageItem::Kind::Text) out.append(i.text);
+    return out;
+}
+
+int ReportDocument::findText(const QString& text, int fromPage) const {
+    if (text.isEmpty()) return -1;
+    for (int p = std::max(0, fromPage); p < pages.size(); ++p)
+        for (const PageItem& i : pages[p].items)
+            if (i.kind == PageItem::Kind::Text && i.text.contains(text, Qt::CaseInsensitive)) return p;
+    return -1;
+}
+
+QString ReportDocument::allText() const {
+    QStringList out;
+    for (const ReportPage& p : pages) out += p.texts();
+    return out.join(QLatin1Char('\n'));
+}
+
+ReportContext ReportContext::current() {
+    ReportContext c;
+    if (const TGlobal* s = TGlobal::instance()) {
+        c.gsmc = s->s_gsmc;
+        c.gsdh = s->s_gsdh;
+        c.gsdz = s->s_gsdz;
+    }
+    c.companyName = CompanyName;
+    c.printDate = QDate::currentDate();
+    return c;
+}
+
+namespace {
+
+bool toNumber(const QVariant& v, double* out) {
+    if (v.isNull()) return false;
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        *out = v.toDouble();
+        return true;
+    default:
+        break;
+    }
+    bool ok = false;
+    const double d = v.toString().trimmed().toDouble(&ok);
+    if (ok) *out = d;
+    return ok;
+}
+
+QString groupThousands(const QString& digits) {
+    QString out;
+    const int n = int(digits.size());
+    for (int i = 0; i < n; ++i) {
+        if (i > 0 && (n - i) % 3 == 0) out += QLatin1Char(',');
+        out += digits[i];
+    }
+    return out;
+}
+
+QString formatNumber(double v, const QString& fmt) {
+    const int dot = fmt.indexOf(QLatin1Char('.'));
+    int required = 0, optional = 0;
+    if (dot >= 0)
+        for (int i = dot + 1; i < fmt.size(); ++i) {
+            if (fmt[i] == QLatin1Char('0')) ++required;
+            else if (fmt[i] == QLatin1Char('#')) ++optional;
+        }
+    const int decimals = required + optional;
+    QString s = QString::number(RoundTo(decimals, v), 'f', decimals);
+    if (optional > 0) {
+        int keep = int(s.size());
+        int dropped = 0;
+        while (dropped < optional && s[keep - 1] == QLatin1Char('0')) {
+            --keep;
+            ++dropped;
+        }
+        s.truncate(keep);
+        if (s.endsWith(QLatin1Char('.'))) s.chop(1);
+    }
+    if (s == QStringLiteral("-0") || (s.startsWith(QStringLiteral("-0.")) && s.mid(1).toDouble() == 0)) s.remove(0, 1);
+    if (fmt.contains(QLatin1Char(','))) {
+        const bool neg = s.startsWith(QLatin1Char('-'));
+        if (neg) s.remove(0, 1);
+        const int p = s.indexOf(QLatin1Char('.'));
+        const QString whole = p < 0 ? s : s.left(p);
+        s = groupThousands(whole) + (p < 0 ? QString() : s.mid(p));
+        if (neg) s.prepend(QLatin1Char('-'));
+    }
+    return s;
+}
+
+bool isDateFormat(const QString& fmt) {
+    return fmt.contains(QLatin1Char('y')) || fmt.contains(QLatin1Char('M')) || fmt.contains(QLatin1Char('d')) ||
+           fmt.contains(QLatin1Char('H'));
+}
+
+}  // namespace
+
+QString FormatReportValue(const QVariant& value, const QString& format) {
+    if (format.isEmpty()) return Fmt::cell(value);
+    if (value.isNull()) return {};
+    if (isDateFormat(format)) {
+        QDateTime dt;
+        if (value.typeId() == QMetaType::QDateTime) dt = value.toDateTime();
+        else if (value.typeId() == QMetaType::QDate) dt = value.toDate().startOfDay();
+        else {
+            const QString t = value.toString().trimmed();
+            dt = QDateTime::fromString(t, Qt::ISODate);
+            if (!dt.isValid()) dt = QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            QDate d;
+            if (!dt.isValid() && Fmt::parseDate(t, &d)) dt = d.startOfDay();
+            if (!dt.isValid()) return t;
+        }
+        return dt.toString(format);
+    }
+    double d = 0;
+    if (!toNumber(value, &d)) return value.toString();
+    return formatNumber(d, format);
+}
+
+namespace {
+
+struct Resolved {
+    const ReportDataSet* set = nullptr;
+    int column = -1;
+};
+
+class Layouter {
+public:
+    Layouter(const ReportTemplate& t, const ReportData& d, const ReportContext& c) : m_t(t), m_data(d), m_ctx(c) {}
+
+    ReportDocument run() {
+        resolve();
+        m_doc.title = m_t.title;
+        m_doc.page = m_t.page;
+        const ReportPageSetup& ps = m_t.page;
+        m_colWidth = (ps.contentWidth() - (ps.columns - 1) * ps.columnGap) / ps.columns;
+        m_pageFooter = m_t.band(BandType::PageFooter);
+        m_columnFooter = m_t.band(BandType::ColumnFooter);
+        m_bottom = ps.paperHeight() - ps.marginBottom - (m_pageFooter ? m_pageFooter->height : 0) -
+                   (m_columnFooter ? m_columnFooter->height : 0);
+        startPage();
+        const ReportBand* master = m_t.band(BandType::MasterData);
+        if (master) runMaster(*master);
+        if (const ReportBand* s = m_t.band(BandType::Summary)) {
+            m_y = std::max(m_y, m_pageMaxY);
+            m_column = 0;
+            emitBand(*s, false);
+        }
+        finishPage();
+        const QString total = QString::number(m_doc.pages.size());
+        for (const auto& [page, item, ofPages] : m_pageCountItems) {
+            PageItem& it = m_doc.pages[page].items[item];
+            it.text = ofPages ? QStringLiteral("第 %1 页 / 共 %2 页").arg(page + 1).arg(total) : total;
+        }
+        return std::move(m_doc);
+    }
+
+private:
+    [[noreturn]] void fail(int line, const QString& what) const {
+        if (m_t.path.isEmpty()) throw ReportError(what);
+        throw ReportError(QStringLiteral("报表模板 %1 第 %2 行：%3").arg(QDir::toNativeSeparators(m_t.path)).arg(line).arg(what));
+    }
+
+    Resolved resolveField(const QString& ref, int line) const {
+        const int dot = ref.indexOf(QLatin1Char('.'));
+        const QString setName = ref.left(dot);
+        const QString column = ref.mid(dot + 1);
+        Resolved r;
+        r.set = m_data.find(setName);
+        if (!r.set) fail(line, QStringLiteral("数据集“%1”没有数据").arg(setName));
+        r.column = r.set->fieldIndex(column);
+        if (r.column < 0) fail(line, QStringLiteral("数据集“%1”没有字段“%2”").arg(setName, column));
+        return r;
+    }
+
+    void resolve() {
+        for (const ReportBand& b : m_t.bands) {
+            if (ReportTemplates::isDataBand(b.type) && !m_data.find(b.dataset))
+                fail(b.sourceLine, QStringLiteral("数据集“%1”没有数据").arg(b.dataset));
+            if (b.type == BandType::GroupHeader) m_groupKey = resolveField(b.groupField, b.sourceLine);
+            for (const ReportElement& e : b.elements) {
+                if (e.kind != ReportElement::Kind::Field && e.kind != ReportElement::Kind::Sum) continue;
+                const Resolved r = resolveField(e.field, e.sourceLine);
+                m_fields.insert(&e, r);
+                if (e.kind == ReportElement::Kind::Sum) m_sumsBySet[r.set].append(&e);
+            }
+        }
+    }
+
+    double x0(bool columnar) const {
+        return m_t.page.marginLeft + (columnar ? m_column * (m_colWidth + m_t.page.columnGap) : 0);
+    }
+
+    void startPage() {
+        ReportPage p;
+        p.width = m_t.page.paperWidth();
+        p.height = m_t.page.paperHeight();
+        m_doc.pages.append(std::move(p));
+        m_y = m_t.page.marginTop;
+        m_column = 0;
+        if (m_doc.pages.size() == 1)
+            if (const ReportBand* title = m_t.band(BandType::ReportTitle)) place(*title, x0(false), m_y);
+        if (const ReportBand* header = m_t.band(BandType::PageHeader)) place(*header, x0(false), m_y);
+        m_columnTop = m_y;
+        m_pageMaxY = m_y;
+    }
+
+    void finishPage() {
+        const double foot = m_t.page.paperHeight() - m_t.page.marginBottom;
+        if (m_columnFooter) {
+            double y = foot - m_columnFooter->height - (m_pageFooter ? m_pageFooter->height : 0);
+            place(*m_columnFooter, x0(false), y);
+        }
+        if (m_pageFooter) {
+            double y = foot - m_pageFooter->height;
+            place(*m_pageFooter, x0(false), y);
+        }
+    }
+
+    void newPage() {
+        finishPage();
+        startPage();
+    }
+
+    // Moves to the next column, or the next page, when the band does not fit.
+    void makeRoom(const ReportBand& b, bool columnar) {
+        if (m_y + b.height <= m_bottom + 1e-6 || m_y <= m_columnTop + 1e-6) return;
+        if (columnar && m_column + 1 < m_t.page.columns) {
+            m_pageMaxY = std::max(m_pageMaxY, m_y);
+            ++m_column;
+            m_y = m_columnTop;
+            return;
+        }
+        newPage();
+        if (b.type == BandType::DetailData) repeat(BandType::DetailHeader);
+        if (b.type == BandType::SubDetailData) repeat(BandType::SubDetailHeader);
+    }
+
+    void repeat(BandType t) {
+        if (const ReportBand* h = m_t.band(t)) place(*h, x0(true), m_y);
+    }
+
+    void emitBand(const ReportBand& b, bool columnar) {
+        makeRoom(b, columnar);
+        place(b, x0(columnar), m_y);
+        m_pageMaxY = std::max(m_pageMaxY, m_y);
+    }
+
+    QString valueText(const ReportElement& e) {
+        const Resolved r = m_fields.value(&e);
+        const int row = currentRow(r.set);
+        if (row < 0) return {};
+        return FormatReportValue(r.set->rows.at(row).at(r.column), e.format);
+    }
+
+    int currentRow(const ReportDataSet* set) const {
+        auto it = m_current.constFind(set);
+        if (it != m_current.constEnd()) return it.value();
+        return set->rows.isEmpty() ? -1 : 0;   // before the first row: the first row
+    }
+
+    // Places a band at (x, y), advancing y by its height; sums printed on it restart.
+    void place(const ReportBand& b, double x, double& y) {
+        ReportPage& page = m_doc.pages.last();
+        QStringList rowTexts;
+        for (const ReportElement& e : b.elements) {
+            PageItem it;
+            it.rect = QRectF(x + e.x, y + e.y, e.w, e.h);
+            it.font = e.font;
+            if (it.font.family.isEmpty()) it.font.family = m_t.font.family;
+            if (it.font.size <= 0) it.font.size = m_t.font.size;
+            it.align = e.align;
+            it.wrap = e.wrap;
+            it.borderLeft = e.borderLeft;
+            it.borderTop = e.borderTop;
+            it.borderRight = e.borderRight;
+            it.borderBottom = e.borderBottom;
+            it.lineWidth = e.lineWidth;
+            switch (e.kind) {
+            case ReportElement::Kind::Line: it.kind = PageItem::Kind::Line; break;
+            case ReportElement::Kind::Rect: it.kind = PageItem::Kind::Rect; break;
+            case ReportElement::Kind::Text: it.text = e.text; break;
+            case ReportElement::Kind::Field:
+                it.text = valueText(e);
+                if (ReportTemplates::isDataBand(b.type)) rowTexts.append(it.text);
+                break;
+            case ReportElement::Kind::Sum: {
+                const double v = m_sums.value(&e);
+                it.text = e.format.isEmpty() ? Fmt::number(v) : FormatReportValue(v, e.format);
+                m_sums.remove(&e);
+                break;
+            }
+            case ReportElement::Kind::System: it.text = systemText(e, int(page.items.size())); break;
+            }
+            page.items.append(std::move(it));
+        }
+        if (ReportTemplates::isDataBand(b.type) && isInnermost(b.type)) recordRow(b, rowTexts);
+        y += b.height;
+    }
+
+    bool isInnermost(BandType t) {
+        if (m_innermost < 0) {
+            m_innermost = int(BandType::MasterData);
+            if (m_t.band(BandType::DetailData)) m_innermost = int(BandType::DetailData);
+            if (m_t.band(BandType::SubDetailData)) m_innermost = int(BandType::SubDetailData);
+        }
+        return int(t) == m_innermost;
+    }
+
+    void recordRow(const ReportBand& b, const QStringList& texts) {
+        if (m_doc.tableHeader.isEmpty()) {
+            QList<const ReportElement*> fields;
+            for (const ReportElement& e : b.elements)
+                if (e.kind == ReportElement::Kind::Field) fields.append(&e);
+            for (const ReportElement* e : fields) m_doc.tableHeader.append(e->field.mid(e->field.indexOf(QLatin1Char('.')) + 1));
+        }
+        m_doc.tableRows.append(texts);
+    }
+
+    QString systemText(const ReportElement& e, int itemIndex) {
+        const int pageNo = int(m_doc.pages.size());
+        if (e.system == QStringLiteral("page")) return QString::number(pageNo);
+        if (e.system == QStringLiteral("pages") || e.system == QStringLiteral("pageOfPages")) {
+            m_pageCountItems.append({pageNo - 1, itemIndex, e.system == QStringLiteral("pageOfPages")});
+            return {};
+        }
+        if (e.system == QStringLiteral("date"))
+            return e.format.isEmpty() ? Fmt::date(m_ctx.printDate) : m_ctx.printDate.toString(e.format);
+        if (e.system == QStringLiteral("s_gsmc")) return m_ctx.gsmc;
+        if (e.system == QStringLiteral("s_gsdh")) return m_ctx.gsdh;
+        if (e.system == QStringLiteral("s_gsdz")) return m_ctx.gsdz;
+        if (e.system == QStringLiteral("CompanyName")) return m_ctx.companyName;
+        return {};
+    }
+
+    void accumulate(const ReportDataSet* set, int row) {
+        auto it = m_sumsBySet.constFind(set);
+        if (it == m_sumsBySet.constEnd()) return;
+        for (const ReportElement* e : it.value()) {
+            double d = 0;
+            if (toNumber(set->rows.at(row).at(m_fields.value(e).column), &d)) m_sums[e] += d;
+        }
+    }
+
+    void runMaster(const ReportBand& master) {
+        const ReportDataSet* set = m_data.find(master.dataset);
+        if (!set->master.isEmpty() && m_data.find(set->master))
+            fail(master.sourceLine, QStringLiteral("数据集“%1”是明细数据集，不能放在主项数据区域").arg(master.dataset));
+        const ReportBand* groupHeader = m_t.band(BandType::GroupHeader);
+        const ReportBand* groupFooter = m_t.band(BandType::GroupFooter);
+        if (const ReportBand* h = m_t.band(BandType::MasterHeader)) emitBand(*h, true);
+        QString lastKey;
+        int previous = -1;
+        const QList<int>& rows = set->rowsFor(QVariant());
+        for (int i = 0; i < rows.size(); ++i) {
+            const int r = rows[i];
+            if (groupHeader && m_groupKey.set) {
+                const int keyRow = m_groupKey.set == set ? r : currentRow(m_groupKey.set);
+                const QString key = keyRow < 0 ? QString() : Fmt::cell(m_groupKey.set->rows.at(keyRow).at(m_groupKey.column));
+                if (previous < 0 || key != lastKey) {
+                    if (previous >= 0 && groupFooter) {
+                        m_current[set] = previous;
+                        emitBand(*groupFooter, true);
+                    }
+                    m_current[set] = r;
+                    if (master.newPage && previous >= 0) newPage();
+                    emitBand(*groupHeader, true);
+                    lastKey = key;
+                } else if (master.newPage) {
+                    newPage();
+                }
+            } else if (master.newPage && previous >= 0) {
+                newPage();
+            }
+            m_current[set] = r;
+            emitBand(master, true);
+            accumulate(set, r);
+            details(BandType::DetailData, set, r);
+            previous = r;
+        }
+        if (previous >= 0 && groupHeader && groupFooter) emitBand(*groupFooter, true);
+        if (const ReportBand* f = m_t.band(BandType::MasterFooter)) emitBand(*f, true);
+    }
+
+    void details(BandType dataType, const ReportDataSet* masterSet, int masterRow) {
+        const ReportBand* band = m_t.band(dataType);
+        if (!band) return;
+        const ReportDataSet* set = m_data.find(band->dataset);
+        if (set->master != masterSet->name)
+            fail(band->sourceLine, QStringLiteral("数据集“%1”不是“%2”的明细").arg(band->dataset, masterSet->name));
+        const int keyColumn = masterSet->fieldIndex(set->masterKey);
+        const QVariant key = keyColumn < 0 ? QVariant() : masterSet->rows.at(masterRow).at(keyColumn);
+        const bool sub = dataType == BandType::SubDetailData;
+        const ReportBand* header = m_t.band(sub ? BandType::SubDetailHeader : BandType::DetailHeader);
+        const ReportBand* footer = m_t.band(sub ? BandType::SubDetailFooter : BandType::DetailFooter);
+        const QList<int>& rows = set->rowsFor(key);
+        if (header) emitBand(*header, true);
+        for (int r : rows) {
+            m_current[set] = r;
+            emitBand(*band, true);
+            accumulate(set, r);
+            if (!sub) details(BandType::SubDetailData, set, r);
+        }
+        if (footer) emitBand(*footer, true);
+        m_current.remove(set);
+    }
+
+    const ReportTemplate& m_t;
+    const ReportData& m_data;
+    const ReportContext& m_ctx;
+    ReportDocument m_doc;
+    QHash<const ReportElement*, Resolved> m_fields;
+    QHash<const ReportDataSet*, QList<const ReportElement*>> m_sumsBySet;
+    QHash<const ReportElement*, double> m_sums;
+    QHash<const ReportDataSet*, int> m_current;
+    Resolved m_groupKey;
+    QList<std::tuple<int, int, bool>> m_pageCountItems;
+    const ReportBand* m_pageFooter = nullptr;
+    const ReportBand* m_columnFooter = nullptr;
+    double m_colWidth = 0;
+    double m_bottom = 0;
+    double m_y = 0;
+    double m_columnTop = 0;
+    double m_pageMaxY = 0;
+    int m_column = 0;
+    int m_innermost = -1;
+};
+
+}  // namespace
+
+ReportDocument LayoutReport(const ReportTemplate& tpl, const ReportData& data, const ReportContext& ctx) {
+    return Layouter(tpl, data, ctx).run();
+}

@@ -1,0 +1,62 @@
+#pragma once
+#include "core/report/reportdata.h"
+#include "core/report/reporttemplate.h"
+
+#include <QDate>
+#include <QRectF>
+
+// The page model: a prepared report laid out into pages of positioned texts, lines and
+// boxes (millimetres from the top-left corner of the paper). Painting, printing, the
+// preview and the exports all work from this model.
+
+struct PageItem {
+    enum class Kind { Text, Line, Rect };
+    Kind kind = Kind::Text;
+    QRectF rect;            // a line runs from rect.topLeft() to rect.bottomRight()
+    QString text;
+    ReportFont font;        // resolved: family and size always set
+    Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
+    bool wrap = false;
+    bool borderLeft = false, borderTop = false, borderRight = false, borderBottom = false;
+    double lineWidth = 0.2;
+};
+
+struct ReportPage {
+    double width = 210, height = 297;
+    QList<PageItem> items;
+    QStringList texts() const;   // the texts of the page, in the order they were placed
+};
+
+struct ReportDocument {
+    QString title;
+    ReportPageSetup page;
+    QList<ReportPage> pages;
+    // The printed rows of the innermost data band: the texts of its field elements from
+    // left to right, headed by the names of those fields (the spreadsheet export).
+    QStringList tableHeader;
+    QList<QStringList> tableRows;
+
+    int pageCount() const { return int(pages.size()); }
+    // First page at or after `fromPage` with a text containing `text`; -1 when none.
+    int findText(const QString& text, int fromPage = 0) const;
+    QString allText() const;     // every text of every page, one per line (tests, search)
+};
+
+// The values a template can print besides its data.
+struct ReportContext {
+    QString gsmc, gsdh, gsdz;   // the report header of the settings
+    QString companyName;
+    QDate printDate;
+
+    // From the settings (s_gsmc, s_gsdh, s_gsdz), CompanyName and today.
+    static ReportContext current();
+};
+
+// Lays out a template over its data. A field naming a column that the data set does not
+// have throws ReportError with the template's file and line.
+ReportDocument LayoutReport(const ReportTemplate& tpl, const ReportData& data, const ReportContext& ctx);
+
+// Formats one value for print: "0.00", "#,##0.00", "0", "0.##" for numbers (a text that
+// is not a number prints as it is, an empty text prints nothing), date patterns such as
+// "yyyy-MM-dd"; an empty format prints the value as the grid shows it.
+QString FormatReportValue(const QVariant& value, const QString& format);

@@ -1,0 +1,96 @@
+#include "core/report/reports.h"
+
+#include "core/database.h"
+#include "core/prompt.h"
+#include "core/report/reportdesigner.h"
+#include "core/report/reportpreview.h"
+#include "core/report/reportrender.h"
+
+#include <QPrinter>
+#include <QPrinterInfo>
+
+namespace Reports {
+
+namespace {
+
+struct Loaded {
+    ReportTemplate tpl;
+    ReportData data;
+};
+
+Loaded load(const QString& name) {
+    Loaded l;
+    l.tpl = ReportTemplates::load(ReportTemplates::pathOf(name));
+    l.data = ReportDataSets::read(l.tpl.datasets());
+    return l;
+}
+
+}  // namespace
+
+ReportDocument prepare(const QString& name) {
+    const Loaded l = load(name);
+    return LayoutReport(l.tpl, l.data, ReportContext::current());
+}
+
+ReportPreview* preview(const QString& name, QWidget* parent) {
+    try {
+        const Loaded l = load(name);
+        return preview(l.tpl, l.data, parent);
+    } catch (const ReportError& e) {
+        Prompt::error(e.message());
+    } catch (const DbError& e) {
+        Prompt::error(e.message());
+    }
+    return nullptr;
+}
+
+ReportPreview* preview(const ReportTemplate& tpl, const ReportData& data, QWidget* parent) {
+    try {
+        auto* w = new ReportPreview(tpl, data, ReportContext::current(), parent);
+        w->show();
+        return w;
+    } catch (const ReportError& e) {
+        Prompt::error(e.message());
+    }
+    return nullptr;
+}
+
+bool printDirect(const QString& name, QPrinter* printer) {
+    try {
+        const ReportDocument doc = prepare(name);
+        QPrinter defaultPrinter(QPrinter::HighResolution);
+        QPrinter* target = printer;
+        if (!target) {
+            if (QPrinterInfo::defaultPrinter().isNull()) {
+                Prompt::error(QStringLiteral("没有找到默认打印机，不能直接打印。"));
+                return false;
+            }
+            target = &defaultPrinter;
+        }
+        ReportRender::setupPrinter(*target, doc.page);
+        QString error;
+        if (!ReportRender::print(doc, *target, &error)) {
+            Prompt::error(error);
+            return false;
+        }
+        return true;
+    } catch (const ReportError& e) {
+        Prompt::error(e.message());
+    } catch (const DbError& e) {
+        Prompt::error(e.message());
+    }
+    return false;
+}
+
+ReportDesigner* design(const QString& name, QWidget* parent) {
+    try {
+        auto* w = new ReportDesigner(ReportTemplates::load(ReportTemplates::pathOf(name)), parent);
+        w->show();
+        return w;
+    } catch (const ReportError& e) {
+        Prompt::error(e.message());
+    }
+    return nullptr;
+}
+
+}  // namespace Reports

@@ -1,0 +1,382 @@
+#include "core/report/reporttemplate.h"
+
+#include "core/apppaths.h"
+#include "core/report/reportdata.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+namespace {
+
+struct BandName {
+    BandType type;
+    const char* name;
+    const char* caption;
+};
+
+const BandName kBandNames[] = {
+    {BandType::ReportTitle, "reportTitle", "报表标题"},
+    {BandType::PageHeader, "pageHeader", "页眉"},
+    {BandType::MasterHeader, "masterHeader", "主项头"},
+    {BandType::MasterData, "masterData", "主项数据"},
+    {BandType::MasterFooter, "masterFooter", "主项脚"},
+    {BandType::DetailHeader, "detailHeader", "明细头"},
+    {BandType::DetailData, "detailData", "明细数据"},
+    {BandType::DetailFooter, "detailFooter", "明细脚"},
+    {BandType::SubDetailHeader, "subDetailHeader", "子明细头"},
+    {BandType::SubDetailData, "subDetailData", "子明细数据"},
+    {BandType::SubDetailFooter, "subDetailFooter", "子明细脚"},
+    {BandType::GroupHeader, "groupHeader", "分组头"},
+    {BandType::GroupFooter, "groupFooter", "分组脚"},
+    {BandType::ColumnFooter, "columnFooter", "栏脚"},
+    {BandType::Summary, "summary", "报表合计"},
+    {BandType::PageFooter, "pageFooter", "页脚"},
+};
+
+const char* const kKinds[] = {"text", "field", "system", "sum", "line", "rect"};
+const char* const kSystemValues[] = {"page", "pages", "pageOfPages", "date", "s_gsmc", "s_gsdh", "s_gsdz", "CompanyName"};
+const char* const kPapers[] = {"A3", "A4", "A5", "B5", "Letter"};
+
+// Line numbers of the keys of a JSON text, in document order, so that a band or an element
+// (arrays keep their order) can be told apart in messages.
+struct KeyLines {
+    QList<int> type;   // "type" keys: bands
+    QList<int> kind;   // "kind" keys: elements
+};
+
+KeyLines scanKeyLines(const QByteArray& json) {
+    KeyLines out;
+    int line = 1;
+    const int n = int(json.size());
+    for (int i = 0; i < n; ++i) {
+        const char c = json[i];
+        if (c == '\n') ++line;
+        if (c != '"') continue;
+        const int start = i + 1;
+        int j = start;
+        while (j < n && json[j] != '"') {
+            if (json[j] == '\\') ++j;
+            else if (json[j] == '\n') ++line;
+            ++j;
+        }
+        const QByteArray word = json.mid(start, j - start);
+        int k = j + 1;
+        while (k < n && (json[k] == ' ' || json[k] == '\t' || json[k] == '\r' || json[k] == '\n')) ++k;
+        if (k < n && json[k] == ':') {
+            if (word == "type") out.type.append(line);
+            else if (word == "kind") out.kind.append(line);
+        }
+        i = j;
+    }
+    return out;
+}
+
+int lineOfOffset(const QByteArray& json, int offset) {
+    return int(json.left(offset).count('\n')) + 1;
+}
+
+class Parser {
+public:
+    Parser(const QByteArray& json, const QString& path) : m_json(json), m_path(path), m_keys(scanKeyLines(json)) {}
+
+    ReportTemplate run() {
+        QJsonParseError err;
+        const QJsonDocument doc = QJsonDocument::fromJson(m_json, &err);
+        if (err.error != QJsonParseError::NoError)
+            fail(lineOfOffset(m_json, err.offset), QStringLiteral("格式错误（%1）").arg(err.errorString()));
+        if (!doc.isObject()) fail(1, QStringLiteral("模板应是一个 JSON 对象"));
+        const QJsonObject root = doc.object();
+        ReportTemplate t;
+        t.path = m_path;
+        t.title = root.value(QStringLiteral("title")).toString();
+        readPage(root.value(QStringLiteral("page")).toObject(), &t.page);
+        if (root.contains(QStringLiteral("font"))) readFont(root.value(QStringLiteral("font")).toObject(), &t.font, 1);
+        if (t.font.family.isEmpty()) t.font.family = QStringLiteral("Noto Sans CJK SC");
+        if (t.font.size <= 0) t.font.size = 10;
+        const QJsonArray bands = root.value(QStringLiteral("bands")).toArray();
+        for (const QJsonValue& b : bands) t.bands.append(readBand(b.toObject()));
+        return t;
+    }
+
+private:
+    [[noreturn]] void fail(int line, const QString& what) const {
+        throw ReportError(QStringLiteral("报表模板 %1 第 %2 行：%3").arg(QDir::toNativeSeparators(m_path)).arg(line).arg(what));
+    }
+
+    double number(const QJsonObject& o, const char* key, double def, int line) const {
+        const QJsonValue v = o.value(QLatin1String(key));
+        if (v.isUndefined()) return def;
+        if (!v.isDouble()) fail(line, QStringLiteral("%1 应是数字").arg(QLatin1String(key)));
+        return v.toDouble();
+    }
+
+    void readPage(const QJsonObject& o, ReportPageSetup* p) const {
+        p->paper = o.value(QStringLiteral("paper")).toString(QStringLiteral("A4"));
+        bool known = false;
+        for (const char* name : kPapers) known = known || p->paper == QLatin1String(name);
+        if (!known) fail(1, QStringLiteral("未知的纸张“%1”").arg(p->paper));
+        p->landscape = o.value(QStringLiteral("orientation")).toString() == QStringLiteral("landscape");
+        const QJsonArray m = o.value(QStringLiteral("margins")).toArray();
+        if (m.size() == 4) {
+            p->marginLeft = m[0].toDouble();
+            p->marginTop = m[1].toDouble();
+            p->marginRight = m[2].toDouble();
+            p->marginBottom = m[3].toDouble();
+        }
+        p->columns = std::max(1, o.value(QStringLiteral("columns")).toInt(1));
+        p->columnGap = o.value(QStringLiteral("columnGap")).toDouble(6);
+        if (p->contentWidth() <= 10 || p->paperHeight() - p->marginTop - p->marginBottom <= 10)
+            fail(1, QStringLiteral("页边距太大"));
+    }
+
+    void readFont(const QJsonObject& o, ReportFont* f, int line) const {
+        f->family = o.value(QStringLiteral("family")).toString();
+        f->size = number(o, "size", 0, line);
+        f->bold = o.value(QStringLiteral("bold")).toBool();
+        f->italic = o.value(QStringLiteral("italic")).toBool();
+    }
+
+    ReportBand readBand(const QJsonObject& o) {
+        const int line = m_keys.type.value(m_band++, 1);
+        ReportBand b;
+        b.sourceLine = line;
+        const QString type = o.value(QStringLiteral("type")).toString();
+        if (!ReportTemplates::bandTypeFromName(type, &b.type)) fail(line, QStringLiteral("未知的区域类型“%1”").arg(type));
+        b.height = number(o, "height", 8, line);
+        if (b.height <= 0) fail(line, QStringLiteral("区域高度必须大于 0"));
+        b.dataset = o.value(QStringLiteral("dataset")).toString();
+        b.groupField = o.value(QStringLiteral("groupField")).toString();
+        b.newPage = o.value(QStringLiteral("newPage")).toBool();
+        if (ReportTemplates::isDataBand(b.type)) {
+            if (b.dataset.isEmpty()) fail(line, QStringLiteral("数据区域没有指定数据集"));
+            if (!ReportDataSets::isKnown(b.dataset)) fail(line, QStringLiteral("未知的数据集“%1”").arg(b.dataset));
+        }
+        if (b.type == BandType::GroupHeader) {
+            if (!b.groupField.contains(QLatin1Char('.'))) fail(line, QStringLiteral("分组头需要分组字段（数据集.字段）"));
+        }
+        for (const QJsonValue& e : o.value(QStringLiteral("elements")).toArray()) b.elements.append(readElement(e.toObject()));
+        return b;
+    }
+
+    ReportElement readElement(const QJsonObject& o) {
+        const int line = m_keys.kind.value(m_element++, 1);
+        ReportElement e;
+        e.sourceLine = line;
+        const QString kind = o.value(QStringLiteral("kind")).toString();
+        int k = 0;
+        for (; k < int(std::size(kKinds)); ++k)
+            if (kind == QLatin1String(kKinds[k])) break;
+        if (k == int(std::size(kKinds))) fail(line, QStringLiteral("未知的元素类型“%1”").arg(kind));
+        e.kind = ReportElement::Kind(k);
+        e.x = number(o, "x", 0, line);
+        e.y = number(o, "y", 0, line);
+        e.w = number(o, "w", 30, line);
+        e.h = number(o, "h", 6, line);
+        e.text = o.value(QStringLiteral("text")).toString();
+        e.field = o.value(QStringLiteral("field")).toString();
+        e.system = o.value(QStringLiteral("system")).toString();
+        e.format = o.value(QStringLiteral("format")).toString();
+        e.wrap = o.value(QStringLiteral("wrap")).toBool();
+        e.lineWidth = number(o, "lineWidth", 0.2, line);
+        if (o.contains(QStringLiteral("font"))) readFont(o.value(QStringLiteral("font")).toObject(), &e.font, line);
+        const QString align = o.value(QStringLiteral("align")).toString(QStringLiteral("left"));
+        Qt::Alignment h;
+        if (align == QStringLiteral("left")) h = Qt::AlignLeft;
+        else if (align == QStringLiteral("center")) h = Qt::AlignHCenter;
+        else if (align == QStringLiteral("right")) h = Qt::AlignRight;
+        else fail(line, QStringLiteral("未知的对齐方式“%1”").arg(align));
+        e.align = h | Qt::AlignVCenter;
+        const QJsonValue borders = o.value(QStringLiteral("borders"));
+        const QString bs = borders.toString();
+        if (bs == QStringLiteral("all")) e.setAllBorders(true);
+        else {
+            const QStringList parts = bs.split(QLatin1Char(','), Qt::SkipEmptyParts);
+            for (const QString& p : parts) {
+                const QString s = p.trimmed();
+                if (s == QStringLiteral("left")) e.borderLeft = true;
+                else if (s == QStringLiteral("top")) e.borderTop = true;
+                else if (s == QStringLiteral("right")) e.borderRight = true;
+                else if (s == QStringLiteral("bottom")) e.borderBottom = true;
+                else fail(line, QStringLiteral("未知的边框“%1”").arg(s));
+            }
+        }
+        if (e.kind == ReportElement::Kind::Field || e.kind == ReportElement::Kind::Sum) {
+            const int dot = e.field.indexOf(QLatin1Char('.'));
+            if (dot <= 0 || dot == e.field.size() - 1) fail(line, QStringLiteral("字段应写成“数据集.字段”：“%1”").arg(e.field));
+            if (!ReportDataSets::isKnown(e.field.left(dot)))
+                fail(line, QStringLiteral("未知的数据集“%1”").arg(e.field.left(dot)));
+        }
+        if (e.kind == ReportElement::Kind::System) {
+            bool ok = false;
+            for (const char* s : kSystemValues) ok = ok || e.system == QLatin1String(s);
+            if (!ok) fail(line, QStringLiteral("未知的系统值“%1”").arg(e.system));
+        }
+        if (e.w < 0 || e.h < 0) fail(line, QStringLiteral("宽度和高度不能为负数"));
+        return e;
+    }
+
+    const QByteArray& m_json;
+    QString m_path;
+    KeyLines m_keys;
+    int m_band = 0;
+    int m_element = 0;
+};
+
+QJsonObject fontJson(const ReportFont& f) {
+    QJsonObject o;
+    if (!f.family.isEmpty()) o.insert(QStringLiteral("family"), f.family);
+    if (f.size > 0) o.insert(QStringLiteral("size"), f.size);
+    if (f.bold) o.insert(QStringLiteral("bold"), true);
+    if (f.italic) o.insert(QStringLiteral("italic"), true);
+    return o;
+}
+
+}  // namespace
+
+bool ReportElement::operator==(const ReportElement& o) const {
+    return kind == o.kind && x == o.x && y == o.y && w == o.w && h == o.h && text == o.text && field == o.field &&
+           system == o.system && format == o.format && font == o.font && align == o.align && wrap == o.wrap &&
+           borderLeft == o.borderLeft && borderTop == o.borderTop && borderRight == o.borderRight &&
+           borderBottom == o.borderBottom && lineWidth == o.lineWidth;
+}
+
+double ReportPageSetup::paperWidth() const {
+    double w = 210, h = 297;
+    if (paper == QStringLiteral("A3")) { w = 297; h = 420; }
+    else if (paper == QStringLiteral("A5")) { w = 148; h = 210; }
+    else if (paper == QStringLiteral("B5")) { w = 176; h = 250; }
+    else if (paper == QStringLiteral("Letter")) { w = 215.9; h = 279.4; }
+    return landscape ? h : w;
+}
+
+double ReportPageSetup::paperHeight() const {
+    ReportPageSetup other = *this;
+    other.landscape = !landscape;
+    return other.paperWidth();
+}
+
+QStringList ReportTemplate::datasets() const {
+    QStringList out;
+    for (const ReportBand& b : bands)
+        if (ReportTemplates::isDataBand(b.type) && !out.contains(b.dataset)) out.append(b.dataset);
+    return out;
+}
+
+const ReportBand* ReportTemplate::band(BandType type) const {
+    for (const ReportBand& b : bands)
+        if (b.type == type) return &b;
+    return nullptr;
+}
+
+namespace ReportTemplates {
+
+QString folder() { return AppPaths::filePath(QStringLiteral("report")); }
+
+QString pathOf(const QString& name) { return folder() + QLatin1Char('/') + name + QStringLiteral(".json"); }
+
+ReportTemplate load(const QString& path) {
+    QFile f(path);
+    if (!QFileInfo::exists(path))
+        throw ReportError(QStringLiteral("报表模板文件不存在：%1").arg(QDir::toNativeSeparators(path)));
+    if (!f.open(QIODevice::ReadOnly))
+        throw ReportError(QStringLiteral("报表模板文件不能读取：%1（%2）").arg(QDir::toNativeSeparators(path), f.errorString()));
+    return parse(f.readAll(), path);
+}
+
+ReportTemplate parse(const QByteArray& json, const QString& path) { return Parser(json, path).run(); }
+
+QByteArray toJson(const ReportTemplate& t) {
+    QJsonObject root;
+    if (!t.title.isEmpty()) root.insert(QStringLiteral("title"), t.title);
+    QJsonObject page;
+    page.insert(QStringLiteral("paper"), t.page.paper);
+    page.insert(QStringLiteral("orientation"), t.page.landscape ? QStringLiteral("landscape") : QStringLiteral("portrait"));
+    page.insert(QStringLiteral("margins"), QJsonArray{t.page.marginLeft, t.page.marginTop, t.page.marginRight, t.page.marginBottom});
+    if (t.page.columns > 1) {
+        page.insert(QStringLiteral("columns"), t.page.columns);
+        page.insert(QStringLiteral("columnGap"), t.page.columnGap);
+    }
+    root.insert(QStringLiteral("page"), page);
+    root.insert(QStringLiteral("font"), fontJson(t.font));
+    QJsonArray bands;
+    for (const ReportBand& b : t.bands) {
+        QJsonObject bo;
+        bo.insert(QStringLiteral("type"), bandTypeName(b.type));
+        bo.insert(QStringLiteral("height"), b.height);
+        if (!b.dataset.isEmpty()) bo.insert(QStringLiteral("dataset"), b.dataset);
+        if (!b.groupField.isEmpty()) bo.insert(QStringLiteral("groupField"), b.groupField);
+        if (b.newPage) bo.insert(QStringLiteral("newPage"), true);
+        QJsonArray elements;
+        for (const ReportElement& e : b.elements) {
+            QJsonObject eo;
+            eo.insert(QStringLiteral("kind"), QLatin1String(kKinds[int(e.kind)]));
+            eo.insert(QStringLiteral("x"), e.x);
+            eo.insert(QStringLiteral("y"), e.y);
+            eo.insert(QStringLiteral("w"), e.w);
+            eo.insert(QStringLiteral("h"), e.h);
+            if (!e.text.isEmpty()) eo.insert(QStringLiteral("text"), e.text);
+            if (!e.field.isEmpty()) eo.insert(QStringLiteral("field"), e.field);
+            if (!e.system.isEmpty()) eo.insert(QStringLiteral("system"), e.system);
+            if (!e.format.isEmpty()) eo.insert(QStringLiteral("format"), e.format);
+            const QJsonObject fo = fontJson(e.font);
+            if (!fo.isEmpty()) eo.insert(QStringLiteral("font"), fo);
+            if (e.align & Qt::AlignHCenter) eo.insert(QStringLiteral("align"), QStringLiteral("center"));
+            else if (e.align & Qt::AlignRight) eo.insert(QStringLiteral("align"), QStringLiteral("right"));
+            if (e.wrap) eo.insert(QStringLiteral("wrap"), true);
+            if (e.borderLeft && e.borderTop && e.borderRight && e.borderBottom) eo.insert(QStringLiteral("borders"), QStringLiteral("all"));
+            else if (e.hasBorder()) {
+                QStringList s;
+                if (e.borderLeft) s << QStringLiteral("left");
+                if (e.borderTop) s << QStringLiteral("top");
+                if (e.borderRight) s << QStringLiteral("right");
+                if (e.borderBottom) s << QStringLiteral("bottom");
+                eo.insert(QStringLiteral("borders"), s.join(QLatin1Char(',')));
+            }
+            if (e.lineWidth != 0.2) eo.insert(QStringLiteral("lineWidth"), e.lineWidth);
+            elements.append(eo);
+        }
+        bo.insert(QStringLiteral("elements"), elements);
+        bands.append(bo);
+    }
+    root.insert(QStringLiteral("bands"), bands);
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+void save(const ReportTemplate& t, const QString& path) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(toJson(t)) < 0 || !f.commit())
+        throw ReportError(QStringLiteral("报表模板不能保存：%1（%2）").arg(QDir::toNativeSeparators(path), f.errorString()));
+}
+
+QString bandTypeName(BandType t) {
+    for (const BandName& b : kBandNames)
+        if (b.type == t) return QLatin1String(b.name);
+    return {};
+}
+
+bool bandTypeFromName(const QString& name, BandType* out) {
+    for (const BandName& b : kBandNames)
+        if (name == QLatin1String(b.name)) {
+            *out = b.type;
+            return true;
+        }
+    return false;
+}
+
+QString bandCaption(BandType t) {
+    for (const BandName& b : kBandNames)
+        if (b.type == t) return QString::fromUtf8(b.caption);
+    return {};
+}
+
+bool isDataBand(BandType t) {
+    return t == BandType::MasterData || t == BandType::DetailData || t == BandType::SubDetailData;
+}
+
+}  // namespace ReportTemplates
