@@ -250,7 +250,8 @@ private:
             return;
         }
         newPage();
-        if (b.type == BandType::DetailData) repeat(BandType::DetailHeader);
+        // Column titles of the detail levels carry on at the top of the new page.
+        if (b.type == BandType::DetailData || b.type == BandType::SubDetailData) repeat(BandType::DetailHeader);
         if (b.type == BandType::SubDetailData) repeat(BandType::SubDetailHeader);
     }
 

@@ -203,8 +203,9 @@ void ReportPreview::resizeEvent(QResizeEvent* e) {
 void ReportPreview::findNext() {
     const QString text = edtFind->text().trimmed();
     if (text.isEmpty()) return;
-    int found = m_found == text ? m_doc.findText(text, m_page + 1) : m_doc.findText(text, m_page);
-    if (found < 0 && m_found == text) found = m_doc.findText(text, 0);
+    // The next page with the text after the one in view, from the first page when none.
+    int found = m_doc.findText(text, m_found == text ? m_page + 1 : m_page);
+    if (found < 0) found = m_doc.findText(text, 0);
     if (found < 0) {
         m_found.clear();
         refresh();
@@ -216,6 +217,10 @@ void ReportPreview::findNext() {
 }
 
 void ReportPreview::applyPageSetup(const ReportPageSetup& setup) {
+    if (setup.contentWidth() < 40 || setup.paperHeight() - setup.marginTop - setup.marginBottom < 40) {
+        Prompt::warning(QStringLiteral("页边距太大，纸张放不下报表内容。"));
+        return;
+    }
     m_tpl.page.paper = setup.paper;
     m_tpl.page.landscape = setup.landscape;
     m_tpl.page.marginLeft = setup.marginLeft;

@@ -1,7 +1,11 @@
 #include "core/report/reportrender.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QRawFont>
+#include <QSaveFile>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -21,13 +25,103 @@ QPageSize::PageSizeId pageSizeId(const QString& paper) {
 
 QFont makeFont(const ReportFont& f, double pxPerMm, const QPaintDevice* device) {
     QFont font(f.family);
-    font.setStyleStrategy(QFont::PreferAntialias);
+    // Without shaping: the CJK fonts otherwise substitute digits after Latin letters with
+    // glyphs that PDF text extraction cannot name ("YS2024" would read "YS").
+    font.setStyleStrategy(QFont::StyleStrategy(QFont::PreferAntialias | QFont::PreferNoShaping));
     const int dpi = device && device->logicalDpiY() > 0 ? device->logicalDpiY() : 96;
     // Points on paper -> device pixels -> points of the device.
     font.setPointSizeF(std::max(1.0, f.size * 25.4 / 72.0 * pxPerMm * 72.0 / dpi));
     font.setBold(f.bold);
     font.setItalic(f.italic);
     return font;
+}
+
+// The CJK fonts draw a radical and the ideograph it looks like with one glyph, and the PDF
+// writer names the glyph by the lowest code point that uses it: the radical. Text read back
+// from the file (search, copy, pdftotext) would then hold U+2ECB for 车. Gives the ideograph
+// for each radical of U+2E80..U+2FDF (and the blank for the tab).
+const QHash<ushort, ushort>& radicalMap() {
+    static const QHash<ushort, ushort> map = [] {
+        QHash<ushort, ushort> m;
+        const QRawFont font = QRawFont::fromFont(QFont(QStringLiteral("Noto Sans CJK SC"), 12));
+        QHash<quint32, ushort> byGlyph;
+        if (font.isValid()) {
+            QString ideographs;
+            for (ushort u = 0x4E00; u <= 0x9FFF; ++u) ideographs += QChar(u);
+            const QList<quint32> glyphs = font.glyphIndexesForString(ideographs);
+            for (int i = 0; i < glyphs.size(); ++i)
+                if (glyphs[i] && !byGlyph.contains(glyphs[i])) byGlyph.insert(glyphs[i], ushort(0x4E00 + i));
+        }
+        for (ushort u = 0x2E80; u <= 0x2FDF; ++u) {
+            const QString radical(QChar{u});
+            ushort target = 0;
+            if (font.isValid()) {
+                const QList<quint32> g = font.glyphIndexesForString(radical);
+                if (!g.isEmpty() && g[0]) target = byGlyph.value(g[0]);
+            }
+            if (!target) {
+                const QString n = radical.normalized(QString::NormalizationForm_KC);
+                if (n.size() == 1 && n[0].unicode() >= 0x4E00) target = n[0].unicode();
+            }
+            if (target) m.insert(u, target);
+        }
+        m.insert(0x0009, 0x0020);   // the blank shares its glyph with the tab
+        return m;
+    }();
+    return map;
+}
+
+// Rewrites the text maps (ToUnicode CMaps, written as plain text) of a PDF file so that
+// radicals read as their ideographs. Every value keeps its four hex digits, so no offset
+// of the file moves.
+void fixPdfTextMaps(const QString& path) {
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly)) return;
+    QByteArray data = in.readAll();
+    in.close();
+    const QHash<ushort, ushort>& map = radicalMap();
+    bool changed = false;
+    auto fix = [&](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i + 6 <= to; ++i) {
+            if (data[i] != '<' || data[i + 5] != '>') continue;
+            bool ok = false;
+            const ushort u = QByteArray(data.constData() + i + 1, 4).toUShort(&ok, 16);
+            if (!ok || !map.contains(u)) continue;
+            data.replace(i + 1, 4, QByteArray::number(map.value(u), 16).toUpper().rightJustified(4, '0'));
+            changed = true;
+        }
+    };
+    qsizetype pos = 0;
+    while ((pos = data.indexOf("begincmap", pos)) >= 0) {
+        const qsizetype end = data.indexOf("endcmap", pos);
+        if (end < 0) break;
+        // Only the targets: the second value of bfchar lines and the arrays of bfrange lines.
+        qsizetype line = pos;
+        QByteArray section;
+        bool inArray = false;
+        while (line < end) {
+            qsizetype eol = data.indexOf('\n', line);
+            if (eol < 0 || eol > end) eol = end;
+            const QByteArray text = data.mid(line, eol - line).trimmed();
+            if (text.endsWith("beginbfchar")) section = "char";
+            else if (text.endsWith("beginbfrange")) section = "range";
+            else if (text.startsWith("endbf")) section.clear();
+            else if (section == "char") {
+                const qsizetype second = data.indexOf('<', data.indexOf('>', line));
+                if (second >= 0 && second < eol) fix(second, eol);
+            } else if (section == "range") {
+                const qsizetype bracket = data.indexOf('[', line);
+                if (bracket >= 0 && bracket < eol) inArray = true;
+                if (inArray) fix(bracket >= 0 && bracket < eol ? bracket : line, eol);
+                if (text.contains(']')) inArray = false;
+            }
+            line = eol + 1;
+        }
+        pos = end;
+    }
+    if (!changed) return;
+    QSaveFile out(path);
+    if (out.open(QIODevice::WriteOnly) && out.write(data) == data.size()) out.commit();
 }
 
 }  // namespace
@@ -101,6 +195,8 @@ bool print(const ReportDocument& doc, QPrinter& printer, QString* error, int fro
         paintPage(painter, doc.pages[p], pxPerMm);
     }
     painter.end();
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+        fixPdfTextMaps(printer.outputFileName());
     return true;
 }
 

@@ -78,7 +78,10 @@ struct ReportBand {
     bool newPage = false; // data bands: every row after the first starts a new page
     QList<ReportElement> elements;
     int sourceLine = 0;
-    bool operator==(const ReportBand&) const = default;
+    bool operator==(const ReportBand& o) const {
+        return type == o.type && height == o.height && dataset == o.dataset && groupField == o.groupField &&
+               newPage == o.newPage && elements == o.elements;
+    }
 };
 
 struct ReportPageSetup {

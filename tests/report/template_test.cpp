@@ -1,0 +1,119 @@
+#include "reportfixture.h"
+
+#include "core/prompt.h"
+#include "core/report/reports.h"
+#include "core/report/reporttemplate.h"
+
+#include <QFile>
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& text) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+}
+
+}  // namespace
+
+// Every default template reads, and what is saved reads back the same.
+TEST_F(ReportTest, DefaultTemplatesLoadAndRoundTrip) {
+    for (const char* name : {"sdg", "104", "st", "105", "sdgck2w_dz"}) {
+        SCOPED_TRACE(name);
+        const ReportTemplate t = ReportTemplates::load(ReportTemplates::pathOf(QLatin1String(name)));
+        EXPECT_FALSE(t.bands.isEmpty());
+        const QString copy = home() + QStringLiteral("/copy.json");
+        ReportTemplates::save(t, copy);
+        const ReportTemplate back = ReportTemplates::load(copy);
+        EXPECT_EQ(back, t);
+        EXPECT_EQ(ReportTemplates::toJson(back), ReportTemplates::toJson(t));
+    }
+}
+
+TEST_F(ReportTest, RoundTripKeepsEveryProperty) {
+    ReportTemplate t;
+    t.title = QStringLiteral("测试");
+    t.page.paper = QStringLiteral("A5");
+    t.page.landscape = true;
+    t.page.marginLeft = 7.5;
+    t.page.columns = 2;
+    t.page.columnGap = 4;
+    ReportBand b;
+    b.type = BandType::GroupHeader;
+    b.height = 12.5;
+    b.groupField = QStringLiteral("qkhdb_s.khmc");
+    ReportElement e;
+    e.kind = ReportElement::Kind::Sum;
+    e.field = QStringLiteral("qdddb_s.ddje");
+    e.format = QStringLiteral("#,##0.00");
+    e.font = ReportFont{QStringLiteral("Noto Serif CJK SC"), 12, true, true};
+    e.align = Qt::AlignRight | Qt::AlignVCenter;
+    e.borderTop = e.borderBottom = true;
+    e.lineWidth = 0.5;
+    e.wrap = true;
+    e.x = 1.5;
+    e.y = 2;
+    e.w = 30;
+    e.h = 7;
+    b.elements << e;
+    t.bands << b;
+    const QString path = home() + QStringLiteral("/t.json");
+    ReportTemplates::save(t, path);
+    EXPECT_EQ(ReportTemplates::load(path), t);
+}
+
+// A template that does not parse, or names what does not exist, gives the file, the line
+// and what is wrong.
+TEST_F(ReportTest, BrokenTemplatesNameFileAndLine) {
+    struct Case {
+        const char* json;
+        int line;
+        const char* what;
+    };
+    const Case cases[] = {
+        {"{\n  \"bands\": [\n    {\"type\": \"pageHeader\",\n     \"height\": 10,,\n", 4, "格式错误"},
+        {"{\n  \"bands\": [\n    {\"type\": \"masterData\", \"dataset\": \"qkhdb_s\"},\n    {\"type\": \"foo\"}\n  ]\n}", 4,
+         "未知的区域类型“foo”"},
+        {"{\n  \"bands\": [\n    {\"type\": \"masterData\", \"dataset\": \"tb_khb\"}\n  ]\n}", 3, "未知的数据集“tb_khb”"},
+        {"{\"bands\": [{\"type\": \"pageHeader\", \"elements\": [\n  {\"kind\": \"text\"},\n  {\"kind\": \"field\", "
+         "\"field\": \"khmc\"}\n]}]}",
+         3, "数据集.字段"},
+        {"{\"bands\": [{\"type\": \"pageHeader\", \"elements\": [\n\n  {\"kind\": \"text\", \"align\": \"middle\"}]}]}", 3,
+         "未知的对齐方式"},
+    };
+    const QString path = home() + QStringLiteral("/report/bad.json");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        writeFile(path, c.json);
+        try {
+            ReportTemplates::load(path);
+            ADD_FAILURE() << "no error";
+        } catch (const ReportError& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("bad.json"))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("第 %1 行").arg(c.line))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.what))) << e.message().toStdString();
+        }
+    }
+}
+
+// A column the data set does not have is found when the report is prepared; the preview
+// shows the message and nothing opens.
+TEST_F(ReportTest, MissingColumnAndMissingFileGiveMessages) {
+    writeFile(ReportTemplates::pathOf(QStringLiteral("bad")),
+              "{\n \"bands\": [\n  {\"type\": \"masterData\", \"dataset\": \"qkhdb_s\", \"elements\": [\n"
+              "   {\"kind\": \"field\", \"field\": \"qkhdb_s.khmc\"},\n"
+              "   {\"kind\": \"field\", \"field\": \"qkhdb_s.nosuch\"}\n  ]}\n ]\n}\n");
+    EXPECT_EQ(Reports::preview(QStringLiteral("bad")), nullptr);
+    ASSERT_EQ(Prompt::shown().size(), 1);
+    EXPECT_TRUE(Prompt::lastText().contains(QStringLiteral("第 5 行"))) << Prompt::lastText().toStdString();
+    EXPECT_TRUE(Prompt::lastText().contains(QStringLiteral("没有字段“nosuch”")));
+
+    Prompt::reset();
+    EXPECT_EQ(Reports::preview(QStringLiteral("nothere")), nullptr);
+    EXPECT_EQ(Reports::design(QStringLiteral("nothere")), nullptr);
+    ASSERT_EQ(Prompt::texts().size(), 2);
+    for (const QString& t : Prompt::texts()) {
+        EXPECT_TRUE(t.contains(QStringLiteral("报表模板文件不存在")));
+        EXPECT_TRUE(t.contains(QStringLiteral("nothere.json")));
+    }
+}

@@ -1,0 +1,135 @@
+#include "reportfixture.h"
+
+#include "core/prompt.h"
+#include "core/report/reportdesigner.h"
+#include "core/report/reportpreview.h"
+#include "core/report/reports.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+void mouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, QPointF(pos), w->mapToGlobal(QPointF(pos)), Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+// Band and element index of the first element printing `field`.
+std::pair<int, int> findField(const ReportTemplate& t, const QString& field) {
+    for (int b = 0; b < t.bands.size(); ++b)
+        for (int i = 0; i < t.bands[b].elements.size(); ++i)
+            if (t.bands[b].elements[i].field == field) return {b, i};
+    return {-1, -1};
+}
+
+}  // namespace
+
+TEST_F(ReportTest, PreviewNavigatesFindsAndExports) {
+    fillTransportSheet(QStringLiteral("YS3"), 25);
+    ReportPreview* w = Reports::preview(QStringLiteral("sdg"));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->findChild<QLabel*>(QStringLiteral("lblPages"))->text(), QStringLiteral("/ 3"));
+    EXPECT_FALSE(w->findChild<QToolButton*>(QStringLiteral("btnPrev"))->isEnabled());
+    QTest::mouseClick(w->findChild<QToolButton*>(QStringLiteral("btnNext")), Qt::LeftButton);
+    EXPECT_EQ(w->currentPage(), 1);
+    QTest::mouseClick(w->findChild<QToolButton*>(QStringLiteral("btnLast")), Qt::LeftButton);
+    EXPECT_EQ(w->currentPage(), 2);
+    EXPECT_FALSE(w->findChild<QToolButton*>(QStringLiteral("btnNext"))->isEnabled());
+
+    auto* find = w->findChild<QLineEdit*>(QStringLiteral("edtFind"));
+    find->setText(QStringLiteral("钢材12号"));
+    QTest::mouseClick(w->findChild<QToolButton*>(QStringLiteral("btnFind")), Qt::LeftButton);
+    EXPECT_EQ(w->currentPage(), 1);
+    find->setText(QStringLiteral("没有的字"));
+    QTest::mouseClick(w->findChild<QToolButton*>(QStringLiteral("btnFind")), Qt::LeftButton);
+    EXPECT_EQ(Prompt::lastText(), QStringLiteral("没有找到“没有的字”。"));
+
+    auto* zoom = w->findChild<QComboBox*>(QStringLiteral("cmbZoom"));
+    zoom->setCurrentIndex(zoom->findText(QStringLiteral("200%")));
+    EXPECT_DOUBLE_EQ(w->zoomPercent(), 200);
+
+    // A new page setup lays the report out again.
+    ReportPageSetup landscape = w->document().page;
+    landscape.landscape = true;
+    w->applyPageSetup(landscape);
+    EXPECT_GT(w->document().pages[0].width, w->document().pages[0].height);
+
+    const QString pdf = home() + QStringLiteral("/preview.pdf");
+    Prompt::setNextFile(pdf);
+    QTest::mouseClick(w->findChild<QToolButton*>(QStringLiteral("btnExportPdf")), Qt::LeftButton);
+    EXPECT_TRUE(pdfText(pdf).contains(QStringLiteral("钢材25号")));
+    Prompt::setNextFile(home() + QStringLiteral("/page.png"));
+    QTest::mouseClick(w->findChild<QToolButton*>(QStringLiteral("btnExportImage")), Qt::LeftButton);
+    EXPECT_TRUE(QFileInfo::exists(home() + QStringLiteral("/page_3.png")));
+    EXPECT_FALSE(w->findChild<QToolButton*>(QStringLiteral("btnExportXls"))->isEnabled());
+    w->close();
+}
+
+// The designer opens a default template; a field dragged 10 mm to the right and saved
+// prints 10 mm further right the next time.
+TEST_F(ReportTest, DesignerMovesFieldAndSaves) {
+    fillTransportSheet(QStringLiteral("YS4"), 2);
+    const QRectF before = itemsWithText(Reports::prepare(QStringLiteral("sdg")).pages[0], QStringLiteral("宁波港务集团"))[0]->rect;
+
+    ReportDesigner* d = Reports::design(QStringLiteral("sdg"));
+    ASSERT_NE(d, nullptr);
+    auto [band, element] = findField(d->templ(), QStringLiteral("qkhdb_s.khmc"));
+    ASSERT_GE(band, 0);
+    ReportDesignCanvas* canvas = d->canvas();
+    const QRect r = canvas->elementRect(band, element);
+    const QPoint start = r.center();
+    const QPoint end = start + QPoint(int(10 * ReportDesignCanvas::kPxPerMm), 0);
+    mouse(canvas, QEvent::MouseButtonPress, start, Qt::LeftButton);
+    EXPECT_EQ(canvas->selectedElement(), element);
+    mouse(canvas, QEvent::MouseMove, end, Qt::LeftButton);
+    mouse(canvas, QEvent::MouseButtonRelease, end, Qt::NoButton);
+    EXPECT_TRUE(d->isModified());
+    EXPECT_DOUBLE_EQ(d->findChild<QDoubleSpinBox*>(QStringLiteral("spnX"))->value(), d->templ().bands[band].elements[element].x);
+    QTest::mouseClick(d->findChild<QToolButton*>(QStringLiteral("btnSave")), Qt::LeftButton);
+    EXPECT_FALSE(d->isModified());
+    d->close();
+
+    const QRectF after = itemsWithText(Reports::prepare(QStringLiteral("sdg")).pages[0], QStringLiteral("宁波港务集团"))[0]->rect;
+    EXPECT_NEAR(after.left() - before.left(), 10.0, 1e-9);
+    EXPECT_DOUBLE_EQ(after.top(), before.top());
+}
+
+// Properties typed into the panel change the element; a field outside the data sets is refused.
+TEST_F(ReportTest, DesignerPropertyPanel) {
+    ReportDesigner* d = Reports::design(QStringLiteral("105"));
+    ASSERT_NE(d, nullptr);
+    auto [band, element] = findField(d->templ(), QStringLiteral("CustomersDS.custno"));
+    ASSERT_GE(band, 0);
+    d->canvas()->select(band, element);
+    auto* format = d->findChild<QLineEdit*>(QStringLiteral("edtFormat"));
+    format->setText(QStringLiteral("0.00"));
+    emit format->editingFinished();
+    d->findChild<QDoubleSpinBox*>(QStringLiteral("spnW"))->setValue(55);
+    d->findChild<QComboBox*>(QStringLiteral("cmbAlign"))->setCurrentIndex(2);
+    const ReportElement& e = d->templ().bands[band].elements[element];
+    EXPECT_EQ(e.format, QStringLiteral("0.00"));
+    EXPECT_DOUBLE_EQ(e.w, 55);
+    EXPECT_TRUE(e.align & Qt::AlignRight);
+
+    auto* field = d->findChild<QLineEdit*>(QStringLiteral("edtField"));
+    field->setText(QStringLiteral("customer.custno"));
+    emit field->editingFinished();
+    EXPECT_EQ(d->templ().bands[band].elements[element].field, QStringLiteral("CustomersDS.custno"));
+    EXPECT_EQ(field->text(), QStringLiteral("CustomersDS.custno"));
+    EXPECT_TRUE(Prompt::lastText().contains(QStringLiteral("数据集.字段")));
+
+    // Closing with changes asks; 否 leaves the file as it was.
+    Prompt::setNextAnswer(false);
+    d->close();
+    EXPECT_EQ(Prompt::lastText(), QStringLiteral("报表模板已修改，是否保存？"));
+    EXPECT_EQ(ReportTemplates::load(ReportTemplates::pathOf(QStringLiteral("105"))).bands[band].elements[element].format,
+              QString());
+}
