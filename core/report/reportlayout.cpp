@@ -176,6 +176,8 @@ public:
 private:
     [[noreturn]] void fail(int line, const QString& what) const {
         if (m_t.path.isEmpty()) throw ReportError(what);
+        if (line <= 0)   // an element added in the designer and not saved yet
+            throw ReportError(QStringLiteral("报表模板 %1：%2").arg(QDir::toNativeSeparators(m_t.path), what));
         throw ReportError(QStringLiteral("报表模板 %1 第 %2 行：%3").arg(QDir::toNativeSeparators(m_t.path)).arg(line).arg(what));
     }
 
