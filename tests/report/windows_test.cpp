@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QTest>
 #include <QToolButton>
@@ -132,4 +133,42 @@ TEST_F(ReportTest, DesignerPropertyPanel) {
     EXPECT_EQ(Prompt::lastText(), QStringLiteral("报表模板已修改，是否保存？"));
     EXPECT_EQ(ReportTemplates::load(ReportTemplates::pathOf(QStringLiteral("105"))).bands[band].elements[element].format,
               QString());
+}
+
+// Elements are added by a button and a click on a band, or by dropping a column of the
+// data set list onto a band.
+TEST_F(ReportTest, DesignerAddsElements) {
+    ReportDesigner* d = Reports::design(QStringLiteral("sdg"));
+    ASSERT_NE(d, nullptr);
+    int detail = -1;
+    for (int b = 0; b < d->templ().bands.size(); ++b)
+        if (d->templ().bands[b].type == BandType::DetailData) detail = b;
+    ASSERT_GE(detail, 0);
+    const qsizetype before = d->templ().bands[detail].elements.size();
+    ReportDesignCanvas* canvas = d->canvas();
+    QTest::mouseClick(d->findChild<QToolButton*>(QStringLiteral("btnAddField")), Qt::LeftButton);
+    const QPoint inBand(10 + int((15 + 100) * ReportDesignCanvas::kPxPerMm), canvas->bandTop(detail) + 4);
+    mouse(canvas, QEvent::MouseButtonPress, inBand, Qt::LeftButton);
+    mouse(canvas, QEvent::MouseButtonRelease, inBand, Qt::NoButton);
+    ASSERT_EQ(d->templ().bands[detail].elements.size(), before + 1);
+    const ReportElement& added = d->templ().bands[detail].elements.last();
+    EXPECT_EQ(added.kind, ReportElement::Kind::Field);
+    EXPECT_TRUE(added.field.startsWith(QStringLiteral("qdddb_s."))) << added.field.toStdString();
+    EXPECT_DOUBLE_EQ(added.x, 100);
+
+    QMimeData mime;
+    mime.setData(QStringLiteral("application/x-jyclgl-report-field"), QByteArray("qdddb_s.xhgg"));
+    QDropEvent drop(QPointF(inBand + QPoint(40, 0)), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QDragEnterEvent enter(QPoint(inBand + QPoint(40, 0)), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(canvas, &enter);
+    QApplication::sendEvent(canvas, &drop);
+    ASSERT_EQ(d->templ().bands[detail].elements.size(), before + 2);
+    EXPECT_EQ(d->templ().bands[detail].elements.last().field, QStringLiteral("qdddb_s.xhgg"));
+    EXPECT_EQ(canvas->selectedElement(), int(before + 1));
+
+    QTest::mouseClick(d->findChild<QToolButton*>(QStringLiteral("btnDelete")), Qt::LeftButton);
+    EXPECT_EQ(d->templ().bands[detail].elements.size(), before + 1);
+    d->setAttribute(Qt::WA_DeleteOnClose, true);
+    Prompt::setNextAnswer(false);
+    d->close();
 }
