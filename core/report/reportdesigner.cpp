@@ -198,6 +198,17 @@ void ReportDesignCanvas::mousePressEvent(QMouseEvent* e) {
             addElement(b, el, pos);
             return;
         }
+        // The handle of the selected element comes before the elements it overlaps.
+        if (m_band >= 0 && m_element >= 0) {
+            const QPoint corner = elementRect(m_band, m_element).bottomRight();
+            if (std::abs(pos.x() - corner.x()) <= 4 && std::abs(pos.y() - corner.y()) <= 4) {
+                const ReportElement& el = m_tpl->bands[m_band].elements[m_element];
+                m_startGeometry = QRectF(el.x, el.y, el.w, el.h);
+                m_dragStart = pos;
+                m_drag = Drag::Resize;
+                return;
+            }
+        }
         for (int i = int(m_tpl->bands[b].elements.size()) - 1; i >= 0; --i) {
             const QRect r = elementRect(b, i);
             if (!r.adjusted(-2, -2, 3, 3).contains(pos)) continue;

@@ -94,6 +94,13 @@ TEST_F(ReportTest, DesignerMovesFieldAndSaves) {
     mouse(canvas, QEvent::MouseButtonRelease, end, Qt::NoButton);
     EXPECT_TRUE(d->isModified());
     EXPECT_DOUBLE_EQ(d->findChild<QDoubleSpinBox*>(QStringLiteral("spnX"))->value(), d->templ().bands[band].elements[element].x);
+    // The handle at the bottom-right corner resizes.
+    const double width = d->templ().bands[band].elements[element].w;
+    const QPoint corner = canvas->elementRect(band, element).bottomRight();
+    mouse(canvas, QEvent::MouseButtonPress, corner, Qt::LeftButton);
+    mouse(canvas, QEvent::MouseMove, corner + QPoint(int(-20 * ReportDesignCanvas::kPxPerMm), 0), Qt::LeftButton);
+    mouse(canvas, QEvent::MouseButtonRelease, corner + QPoint(int(-20 * ReportDesignCanvas::kPxPerMm), 0), Qt::NoButton);
+    EXPECT_DOUBLE_EQ(d->templ().bands[band].elements[element].w, width - 20);
     QTest::mouseClick(d->findChild<QToolButton*>(QStringLiteral("btnSave")), Qt::LeftButton);
     EXPECT_FALSE(d->isModified());
     d->close();
