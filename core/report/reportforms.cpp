@@ -1,6 +1,7 @@
 #include "core/report/reportforms.h"
 
 #include "core/query.h"
+#include "core/report/reports.h"
 
 namespace FixedForms {
 
@@ -162,6 +163,12 @@ ReportDocument prepare(const ReportTemplate& form, const Query& rows) {
     ReportData data;
     data.add(ReportData::fromQuery(kDataSet, rows));
     return LayoutReport(form, data, ReportContext::current());
+}
+
+ReportPreview* preview(const ReportTemplate& form, const Query& rows, QWidget* parent) {
+    ReportData data;
+    data.add(ReportData::fromQuery(kDataSet, rows));
+    return Reports::preview(form, data, parent);
 }
 
 }  // namespace FixedForms

@@ -2,6 +2,8 @@
 #include "core/report/reportlayout.h"
 
 class Query;
+class QWidget;
+class ReportPreview;
 
 // The fixed report forms of the statistics windows, built in code on the report engine.
 // Their data is the list query of the window, as the data set "data".
@@ -22,5 +24,7 @@ ReportTemplate leaveStatistics();
 
 // Lays out a fixed form over the rows of an open query.
 ReportDocument prepare(const ReportTemplate& form, const Query& rows);
+// Shows a fixed form over the rows of an open query in the report preview (null after a message).
+ReportPreview* preview(const ReportTemplate& form, const Query& rows, QWidget* parent = nullptr);
 
 }  // namespace FixedForms

@@ -2,6 +2,7 @@
 
 #include "core/query.h"
 #include "core/report/reportforms.h"
+#include "core/report/reportpreview.h"
 #include "core/report/reports.h"
 #include "core/session.h"
 
@@ -159,6 +160,11 @@ TEST_F(ReportTest, LeaveFormListsRowsAndPrintDate) {
                           "完假标志", "备注", "张三", "病假", "打印日期:"})
         EXPECT_TRUE(t.contains(QString::fromUtf8(s))) << s;
     EXPECT_EQ(t.at(t.indexOf(QStringLiteral("打印日期:")) + 1), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+
+    ReportPreview* w = FixedForms::preview(FixedForms::leaveStatistics(), q);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->document().allText(), doc.allText());
+    w->close();
 }
 
 TEST(ReportFormat, Values) {
