@@ -79,6 +79,9 @@ void fill(int scenario) {
     }
     tx.commit();
     g_filled = scenario;
+    // Warm the database cache so that the first timed run is not the only cold one.
+    Query(kLocalDb).sql(QStringLiteral("select * from tb_khb order by iid")).open();
+    Query(kLocalDb).sql(QStringLiteral("select * from tb_mxb order by iid")).open();
 }
 
 ReportTemplate sheetTemplate() { return ReportTemplates::load(ReportTemplates::pathOf(QStringLiteral("sdg"))); }
