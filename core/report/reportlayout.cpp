@@ -148,6 +148,7 @@ public:
 
     ReportDocument run() {
         resolve();
+        tableHeader();
         m_doc.title = m_t.title;
         m_doc.page = m_t.page;
         const ReportPageSetup& ps = m_t.page;
@@ -328,14 +329,50 @@ private:
         return int(t) == m_innermost;
     }
 
-    void recordRow(const ReportBand& b, const QStringList& texts) {
-        if (m_doc.tableHeader.isEmpty()) {
-            QList<const ReportElement*> fields;
-            for (const ReportElement& e : b.elements)
-                if (e.kind == ReportElement::Kind::Field) fields.append(&e);
-            for (const ReportElement* e : fields) m_doc.tableHeader.append(e->field.mid(e->field.indexOf(QLatin1Char('.')) + 1));
+    // The spreadsheet rows: the field texts of the innermost data band from left to right,
+    // headed by the column titles above them (a text of a header band whose middle lies over
+    // the field), else by the column names.
+    void tableHeader() {
+        const ReportBand* data = nullptr;
+        for (BandType t : {BandType::SubDetailData, BandType::DetailData, BandType::MasterData})
+            if (!data) data = m_t.band(t);
+        if (!data) return;
+        QList<int> fields;
+        for (int i = 0; i < data->elements.size(); ++i)
+            if (data->elements[i].kind == ReportElement::Kind::Field) fields.append(i);
+        std::stable_sort(fields.begin(), fields.end(),
+                         [&](int a, int b) { return data->elements[a].x < data->elements[b].x; });
+        QList<const ReportBand*> headers;
+        for (BandType t : {BandType::SubDetailHeader, BandType::DetailHeader, BandType::MasterHeader,
+                           BandType::GroupHeader, BandType::PageHeader})
+            if (const ReportBand* h = m_t.band(t)) headers.append(h);
+        for (int i : fields) {
+            const ReportElement& f = data->elements[i];
+            QString title;
+            for (const ReportBand* h : headers) {
+                for (const ReportElement& e : h->elements) {
+                    const double mid = e.x + e.w / 2;
+                    if (e.kind == ReportElement::Kind::Text && !e.text.trimmed().isEmpty() && mid >= f.x &&
+                        mid <= f.x + f.w) {
+                        title = e.text.trimmed();
+                        break;
+                    }
+                }
+                if (!title.isEmpty()) break;
+            }
+            m_doc.tableHeader.append(title.isEmpty() ? f.field.mid(f.field.indexOf(QLatin1Char('.')) + 1) : title);
+            // Position of this field among the band's fields in element order.
+            int k = 0;
+            for (int j = 0; j < i; ++j) k += data->elements[j].kind == ReportElement::Kind::Field ? 1 : 0;
+            m_tableOrder.append(k);
         }
-        m_doc.tableRows.append(texts);
+    }
+
+    void recordRow(const ReportBand&, const QStringList& texts) {
+        QStringList row;
+        row.reserve(m_tableOrder.size());
+        for (int k : m_tableOrder) row.append(texts.value(k));
+        m_doc.tableRows.append(std::move(row));
     }
 
     QString systemText(const ReportElement& e, int itemIndex) {
@@ -445,6 +482,7 @@ private:
     double m_pageMaxY = 0;
     int m_column = 0;
     int m_innermost = -1;
+    QList<int> m_tableOrder;
 };
 
 }  // namespace

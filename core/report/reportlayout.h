@@ -32,7 +32,7 @@ struct ReportDocument {
     ReportPageSetup page;
     QList<ReportPage> pages;
     // The printed rows of the innermost data band: the texts of its field elements from
-    // left to right, headed by the names of those fields (the spreadsheet export).
+    // left to right, headed by the column titles printed above them (the spreadsheet export).
     QStringList tableHeader;
     QList<QStringList> tableRows;
 

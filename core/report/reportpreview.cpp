@@ -111,8 +111,6 @@ ReportPreview::ReportPreview(const ReportTemplate& tpl, const ReportData& data, 
     btnExportPdf = toolButton(this, "btnExportPdf", QStringLiteral("导出PDF"));
     btnExportImage = toolButton(this, "btnExportImage", QStringLiteral("导出图片"));
     btnExportXls = toolButton(this, "btnExportXls", QStringLiteral("导出Excel"));
-    // The spreadsheet export waits for the shared spreadsheet writer.
-    btnExportXls->setEnabled(false);
     btnClose = toolButton(this, "btnClose", QStringLiteral("退出"));
     bar->addWidget(cmbZoom);
     bar->addSpacing(8);
@@ -151,6 +149,7 @@ ReportPreview::ReportPreview(const ReportTemplate& tpl, const ReportData& data, 
     connect(btnPrint, &QToolButton::clicked, this, [this] { Guarded([&] { printReport(); }); });
     connect(btnExportPdf, &QToolButton::clicked, this, [this] { Guarded([&] { exportPdf(); }); });
     connect(btnExportImage, &QToolButton::clicked, this, [this] { Guarded([&] { exportImages(); }); });
+    connect(btnExportXls, &QToolButton::clicked, this, [this] { Guarded([&] { exportXls(); }); });
     connect(btnClose, &QToolButton::clicked, this, &QWidget::close);
 
     relayout();
@@ -277,6 +276,19 @@ void ReportPreview::exportImages() {
     try {
         const QStringList files = ReportRender::exportImages(m_doc, file, format);
         Prompt::info(QStringLiteral("已导出 %1 页图片。").arg(files.size()));
+    } catch (const ReportError& e) {
+        Prompt::error(e.message());
+    }
+}
+
+void ReportPreview::exportXls() {
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QString path = Prompt::saveFileName(this, QStringLiteral("导出Excel"), dir, QStringLiteral("Excel files (*.xls)"));
+    if (path.trimmed().isEmpty()) return;
+    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".xls");
+    try {
+        ReportRender::exportXls(m_doc, path);
+        Prompt::info(QStringLiteral("数据导出完毕！"));
     } catch (const ReportError& e) {
         Prompt::error(e.message());
     }

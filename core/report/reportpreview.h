@@ -73,6 +73,7 @@ private:
     void printReport();
     void exportPdf();
     void exportImages();
+    void exportXls();
 
     ReportTemplate m_tpl;
     ReportData m_data;

@@ -1,10 +1,13 @@
 #include "core/report/reportrender.h"
 
+#include "core/biff2writer.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QRawFont>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QPageLayout>
 #include <QPageSize>
@@ -236,6 +239,32 @@ QStringList exportImages(const ReportDocument& doc, const QString& path, const c
         files.append(file);
     }
     return files;
+}
+
+void exportXls(const ReportDocument& doc, const QString& path) {
+    const qsizetype rows = doc.tableRows.size() + 1;
+    if (rows > Biff2Writer::kMaxRows)
+        throw ReportError(QStringLiteral("报表共%1行，超过xls文件最多能容纳的%2行，不能导出。")
+                              .arg(doc.tableRows.size())
+                              .arg(Biff2Writer::kMaxRows - 1));
+    static const QRegularExpression plainNumber(QStringLiteral("^-?(0|[1-9][0-9]{0,14})(\\.[0-9]+)?$"));
+    Biff2Writer w;
+    const bool created = w.create(path);
+    for (int c = 0; c < doc.tableHeader.size() && c < Biff2Writer::kMaxColumns; ++c) w.writeLabel(0, c, doc.tableHeader[c]);
+    for (int r = 0; r < doc.tableRows.size() && w.ok(); ++r) {
+        const QStringList& row = doc.tableRows[r];
+        for (int c = 0; c < row.size() && c < Biff2Writer::kMaxColumns; ++c) {
+            if (row[c].isEmpty()) continue;
+            if (plainNumber.match(row[c]).hasMatch()) w.writeNumber(r + 1, c, row[c].toDouble());
+            else w.writeLabel(r + 1, c, row[c]);
+        }
+    }
+    if (!w.close()) {
+        const QString error = w.errorString();
+        if (created) QFile::remove(path);
+        throw ReportError(QStringLiteral("不能写入文件：%1（%2）")
+                              .arg(QDir::toNativeSeparators(path), error.isEmpty() ? QStringLiteral("无法创建文件") : error));
+    }
 }
 
 }  // namespace ReportRender

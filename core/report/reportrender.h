@@ -27,4 +27,10 @@ QImage pageImage(const ReportDocument& doc, int page, int dpi = 150);
 // pages, the path itself for one page. `format` is "PNG" or "JPG". Returns the files.
 QStringList exportImages(const ReportDocument& doc, const QString& path, const char* format, int dpi = 150);
 
+// Writes the report's rows (ReportDocument::tableHeader and tableRows) as an .xls
+// worksheet: the titles, then one row per printed line; texts that are plain numbers are
+// written as numbers. Throws ReportError when the rows do not fit a worksheet or the file
+// cannot be written (a partly written file is removed).
+void exportXls(const ReportDocument& doc, const QString& path);
+
 }  // namespace ReportRender

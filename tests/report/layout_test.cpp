@@ -44,6 +44,8 @@ TEST_F(ReportTest, TransportSheetTenLinesToASheet) {
     // The spreadsheet rows are the printed lines.
     ASSERT_EQ(doc.tableRows.size(), 12);
     EXPECT_EQ(doc.tableRows[11].first(), QStringLiteral("钢材12号"));
+    EXPECT_EQ(doc.tableHeader, QStringList({QStringLiteral("货物名称"), QStringLiteral("规格型号"), QStringLiteral("单位"),
+                                            QStringLiteral("数量"), QStringLiteral("备注")}));
 }
 
 // Lines that overflow a page carry on on the next one under repeated column titles; an

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPrinter>
+#include <QTemporaryDir>
 
 #include <functional>
 
@@ -124,4 +125,23 @@ TEST_F(ReportTest, ImagesAndDirectPrint) {
     printer.setOutputFileName(pdf);
     EXPECT_TRUE(Reports::printDirect(QStringLiteral("sdg"), &printer));
     EXPECT_TRUE(pdfText(pdf).contains(QStringLiteral("钢材15号")));
+}
+
+// A report with more rows than a worksheet holds is refused, and no file is left.
+TEST(ReportXls, TooManyRowsIsRefused) {
+    QTemporaryDir dir;
+    ReportDocument doc;
+    doc.tableHeader = {QStringLiteral("金额")};
+    doc.tableRows = QList<QStringList>(65536, QStringList{QStringLiteral("1")});
+    const QString path = dir.filePath(QStringLiteral("big.xls"));
+    try {
+        ReportRender::exportXls(doc, path);
+        ADD_FAILURE() << "no error";
+    } catch (const ReportError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("65535"))) << e.message().toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(path));
+    doc.tableRows.removeLast();
+    ReportRender::exportXls(doc, path);
+    EXPECT_TRUE(QFileInfo::exists(path));
 }

@@ -1,5 +1,6 @@
 #include "reportfixture.h"
 
+#include "core/biff2writer.h"
 #include "core/prompt.h"
 #include "core/report/reportdesigner.h"
 #include "core/report/reportpreview.h"
@@ -8,6 +9,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -70,7 +72,17 @@ TEST_F(ReportTest, PreviewNavigatesFindsAndExports) {
     Prompt::setNextFile(home() + QStringLiteral("/page.png"));
     QTest::mouseClick(w->findChild<QToolButton*>(QStringLiteral("btnExportImage")), Qt::LeftButton);
     EXPECT_TRUE(QFileInfo::exists(home() + QStringLiteral("/page_3.png")));
-    EXPECT_FALSE(w->findChild<QToolButton*>(QStringLiteral("btnExportXls"))->isEnabled());
+
+    const QString xls = home() + QStringLiteral("/sheet");
+    Prompt::setNextFile(xls);
+    QTest::mouseClick(w->findChild<QToolButton*>(QStringLiteral("btnExportXls")), Qt::LeftButton);
+    EXPECT_EQ(Prompt::lastText(), QStringLiteral("数据导出完毕！"));
+    QFile f(xls + QStringLiteral(".xls"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_TRUE(bytes.startsWith(QByteArray("\x09\x00", 2)));   // BIFF2 BOF
+    for (const char* text : {"货物名称", "钢材25号", "Φ12"})
+        EXPECT_TRUE(bytes.contains(Biff2Writer::labelBytes(QString::fromUtf8(text)))) << text;
     w->close();
 }
 
