@@ -194,3 +194,55 @@ TEST(ReportFormat, Values) {
     for (const Case& c : cases)
         EXPECT_EQ(FormatReportValue(c.v, QLatin1String(c.fmt)), QString::fromUtf8(c.out)) << c.fmt << " " << c.v.toString().toStdString();
 }
+
+// Band placement over pages: the title on the first page only, the page header on every
+// page, the column footer and page footer at the foot of every page, a page-footer sum that
+// adds up the rows of its page, and the summary after the last row.
+TEST(ReportLayout, BandsOverPagesAndPageSums) {
+    auto band = [](BandType type, double h, QList<ReportElement> elements, const QString& dataset = {}) {
+        ReportBand b;
+        b.type = type;
+        b.height = h;
+        b.dataset = dataset;
+        b.elements = elements;
+        return b;
+    };
+    auto text = [](const QString& s) {
+        ReportElement e;
+        e.text = s;
+        return e;
+    };
+    auto field = [](ReportElement::Kind kind, const QString& f) {
+        ReportElement e;
+        e.kind = kind;
+        e.field = f;
+        return e;
+    };
+    ReportTemplate t;   // A4, margins 12 mm top and bottom
+    t.bands << band(BandType::ReportTitle, 20, {text(QStringLiteral("标题"))})
+            << band(BandType::PageHeader, 10, {text(QStringLiteral("页眉"))})
+            << band(BandType::MasterData, 20, {field(ReportElement::Kind::Field, QStringLiteral("data.je"))},
+                    QStringLiteral("data"))
+            << band(BandType::ColumnFooter, 8, {text(QStringLiteral("栏脚"))})
+            << band(BandType::Summary, 10, {field(ReportElement::Kind::Sum, QStringLiteral("data.je"))})
+            << band(BandType::PageFooter, 10, {field(ReportElement::Kind::Sum, QStringLiteral("data.je"))});
+    ReportDataSet set;
+    set.name = QStringLiteral("data");
+    set.fields = {QStringLiteral("je")};
+    for (int i = 1; i <= 30; ++i) set.rows.append({QVariant(i)});
+    ReportData data;
+    data.add(set);
+    const ReportDocument doc = LayoutReport(t, data, ReportContext());
+    // Page 1: rows 1-11 below title and header; pages 2 and 3: 12 rows, then 7 and the summary.
+    ASSERT_EQ(doc.pageCount(), 3);
+    const QStringList expected[] = {
+        {"标题", "页眉", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "栏脚", "66"},
+        {"页眉", "12", "13", "14", "15", "16", "17", "18", "19", "20", "21", "22", "23", "栏脚", "210"},
+        {"页眉", "24", "25", "26", "27", "28", "29", "30", "465", "栏脚", "189"},
+    };
+    for (int p = 0; p < 3; ++p) EXPECT_EQ(doc.pages[p].texts(), expected[p]) << p;
+    for (const ReportPage& page : doc.pages) {
+        EXPECT_DOUBLE_EQ(page.items.last().rect.top(), 297 - 12 - 10);      // page footer
+        EXPECT_DOUBLE_EQ(page.items[page.items.size() - 2].rect.top(), 297 - 12 - 10 - 8);   // column footer
+    }
+}
