@@ -126,20 +126,7 @@ void ReportDesignCanvas::paintEvent(QPaintEvent*) {
         // The band as the report prints it, with field names in place of values.
         ReportPage page;
         for (const ReportElement& e : band.elements) {
-            PageItem it;
-            it.kind = e.kind == ReportElement::Kind::Line   ? PageItem::Kind::Line
-                      : e.kind == ReportElement::Kind::Rect ? PageItem::Kind::Rect
-                                                            : PageItem::Kind::Text;
-            it.rect = QRectF((left - 10) / kPxPerMm + e.x, (top - 0) / kPxPerMm + e.y, e.w, e.h);
-            it.font = e.font;
-            if (it.font.family.isEmpty()) it.font.family = m_tpl->font.family;
-            if (it.font.size <= 0) it.font.size = m_tpl->font.size;
-            it.align = e.align;
-            it.borderLeft = e.borderLeft;
-            it.borderTop = e.borderTop;
-            it.borderRight = e.borderRight;
-            it.borderBottom = e.borderBottom;
-            it.lineWidth = e.lineWidth;
+            PageItem it = PageItemFor(e, QPointF((left - 10) / kPxPerMm, top / kPxPerMm), m_tpl->font);
             switch (e.kind) {
             case ReportElement::Kind::Text: it.text = e.text; break;
             case ReportElement::Kind::Field: it.text = QLatin1Char('[') + e.field + QLatin1Char(']'); break;

@@ -286,21 +286,10 @@ private:
         ReportPage& page = m_doc.pages.last();
         QStringList rowTexts;
         for (const ReportElement& e : b.elements) {
-            PageItem it;
-            it.rect = QRectF(x + e.x, y + e.y, e.w, e.h);
-            it.font = e.font;
-            if (it.font.family.isEmpty()) it.font.family = m_t.font.family;
-            if (it.font.size <= 0) it.font.size = m_t.font.size;
-            it.align = e.align;
-            it.wrap = e.wrap;
-            it.borderLeft = e.borderLeft;
-            it.borderTop = e.borderTop;
-            it.borderRight = e.borderRight;
-            it.borderBottom = e.borderBottom;
-            it.lineWidth = e.lineWidth;
+            PageItem it = PageItemFor(e, QPointF(x, y), m_t.font);
             switch (e.kind) {
-            case ReportElement::Kind::Line: it.kind = PageItem::Kind::Line; break;
-            case ReportElement::Kind::Rect: it.kind = PageItem::Kind::Rect; break;
+            case ReportElement::Kind::Line:
+            case ReportElement::Kind::Rect: break;
             case ReportElement::Kind::Text: it.text = e.text; break;
             case ReportElement::Kind::Field:
                 it.text = valueText(e);
@@ -489,4 +478,23 @@ private:
 
 ReportDocument LayoutReport(const ReportTemplate& tpl, const ReportData& data, const ReportContext& ctx) {
     return Layouter(tpl, data, ctx).run();
+}
+
+PageItem PageItemFor(const ReportElement& e, QPointF origin, const ReportFont& base) {
+    PageItem it;
+    it.kind = e.kind == ReportElement::Kind::Line   ? PageItem::Kind::Line
+              : e.kind == ReportElement::Kind::Rect ? PageItem::Kind::Rect
+                                                    : PageItem::Kind::Text;
+    it.rect = QRectF(origin.x() + e.x, origin.y() + e.y, e.w, e.h);
+    it.font = e.font;
+    if (it.font.family.isEmpty()) it.font.family = base.family;
+    if (it.font.size <= 0) it.font.size = base.size;
+    it.align = e.align;
+    it.wrap = e.wrap;
+    it.borderLeft = e.borderLeft;
+    it.borderTop = e.borderTop;
+    it.borderRight = e.borderRight;
+    it.borderBottom = e.borderBottom;
+    it.lineWidth = e.lineWidth;
+    return it;
 }

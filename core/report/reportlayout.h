@@ -60,3 +60,7 @@ ReportDocument LayoutReport(const ReportTemplate& tpl, const ReportData& data, c
 // is not a number prints as it is, an empty text prints nothing), date patterns such as
 // "yyyy-MM-dd"; an empty format prints the value as the grid shows it.
 QString FormatReportValue(const QVariant& value, const QString& format);
+
+// The page item of an element placed with its band at `origin` (mm); the text is left
+// empty for the caller. Font family and size missing on the element come from `base`.
+PageItem PageItemFor(const ReportElement& e, QPointF origin, const ReportFont& base);

@@ -1,5 +1,6 @@
 #include "core/biff2writer.h"
 #include "core/pinyin.h"
+#include "biffbytes.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -8,48 +9,8 @@
 
 #include <cstring>
 
-// Byte builders for the expected files, written out from the record layouts.
-namespace {
+using namespace biffbytes;
 
-QByteArray w16(int v) {
-    QByteArray b(2, 0);
-    b[0] = char(v & 0xFF);
-    b[1] = char((v >> 8) & 0xFF);
-    return b;
-}
-
-QByteArray rec(int type, const QByteArray& body) { return w16(type) + w16(int(body.size())) + body; }
-
-QByteArray format(const QByteArray& text) { return rec(0x1E, QByteArray(1, char(text.size())) + text); }
-
-QByteArray cellHead(int row, int col) { return w16(row) + w16(col) + QByteArray(3, 0); }
-
-QByteArray integer(int row, int col, int v) { return rec(0x02, cellHead(row, col) + w16(v)); }
-
-QByteArray number(int row, int col, double v) {
-    QByteArray b(8, 0);
-    quint64 bits;
-    std::memcpy(&bits, &v, 8);
-    qToLittleEndian(bits, b.data());
-    return rec(0x03, cellHead(row, col) + b);
-}
-
-QByteArray label(int row, int col, const QByteArray& gbk) {
-    return rec(0x04, cellHead(row, col) + QByteArray(1, char(gbk.size())) + gbk);
-}
-
-}  // namespace
-
-QByteArray ExpectedXlsHead() {
-    QByteArray b = rec(0x09, w16(5) + w16(0x10)) + rec(0x1F, w16(21));
-    const char* formats[] = {"General", "0", "0.00", "#,##0", "#,##0.00",
-                             R"(/"$/"#,##0_);//(/"$/"#,##0//))", R"(/"$/"#,##0_);[Red]//(/"$/"#,##0//))",
-                             R"(/"$/"#,##0.00_);//(/"$/"#,##0.00//))", R"(/"$/"#,##0.00_);[Red]//(/"$/"#,##0.00//))",
-                             "0%", "0.00%", "0.00E+00", "m/d/yy", "d//-mmm//-yy", "d//-mmm", "mmm//-yy",
-                             "h:mm// AM/PM", "h:mm:ss// AM/PM", "h:mm", "h:mm:ss", "m/d/yy// h:mm"};
-    for (const char* f : formats) b += format(f);
-    return b;
-}
 
 TEST(Biff2Writer, BuiltinFormatsHaveTheirLengths) {
     const QByteArray head = ExpectedXlsHead();

@@ -2,6 +2,7 @@
 #include "core/export.h"
 #include "core/pinyin.h"
 #include "core/prompt.h"
+#include "biffbytes.h"
 #include "gridfixture.h"
 #include "ziputil.h"
 
@@ -17,29 +18,10 @@
 
 #include <cstring>
 
-QByteArray ExpectedXlsHead();   // biff2_test.cpp
 
 namespace {
 
-QByteArray w16(int v) {
-    QByteArray b(2, 0);
-    b[0] = char(v & 0xFF);
-    b[1] = char((v >> 8) & 0xFF);
-    return b;
-}
-QByteArray rec(int type, const QByteArray& body) { return w16(type) + w16(int(body.size())) + body; }
-QByteArray head(int row, int col) { return w16(row) + w16(col) + QByteArray(3, 0); }
-QByteArray integer(int row, int col, int v) { return rec(0x02, head(row, col) + w16(v)); }
-QByteArray number(int row, int col, double v) {
-    QByteArray b(8, 0);
-    quint64 bits;
-    std::memcpy(&bits, &v, 8);
-    qToLittleEndian(bits, b.data());
-    return rec(0x03, head(row, col) + b);
-}
-QByteArray label(int row, int col, const QByteArray& gbk) {
-    return rec(0x04, head(row, col) + QByteArray(1, char(gbk.size())) + gbk);
-}
+using namespace biffbytes;
 
 QByteArray readFile(const QString& path) {
     QFile f(path);
