@@ -218,17 +218,12 @@ void Tyhsqglfm::grant() {
     grantSelected(true);
 }
 
-void Tyhsqglfm::groupDoubleClicked() {
-    activate(Focus::Groups);
-    if (!operatorChosen()) {
-        Prompt::info(kNoOperator);
-        return;
-    }
-    if (!grantSelected(true)) Prompt::error(QStringLiteral("没有选择权限等级，操作无效!"), QStringLiteral("提示"));
-}
+void Tyhsqglfm::groupDoubleClicked() { grantFromList(Focus::Groups); }
 
-void Tyhsqglfm::subFunctionDoubleClicked() {
-    activate(Focus::SubFunctions);
+void Tyhsqglfm::subFunctionDoubleClicked() { grantFromList(Focus::SubFunctions); }
+
+void Tyhsqglfm::grantFromList(Focus list) {
+    activate(list);
     if (!operatorChosen()) {
         Prompt::info(kNoOperator);
         return;

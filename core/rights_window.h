@@ -43,6 +43,7 @@ public:
     void revokeAll();      // 全部撤消
     void groupDoubleClicked();
     void subFunctionDoubleClicked();
+    void grantFromList(Focus list);
 
 protected:
     void showEvent(QShowEvent* e) override;
