@@ -2,6 +2,7 @@
 
 #include "core/core_schema.h"
 #include "masterdata/masterdata_schema.h"
+#include "masterdata/masterdata_lists_schema.h"
 #include "records/records_schema.h"
 #include "core/report/report_schema.h"
 
@@ -9,6 +10,7 @@ void RegisterAllSchemas() {
     Schema::addModule(coreSchema());
     Schema::addModule(coreLocalSchema());
     Schema::addModule(masterdataSchema());
+    Schema::addModule(masterdataListsSchema());
     Schema::addModule(recordsSchema());
     Schema::addModule(reportLocalSchema());
 }

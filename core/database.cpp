@@ -210,7 +210,7 @@ QVariant fromDb(const QVariant& v, DbKind kind) {
             if (d.isValid() && t.isValid()) return QDateTime(d, t);
         }
     }
-    if (v.typeId() == QMetaType::QDateTime) {
+    if (v.typeId() == QMetaType::QDateTime && !v.isNull()) {
         // Both backends hand back wall-clock time without a zone.
         QDateTime dt = v.toDateTime();
         return QDateTime(dt.date(), dt.time());

@@ -1,0 +1,32 @@
+#pragma once
+#include "masterdata/masterrules.h"
+
+// The queries of the lookup dialogs: the base listing a caller loads before showing a
+// dialog, the dialog's own search, and the searches of the callers that look first.
+namespace Lookups {
+
+enum class Kind {
+    CodeName,     // TFormdcpub, cl_xtbmb
+    Department,   // TFormdcbm, cl_bmb
+    PartnerUnit,  // TFormdcdwxx, cl_wldwb
+    Employee,     // TFormdcycr, cl_ygb
+    FuelCard,     // TFormdcykxx, cl_ykxxb
+    Guest,        // TFormdcgbxx, cl_gbxxb
+    Part,         // TFormdcpjxx, cl_pjb
+    Application,  // TFormdcsqh, cl_ycsqb
+    GoodsType,    // TFormdchwxx, y_hwmcb
+    Product,      // TFormdcspxx, x_hwmcb
+};
+
+// Loads q with the listing that the callers show (opened).
+void LoadBase(Query& q, Kind kind);
+
+// The dialog's 查询: box 0 is the search text, box 1 the partner-unit type filter.
+Master::SearchSpec SearchOf(Kind kind);
+
+// Search-first loads of the callers (opened).
+void SearchPartnerUnits(Query& q, const QString& text);
+void SearchFuelCards(Query& q, const QString& text);
+void SearchProducts(Query& q, const QString& text);
+
+}  // namespace Lookups

@@ -1,0 +1,165 @@
+#include "masterdata/masterrules.h"
+
+#include "core/formats.h"
+#include "core/guard.h"
+
+#include <QRegularExpression>
+
+namespace Master {
+
+QString Pattern(const QString& text, Match match) {
+    switch (match) {
+    case Match::Prefix: return text + QStringLiteral("%");
+    case Match::Contains: return QStringLiteral("%") + text + QStringLiteral("%");
+    case Match::Exact: break;
+    }
+    return text;
+}
+
+void BuildSearch(Query& q, const SearchSpec& spec, const QStringList& boxes) {
+    q.sql(spec.head);
+    QList<QPair<QString, QString>> binds;
+    for (const SearchPiece& p : spec.pieces) {
+        const QString text = p.box < boxes.size() ? boxes.at(p.box) : QString();
+        if (text.isEmpty() && !p.always) continue;
+        q.add(p.condition);
+        for (const QString& name : p.params) binds.append({name, Pattern(text, p.match)});
+    }
+    for (const auto& b : binds) q.bind(b.first, b.second);
+    if (spec.extra) spec.extra(q, boxes);
+    if (!spec.tail.isEmpty()) q.add(spec.tail);
+}
+
+bool ParseDateTimeText(const QString& text, QDateTime* out) {
+    static const QRegularExpression re(
+        QStringLiteral("^\\s*(\\d{4}-\\d{1,2}-\\d{1,2})(?:\\s+(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?)?\\s*$"));
+    const auto m = re.match(text);
+    if (!m.hasMatch()) return false;
+    QDate d;
+    if (!Fmt::parseDate(m.captured(1), &d)) return false;
+    QTime t(0, 0);
+    if (!m.captured(2).isEmpty()) {
+        t = QTime(m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).isEmpty() ? 0 : m.captured(4).toInt());
+        if (!t.isValid()) return false;
+    }
+    if (out) *out = QDateTime(d, t);
+    return true;
+}
+
+QVariant BindValue(const Column& column, const QString& text) {
+    switch (column.kind) {
+    case Kind::Text: return text;
+    case Kind::Number: {
+        if (text.trimmed().isEmpty()) return 0.0;
+        bool ok = false;
+        const double v = text.trimmed().toDouble(&ok);
+        if (!ok) throw InputError{QStringLiteral("“%1”不是有效的数值。").arg(text)};
+        return v;
+    }
+    case Kind::DateTime: {
+        if (text.trimmed().isEmpty()) return QVariant();
+        QDateTime dt;
+        if (!ParseDateTimeText(text, &dt)) throw InputError{QStringLiteral("“%1”不是有效的日期。").arg(text)};
+        return dt;
+    }
+    }
+    return text;
+}
+
+QString TextOf(const Texts& texts, const QString& column) {
+    const auto it = texts.constFind(column);
+    if (it != texts.constEnd()) return *it;
+    for (auto i = texts.constBegin(); i != texts.constEnd(); ++i)
+        if (i.key().compare(column, Qt::CaseInsensitive) == 0) return i.value();
+    return {};
+}
+
+std::optional<Refusal> RunChecks(const QList<Check>& checks, const Texts& texts) {
+    for (const Check& c : checks) {
+        const QString text = TextOf(texts, c.column);
+        bool failed = false;
+        switch (c.type) {
+        case Check::Required: failed = text.trimmed().isEmpty(); break;
+        case Check::DateTime: failed = !text.trimmed().isEmpty() && !ParseDateTimeText(text); break;
+        }
+        if (failed) return Refusal{c.message, c.focus ? c.column : QString()};
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+QList<QVariant> bindValues(const RecordSpec& spec, const Texts& texts) {
+    // Every value is converted before the first statement runs, so a bad number or date
+    // writes nothing.
+    QList<QVariant> values;
+    for (const Column& c : spec.columns) values << BindValue(c, TextOf(texts, c.name));
+    return values;
+}
+
+bool hasDuplicate(const RecordSpec& spec, const Texts& texts, qint64 exceptIid) {
+    if (spec.duplicateColumns.isEmpty()) return false;
+    Query q;
+    q.sql(QStringLiteral("select count(*) as expr1001 from %1 where 1=1").arg(spec.table));
+    for (int i = 0; i < spec.duplicateColumns.size(); ++i) {
+        const QString& col = spec.duplicateColumns.at(i);
+        q.add(QStringLiteral(" and %1= :d%2").arg(col).arg(i));
+        q.bind(QStringLiteral("d%1").arg(i), TextOf(texts, col));
+    }
+    if (exceptIid > 0) q.add(QStringLiteral(" and iid<> :iid")).bind(QStringLiteral("iid"), exceptIid);
+    q.open();
+    return q.integer(QStringLiteral("expr1001")) > 0;
+}
+
+}  // namespace
+
+std::optional<Refusal> InsertRecord(const RecordSpec& spec, const Texts& texts, qint64* newIid) {
+    if (auto r = RunChecks(spec.checks, texts)) return r;
+    const QList<QVariant> values = bindValues(spec, texts);
+    if (hasDuplicate(spec, texts, 0)) return Refusal{spec.duplicateMessage, {}};
+    QStringList names, params;
+    for (const Column& c : spec.columns) {
+        names << c.name;
+        params << QStringLiteral(":") + c.name;
+    }
+    Query q;
+    q.sql(QStringLiteral("insert into %1(%2) values(%3)").arg(spec.table, names.join(u','), params.join(u',')));
+    for (int i = 0; i < spec.columns.size(); ++i) q.bind(spec.columns.at(i).name, values.at(i));
+    try {
+        const qint64 id = q.insertReturningId();
+        if (newIid) *newIid = id;
+    } catch (const DbError& e) {
+        if (e.isUniqueViolation() && !spec.duplicateMessage.isEmpty()) return Refusal{spec.duplicateMessage, {}};
+        throw;
+    }
+    return std::nullopt;
+}
+
+std::optional<Refusal> UpdateRecord(const RecordSpec& spec, const Texts& texts, qint64 iid) {
+    if (auto r = RunChecks(spec.checks, texts)) return r;
+    const QList<QVariant> values = bindValues(spec, texts);
+    if (spec.checkDuplicateOnUpdate && hasDuplicate(spec, texts, iid)) return Refusal{spec.duplicateMessage, {}};
+    QStringList sets;
+    for (const Column& c : spec.columns) sets << QStringLiteral("%1= :%1").arg(c.name);
+    Query q;
+    q.sql(QStringLiteral("update %1 set %2 where iid= :iid").arg(spec.table, sets.join(u',')));
+    for (int i = 0; i < spec.columns.size(); ++i) q.bind(spec.columns.at(i).name, values.at(i));
+    q.bind(QStringLiteral("iid"), iid);
+    try {
+        q.exec();
+    } catch (const DbError& e) {
+        if (e.isUniqueViolation() && !spec.duplicateMessage.isEmpty()) return Refusal{spec.duplicateMessage, {}};
+        throw;
+    }
+    return std::nullopt;
+}
+
+int DeleteRow(const QString& table, qint64 iid) {
+    return Query().sql(QStringLiteral("delete from %1 where iid= :iid").arg(table)).bind(QStringLiteral("iid"), iid).exec();
+}
+
+QString DeleteQuestion(const QString& name) {
+    return QStringLiteral("您确定要删除") + name + QStringLiteral("记录吗？");
+}
+
+}  // namespace Master

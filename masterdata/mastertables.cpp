@@ -1,0 +1,234 @@
+#include "masterdata/mastertables.h"
+
+#include "core/database.h"
+
+namespace Tables {
+
+namespace {
+
+QList<Column> texts(std::initializer_list<const char*> names) {
+    QList<Column> out;
+    for (const char* n : names) out << Column{QString::fromUtf8(n), Kind::Text};
+    return out;
+}
+
+Check required(const char* column, const char* message, bool focus = true) {
+    return Check{Check::Required, QString::fromUtf8(column), QString::fromUtf8(message), focus};
+}
+
+Check dateCheck(const char* column, const char* message) {
+    return Check{Check::DateTime, QString::fromUtf8(column), QString::fromUtf8(message), false};
+}
+
+SearchPiece piece(int box, const char* condition, QStringList params, Match match = Match::Prefix,
+                  bool always = false) {
+    return SearchPiece{box, QString::fromUtf8(condition), params, match, always};
+}
+
+}  // namespace
+
+TableDef CodeNames() {
+    TableDef d;
+    d.table = QStringLiteral("cl_xtbmb");
+    d.load = QStringLiteral("select * from cl_xtbmb  order by iid ");
+    d.search.head = QStringLiteral("select * from cl_xtbmb where 1<>0 ");
+    d.search.pieces = {piece(0, " and pyzjh like :pyzjh ", {QStringLiteral("pyzjh")}),
+                       piece(1, " and bmmc like :bmmc ", {QStringLiteral("bmmc")})};
+    d.search.tail = QStringLiteral(" order by iid ");
+    d.add.table = d.table;
+    d.add.columns = texts({"pyzjh", "bmmc"});
+    d.add.checks = {required("bmmc", "编码名称不能为空！")};
+    d.edit = d.add;
+    d.nameColumn = QStringLiteral("bmmc");
+    return d;
+}
+
+TableDef Departments() {
+    TableDef d;
+    d.table = QStringLiteral("cl_bmb");
+    d.load = QStringLiteral("select * from cl_bmb  order by iid ");
+    // The first condition always applies: an empty box matches every non-null quick code.
+    d.search.head = QStringLiteral("select * from cl_bmb ");
+    d.search.pieces = {piece(0, " where pyzjh like :pyzjh  ", {QStringLiteral("pyzjh")}, Match::Prefix, true),
+                       piece(1, " and bmmc like :bmmc ", {QStringLiteral("bmmc")})};
+    d.add.table = d.table;
+    d.add.columns = texts({"pyzjh", "bmmc", "fzr", "tell", "bz"});
+    d.add.checks = {required("bmmc", "部门名称不能为空！")};
+    d.add.duplicateColumns = {QStringLiteral("bmmc")};
+    d.add.duplicateMessage = QStringLiteral("存在相同部门名称的记录，不能保存！");
+    d.edit = d.add;
+    d.nameColumn = QStringLiteral("bmmc");
+    return d;
+}
+
+TableDef Fleets() {
+    TableDef d;
+    d.table = QStringLiteral("cl_sscdb");
+    d.load = QStringLiteral("select * from cl_sscdb order by iid ");
+    d.add.table = d.table;
+    d.add.columns = texts({"sscd"});
+    d.add.checks = {required("sscd", "所属车队不能为空")};
+    d.edit = d.add;
+    d.nameColumn = QStringLiteral("sscd");
+    return d;
+}
+
+TableDef PartnerUnits() {
+    TableDef d;
+    d.table = QStringLiteral("cl_wldwb");
+    d.load = QStringLiteral("select * from cl_wldwb  order by iid ");
+    d.search.head = QStringLiteral("select * from cl_wldwb where 1<>0 ");
+    d.search.pieces = {piece(0, " and (pyzjh like :t0 or gsmc like :t1)", {QStringLiteral("t0"), QStringLiteral("t1")}),
+                       piece(1, " and (tell like :t2 or czhm like :t3)", {QStringLiteral("t2"), QStringLiteral("t3")})};
+    d.search.tail = QStringLiteral(" order by iid ");
+    d.add.table = d.table;
+    d.add.columns = texts({"Gsmc", "Pyzjh", "Dwlx", "Dwdz", "Yzbm", "Tell", "Czhm", "Lxr", "Gszh", "Gskhh", "Gswz",
+                           "Email", "Bz", "Sfty"});
+    d.add.checks = {required("Gsmc", "单位名称不能为空！", false)};
+    d.add.duplicateColumns = {QStringLiteral("Gsmc")};
+    d.add.duplicateMessage = QStringLiteral("存在相同单位名称，不能保存！");
+    d.edit = d.add;
+    d.nameColumn = QStringLiteral("gsmc");
+    return d;
+}
+
+TableDef UnitTypes() {
+    TableDef d;
+    d.table = QStringLiteral("cl_wldwlxb");
+    d.load = QStringLiteral("select * from cl_wldwlxb order by iid ");
+    d.add.table = d.table;
+    d.add.columns = texts({"wldwlx"});
+    d.add.checks = {required("wldwlx", "单位类型不能为空！", false)};
+    d.add.duplicateColumns = {QStringLiteral("wldwlx")};
+    d.add.duplicateMessage = QStringLiteral("存在相同的记录！");
+    d.edit = d.add;
+    d.nameColumn = QStringLiteral("wldwlx");
+    return d;
+}
+
+TableDef Employees() {
+    TableDef d;
+    d.table = QStringLiteral("cl_ygb");
+    d.load = QStringLiteral("select * from cl_ygb  order by iid ");
+    d.search.head = QStringLiteral("select * from cl_ygb where 1<>0 ");
+    d.search.pieces = {piece(0, " and (pyzjh like :t0 or ygxm like :t1)", {QStringLiteral("t0"), QStringLiteral("t1")}),
+                       piece(1, " and (tell like :t2 or sjhm like :t3)", {QStringLiteral("t2"), QStringLiteral("t3")})};
+    d.search.tail = QStringLiteral(" order by iid ");
+    d.add.table = d.table;
+    d.add.columns = texts({"pyzjh", "Ygxm", "Bmmc", "zw", "Xb", "Csrq", "Mz", "jg", "Sfzh", "Xl", "Byxx", "Tell",
+                           "Sjhm", "Email", "Addr", "Rzrq", "bz", "Sfty", "bxrq"});
+    d.add.duplicateColumns = {QStringLiteral("Ygxm")};
+    d.add.duplicateMessage = QStringLiteral("存在相同的员工姓名！");
+    d.edit = d.add;
+    d.add.checks = {required("Ygxm", "员工姓名不能为空！"), required("Bmmc", "所属部门不能为空！"),
+                    dateCheck("Rzrq", "入职日期格式不对！")};
+    d.edit.checks = {required("Ygxm", "员工姓名不能为空！"), required("Bmmc", "所属部门不能为空！")};
+    d.nameColumn = QStringLiteral("ygxm");
+    return d;
+}
+
+TableDef Products() {
+    TableDef d;
+    d.table = QStringLiteral("x_hwmcb");
+    // No load of its own: the list runs its search on show, and after an add or a delete.
+    d.search.head = QStringLiteral("select * from x_hwmcb where ");
+    d.search.pieces = {piece(0, " spmc like :spmc or pyzjh like :pyzjh ", {QStringLiteral("spmc"), QStringLiteral("pyzjh")},
+                             Match::Contains, true)};
+    d.search.tail = QStringLiteral("order by spmc  ");
+    d.add.table = d.table;
+    d.add.columns = texts({"spmc", "xhgg", "dw", "pyzjh"});
+    d.add.checks = {required("spmc", "货品名称不能为空！", false)};
+    d.add.duplicateColumns = {QStringLiteral("spmc"), QStringLiteral("xhgg")};
+    d.add.duplicateMessage = QStringLiteral("存在相同记录！");
+    d.edit = d.add;
+    d.edit.checks.clear();
+    d.nameColumn = QStringLiteral("spmc");
+    return d;
+}
+
+TableDef Parts() {
+    TableDef d;
+    d.table = QStringLiteral("cl_pjb");
+    d.load = QStringLiteral("select * from cl_pjb  order by iid ");
+    d.search.head = QStringLiteral("select * from cl_pjb where ");
+    d.search.pieces = {piece(0, "(pyzjh like :t0 or pjmc like :t1) ", {QStringLiteral("t0"), QStringLiteral("t1")},
+                             Match::Prefix, true),
+                       piece(1, " and pjbm= :pjbm ", {QStringLiteral("pjbm")}, Match::Exact)};
+    d.search.tail = QStringLiteral(" order by iid ");
+    d.add.table = d.table;
+    d.add.columns = texts({"pjbm", "Pjmc", "Pyzjh", "Xhgg", "Jldw"});
+    d.add.columns << Column{QStringLiteral("Dj"), Kind::Number};
+    d.add.columns << texts({"czy", "bz", "sfty"});
+    d.add.checks = {required("pjbm", "配件编码不能为空！"), required("Pjmc", "配件名称不能为空！")};
+    d.edit = d.add;
+    d.edit.columns.removeFirst();  // the code is fixed once saved
+    d.nameColumn = QStringLiteral("pjmc");
+    return d;
+}
+
+TableDef Guests() {
+    TableDef d;
+    d.table = QStringLiteral("cl_gbxxb");
+    d.load = QStringLiteral("select * from cl_gbxxb  order by iid ");
+    d.search.head = QStringLiteral("select * from cl_gbxxb where 1<>0 ");
+    d.search.pieces = {piece(0, " and (pyzjh like :t0 or xm like :t1)", {QStringLiteral("t0"), QStringLiteral("t1")}),
+                       piece(1, " and (tell like :t2 or sjhm like :t3)", {QStringLiteral("t2"), QStringLiteral("t3")})};
+    d.search.tail = QStringLiteral(" order by iid ");
+    d.add.table = d.table;
+    d.add.columns = texts({"pyzjh", "Xm", "Zw", "Xb", "Csrq", "Mz", "Jg", "Sfzh", "Xl", "byxx", "Tell", "Sjhm",
+                           "email", "Addr", "Bz", "Sfty", "rzrq", "yzbm"});
+    d.add.checks = {required("Xm", "姓名不能为空！"), dateCheck("rzrq", "入职日期格式不对！")};
+    d.add.duplicateColumns = {QStringLiteral("Xm")};
+    d.add.duplicateMessage = QStringLiteral("存在相同姓名的，不能保存！");
+    d.edit = d.add;
+    d.nameColumn = QStringLiteral("xm");
+    return d;
+}
+
+std::optional<QString> DeleteFleet(qint64 iid, const QString& sscd) {
+    if (sscd == kAllFleets) return QStringLiteral("系统默认数值，不能删除！");
+    DeleteRow(QStringLiteral("cl_sscdb"), iid);
+    return std::nullopt;
+}
+
+std::optional<Refusal> SaveGoodsType(const QString& name, const QString& unit) {
+    if (name.isEmpty()) return Refusal{QStringLiteral("货物类型不能为空！"), QStringLiteral("hwmc")};
+    Transaction tx;
+    Query q;
+    q.sql(QStringLiteral("delete from y_hwmcb where hwmc= :hwmc ")).bind(QStringLiteral("hwmc"), name).exec();
+    q.sql(QStringLiteral("insert into y_hwmcb(hwmc,dw) values(:hwmc,:dw) "))
+        .bind(QStringLiteral("hwmc"), name)
+        .bind(QStringLiteral("dw"), unit)
+        .exec();
+    tx.commit();
+    return std::nullopt;
+}
+
+QStringList GoodsTypeUnits() {
+    Query q;
+    q.sql(QStringLiteral("select distinct dw from y_hwmcb order by dw ")).open();
+    QStringList out;
+    for (q.first(); !q.eof(); q.next()) out << q.str(QStringLiteral("dw"));
+    return out;
+}
+
+void LoadGoodsTypes(Query& q, const QString& filter) {
+    q.sql(QStringLiteral("select * from y_hwmcb where hwmc like :hwmc order by hwmc "))
+        .bind(QStringLiteral("hwmc"), Pattern(filter, Match::Contains))
+        .open();
+}
+
+QStringList UnitTypeNames() {
+    Query q;
+    q.sql(QStringLiteral("select * from cl_wldwlxb order by iid ")).open();
+    QStringList out;
+    for (q.first(); !q.eof(); q.next()) out << q.str(QStringLiteral("wldwlx"));
+    return out;
+}
+
+QStringList FixedUnitTypes() {
+    return {QStringLiteral("4S商家"), QStringLiteral("油气站"), QStringLiteral("车管所"), QStringLiteral("保险公司"),
+            QStringLiteral("其它")};
+}
+
+}  // namespace Tables
