@@ -1,0 +1,420 @@
+#include "masterdata/lookupdialogs.h"
+
+#include "core/formats.h"
+#include "core/guard.h"
+#include "core/prompt.h"
+#include "masterdata/basicwindows.h"
+#include "masterdata/employeewindows.h"
+#include "masterdata/partnerwindows.h"
+#include "masterdata/partwindows.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+LookupDialog::LookupDialog(const LookupSpec& spec, Query& q, QWidget* owner) : QDialog(owner), m_spec(spec), m_q(q) {
+    setWindowTitle(spec.caption);
+    if (!spec.closeBox) setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    auto* outer = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    if (!spec.searchLabel.isEmpty()) {
+        top->addWidget(new QLabel(spec.searchLabel, this));
+        m_edit = new QLineEdit(this);
+        m_edit->setObjectName(QStringLiteral("Edit1"));
+        top->addWidget(m_edit);
+        if (spec.typeCombo) {
+            top->addWidget(new QLabel(QStringLiteral("单位类型"), this));
+            m_type = new QComboBox(this);
+            m_type->setObjectName(QStringLiteral("ComboBox1"));
+            m_type->setEditable(true);
+            m_type->setMaxVisibleItems(20);
+            top->addWidget(m_type);
+        }
+        auto* search = new QPushButton(QStringLiteral("查询"), this);
+        search->setObjectName(spec.searchButtonName);
+        search->setAutoDefault(false);
+        connect(search, &QPushButton::clicked, this, [this] { Guarded([&] { onSearch(); }); });
+        top->addWidget(search);
+    }
+    top->addStretch();
+    outer->addLayout(top);
+    m_grid = new DataGrid(this, QStringLiteral("DBGrid1"), spec.columns);
+    m_grid->setQuery(&m_q);
+    m_grid->setWheelMovesRow(spec.wheelMovesRow);
+    m_grid->view()->installEventFilter(this);
+    m_grid->view()->viewport()->installEventFilter(this);
+    outer->addWidget(m_grid, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto* pick = new QPushButton(spec.pickCaption, this);
+    pick->setObjectName(QStringLiteral("BitBtn1"));
+    auto* back = new QPushButton(spec.backCaption, this);
+    back->setObjectName(QStringLiteral("BitBtn2"));
+    for (QPushButton* b : {pick, back}) {
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
+    if (spec.addButton) {
+        auto* add = new QPushButton(QStringLiteral("新增"), this);
+        add->setObjectName(QStringLiteral("BitBtn3"));
+        add->setAutoDefault(false);
+        connect(add, &QPushButton::clicked, this, [this] { Guarded([&] { onAdd(); }); });
+        buttons->addWidget(add);
+    }
+    outer->addLayout(buttons);
+    connect(pick, &QPushButton::clicked, this, &QDialog::accept);
+    connect(back, &QPushButton::clicked, this, &QDialog::reject);
+    resize(640, 420);
+}
+
+void LookupDialog::reloadGrid() { m_grid->reload(); }
+
+void LookupDialog::onSearch() {
+    const QStringList boxes{m_edit ? m_edit->text() : QString(), m_type ? m_type->currentText() : QString()};
+    Master::BuildSearch(m_q, Lookups::SearchOf(m_spec.kind), boxes);
+    try {
+        m_q.open();
+    } catch (...) {
+        reloadGrid();
+        throw;
+    }
+    reloadGrid();
+    if (m_q.isEmpty() && !m_spec.emptySearchMessage.isEmpty()) Prompt::info(m_spec.emptySearchMessage);
+}
+
+void LookupDialog::onAdd() {
+    QDialog* form = createAddForm();
+    if (!form) return;
+    form->exec();
+    delete form;
+    afterAdd();
+    reloadGrid();
+}
+
+void LookupDialog::onShortcut() {
+    if (m_spec.guarded && (!m_q.isOpen() || m_q.isEmpty())) return;
+    accept();
+}
+
+bool LookupDialog::eventFilter(QObject* o, QEvent* e) {
+    if (o == m_grid->view()->viewport() && e->type() == QEvent::MouseButtonDblClick) {
+        onShortcut();
+        return true;
+    }
+    if (o == m_grid->view() && e->type() == QEvent::KeyPress && m_spec.enterPicks) {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            onShortcut();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(o, e);
+}
+
+void LookupDialog::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    reloadGrid();
+    if (m_spec.focusGrid) m_grid->view()->setFocus();
+}
+
+// ---------------------------------------------------------------- the ten dialogs
+
+namespace {
+
+using K = Lookups::Kind;
+
+QList<GridColumn> cols(std::initializer_list<std::pair<const char*, const char*>> list) {
+    QList<GridColumn> out;
+    for (const auto& [f, t] : list) out << GridColumn{QString::fromUtf8(f), QString::fromUtf8(t), 90, 0};
+    return out;
+}
+
+LookupSpec codeNameSpec() {
+    LookupSpec s;
+    s.kind = K::CodeName;
+    s.searchLabel = QStringLiteral("输入助记符\n或名称");
+    s.columns = cols({{"pyzjh", "助记符"}, {"bmmc", "编码名称"}});
+    s.guarded = false;
+    s.enterPicks = true;
+    s.addButton = true;
+    return s;
+}
+
+LookupSpec departmentSpec() {
+    LookupSpec s;
+    s.kind = K::Department;
+    s.searchLabel = QStringLiteral("输入部门拼音助记符\n或名称");
+    s.columns = cols({{"pyzjh", "助记符"}, {"bmmc", "部门名称"}, {"fzr", "负责人"}, {"tell", "电话"}, {"bz", "备注"}});
+    s.guarded = false;
+    s.enterPicks = true;
+    s.focusGrid = true;
+    s.addButton = true;
+    return s;
+}
+
+LookupSpec partnerUnitSpec() {
+    LookupSpec s;
+    s.kind = K::PartnerUnit;
+    s.searchLabel = QStringLiteral("输入助记符\n或名称");
+    s.typeCombo = true;
+    s.columns = cols({{"Gsmc", "公司名称"}, {"Dwlx", "单位类型"}, {"Dwdz", "单位地址"}, {"Tell", "电话"},
+                      {"Lxr", "联系人"}, {"Email", "邮箱地址"}});
+    s.enterPicks = true;
+    s.focusGrid = true;
+    s.wheelMovesRow = true;
+    s.addButton = true;
+    return s;
+}
+
+LookupSpec employeeSpec() {
+    LookupSpec s;
+    s.kind = K::Employee;
+    s.searchLabel = QStringLiteral("输入员工拼音助记符\n或名称");
+    s.columns = cols({{"pyzjh", "助记符"}, {"ygxm", "员工姓名"}});
+    s.enterPicks = true;
+    s.focusGrid = true;
+    s.addButton = true;
+    return s;
+}
+
+LookupSpec fuelCardSpec() {
+    LookupSpec s;
+    s.kind = K::FuelCard;
+    s.searchLabel = QStringLiteral("输入油卡编号");
+    s.columns = cols({{"ykbh", "油卡编号"}, {"fkrq", "办卡日期"}, {"jsr", "经手人"}, {"ykdw", "油卡单位"},
+                      {"dqye", "当前余额"}, {"bz", "备注"}});
+    return s;
+}
+
+LookupSpec guestSpec() {
+    LookupSpec s;
+    s.kind = K::Guest;
+    s.searchLabel = QStringLiteral("输入贵宾拼音助记符\n或名称");
+    s.columns = cols({{"pyzjh", "助记符"}, {"xm", "姓名"}, {"zw", "职务"}, {"xb", "性别"}, {"mz", "民族"},
+                      {"jg", "籍贯"}, {"tell", "电话"}, {"sjhm", "手机"}, {"addr", "住址"}});
+    return s;
+}
+
+LookupSpec partSpec() {
+    LookupSpec s;
+    s.kind = K::Part;
+    s.caption = QStringLiteral("配件信息");
+    s.searchLabel = QStringLiteral("输入配件名称或配件编码");
+    s.columns = cols({{"pjbm", "配件编码"}, {"Pyzjh", "拼音助记符"}, {"Pjmc", "配件名称"}, {"Xhgg", "型号规格"},
+                      {"Jldw", "单位"}, {"Dj", "单价"}});
+    s.focusGrid = true;
+    s.addButton = true;
+    return s;
+}
+
+LookupSpec applicationSpec() {
+    LookupSpec s;
+    s.kind = K::Application;
+    s.caption = QStringLiteral("申请单信息");
+    s.columns = cols({{"sqdh", "申请单号"}, {"Ycbm", "用车部门"}, {"Ycrxm", "申请人"}, {"Ycsj", "用车时间"},
+                      {"Gjys", "估计用时"}, {"Ycsy", "用车事由"}, {"scrs", "随从人数"}, {"Todf", "目的地"},
+                      {"Sqcx", "申请车型"}, {"czy", "制单人"}, {"Ldtyf", "领导同意否"}, {"Ldxm", "领导姓名"},
+                      {"Ldbz", "领导备注"}, {"Sendxx", "是否发信息"}, {"Drq", "申请日期"}, {"dqzt", "当前状态"},
+                      {"sfgb", "是否关闭"}, {"Ycbz", "用车备注"}});
+    return s;
+}
+
+LookupSpec goodsTypeSpec() {
+    LookupSpec s;
+    s.kind = K::GoodsType;
+    s.caption = QStringLiteral("货物资料查询");
+    s.searchLabel = QStringLiteral("输入货物名称");
+    s.searchButtonName = QStringLiteral("BitBtn3");
+    s.pickCaption = QStringLiteral("确定");
+    s.columns = cols({{"hwmc", "货物名称"}, {"dw", "单位"}});
+    s.guarded = false;
+    s.enterPicks = true;
+    s.closeBox = true;
+    return s;
+}
+
+LookupSpec productSpec() {
+    LookupSpec s;
+    s.kind = K::Product;
+    s.caption = QStringLiteral("商品信息查询");
+    s.searchLabel = QStringLiteral("请输入商品名称或规格或助记符");
+    s.searchButtonName = QStringLiteral("BitBtn3");
+    s.pickCaption = QStringLiteral("确定");
+    s.backCaption = QStringLiteral("取消");
+    s.columns = cols({{"spmc", "商品名称"}, {"xhgg", "规格型号"}, {"dw", "单位"}, {"pyzjh", "拼音助记符"}});
+    s.guarded = false;
+    s.enterPicks = true;
+    s.closeBox = true;
+    s.wheelMovesRow = true;
+    s.emptySearchMessage = QStringLiteral("没有查询到您需要的记录！");
+    return s;
+}
+
+void toLast(Query& q) { q.setRow(q.rowCount() - 1); }
+
+}  // namespace
+
+#define JY_LOOKUP_CTOR(Name, specFn)                                                   \
+    Name::Name(Query& q, QWidget* owner) : LookupDialog(specFn(), q, owner) {          \
+        setObjectName(QStringLiteral(#Name));                                          \
+    }                                                                                  \
+    void Name::showEvent(QShowEvent* e) { LookupDialog::showEvent(e); }
+
+JY_LOOKUP_CTOR(TFormdcpub, codeNameSpec)
+JY_LOOKUP_CTOR(TFormdcbm, departmentSpec)
+JY_LOOKUP_CTOR(TFormdcycr, employeeSpec)
+JY_LOOKUP_CTOR(TFormdcykxx, fuelCardSpec)
+JY_LOOKUP_CTOR(TFormdcgbxx, guestSpec)
+JY_LOOKUP_CTOR(TFormdcpjxx, partSpec)
+JY_LOOKUP_CTOR(TFormdcsqh, applicationSpec)
+JY_LOOKUP_CTOR(TFormdcspxx, productSpec)
+
+#undef JY_LOOKUP_CTOR
+
+TFormdcdwxx::TFormdcdwxx(Query& q, QWidget* owner) : LookupDialog(partnerUnitSpec(), q, owner) {
+    setObjectName(QStringLiteral("TFormdcdwxx"));
+}
+
+void TFormdcdwxx::showEvent(QShowEvent* e) {
+    // The type filter lists the unit types afresh at every showing and starts empty.
+    Guarded([&] {
+        m_type->clear();
+        m_type->addItems(Tables::UnitTypeNames());
+        m_type->setCurrentIndex(-1);
+        m_type->setEditText(QString());
+    });
+    LookupDialog::showEvent(e);
+}
+
+TFormdchwxx::TFormdchwxx(Query& q, QWidget* owner) : LookupDialog(goodsTypeSpec(), q, owner) {
+    setObjectName(QStringLiteral("TFormdchwxx"));
+}
+
+void TFormdchwxx::showEvent(QShowEvent* e) {
+    Guarded([&] { Lookups::LoadBase(m_q, Lookups::Kind::GoodsType); });
+    LookupDialog::showEvent(e);
+}
+
+QDialog* TFormdcpub::createAddForm() { return new TFormxzbm(this); }
+void TFormdcpub::afterAdd() {
+    onSearch();
+    toLast(m_q);
+}
+QDialog* TFormdcbm::createAddForm() { return new TFormxzgsbm(this); }
+void TFormdcbm::afterAdd() { m_q.sql(QStringLiteral("select * from cl_bmb  order by iid ")).open(); }
+QDialog* TFormdcdwxx::createAddForm() { return new TFormxzwldw(this); }
+void TFormdcdwxx::afterAdd() {
+    m_q.sql(QStringLiteral("select * from cl_wldwb  order by iid ")).open();
+    toLast(m_q);
+}
+QDialog* TFormdcycr::createAddForm() { return new TFormxzyg(this); }
+void TFormdcycr::afterAdd() { m_q.sql(QStringLiteral("select * from cl_ygb order by iid ")).open(); }
+QDialog* TFormdcpjxx::createAddForm() { return new TFormxzpj(this); }
+void TFormdcpjxx::afterAdd() {
+    m_q.sql(QStringLiteral("select * from cl_pjb  order by iid ")).open();
+    toLast(m_q);
+}
+QDialog* TFormdcykxx::createAddForm() { return nullptr; }
+void TFormdcykxx::afterAdd() {}
+QDialog* TFormdcgbxx::createAddForm() { return nullptr; }
+void TFormdcgbxx::afterAdd() {}
+QDialog* TFormdcsqh::createAddForm() { return nullptr; }
+void TFormdcsqh::afterAdd() {}
+QDialog* TFormdchwxx::createAddForm() { return nullptr; }
+void TFormdchwxx::afterAdd() {}
+QDialog* TFormdcspxx::createAddForm() { return nullptr; }
+void TFormdcspxx::afterAdd() {}
+
+// ---------------------------------------------------------------- caller protocol
+
+namespace Lookups {
+
+PickedRow::PickedRow(const Query& q) {
+    if (q.eof()) {
+        // An empty list answered 选择: the callers copy empty texts.
+        for (const QString& f : q.fieldNames()) m_values.insert(f.toLower(), QVariant());
+        return;
+    }
+    for (const QString& f : q.fieldNames()) m_values.insert(f.toLower(), q.value(f));
+}
+
+QString PickedRow::text(const QString& field) const { return Fmt::cell(value(field)); }
+
+LookupDialog* Create(Kind kind, Query& q, QWidget* owner) {
+    switch (kind) {
+    case Kind::CodeName: return new TFormdcpub(q, owner);
+    case Kind::Department: return new TFormdcbm(q, owner);
+    case Kind::PartnerUnit: return new TFormdcdwxx(q, owner);
+    case Kind::Employee: return new TFormdcycr(q, owner);
+    case Kind::FuelCard: return new TFormdcykxx(q, owner);
+    case Kind::Guest: return new TFormdcgbxx(q, owner);
+    case Kind::Part: return new TFormdcpjxx(q, owner);
+    case Kind::Application: return new TFormdcsqh(q, owner);
+    case Kind::GoodsType: return new TFormdchwxx(q, owner);
+    case Kind::Product: return new TFormdcspxx(q, owner);
+    }
+    return nullptr;
+}
+
+bool Show(Kind kind, Query& q, QWidget* owner) {
+    LookupDialog* d = Create(kind, q, owner);
+    const bool picked = d->exec() == QDialog::Accepted;
+    delete d;
+    return picked;
+}
+
+std::optional<PickedRow> Pick(Kind kind, QWidget* owner) {
+    Query q;
+    if (kind != Kind::GoodsType) LoadBase(q, kind);
+    if (!Show(kind, q, owner)) return std::nullopt;
+    return PickedRow(q);
+}
+
+namespace {
+
+Found takeOrShow(Kind kind, Query& q, QWidget* owner, PickedRow* out, bool dialogForOne) {
+    if (q.isEmpty()) return Found::None;
+    if (q.rowCount() == 1 && !dialogForOne) {
+        if (out) *out = PickedRow(q);
+        return Found::One;
+    }
+    if (!Show(kind, q, owner)) return Found::Cancelled;
+    if (out) *out = PickedRow(q);
+    return Found::Picked;
+}
+
+}  // namespace
+
+Found SearchFirstPartnerUnit(const QString& text, QWidget* owner, PickedRow* out) {
+    Query q;
+    SearchPartnerUnits(q, text);
+    return takeOrShow(Kind::PartnerUnit, q, owner, out, false);
+}
+
+Found SearchFirstFuelCard(const QString& text, QWidget* owner, PickedRow* out) {
+    Query q;
+    SearchFuelCards(q, text);
+    if (q.isEmpty()) {
+        Prompt::info(QStringLiteral("没有查询到您需要的记录!"));
+        return Found::None;
+    }
+    return takeOrShow(Kind::FuelCard, q, owner, out, false);
+}
+
+Found SearchFirstProduct(const QString& text, QWidget* owner, PickedRow* out, const QString& noneMessage) {
+    Query q;
+    SearchProducts(q, text);
+    if (q.isEmpty()) {
+        if (!noneMessage.isEmpty()) Prompt::info(noneMessage);
+        return Found::None;
+    }
+    return takeOrShow(Kind::Product, q, owner, out, true);
+}
+
+}  // namespace Lookups

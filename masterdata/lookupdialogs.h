@@ -1,0 +1,130 @@
+#pragma once
+#include "core/datagrid.h"
+#include "core/query.h"
+#include "masterdata/lookuprules.h"
+
+#include <QDialog>
+#include <QVariantHash>
+
+#include <optional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The lookup dialogs through which forms pick master records. The caller loads the query,
+// shows the dialog modally and, when the answer is 选择 (Accepted), reads the fields of the
+// query's current row.
+
+struct LookupSpec {
+    Lookups::Kind kind = Lookups::Kind::CodeName;
+    QString caption = QStringLiteral("信息查询");
+    QString searchLabel;             // empty: no search box and no 查询
+    QList<GridColumn> columns;
+    QString pickCaption = QStringLiteral("选择");
+    QString backCaption = QStringLiteral("返回");
+    QString searchButtonName = QStringLiteral("spSkinButton1");
+    bool typeCombo = false;          // the partner-unit type filter
+    bool guarded = true;             // shortcuts act only on a non-empty list
+    bool enterPicks = false;         // Enter on the grid acts as 选择
+    bool focusGrid = false;          // the grid takes the focus on show
+    bool closeBox = false;           // keeps the title bar's close box
+    bool wheelMovesRow = false;
+    bool addButton = false;          // 新增 (BitBtn3)
+    QString emptySearchMessage;      // shown when 查询 finds nothing
+};
+
+class LookupDialog : public QDialog {
+    Q_OBJECT
+public:
+    LookupDialog(const LookupSpec& spec, Query& q, QWidget* owner);
+
+    Query& query() { return m_q; }
+    DataGrid* grid() const { return m_grid; }
+    const LookupSpec& spec() const { return m_spec; }
+
+    void onSearch();
+    void onAdd();
+    // A grid double click or Enter: acts as 选择 unless guarded on an empty list.
+    void onShortcut();
+
+protected:
+    // The add form of 新增 and what the dialog loads after it.
+    virtual QDialog* createAddForm() { return nullptr; }
+    virtual void afterAdd() {}
+    void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+    void reloadGrid();
+
+    LookupSpec m_spec;
+    Query& m_q;
+    DataGrid* m_grid = nullptr;
+    QLineEdit* m_edit = nullptr;
+    QComboBox* m_type = nullptr;
+};
+
+// The ten dialogs; each creates itself over the caller's query (object name = class name).
+#define JY_LOOKUP_CLASS(Name)                          \
+    class Name : public LookupDialog {                 \
+    public:                                            \
+        Name(Query& q, QWidget* owner);                \
+                                                       \
+    protected:                                         \
+        QDialog* createAddForm() override;             \
+        void afterAdd() override;                      \
+        void showEvent(QShowEvent* e) override;        \
+    };
+
+JY_LOOKUP_CLASS(TFormdcpub)
+JY_LOOKUP_CLASS(TFormdcbm)
+JY_LOOKUP_CLASS(TFormdcdwxx)
+JY_LOOKUP_CLASS(TFormdcycr)
+JY_LOOKUP_CLASS(TFormdcykxx)
+JY_LOOKUP_CLASS(TFormdcgbxx)
+JY_LOOKUP_CLASS(TFormdcpjxx)
+JY_LOOKUP_CLASS(TFormdcsqh)
+JY_LOOKUP_CLASS(TFormdchwxx)
+JY_LOOKUP_CLASS(TFormdcspxx)
+
+#undef JY_LOOKUP_CLASS
+
+namespace Lookups {
+
+// The fields of a picked row (names compared without case).
+class PickedRow {
+public:
+    PickedRow() = default;
+    explicit PickedRow(const Query& q);
+    QVariant value(const QString& field) const { return m_values.value(field.toLower()); }
+    // As the callers write it into their edits: dates yyyy-MM-dd, numbers in short form.
+    QString text(const QString& field) const;
+
+private:
+    QVariantHash m_values;
+};
+
+// Creates the dialog of `kind` over q.
+LookupDialog* Create(Kind kind, Query& q, QWidget* owner);
+// Shows the dialog of `kind` modally over q as the caller loaded it; true when a row was
+// picked (it is q's current row).
+bool Show(Kind kind, Query& q, QWidget* owner);
+// The plain protocol: loads the base listing, shows the dialog, returns the picked row.
+std::optional<PickedRow> Pick(Kind kind, QWidget* owner);
+
+// The protocol of the callers that search first.
+enum class Found {
+    None,       // no row matched (nothing shown)
+    One,        // exactly one row matched and was taken without a dialog
+    Picked,     // several matched and one was picked in the dialog
+    Cancelled,  // several matched and the dialog was left with 返回
+};
+// Partner units by name or quick code (anywhere in them). No match: nothing is shown.
+Found SearchFirstPartnerUnit(const QString& text, QWidget* owner, PickedRow* out);
+// Fuel cards by the beginning of the number. No match: "没有查询到您需要的记录!".
+Found SearchFirstFuelCard(const QString& text, QWidget* owner, PickedRow* out);
+// Products by name, specification or quick code; any match opens the dialog. No match:
+// `noneMessage` is shown when not empty.
+Found SearchFirstProduct(const QString& text, QWidget* owner, PickedRow* out, const QString& noneMessage);
+
+}  // namespace Lookups

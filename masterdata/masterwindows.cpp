@@ -1,0 +1,517 @@
+#include "masterdata/masterwindows.h"
+
+#include "core/datepicker.h"
+#include "core/export.h"
+#include "core/formats.h"
+#include "core/guard.h"
+#include "core/helpers.h"
+#include "core/pinyin.h"
+#include "core/prompt.h"
+#include "core/session.h"
+#include "masterdata/lookupdialogs.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+// ================================================================ list window
+
+MasterListWindow::MasterListWindow(const ListWindowSpec& spec, QWidget* parent) : QWidget(parent), m_spec(spec) {
+    setWindowTitle(spec.caption);
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto* outer = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    for (const SearchBoxSpec& b : spec.boxes) {
+        auto* label = new QLabel(b.label, this);
+        auto* edit = new QLineEdit(this);
+        edit->setObjectName(b.objectName);
+        edit->setMaximumWidth(160);
+        top->addWidget(label);
+        top->addWidget(edit);
+        m_boxes << edit;
+    }
+    struct B {
+        ListWindowSpec::Button id;
+        const char* name;
+        QString caption;
+    };
+    const B all[] = {{ListWindowSpec::Search, "bSearch", QStringLiteral("查询")},
+                     {ListWindowSpec::Add, "bAdd", QStringLiteral("新增")},
+                     {ListWindowSpec::Edit, "bEdit", QStringLiteral("修改")},
+                     {ListWindowSpec::Delete, "bDelete", QStringLiteral("删除")},
+                     {ListWindowSpec::Export, "bExport", QStringLiteral("导出Excel")},
+                     {ListWindowSpec::Close, "bClose", spec.closeCaption}};
+    for (const B& b : all) {
+        if (!(spec.buttons & b.id)) continue;
+        auto* btn = new QPushButton(b.caption, this);
+        btn->setObjectName(QString::fromLatin1(b.name));
+        btn->setAutoDefault(false);
+        top->addWidget(btn);
+        m_buttons.insert(b.id, btn);
+    }
+    top->addStretch();
+    outer->addLayout(top);
+
+    m_grid = new DataGrid(this, QStringLiteral("DBGrid1"), spec.columns);
+    m_grid->setQuery(&m_list);
+    m_grid->setWheelMovesRow(spec.wheelMovesRow);
+    outer->addWidget(m_grid, 1);
+    if (!spec.countLabel.isEmpty()) {
+        m_status = new QStatusBar(this);
+        m_status->setObjectName(QStringLiteral("sb1"));
+        m_status->setSizeGripEnabled(false);
+        m_status->addWidget(new QLabel(spec.countLabel, m_status));
+        m_count = new QLabel(m_status);
+        m_count->setObjectName(QStringLiteral("sb1_count"));
+        m_status->addWidget(m_count, 1);
+        outer->addWidget(m_status);
+    }
+
+    auto on = [this](ListWindowSpec::Button b, void (MasterListWindow::*f)()) {
+        if (QPushButton* btn = m_buttons.value(b))
+            connect(btn, &QPushButton::clicked, this, [this, f] { Guarded([&] { (this->*f)(); }); });
+    };
+    on(ListWindowSpec::Search, &MasterListWindow::onSearch);
+    on(ListWindowSpec::Add, &MasterListWindow::onAdd);
+    on(ListWindowSpec::Edit, &MasterListWindow::onEdit);
+    on(ListWindowSpec::Delete, &MasterListWindow::onDelete);
+    on(ListWindowSpec::Export, &MasterListWindow::onExport);
+    if (QPushButton* btn = m_buttons.value(ListWindowSpec::Close)) connect(btn, &QPushButton::clicked, this, &QWidget::close);
+    if (spec.storeClickedId)
+        connect(m_grid, &DataGrid::rowClicked, this, [](qint64 iid) { SelectedRecordId = iid; });
+}
+
+MasterListWindow::~MasterListWindow() = default;
+
+QStringList MasterListWindow::boxTexts() const {
+    QStringList out;
+    for (QLineEdit* e : m_boxes) out << e->text();
+    return out;
+}
+
+void MasterListWindow::refresh() {
+    m_grid->reload();
+    if (m_count) m_count->setText(QString::number(m_list.isOpen() ? m_list.rowCount() : 0));
+}
+
+QString MasterListWindow::countText() const { return m_count ? m_count->text() : QString(); }
+
+void MasterListWindow::loadAll() {
+    if (m_spec.table.load.isEmpty()) {
+        Master::BuildSearch(m_list, m_spec.table.search, boxTexts());
+    } else {
+        m_list.sql(m_spec.table.load);
+    }
+    try {
+        m_list.open();
+    } catch (...) {
+        refresh();
+        throw;
+    }
+    refresh();
+}
+
+void MasterListWindow::runSearch() {
+    Master::BuildSearch(m_list, m_spec.table.search, boxTexts());
+    try {
+        m_list.open();
+    } catch (...) {
+        refresh();
+        throw;
+    }
+}
+
+void MasterListWindow::reopenList() {
+    if (m_list.text().isEmpty()) {
+        loadAll();
+        return;
+    }
+    m_list.reopen();
+    refresh();
+}
+
+void MasterListWindow::onSearch() {
+    runSearch();
+    if (!afterSearch()) {
+        m_grid->reload();
+        return;
+    }
+    refresh();
+}
+
+void MasterListWindow::onAdd() {
+    QDialog* form = createAddForm();
+    if (!form) return;
+    form->exec();
+    delete form;
+    refresh();
+}
+
+void MasterListWindow::onEdit() {
+    if (!m_list.isOpen() || m_list.isEmpty() || m_list.eof()) return;
+    QDialog* form = createEditForm();
+    if (!form) return;
+    form->exec();
+    delete form;
+    afterEdit();
+    refresh();
+}
+
+void MasterListWindow::afterEdit() {
+    if (m_list.isOpen() && m_list.locateId(SelectedRecordId)) m_grid->showQueryRow();
+}
+
+void MasterListWindow::onDelete() {
+    if (!m_list.isOpen() || m_list.isEmpty() || m_list.eof()) return;
+    if (deleteCurrent()) refresh();
+}
+
+bool MasterListWindow::deleteCurrent() {
+    const QString name = m_list.str(m_spec.table.nameColumn);
+    if (!Prompt::ask(Master::DeleteQuestion(name))) return false;
+    Master::DeleteRow(m_spec.table.table, m_list.integer(QStringLiteral("iid")));
+    m_list.reopen();
+    return true;
+}
+
+void MasterListWindow::onExport() {
+    if (!m_list.isOpen() || m_list.isEmpty()) return;
+    ExportGridToXls(m_grid);
+}
+
+void MasterListWindow::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (m_loaded) return;
+    m_loaded = true;
+    if (m_spec.takeChildPosition && !isMaximized()) move(ChildLeft, ChildTop);
+    Guarded([&] { loadAll(); });
+}
+
+void MasterListWindow::closeEvent(QCloseEvent* e) {
+    m_list.close();
+    QWidget::closeEvent(e);
+}
+
+// ================================================================ record form
+
+QString WidgetText(const QWidget* w) {
+    if (auto* e = qobject_cast<const QLineEdit*>(w)) return e->text();
+    if (auto* c = qobject_cast<const QComboBox*>(w)) return c->currentText();
+    if (auto* b = qobject_cast<const QCheckBox*>(w)) return b->isChecked() ? QStringLiteral("是") : QStringLiteral("否");
+    return {};
+}
+
+void SetWidgetText(QWidget* w, const QString& text) {
+    if (auto* e = qobject_cast<QLineEdit*>(w)) {
+        e->setText(text);
+    } else if (auto* c = qobject_cast<QComboBox*>(w)) {
+        if (c->isEditable()) {
+            c->setEditText(text);
+        } else {
+            c->setCurrentIndex(c->findText(text));
+        }
+    } else if (auto* b = qobject_cast<QCheckBox*>(w)) {
+        b->setChecked(text == QStringLiteral("是"));
+    }
+}
+
+namespace {
+
+// Hides a picker button when the focus leaves its field for anything but the button, and
+// when the button loses the focus.
+class PickerWatch : public QObject {
+public:
+    PickerWatch(QWidget* edit, QPushButton* button) : QObject(button), m_edit(edit), m_button(button) {
+        edit->installEventFilter(this);
+        button->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::FocusIn && o == m_edit) {
+            m_button->show();
+        } else if (e->type() == QEvent::FocusOut) {
+            if (o == m_edit) {
+                // The focus moves after this event: look once it has landed.
+                QTimer::singleShot(0, m_button, [b = m_button] {
+                    if (QApplication::focusWidget() != b) b->hide();
+                });
+            } else if (o == m_button) {
+                m_button->hide();
+            }
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_edit;
+    QPushButton* m_button;
+};
+
+}  // namespace
+
+void AttachPickerButton(QWidget* edit, QPushButton* button) {
+    button->hide();
+    button->setAutoDefault(false);
+    new PickerWatch(edit, button);
+}
+
+MasterForm::MasterForm(const FormSpec& spec, QWidget* parent) : QDialog(parent), m_spec(spec) {
+    setWindowTitle(spec.caption);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    auto* outer = new QVBoxLayout(this);
+    auto* grid = new QGridLayout;
+    int slot = 0;
+    QList<QCheckBox*> hiddenChecks;
+    for (const FieldSpec& f : spec.fields) {
+        QWidget* w = nullptr;
+        switch (f.type) {
+        case FieldSpec::Edit: {
+            auto* e = new QLineEdit(this);
+            if (f.maxLength > 0) e->setMaxLength(f.maxLength);
+            if (f.numeric) InstallNumericFilter(e);
+            e->setReadOnly(f.readOnly);
+            w = e;
+            break;
+        }
+        case FieldSpec::Combo: {
+            auto* c = new QComboBox(this);
+            c->setEditable(f.comboEditable);
+            c->addItems(f.items);
+            c->setCurrentIndex(-1);
+            c->setMaxVisibleItems(20);
+            w = c;
+            break;
+        }
+        case FieldSpec::Check: {
+            auto* b = new QCheckBox(f.label, this);
+            w = b;
+            break;
+        }
+        }
+        w->setObjectName(f.objectName);
+        m_fields.insert(f.column.toLower(), w);
+        if (f.hidden) {
+            w->hide();
+            continue;
+        }
+        const int row = slot / spec.columnsPerRow;
+        const int col = (slot % spec.columnsPerRow) * 3;
+        ++slot;
+        if (f.type != FieldSpec::Check) grid->addWidget(new QLabel(f.label, this), row, col);
+        grid->addWidget(w, row, col + 1);
+        if (f.pick != FieldSpec::NoPick) {
+            auto* b = new QPushButton(QStringLiteral(">>>"), this);
+            b->setObjectName(f.objectName + QStringLiteral("_pick"));
+            b->setFixedWidth(36);
+            AttachPickerButton(w, b);
+            grid->addWidget(b, row, col + 2);
+            m_pickButtons.insert(f.column.toLower(), b);
+            connect(b, &QPushButton::clicked, this, [this, f, b] {
+                Guarded([&] { onPick(f); });
+                if (f.pick == FieldSpec::Date) b->hide();
+            });
+        }
+    }
+    outer->addLayout(grid);
+    auto* buttons = new QHBoxLayout;
+    m_buttonRow = buttons;
+    buttons->addStretch();
+    m_save = new QPushButton(spec.saveCaption, this);
+    m_save->setObjectName(QStringLiteral("BitBtn1"));
+    m_close = new QPushButton(spec.closeCaption, this);
+    m_close->setObjectName(QStringLiteral("BitBtn2"));
+    for (QPushButton* b : {m_save, m_close}) {
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
+    outer->addLayout(buttons);
+    connect(m_save, &QPushButton::clicked, this, [this] { save(); });
+    connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
+
+    for (const QString& name : spec.enterChain)
+        if (QWidget* w = findChild<QWidget*>(name)) w->installEventFilter(this);
+    if (!spec.nameField.isEmpty() && !spec.codeField.isEmpty())
+        if (QWidget* w = findChild<QWidget*>(spec.nameField)) w->installEventFilter(this);
+}
+
+QPushButton* MasterForm::addButton(const QString& caption, const QString& objectName) {
+    auto* b = new QPushButton(caption, this);
+    b->setObjectName(objectName);
+    b->setAutoDefault(false);
+    m_buttonRow->addWidget(b);
+    return b;
+}
+
+QWidget* MasterForm::field(const QString& column) const { return m_fields.value(column.toLower()); }
+
+QString MasterForm::text(const QString& column) const {
+    QWidget* w = field(column);
+    return w ? WidgetText(w) : QString();
+}
+
+void MasterForm::setText(const QString& column, const QString& text) {
+    if (QWidget* w = field(column)) SetWidgetText(w, text);
+}
+
+void MasterForm::fill(const Query& row) {
+    for (const FieldSpec& f : m_spec.fields) {
+        if (row.fieldIndex(f.column) < 0) continue;
+        const QVariant v = row.value(f.column);
+        setText(f.column, Fmt::cell(v));
+    }
+    if (row.fieldIndex(QStringLiteral("iid")) >= 0) m_iid = row.integer(QStringLiteral("iid"));
+}
+
+void MasterForm::clearFields() {
+    for (const FieldSpec& f : m_spec.fields) {
+        QWidget* w = field(f.column);
+        if (auto* e = qobject_cast<QLineEdit*>(w)) e->clear();
+        if (auto* c = qobject_cast<QComboBox*>(w); c && m_spec.clearCombos) {
+            c->setCurrentIndex(-1);
+            if (c->isEditable()) c->setEditText(QString());
+        }
+        if (auto* b = qobject_cast<QCheckBox*>(w)) b->setChecked(false);
+    }
+}
+
+Master::Texts MasterForm::collect() const {
+    Master::Texts t;
+    for (const FieldSpec& f : m_spec.fields) t.insert(f.column, text(f.column));
+    return t;
+}
+
+void MasterForm::refuse(const Master::Refusal& r) {
+    Prompt::warning(r.message);
+    if (!r.column.isEmpty())
+        if (QWidget* w = field(r.column)) w->setFocus();
+}
+
+bool MasterForm::save() {
+    bool written = false;
+    Guarded([&] {
+        const Master::Texts t = collect();
+        const auto refusal = m_spec.isEdit ? Master::UpdateRecord(m_spec.record, t, m_iid)
+                                           : Master::InsertRecord(m_spec.record, t);
+        if (refusal) {
+            refuse(*refusal);
+            return;
+        }
+        written = true;
+        if (m_afterSave) m_afterSave();
+        afterWrite();
+    });
+    return written;
+}
+
+void MasterForm::afterWrite() {
+    if (m_spec.isEdit) {
+        Prompt::info(QStringLiteral("修改成功！"));
+        accept();
+        return;
+    }
+    clearFields();
+    focusFirst();
+}
+
+void MasterForm::focusFirst() {
+    if (QWidget* w = findChild<QWidget*>(m_spec.firstField.isEmpty() ? m_spec.nameField : m_spec.firstField))
+        w->setFocus();
+}
+
+void MasterForm::onPick(const FieldSpec& f) {
+    QWidget* target = field(f.column);
+    bool picked = false;
+    if (f.pick == FieldSpec::Date) {
+        const QDate d = PickDate(this);
+        if (d.isValid()) {
+            SetWidgetText(target, Fmt::date(d));
+            picked = true;
+        }
+    } else {
+        Lookups::Kind kind = Lookups::Kind::CodeName;
+        QString take = QStringLiteral("bmmc");
+        switch (f.pick) {
+        case FieldSpec::Department: kind = Lookups::Kind::Department; break;
+        case FieldSpec::Employee: kind = Lookups::Kind::Employee; take = QStringLiteral("ygxm"); break;
+        case FieldSpec::PartnerUnit: kind = Lookups::Kind::PartnerUnit; take = QStringLiteral("gsmc"); break;
+        default: break;
+        }
+        if (const auto row = Lookups::Pick(kind, this)) {
+            SetWidgetText(target, row->text(take));
+            picked = true;
+        }
+    }
+    if (picked && !f.pickNext.isEmpty())
+        if (QWidget* next = findChild<QWidget*>(f.pickNext)) next->setFocus();
+}
+
+bool MasterForm::eventFilter(QObject* o, QEvent* e) {
+    if (e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+            const int i = m_spec.enterChain.indexOf(o->objectName());
+            if (i >= 0) {
+                if (i + 1 < m_spec.enterChain.size()) {
+                    if (QWidget* next = findChild<QWidget*>(m_spec.enterChain.at(i + 1))) next->setFocus();
+                } else if (m_spec.enterLastSaves) {
+                    save();
+                }
+                return true;
+            }
+        }
+    } else if (e->type() == QEvent::FocusOut && o->objectName() == m_spec.nameField && !m_spec.codeField.isEmpty()) {
+        const QString name = WidgetText(static_cast<QWidget*>(o));
+        QWidget* code = findChild<QWidget*>(m_spec.codeField);
+        if (code && (!name.isEmpty() || m_spec.emptyNameClearsCode))
+            SetWidgetText(code, name.isEmpty() ? QString() : PinyinInitials(name));
+    }
+    return QDialog::eventFilter(o, e);
+}
+
+void MasterForm::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    if (m_spec.isEdit || !m_spec.clearOnShow) return;
+    clearFields();
+    focusFirst();
+}
+
+FieldSpec Field(const QString& column, const QString& label, const QString& objectName, FieldSpec::Pick pick) {
+    FieldSpec f;
+    f.column = column;
+    f.label = label;
+    f.objectName = objectName;
+    f.pick = pick;
+    return f;
+}
+
+FieldSpec ComboField(const QString& column, const QString& label, const QString& objectName, const QStringList& items) {
+    FieldSpec f = Field(column, label, objectName);
+    f.type = FieldSpec::Combo;
+    f.items = items;
+    return f;
+}
+
+FieldSpec HiddenFlag(const QString& column, const QString& objectName) {
+    FieldSpec f = Field(column, QStringLiteral("是否停用"), objectName);
+    f.type = FieldSpec::Check;
+    f.hidden = true;
+    return f;
+}
+
+QList<GridColumn> Columns(std::initializer_list<std::pair<const char*, const char*>> list) {
+    QList<GridColumn> out;
+    for (const auto& [f, t] : list) out << GridColumn{QString::fromUtf8(f), QString::fromUtf8(t), 100, 0};
+    return out;
+}
