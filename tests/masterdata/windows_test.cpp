@@ -1,0 +1,307 @@
+#include "core/prompt.h"
+#include "core/session.h"
+#include "masterdata/employeewindows.h"
+#include "masterdata/masterwindows.h"
+#include "masterdata/partnerwindows.h"
+#include "modal.h"
+#include "support/testenv.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+// A small window declared the way the real ones are.
+class ToyForm : public MasterForm {
+public:
+    ToyForm(bool edit, QWidget* parent) : MasterForm(spec(edit), parent) {}
+    static FormSpec spec(bool edit) {
+        FormSpec s;
+        s.caption = edit ? QStringLiteral("修改") : QStringLiteral("新增");
+        s.fields = {Field(QStringLiteral("mc"), QStringLiteral("名称"), QStringLiteral("Edit1")),
+                    Field(QStringLiteral("pyzjh"), QStringLiteral("助记符"), QStringLiteral("Edit2")),
+                    Field(QStringLiteral("tell"), QStringLiteral("电话"), QStringLiteral("Edit3"))};
+        s.record.table = QStringLiteral("t_toy");
+        s.record.columns = {{QStringLiteral("mc")}, {QStringLiteral("pyzjh")}, {QStringLiteral("tell")}};
+        s.record.checks = {{Master::Check::Required, QStringLiteral("mc"), QStringLiteral("名称不能为空！"), true},
+                           {Master::Check::Required, QStringLiteral("tell"), QStringLiteral("电话不能为空！"), true}};
+        if (!edit) {
+            s.record.duplicateColumns = {QStringLiteral("mc")};
+            s.record.duplicateMessage = QStringLiteral("存在相同名称！");
+            s.codeField = QStringLiteral("Edit2");
+        }
+        s.isEdit = edit;
+        s.nameField = QStringLiteral("Edit1");
+        return s;
+    }
+};
+
+class ToyList : public MasterListWindow {
+public:
+    ToyList() : MasterListWindow(spec()) {}
+    static ListWindowSpec spec() {
+        ListWindowSpec s;
+        s.caption = QStringLiteral("测试");
+        s.table.table = QStringLiteral("t_toy");
+        s.table.load = QStringLiteral("select * from t_toy order by iid ");
+        s.table.search.head = QStringLiteral("select * from t_toy where 1<>0 ");
+        s.table.search.pieces = {{0, QStringLiteral(" and (pyzjh like :t0 or mc like :t1)"),
+                                  {QStringLiteral("t0"), QStringLiteral("t1")}, Master::Match::Prefix, false},
+                                 {1, QStringLiteral(" and tell like :t2"), {QStringLiteral("t2")}, Master::Match::Prefix, false}};
+        s.table.search.tail = QStringLiteral(" order by iid ");
+        s.table.nameColumn = QStringLiteral("mc");
+        s.boxes = {{QStringLiteral("名称"), QStringLiteral("Edit1")}, {QStringLiteral("电话"), QStringLiteral("Edit2")}};
+        s.columns = Columns({{"pyzjh", "助记符"}, {"mc", "名称"}, {"tell", "电话"}});
+        return s;
+    }
+
+protected:
+    QDialog* createAddForm() override {
+        auto* f = new ToyForm(false, this);
+        f->setAfterSave([this] { loadAll(); });
+        return f;
+    }
+    QDialog* createEditForm() override {
+        auto* f = new ToyForm(true, this);
+        f->fill(m_list);
+        f->setAfterSave([this] { reopenList(); });
+        return f;
+    }
+};
+
+class WindowsTest : public DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        Query().sql(Dialect::ddl(QStringLiteral("create table t_toy (iid IDENTITY, pyzjh text(20), mc text(20), tell text(20))"),
+                                 Database::kind(kMainDb)))
+            .exec();
+    }
+    static void row(const char* py, const char* mc, const char* tell) {
+        Query()
+            .sql(QStringLiteral("insert into t_toy(pyzjh,mc,tell) values(:a,:b,:c)"))
+            .bind("a", QString::fromUtf8(py))
+            .bind("b", QString::fromUtf8(mc))
+            .bind("c", QString::fromUtf8(tell))
+            .exec();
+    }
+    static QStringList listed(MasterListWindow& w, const char* field = "mc") {
+        QStringList out;
+        Query& q = w.list();
+        const int keep = q.row();
+        for (q.first(); !q.eof(); q.next()) out << q.str(QString::fromUtf8(field));
+        q.setRow(keep);
+        return out;
+    }
+    static void click(QWidget* w, const char* name) {
+        auto* b = w->findChild<QPushButton*>(QString::fromLatin1(name));
+        ASSERT_TRUE(b) << name;
+        b->click();
+    }
+    static void type(QWidget* w, const char* name, const QString& text) {
+        auto* e = w->findChild<QLineEdit*>(QString::fromLatin1(name));
+        ASSERT_TRUE(e) << name;
+        e->setText(text);
+    }
+};
+
+TEST_F(WindowsTest, ListPatternCountsSearchesAddsEditsAndDeletesByRow) {
+    row("zs", "张三", "138");
+    row("ls", "李四", "139");
+    row("zs", "张三", "0571");
+    ToyList w;
+    w.show();
+    EXPECT_EQ(w.countText(), QStringLiteral("3"));
+
+    // 查询: only the filled boxes add their conditions.
+    type(&w, "Edit1", QStringLiteral("zs"));
+    click(&w, "bSearch");
+    EXPECT_EQ(listed(w), (QStringList{QStringLiteral("张三"), QStringLiteral("张三")}));
+    EXPECT_EQ(w.countText(), QStringLiteral("2"));
+    type(&w, "Edit2", QStringLiteral("05"));
+    click(&w, "bSearch");
+    EXPECT_EQ(listed(w, "tell"), QStringList{QStringLiteral("0571")});
+    type(&w, "Edit2", QString());
+    click(&w, "bSearch");
+
+    // 删除 takes the chosen row only, and the list keeps its search.
+    w.list().setRow(1);
+    w.grid()->showQueryRow();
+    Prompt::setNextAnswer(false);
+    click(&w, "bDelete");
+    EXPECT_EQ(w.countText(), QStringLiteral("2"));
+    Prompt::setNextAnswer(true);
+    click(&w, "bDelete");
+    EXPECT_EQ(Prompt::texts().last(), QStringLiteral("您确定要删除张三记录吗？"));
+    EXPECT_EQ(listed(w, "tell"), QStringList{QStringLiteral("138")});
+    EXPECT_EQ(w.countText(), QStringLiteral("1"));
+
+    // 新增: refusals in order, a duplicate, one saved row; afterwards every row is listed.
+    Prompt::reset();
+    WhenModal([&](QDialog* d) {
+        click(d, "BitBtn1");
+        type(d, "Edit1", QStringLiteral("李四"));
+        click(d, "BitBtn1");
+        type(d, "Edit3", QStringLiteral("1"));
+        click(d, "BitBtn1");
+        type(d, "Edit1", QStringLiteral("王五"));
+        type(d, "Edit3", QStringLiteral("137"));
+        click(d, "BitBtn1");
+        EXPECT_TRUE(d->findChild<QLineEdit*>("Edit1")->text().isEmpty());
+        // The list behind the form is already reloaded.
+        EXPECT_EQ(w.list().rowCount(), 3);
+        click(d, "BitBtn2");
+    });
+    click(&w, "bAdd");
+    EXPECT_EQ(Prompt::texts(), (QStringList{QStringLiteral("名称不能为空！"), QStringLiteral("电话不能为空！"),
+                                            QStringLiteral("存在相同名称！")}));
+    EXPECT_EQ(listed(w), (QStringList{QStringLiteral("张三"), QStringLiteral("李四"), QStringLiteral("王五")}));
+    EXPECT_EQ(w.countText(), QStringLiteral("3"));
+
+    // 新增 that saves nothing leaves list and count as they were.
+    type(&w, "Edit1", QStringLiteral("李"));
+    click(&w, "bSearch");
+    WhenModal([&](QDialog* d) { click(d, "BitBtn2"); });
+    click(&w, "bAdd");
+    EXPECT_EQ(listed(w), QStringList{QStringLiteral("李四")});
+    EXPECT_EQ(w.countText(), QStringLiteral("1"));
+
+    // 修改 writes the row it was filled from, reopens the search, then moves to the row last
+    // clicked in any list.
+    type(&w, "Edit1", QString());
+    click(&w, "bSearch");
+    w.list().locate("mc", QStringLiteral("王五"));
+    const qint64 wang = w.list().integer("iid");
+    w.list().first();
+    w.grid()->showQueryRow();
+    SelectedRecordId = wang;
+    Prompt::reset();
+    WhenModal([&](QDialog* d) {
+        EXPECT_EQ(d->findChild<QLineEdit*>("Edit1")->text(), QStringLiteral("张三"));
+        type(d, "Edit3", QStringLiteral("999"));
+        click(d, "BitBtn1");
+    });
+    click(&w, "bEdit");
+    EXPECT_EQ(Prompt::texts(), QStringList{QStringLiteral("修改成功！")});
+    EXPECT_EQ(listed(w, "tell").first(), QStringLiteral("999"));
+    EXPECT_EQ(w.list().integer("iid"), wang);
+
+    // On an empty list 修改, 删除 and 导出Excel do nothing and say nothing.
+    type(&w, "Edit1", QStringLiteral("无此人"));
+    click(&w, "bSearch");
+    EXPECT_EQ(w.countText(), QStringLiteral("0"));
+    Prompt::reset();
+    click(&w, "bEdit");
+    click(&w, "bDelete");
+    click(&w, "bExport");
+    EXPECT_TRUE(Prompt::texts().isEmpty());
+}
+
+TEST_F(WindowsTest, AddFormFillsTheQuickCodeOnLeavingTheNameAndFollowsTheEnterChain) {
+    TFormxzyg f;
+    f.show();
+    QApplication::setActiveWindow(&f);
+    auto* name = f.findChild<QLineEdit*>("Edit1");
+    auto* code = f.findChild<QLineEdit*>("Edit2");
+    name->setFocus();
+    name->setText(QStringLiteral("东风车队"));
+    QTest::keyClick(name, Qt::Key_Return);   // Enter moves on, leaving the name
+    EXPECT_EQ(QApplication::focusWidget(), code);
+    EXPECT_EQ(code->text(), QStringLiteral("dfcd"));
+    name->setFocus();
+    name->clear();
+    code->setFocus();
+    EXPECT_TRUE(code->text().isEmpty());
+
+    // Enter in the last field of the chain saves nothing.
+    auto* last = f.findChild<QLineEdit*>("Edit16");
+    last->setFocus();
+    QTest::keyClick(last, Qt::Key_Return);
+    EXPECT_TRUE(Prompt::texts().isEmpty());
+    EXPECT_EQ(QApplication::focusWidget(), last);
+}
+
+TEST_F(WindowsTest, EmployeeAddChecksInOrderAndKeepsTheSex) {
+    TFormxzyg f;
+    f.show();
+    type(&f, "Edit1", QStringLiteral("张三"));
+    click(&f, "BitBtn1");
+    type(&f, "Edit3", QStringLiteral("办公室"));
+    type(&f, "Edit17", QStringLiteral("2020-13-01"));
+    click(&f, "BitBtn1");
+    type(&f, "Edit17", QString());
+    f.findChild<QComboBox*>("ComboBox1")->setCurrentIndex(1);
+    click(&f, "BitBtn1");
+    type(&f, "Edit1", QStringLiteral("张三"));
+    type(&f, "Edit3", QStringLiteral("办公室"));
+    click(&f, "BitBtn1");
+    EXPECT_EQ(Prompt::texts(), (QStringList{QStringLiteral("所属部门不能为空！"), QStringLiteral("入职日期格式不对！"),
+                                            QStringLiteral("存在相同的员工姓名！")}));
+    EXPECT_EQ(f.findChild<QComboBox*>("ComboBox1")->currentText(), QStringLiteral("女"));
+    Query q;
+    q.sql(QStringLiteral("select * from cl_ygb")).open();
+    ASSERT_EQ(q.rowCount(), 1);
+    EXPECT_EQ(q.str("Xb"), QStringLiteral("女"));
+    EXPECT_EQ(q.str("Sfty"), QStringLiteral("否"));
+    EXPECT_EQ(q.str("Rzrq"), QString());
+}
+
+TEST_F(WindowsTest, EmployeeRenameOntoAnotherNameIsRefusedWithTheDuplicateMessage) {
+    for (const char* n : {"张三", "李四"})
+        Query().sql(QStringLiteral("insert into cl_ygb(Ygxm,Bmmc,bxrq) values(:n,'办公室','2020-01-02')"))
+            .bind("n", QString::fromUtf8(n))
+            .exec();
+    TFormygcx w;
+    w.show();
+    w.list().setRow(1);
+    WhenModal([&](QDialog* d) {
+        EXPECT_EQ(d->findChild<QLineEdit*>("Edit5")->text(), QStringLiteral("2020-01-02"));
+        type(d, "Edit1", QStringLiteral("张三"));
+        click(d, "BitBtn1");
+        EXPECT_TRUE(d->isVisible());
+        type(d, "Edit1", QStringLiteral("李四四"));
+        click(d, "BitBtn1");
+    });
+    click(&w, "bEdit");
+    EXPECT_EQ(Prompt::texts(), (QStringList{QStringLiteral("存在相同的员工姓名！"), QStringLiteral("修改成功！")}));
+    EXPECT_EQ(listed(w, "ygxm"), (QStringList{QStringLiteral("张三"), QStringLiteral("李四四")}));
+    EXPECT_EQ(listed(w, "bxrq").last(), QStringLiteral("2020-01-02"));
+}
+
+TEST_F(WindowsTest, UnitTypesReplaceTheFixedTypesAfterTheSettings) {
+    Query().sql(QStringLiteral("insert into cl_wldwlxb(wldwlx) values('修理厂')")).exec();
+    TFormxzwldw f;
+    f.show();
+    auto* box = f.findChild<QComboBox*>("ComboBox1");
+    EXPECT_EQ(box->count(), 5);
+    EXPECT_EQ(box->itemText(1), QStringLiteral("油气站"));
+    WhenModal([&](QDialog* d) {
+        type(d, "Edit1", QStringLiteral("修理厂"));
+        click(d, "BitBtn1");
+        type(d, "Edit1", QStringLiteral("车队"));
+        click(d, "BitBtn1");
+        click(d, "BitBtn3");
+    });
+    click(&f, "BitBtn3");
+    EXPECT_EQ(Prompt::texts(), QStringList{QStringLiteral("存在相同的记录！")});
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i) items << box->itemText(i);
+    EXPECT_EQ(items, (QStringList{QStringLiteral("修理厂"), QStringLiteral("车队")}));
+
+    // A unit saved with a type the edit form does not list keeps it through an edit.
+    box->setEditText(QStringLiteral("车队"));
+    type(&f, "Edit1", QStringLiteral("一号修理厂"));
+    click(&f, "BitBtn1");
+    TFormwlcx list;
+    list.show();
+    WhenModal([&](QDialog* d) {
+        EXPECT_EQ(d->findChild<QComboBox*>("ComboBox1")->currentText(), QStringLiteral("车队"));
+        click(d, "BitBtn1");
+    });
+    click(&list, "bEdit");
+    EXPECT_EQ(listed(list, "dwlx"), QStringList{QStringLiteral("车队")});
+}
+
+}  // namespace
