@@ -146,7 +146,6 @@ TFormsscdcx::TFormsscdcx(QWidget* parent)
               s.closeCaption = QStringLiteral("返回");
               s.countLabel.clear();
               s.storeClickedId = false;
-              s.takeChildPosition = false;
               return s;
           }(),
           parent) {

@@ -142,7 +142,6 @@ TFormspxxcx::TFormspxxcx(QWidget* parent)
               s.closeCaption = QStringLiteral("返回");
               s.countLabel = QStringLiteral("总记录数：");
               s.wheelMovesRow = true;
-              s.takeChildPosition = false;
               return s;
           }(),
           parent) {

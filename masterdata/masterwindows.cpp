@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
@@ -194,7 +195,11 @@ void MasterListWindow::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     if (m_loaded) return;
     m_loaded = true;
-    if (m_spec.takeChildPosition && !isMaximized()) move(ChildLeft, ChildTop);
+    // A list fills the frame: its sub-window is maximised, without title-bar buttons.
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+        sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+        QTimer::singleShot(0, sub, [sub] { sub->showMaximized(); });
+    }
     Guarded([&] { loadAll(); });
 }
 

@@ -39,7 +39,6 @@ struct ListWindowSpec {
     QString countLabel = QStringLiteral("记录数：");   // empty: no status bar
     bool storeClickedId = true;      // a grid click stores the row's iid in SelectedRecordId
     bool wheelMovesRow = false;
-    bool takeChildPosition = true;   // placed at ChildLeft/ChildTop when shown
     bool firstLoadBySearch = false;  // the first load runs 查询 (with empty boxes)
 };
 
