@@ -3,6 +3,12 @@
 #include "core/operators_window.h"
 #include "core/rights_window.h"
 #include "core/support_window.h"
+#include "masterdata/basicwindows.h"
+#include "masterdata/employeewindows.h"
+#include "masterdata/goodswindows.h"
+#include "masterdata/guestwindows.h"
+#include "masterdata/partnerwindows.h"
+#include "masterdata/partwindows.h"
 
 // One line per built window. Whether it is a child window or a modal dialog, whether the
 // vehicle status board stays open, and the window's class name come from the menu layout.
@@ -11,6 +17,14 @@ const std::vector<WindowOpener>& WindowOpeners() {
         {QStringLiteral("s_czygl"), [] { return new Tuserfm; }},
         {QStringLiteral("s_sqgl"), [] { return new Tyhsqglfm; }},
         {QStringLiteral("N4"), [] { return new TFormzxbz; }},
+        {QStringLiteral("s_bmmcgl"), [] { return new TFormbmmc; }},
+        {QStringLiteral("s_sscdgl"), [] { return new TFormsscdcx; }},
+        {QStringLiteral("s_gbxxsz"), [] { return new TFormgbcx; }},
+        {QStringLiteral("s_bmxxsz"), [] { return new TFormgsbmcx; }},
+        {QStringLiteral("s_ygxx"), [] { return new TFormygcx; }},
+        {QStringLiteral("s_wldwxx"), [] { return new TFormwlcx; }},
+        {QStringLiteral("s_pjxx"), [] { return new TFormpjcx; }},
+        {QStringLiteral("N28"), [] { return new TFormspxxcx; }},
     };
     return table;
 }

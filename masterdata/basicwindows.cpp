@@ -1,6 +1,7 @@
 #include "masterdata/basicwindows.h"
 
 #include "core/prompt.h"
+#include "core/rights.h"
 
 #include <QLabel>
 
@@ -160,7 +161,7 @@ QDialog* TFormsscdcx::createAddForm() {
 
 bool TFormsscdcx::deleteCurrent() {
     const QString sscd = m_list.str(QStringLiteral("sscd"));
-    if (sscd == Tables::kAllFleets) {
+    if (sscd == kAllFleets) {
         Prompt::info(QStringLiteral("系统默认数值，不能删除！"));
         return false;
     }

@@ -1,6 +1,7 @@
 #include "masterdata/mastertables.h"
 
 #include "core/database.h"
+#include "core/rights.h"
 
 namespace Tables {
 
@@ -186,7 +187,7 @@ TableDef Guests() {
 }
 
 std::optional<QString> DeleteFleet(qint64 iid, const QString& sscd) {
-    if (sscd == kAllFleets) return QStringLiteral("系统默认数值，不能删除！");
+    if (sscd == ::kAllFleets) return QStringLiteral("系统默认数值，不能删除！");
     DeleteRow(QStringLiteral("cl_sscdb"), iid);
     return std::nullopt;
 }

@@ -26,10 +26,8 @@ TableDef Products();       // x_hwmcb
 TableDef Parts();          // cl_pjb
 TableDef Guests();         // cl_gbxxb
 
-// The fleet that stands for every fleet; it cannot be deleted.
-inline const QString kAllFleets = QStringLiteral("管理所有车队");
-
-// Deletes a fleet row unless it is the protected one; returns the refusal message.
+// Deletes a fleet row unless it is the one that stands for every fleet ("管理所有车队");
+// returns the refusal message.
 std::optional<QString> DeleteFleet(qint64 iid, const QString& sscd);
 
 // Goods types: saving a name replaces the goods type of that name (one transaction).

@@ -7,6 +7,7 @@
 #include "core/helpers.h"
 #include "core/pinyin.h"
 #include "core/prompt.h"
+#include "core/rights.h"
 #include "core/session.h"
 #include "masterdata/lookupdialogs.h"
 
@@ -160,6 +161,7 @@ void MasterListWindow::onAdd() {
 }
 
 void MasterListWindow::onEdit() {
+    if (m_spec.enforceModifyRight && !CheckModifyRight()) return;
     if (!m_list.isOpen() || m_list.isEmpty() || m_list.eof()) return;
     QDialog* form = createEditForm();
     if (!form) return;
@@ -174,6 +176,7 @@ void MasterListWindow::afterEdit() {
 }
 
 void MasterListWindow::onDelete() {
+    if (m_spec.enforceModifyRight && !CheckModifyRight()) return;
     if (!m_list.isOpen() || m_list.isEmpty() || m_list.eof()) return;
     if (deleteCurrent()) refresh();
 }

@@ -39,7 +39,7 @@ struct ListWindowSpec {
     QString countLabel = QStringLiteral("记录数：");   // empty: no status bar
     bool storeClickedId = true;      // a grid click stores the row's iid in SelectedRecordId
     bool wheelMovesRow = false;
-    bool firstLoadBySearch = false;  // the first load runs 查询 (with empty boxes)
+    bool enforceModifyRight = false; // 修改 and 删除 refuse an operator whose right is "无"
 };
 
 class MasterListWindow : public QWidget {
@@ -55,7 +55,9 @@ public:
     const ListWindowSpec& spec() const { return m_spec; }
 
     // Loads: every one ends by showing the rows and writing the count.
-    void loadAll();      // the table's first load (or the search where the list has no other)
+    // The table's first load (or the search where the list has no other); a list with a
+    // fleet scope or a date window overrides it.
+    virtual void loadAll();
     void runSearch();    // 查询 with the boxes' texts
     void reopenList();   // the present statement again (the search stays in force)
     void refresh();      // shows the list's rows as they are and writes the count

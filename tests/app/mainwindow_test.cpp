@@ -133,7 +133,13 @@ TEST_F(MainWindowTest, MenuRightsFollowTheRightsRowsAndWiredWindows) {
     }
     // The administrator holds every right; only built windows are enabled.
     loginAs(QStringLiteral("admin"));
-    EXPECT_EQ(enabledItems(), (QStringList{"s_czygl", "s_sqgl", "s_tc"}));
+    QStringList built;
+    for (const MainMenu& m : MainMenuLayout())
+        for (const MainMenuItem& it : m.items)
+            if (m.governed && (it.name == "s_tc" || w->isWired(it.name))) built << it.name;
+    EXPECT_TRUE(built.contains("s_czygl") && built.contains("s_bmmcgl"));
+    EXPECT_FALSE(built.contains("s_sjbf"));
+    EXPECT_EQ(enabledItems(), built);
     // A wired window is enabled by its right.
     w->wireCommand("N22", [] { return new QWidget; });
     loginAs(QStringLiteral("admin"));

@@ -48,7 +48,7 @@ TEST_F(DeparturesTest, FleetListRefusesTheAllFleetsRowAndDeletesOthersByRow) {
     EXPECT_EQ(column(w.list(), "sscd"), (QStringList{QStringLiteral("管理所有车队"), QStringLiteral("一车队")}));
 
     // The add form takes at most 50 characters and accepts a name that exists.
-    WhenModal([&](QDialog* d) {
+    WhenDialog([&](QDialog* d) {
         auto* e = d->findChild<QLineEdit*>("Edit1");
         EXPECT_EQ(e->maxLength(), 50);
         click(d, "BitBtn1");
@@ -88,7 +88,7 @@ TEST_F(DeparturesTest, ProductAddKeepsTheListSearchAndEmptiesTheFieldsOnADuplica
     EXPECT_EQ(w.countText(), QStringLiteral("1"));
     type(&w, "Edit1", QStringLiteral("钢"));
     click(&w, "bSearch");
-    WhenModal([&](QDialog* d) {
+    WhenDialog([&](QDialog* d) {
         type(d, "Edit2", QStringLiteral("钢管"));
         type(d, "Edit6", QStringLiteral("20"));
         click(d, "BitBtn1");
@@ -114,7 +114,7 @@ TEST_F(DeparturesTest, PartEditAndDeleteAddressTheRowNotTheCode) {
     TFormpjcx w;
     w.show();
     w.list().setRow(1);
-    WhenModal([&](QDialog* d) {
+    WhenDialog([&](QDialog* d) {
         EXPECT_TRUE(d->findChild<QLineEdit*>("Edit1")->isReadOnly());
         EXPECT_EQ(d->findChild<QLineEdit*>("Edit6")->text(), QStringLiteral("20"));
         type(d, "Edit6", QStringLiteral("abc"));

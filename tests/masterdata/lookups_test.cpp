@@ -50,7 +50,7 @@ TEST_F(LookupsTest, SearchFirstTakesOneRowAtOnceAndShowsTheDialogForSeveral) {
     EXPECT_EQ(row.text("dqye"), QStringLiteral("20.5"));
 
     // Several: the dialog over the rows found; 选择 takes the current row, 返回 nothing.
-    WhenModal([&](QDialog* d) {
+    WhenDialog([&](QDialog* d) {
         EXPECT_EQ(d->objectName(), QStringLiteral("TFormdcdwxx"));
         auto* grid = d->findChild<DataGrid*>("DBGrid1");
         EXPECT_EQ(grid->rowCount(), 2);
@@ -59,12 +59,12 @@ TEST_F(LookupsTest, SearchFirstTakesOneRowAtOnceAndShowsTheDialogForSeveral) {
     });
     EXPECT_EQ(Lookups::SearchFirstPartnerUnit(QStringLiteral("石化"), nullptr, &row), Found::Picked);
     EXPECT_EQ(row.text("gsmc"), QStringLiteral("杭州石化"));   // ordered by name
-    WhenModal([&](QDialog* d) { click(d, "BitBtn2"); });
+    WhenDialog([&](QDialog* d) { click(d, "BitBtn2"); });
     EXPECT_EQ(Lookups::SearchFirstFuelCard(QStringLiteral("10"), nullptr, &row), Found::Cancelled);
 
     // Products open the dialog even for one row; none shows the caller's message.
     exec("insert into x_hwmcb(spmc,xhgg,dw,pyzjh) values('轮胎','12R','条','lt')");
-    WhenModal([&](QDialog* d) { click(d, "BitBtn1"); });
+    WhenDialog([&](QDialog* d) { click(d, "BitBtn1"); });
     EXPECT_EQ(Lookups::SearchFirstProduct(QStringLiteral("轮"), nullptr, &row, {}), Found::Picked);
     EXPECT_EQ(row.text("dw"), QStringLiteral("条"));
     Prompt::reset();
@@ -79,7 +79,7 @@ TEST_F(LookupsTest, DialogSearchReplacesTheCallersRestriction) {
     exec("insert into cl_ygb(pyzjh,Ygxm) values('zsf','张三丰')");
     Query q;
     q.sql(QStringLiteral("select * from cl_ygb where ygxm= :n")).bind("n", QStringLiteral("李四")).open();
-    WhenModal([&](QDialog* d) {
+    WhenDialog([&](QDialog* d) {
         auto* grid = d->findChild<DataGrid*>("DBGrid1");
         EXPECT_EQ(grid->rowCount(), 1);
         d->findChild<QLineEdit*>("Edit1")->setText(QStringLiteral("张"));
@@ -98,12 +98,12 @@ TEST_F(LookupsTest, DialogSearchReplacesTheCallersRestriction) {
 
 TEST_F(LookupsTest, EmptyGridShortcutsFollowTheGuard) {
     // Code names are unguarded: a double click on an empty grid picks an empty name.
-    WhenModal([&](QDialog* d) { doubleClickGrid(d); });
+    WhenDialog([&](QDialog* d) { doubleClickGrid(d); });
     const auto picked = Lookups::Pick(Kind::CodeName, nullptr);
     ASSERT_TRUE(picked);
     EXPECT_EQ(picked->text("bmmc"), QString());
     // Employees are guarded: the dialog stays open.
-    WhenModal([&](QDialog* d) {
+    WhenDialog([&](QDialog* d) {
         doubleClickGrid(d);
         EXPECT_TRUE(d->isVisible());
         click(d, "BitBtn2");
@@ -117,7 +117,7 @@ TEST_F(LookupsTest, PartnerUnitTypeFilterListsTheTypesAfreshAndEmptyMeansAll) {
     exec("insert into cl_wldwb(Gsmc,Pyzjh,Dwlx) values('杭州石化','hzsh','油气站')");
     exec("insert into cl_wldwb(Gsmc,Pyzjh,Dwlx) values('车管所一','cgs','车管所')");
     exec("delete from cl_wldwlxb where wldwlx='车管所'");
-    WhenModal([&](QDialog* d) {
+    WhenDialog([&](QDialog* d) {
         auto* combo = d->findChild<QComboBox*>("ComboBox1");
         EXPECT_EQ(combo->count(), 1);
         EXPECT_TRUE(combo->currentText().isEmpty());
@@ -138,9 +138,9 @@ TEST_F(LookupsTest, PartnerUnitTypeFilterListsTheTypesAfreshAndEmptyMeansAll) {
 TEST_F(LookupsTest, AddFromTheCodeNameLookupListsTheMatchesWithTheLastCurrent) {
     exec("insert into cl_xtbmb(pyzjh,bmmc) values('hs','黑色')");
     exec("insert into cl_xtbmb(pyzjh,bmmc) values('bs','白色')");
-    WhenModal([&](QDialog* d) {
+    WhenDialog([&](QDialog* d) {
         d->findChild<QLineEdit*>("Edit1")->setText(QStringLiteral("h"));
-        WhenModal(
+        WhenDialog(
             [&](QDialog* add) {
                 EXPECT_EQ(add->objectName(), QStringLiteral("TFormxzbm"));
                 add->findChild<QLineEdit*>("Edit1")->setText(QStringLiteral("红色"));
@@ -165,7 +165,7 @@ TEST_F(LookupsTest, ApplicationPickerListsApprovedOpenApplications) {
     exec("insert into cl_ycsqb(sqdh,dqzt,sfgb,Ycsj) values('SQ1','已审批','否','2024-05-06 08:30:00')");
     exec("insert into cl_ycsqb(sqdh,dqzt,sfgb) values('SQ2','已出车','否')");
     exec("insert into cl_ycsqb(sqdh,dqzt,sfgb) values('SQ3','已审批','是')");
-    WhenModal([&](QDialog* d) {
+    WhenDialog([&](QDialog* d) {
         EXPECT_EQ(d->windowTitle(), QStringLiteral("申请单信息"));
         EXPECT_FALSE(d->findChild<QLineEdit*>("Edit1"));
         doubleClickGrid(d);

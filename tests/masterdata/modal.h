@@ -6,7 +6,7 @@
 #include <functional>
 
 // Runs `act` on the next modal dialog that opens (the test then drives it and closes it).
-inline void WhenModal(std::function<void(QDialog*)> act, QDialog* notThis = nullptr) {
+inline void WhenDialog(std::function<void(QDialog*)> act, QDialog* notThis = nullptr) {
     auto* t = new QTimer;
     t->setInterval(5);
     QObject::connect(t, &QTimer::timeout, [t, act, notThis] {

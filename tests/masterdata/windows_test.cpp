@@ -140,7 +140,7 @@ TEST_F(WindowsTest, ListPatternCountsSearchesAddsEditsAndDeletesByRow) {
 
     // 新增: refusals in order, a duplicate, one saved row; afterwards every row is listed.
     Prompt::reset();
-    WhenModal([&](QDialog* d) {
+    WhenDialog([&](QDialog* d) {
         click(d, "BitBtn1");
         type(d, "Edit1", QStringLiteral("李四"));
         click(d, "BitBtn1");
@@ -163,7 +163,7 @@ TEST_F(WindowsTest, ListPatternCountsSearchesAddsEditsAndDeletesByRow) {
     // 新增 that saves nothing leaves list and count as they were.
     type(&w, "Edit1", QStringLiteral("李"));
     click(&w, "bSearch");
-    WhenModal([&](QDialog* d) { click(d, "BitBtn2"); });
+    WhenDialog([&](QDialog* d) { click(d, "BitBtn2"); });
     click(&w, "bAdd");
     EXPECT_EQ(listed(w), QStringList{QStringLiteral("李四")});
     EXPECT_EQ(w.countText(), QStringLiteral("1"));
@@ -178,7 +178,7 @@ TEST_F(WindowsTest, ListPatternCountsSearchesAddsEditsAndDeletesByRow) {
     w.grid()->showQueryRow();
     SelectedRecordId = wang;
     Prompt::reset();
-    WhenModal([&](QDialog* d) {
+    WhenDialog([&](QDialog* d) {
         EXPECT_EQ(d->findChild<QLineEdit*>("Edit1")->text(), QStringLiteral("张三"));
         type(d, "Edit3", QStringLiteral("999"));
         click(d, "BitBtn1");
@@ -256,7 +256,7 @@ TEST_F(WindowsTest, EmployeeRenameOntoAnotherNameIsRefusedWithTheDuplicateMessag
     TFormygcx w;
     w.show();
     w.list().setRow(1);
-    WhenModal([&](QDialog* d) {
+    WhenDialog([&](QDialog* d) {
         EXPECT_EQ(d->findChild<QLineEdit*>("Edit5")->text(), QStringLiteral("2020-01-02"));
         type(d, "Edit1", QStringLiteral("张三"));
         click(d, "BitBtn1");
@@ -277,7 +277,7 @@ TEST_F(WindowsTest, UnitTypesReplaceTheFixedTypesAfterTheSettings) {
     auto* box = f.findChild<QComboBox*>("ComboBox1");
     EXPECT_EQ(box->count(), 5);
     EXPECT_EQ(box->itemText(1), QStringLiteral("油气站"));
-    WhenModal([&](QDialog* d) {
+    WhenDialog([&](QDialog* d) {
         type(d, "Edit1", QStringLiteral("修理厂"));
         click(d, "BitBtn1");
         type(d, "Edit1", QStringLiteral("车队"));
@@ -296,7 +296,7 @@ TEST_F(WindowsTest, UnitTypesReplaceTheFixedTypesAfterTheSettings) {
     click(&f, "BitBtn1");
     TFormwlcx list;
     list.show();
-    WhenModal([&](QDialog* d) {
+    WhenDialog([&](QDialog* d) {
         EXPECT_EQ(d->findChild<QComboBox*>("ComboBox1")->currentText(), QStringLiteral("车队"));
         click(d, "BitBtn1");
     });
