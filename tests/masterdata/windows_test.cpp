@@ -40,10 +40,11 @@ public:
 
 class ToyList : public MasterListWindow {
 public:
-    ToyList() : MasterListWindow(spec()) {}
-    static ListWindowSpec spec() {
+    explicit ToyList(bool modifyRight = false) : MasterListWindow(spec(modifyRight)) {}
+    static ListWindowSpec spec(bool modifyRight) {
         ListWindowSpec s;
         s.caption = QStringLiteral("测试");
+        s.enforceModifyRight = modifyRight;
         s.table.table = QStringLiteral("t_toy");
         s.table.load = QStringLiteral("select * from t_toy order by iid ");
         s.table.search.head = QStringLiteral("select * from t_toy where 1<>0 ");
@@ -197,6 +198,20 @@ TEST_F(WindowsTest, ListPatternCountsSearchesAddsEditsAndDeletesByRow) {
     click(&w, "bDelete");
     click(&w, "bExport");
     EXPECT_TRUE(Prompt::texts().isEmpty());
+}
+
+TEST_F(WindowsTest, ListsThatApplyTheModifyRightRefuseEditAndDeleteButNotAdd) {
+    row("zs", "张三", "138");
+    SessionModifyRight = QStringLiteral("无");
+    ToyList w(true);
+    w.show();
+    click(&w, "bEdit");
+    click(&w, "bDelete");
+    EXPECT_EQ(Prompt::texts(), (QStringList{QStringLiteral("您没有此权限！"), QStringLiteral("您没有此权限！")}));
+    WhenDialog([&](QDialog* d) { click(d, "BitBtn2"); });
+    click(&w, "bAdd");
+    EXPECT_EQ(Prompt::texts().size(), 2);
+    EXPECT_EQ(w.countText(), QStringLiteral("1"));
 }
 
 TEST_F(WindowsTest, AddFormFillsTheQuickCodeOnLeavingTheNameAndFollowsTheEnterChain) {
