@@ -138,6 +138,7 @@ TFormspxxcx::TFormspxxcx(QWidget* parent)
               s.caption = QStringLiteral("货品信息管理");
               s.table = Tables::Products();
               s.boxes = {{QStringLiteral("货物名称或规格"), QStringLiteral("Edit1")}};
+              s.note = QStringLiteral("提示：请先点击“新增”按钮");
               s.columns = Columns({{"spmc", "货物名称"}, {"xhgg", "规格型号"}, {"dw", "单位"}, {"pyzjh", "拼音助记符"}});
               s.closeCaption = QStringLiteral("返回");
               s.countLabel = QStringLiteral("总记录数：");

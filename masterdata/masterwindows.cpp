@@ -43,6 +43,7 @@ MasterListWindow::MasterListWindow(const ListWindowSpec& spec, QWidget* parent) 
         top->addWidget(edit);
         m_boxes << edit;
     }
+    if (!spec.note.isEmpty()) top->addWidget(new QLabel(spec.note, this));
     struct B {
         ListWindowSpec::Button id;
         const char* name;

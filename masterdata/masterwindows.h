@@ -33,6 +33,7 @@ struct ListWindowSpec {
     QString caption;
     Tables::TableDef table;
     QList<SearchBoxSpec> boxes;
+    QString note;                    // a hint shown after the search boxes
     QList<GridColumn> columns;
     int buttons = Search | Add | Edit | Delete | Export | Close;
     QString closeCaption = QStringLiteral("退出");
