@@ -1,10 +1,14 @@
 #include "app/schemas.h"
 
+#include "core/core_reminders_schema.h"
 #include "core/core_schema.h"
+#include "masterdata/masterdata_due_schema.h"
 #include "masterdata/masterdata_schema.h"
 #include "masterdata/masterdata_lists_schema.h"
+#include "records/records_due_schema.h"
 #include "records/records_schema.h"
 #include "core/report/report_schema.h"
+#include "running/running_due_schema.h"
 
 void RegisterAllSchemas() {
     Schema::addModule(coreSchema());
@@ -13,4 +17,8 @@ void RegisterAllSchemas() {
     Schema::addModule(masterdataListsSchema());
     Schema::addModule(recordsSchema());
     Schema::addModule(reportLocalSchema());
+    Schema::addModule(coreRemindersSchema());
+    Schema::addModule(masterdataDueSchema());
+    Schema::addModule(runningDueSchema());
+    Schema::addModule(recordsDueSchema());
 }

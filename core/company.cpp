@@ -1,0 +1,27 @@
+#include "core/company.h"
+
+#include "core/database.h"
+#include "core/query.h"
+
+CompanyRow LoadCompanyRow() {
+    Query q;
+    q.sql(QStringLiteral("select * from cl_sygsmcb ")).open();
+    if (q.isEmpty()) return {};
+    return {q.str(QStringLiteral("gsmc")), q.str(QStringLiteral("fzr"))};
+}
+
+void SaveCompanyRow(const CompanyRow& row) {
+    Transaction tx;
+    Query q;
+    q.sql(QStringLiteral("update  cl_sygsmcb set gsmc= :gsmc,fzr= :fzr  "))
+        .bind(QStringLiteral("gsmc"), row.gsmc)
+        .bind(QStringLiteral("fzr"), row.fzr);
+    if (q.exec() == 0) {
+        // An emptied database has no company row: the save creates it.
+        q.sql(QStringLiteral("insert into cl_sygsmcb(gsmc,fzr) values(:gsmc,:fzr)"))
+            .bind(QStringLiteral("gsmc"), row.gsmc)
+            .bind(QStringLiteral("fzr"), row.fzr)
+            .exec();
+    }
+    tx.commit();
+}

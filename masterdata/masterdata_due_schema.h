@@ -1,0 +1,5 @@
+#pragma once
+#include "core/schema.h"
+
+// The driving-licence due rows that a new driver leaves for the reminders.
+SchemaModule masterdataDueSchema();
