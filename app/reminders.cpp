@@ -62,21 +62,19 @@ QDate DueCutOff(int days, const QDate& today) {
     return d < first ? first : d;
 }
 
-int CountUnhandledDue(DueKind kind, const QDate& lastDay, const QString& fleet) {
+int CountUnhandledDue(DueKind kind, const QDate& lastDay) {
     const DueKindInfo& k = dueKindInfo(kind);
     Query q;
     q.sql(QStringLiteral("select count(*) as expr1000 from %1 where sfcl= :sfcl and %2< :dqrq ")
               .arg(k.table, k.dueColumn))
         .bind(QStringLiteral("sfcl"), QStringLiteral("否"))
         .bind(QStringLiteral("dqrq"), dayAfter(lastDay));
-    if (fleet != kAllFleets) {
-        q.add(QStringLiteral(" and sscd= :sscd ")).bind(QStringLiteral("sscd"), fleet);
-    }
+    AppendFleetScope(q);
     q.open();
     return int(q.integer(QStringLiteral("expr1000")));
 }
 
-void RunDueReminders(TGlobal& settings, const QString& fleet, const QDate& today,
+void RunDueReminders(TGlobal& settings, const QDate& today,
                      const std::function<void(const DueNotice&)>& show) {
     std::optional<int> days = settings.str_tqs.isEmpty() ? std::nullopt : ParseDays(settings.str_tqs);
     if (!days) {
@@ -86,7 +84,7 @@ void RunDueReminders(TGlobal& settings, const QString& fleet, const QDate& today
     const QDate lastDay = DueCutOff(*days, today);
     for (const DueKindInfo& k : DueKinds()) {
         if (k.popupName.isEmpty()) continue;
-        const int n = CountUnhandledDue(k.kind, lastDay, fleet);
+        const int n = CountUnhandledDue(k.kind, lastDay);
         if (n <= 0) continue;
         DueNotice notice{k.kind, n, k.popupName, k.popupTitle,
                          k.popupTextHead + QString::number(n) + k.popupTextTail + QStringLiteral("\r\n\r\n")};

@@ -1,4 +1,6 @@
 #pragma once
+#include "core/rights.h"
+
 #include <QDate>
 #include <QString>
 
@@ -31,8 +33,6 @@ struct DueKindInfo {
     QString popupTextTail;
 };
 
-inline const QString kAllFleets = QStringLiteral("管理所有车队");
-
 // The kinds in the order of the reminder screen's tabs.
 const std::vector<DueKindInfo>& DueKinds();
 const DueKindInfo& dueKindInfo(DueKind kind);
@@ -42,9 +42,9 @@ std::optional<int> ParseDays(const QString& text);
 // The last due day that a look-ahead of `days` reaches: today + days (a date, no time).
 QDate DueCutOff(int days, const QDate& today = QDate::currentDate());
 
-// Unhandled rows (sfcl "否") of a kind due on or before `lastDay`, within the fleet scope
-// (`fleet` "管理所有车队" counts every fleet).
-int CountUnhandledDue(DueKind kind, const QDate& lastDay, const QString& fleet);
+// Unhandled rows (sfcl "否") of a kind due on or before `lastDay`, within the operator's
+// fleet scope (the screen lists no more than that either).
+int CountUnhandledDue(DueKind kind, const QDate& lastDay);
 
 struct DueNotice {
     DueKind kind;
@@ -58,7 +58,7 @@ struct DueNotice {
 // set to "0" first. Each kind with a slide-in is counted in turn and handed to `show` at
 // once when it has rows; a database error ends the run (DbError), the kinds already shown
 // stay shown.
-void RunDueReminders(TGlobal& settings, const QString& fleet, const QDate& today,
+void RunDueReminders(TGlobal& settings, const QDate& today,
                      const std::function<void(const DueNotice&)>& show);
 
 // Opens a tab's list: rows due on or before `lastDay`, of the fleet box (unless it reads

@@ -1,5 +1,6 @@
 #include "app/reminders.h"
 #include "core/query.h"
+#include "core/session.h"
 #include "core/settings.h"
 #include "support/testenv.h"
 
@@ -38,6 +39,11 @@ const QVariant kNo = QStringLiteral("否");
 const QVariant kYes = QStringLiteral("是");
 const QVariant kNull = QVariant(QMetaType::fromType<QString>());
 
+int countAs(DueKind kind, const QDate& lastDay, const QString& fleet) {
+    SessionFleet = fleet;
+    return CountUnhandledDue(kind, lastDay);
+}
+
 class RemindersTest : public DbTest {
 protected:
     // Around the last day of a five-day look-ahead (2024-03-15), for one kind.
@@ -58,18 +64,18 @@ TEST_F(RemindersTest, SlideInCountsAroundTheLookAheadBoundary) {
     ASSERT_EQ(lastDay, QDate(2024, 3, 15));
     for (const DueKindInfo& k : DueKinds()) {
         SCOPED_TRACE(k.table.toStdString());
-        EXPECT_EQ(CountUnhandledDue(k.kind, lastDay, kAllFleets), 4);
-        EXPECT_EQ(CountUnhandledDue(k.kind, lastDay, "一车队"), 3);
-        EXPECT_EQ(CountUnhandledDue(k.kind, lastDay, "二车队"), 1);
-        EXPECT_EQ(CountUnhandledDue(k.kind, DueCutOff(0, kToday), kAllFleets), 1);  // only the overdue row
+        EXPECT_EQ(countAs(k.kind, lastDay, kAllFleets), 4);
+        EXPECT_EQ(countAs(k.kind, lastDay, "一车队"), 3);
+        EXPECT_EQ(countAs(k.kind, lastDay, "二车队"), 1);
+        EXPECT_EQ(countAs(k.kind, DueCutOff(0, kToday), kAllFleets), 1);  // only the overdue row
     }
 }
 
 TEST_F(RemindersTest, SecondMaintenanceRecordsAreUnhandledByDefault) {
     addDue(DueKind::SecondMaintenance, "E1", day(11), QVariant(), "一车队");
     addDue(DueKind::Affiliation, "G1", day(11), QVariant(), "一车队");
-    EXPECT_EQ(CountUnhandledDue(DueKind::SecondMaintenance, kToday.addDays(1), kAllFleets), 1);
-    EXPECT_EQ(CountUnhandledDue(DueKind::Affiliation, kToday.addDays(1), kAllFleets), 0);
+    EXPECT_EQ(countAs(DueKind::SecondMaintenance, kToday.addDays(1), kAllFleets), 1);
+    EXPECT_EQ(countAs(DueKind::Affiliation, kToday.addDays(1), kAllFleets), 0);
 }
 
 TEST_F(RemindersTest, RunShowsOneSlideInPerKindWithRowsInOrder) {
@@ -82,7 +88,8 @@ TEST_F(RemindersTest, RunShowsOneSlideInPerKindWithRowsInOrder) {
     addDue(DueKind::Fee, "A5", day(16), kNo, "一车队");    // too late
 
     std::vector<DueNotice> shown;
-    RunDueReminders(settings(), "一车队", kToday, [&](const DueNotice& n) { shown.push_back(n); });
+    SessionFleet = "一车队";
+    RunDueReminders(settings(), kToday, [&](const DueNotice& n) { shown.push_back(n); });
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0].name, "MSNPopUp");
     EXPECT_EQ(shown[0].title, "到期提示(有保险到期)");
@@ -92,7 +99,8 @@ TEST_F(RemindersTest, RunShowsOneSlideInPerKindWithRowsInOrder) {
     EXPECT_EQ(shown[1].text, "有挂靠到期数据1条\r\n\r\n");
 
     shown.clear();
-    RunDueReminders(settings(), kAllFleets, kToday, [&](const DueNotice& n) { shown.push_back(n); });
+    SessionFleet = kAllFleets;
+    RunDueReminders(settings(), kToday, [&](const DueNotice& n) { shown.push_back(n); });
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0].count, 3);
 }
@@ -104,7 +112,8 @@ TEST_F(RemindersTest, LookAheadThatIsNotAWholeNumberBecomesZero) {
         SCOPED_TRACE(text.toStdString());
         settings().str_tqs = text;
         std::vector<DueNotice> shown;
-        RunDueReminders(settings(), kAllFleets, kToday, [&](const DueNotice& n) { shown.push_back(n); });
+        SessionFleet = kAllFleets;
+        RunDueReminders(settings(), kToday, [&](const DueNotice& n) { shown.push_back(n); });
         EXPECT_EQ(settings().str_tqs, "0");
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0].text, "到期提示:有保养到期1条\r\n\r\n");
@@ -116,7 +125,8 @@ TEST_F(RemindersTest, DatabaseErrorEndsTheRunAfterTheSlideInsShown) {
     addDue(DueKind::Insurance, "A1", day(11), kNo, "一车队");
     Query().sql("drop table cl_gfdqb").exec();
     std::vector<QString> shown;
-    EXPECT_THROW(RunDueReminders(settings(), kAllFleets, kToday, [&](const DueNotice& n) { shown.push_back(n.name); }),
+    SessionFleet = kAllFleets;
+    EXPECT_THROW(RunDueReminders(settings(), kToday, [&](const DueNotice& n) { shown.push_back(n.name); }),
                  DbError);
     EXPECT_EQ(shown, std::vector<QString>{"MSNPopUp"});
 }
@@ -184,7 +194,7 @@ TEST_F(RemindersTest, HandlingChangesOnlyTheFlagOfThatRow) {
         }
         list.reopen();
         EXPECT_EQ(list.rowCount(), 1);
-        EXPECT_EQ(CountUnhandledDue(k.kind, kToday.addDays(5), kAllFleets), 1);
+        EXPECT_EQ(countAs(k.kind, kToday.addDays(5), kAllFleets), 1);
 
         SetDueHandled(k.kind, iid, false);
         EXPECT_EQ(snapshot(), before);
