@@ -1,5 +1,9 @@
 #include "app/commands.h"
 
+#include "app/otheritemwindows.h"
+#include "app/reminderscreen.h"
+#include "core/company_windows.h"
+#include "core/notice_windows.h"
 #include "core/operators_window.h"
 #include "core/rights_window.h"
 #include "core/support_window.h"
@@ -25,6 +29,11 @@ const std::vector<WindowOpener>& WindowOpeners() {
         {QStringLiteral("s_wldwxx"), [] { return new TFormwlcx; }},
         {QStringLiteral("s_pjxx"), [] { return new TFormpjcx; }},
         {QStringLiteral("N28"), [] { return new TFormspxxcx; }},
+        {QStringLiteral("s_dqtx"), [] { return new TFormdqts; }},
+        {QStringLiteral("N25"), [] { return new TFormqtgl; }},
+        {QStringLiteral("N6"), [] { return new TFormsygsmc; }},
+        {QStringLiteral("N29"), [] { return new TFormgssz; }},
+        {QStringLiteral("N7"), [] { return new TFormgbtzcx; }},
     };
     return table;
 }

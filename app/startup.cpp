@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "app/mainwindow.h"
+#include "app/reminderscreen.h"
 #include "app/schemas.h"
 #include "core/apppaths.h"
 #include "core/database.h"
@@ -17,6 +18,7 @@ int RunProgram(QApplication& app) {
     {
         TGlobal settings;   // loads the settings file; saves it when the run ends
         ApplyAppStyle(app);
+        TFormmain::setReminderHandler(ShowDueReminders);
         TFormmain mainWindow;
         RegisterAllSchemas();   // the data module: no connection is opened yet
         Ttsfm waitBox(&mainWindow);

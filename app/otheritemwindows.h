@@ -1,0 +1,71 @@
+#pragma once
+#include "core/query.h"
+
+#include <QDialog>
+#include <QWidget>
+
+class DataGrid;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// "编辑其它项目提醒": adds or edits one other reminder item.
+class TFormxzqt : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFormxzqt(QWidget* owner = nullptr);
+
+    QLineEdit* Edit1;      // 车牌号码
+    QLineEdit* Edit3;      // 办理日期
+    QLineEdit* Edit7;      // 经手人
+    QLineEdit* Edit2;      // 到期日期
+    QLineEdit* Edit9;      // 备注
+    QComboBox* ComboBox1;  // 项目名称
+    QLineEdit* edjh;       // the number (hidden)
+    QPushButton* BitBtn1;  // 保存
+    QPushButton* BitBtn2;  // 返回
+    QPushButton* ini;      // reset (hidden)
+
+    // Resets the dialog for a new item with a fresh number.
+    void reset();
+    // Fills the dialog from the current row of an item list (an edit).
+    void fillFrom(const Query& row);
+    void save();
+
+    // Runs after every save (the list queries again).
+    std::function<void()> onSaved;
+
+private:
+    void proposeDueDate();
+    qint64 m_iid = 0;
+};
+
+// "其它项目提醒管理": the list of other reminder items.
+class TFormqtgl : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFormqtgl(QWidget* parent = nullptr);
+
+    QLineEdit* Edit1;      // 车牌号
+    QLineEdit* Edit2;      // 日期从
+    QLineEdit* Edit3;      // 到
+    QComboBox* ComboBox1;  // 项目名称
+    QPushButton* BitBtn1;  // date buttons
+    QPushButton* BitBtn2;
+    QPushButton* BitBtn3;  // 查询
+    QPushButton* BitBtn4;  // 新增
+    QPushButton* BitBtn5;  // 修改
+    QPushButton* BitBtn6;  // 删除
+    QPushButton* BitBtn7;  // 导出Excel
+    QPushButton* BitBtn8;  // 返回
+    QLabel* countLabel;    // the status bar's number of rows
+    DataGrid* DBGrid1;
+    Query qtcx;
+
+    void runQuery();
+    void addItem();
+    void editItem();
+    void deleteItem();
+    void exportList();
+};
