@@ -32,3 +32,60 @@ TEST_F(CompanyTest, SaveCreatesTheRowOfAnEmptiedTableThenUpdatesIt) {
 }
 
 }  // namespace
+
+#include "core/company_windows.h"
+#include "core/prompt.h"
+#include "core/settings.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTest>
+
+namespace {
+
+TEST_F(CompanyTest, DialogOnAnEmptyTableCreatesTheRowAndSetsTheDays) {
+    TFormsygsmc dlg;
+    EXPECT_EQ(dlg.Edit1->text(), "");
+    QTest::mouseClick(dlg.BitBtn1, Qt::LeftButton);
+    EXPECT_EQ(Prompt::lastText(), "单位名称不能为空！");
+    EXPECT_EQ(rowCount(), 0);
+
+    dlg.Edit1->setText("甘肃捷垣运输");
+    QTest::keyClicks(dlg.Edit2, "a1b5-");   // only digits get in
+    EXPECT_EQ(dlg.Edit2->text(), "15");
+    QTest::mouseClick(dlg.BitBtn1, Qt::LeftButton);
+    EXPECT_EQ(Prompt::lastText(), "保存成功");
+    EXPECT_EQ(rowCount(), 1);
+    EXPECT_EQ(LoadCompanyRow().fzr, "15");
+    EXPECT_EQ(settings().str_tqs, "15");
+
+    // An empty days text is stored empty and counts as 0 days.
+    dlg.Edit2->clear();
+    QTest::mouseClick(dlg.BitBtn1, Qt::LeftButton);
+    EXPECT_EQ(LoadCompanyRow().fzr, "");
+    EXPECT_EQ(dlg.Edit2->text(), "0");
+    EXPECT_EQ(settings().str_tqs, "0");
+    TGlobal reread(settings().path);
+    EXPECT_EQ(reread.str_tqs, "0");
+
+    TFormsygsmc again;
+    EXPECT_EQ(again.Edit1->text(), "甘肃捷垣运输");
+}
+
+TEST_F(CompanyTest, ReportHeaderGoesToTheSettingsFile) {
+    settings().s_gsmc = "旧名称";
+    TFormgssz w;
+    EXPECT_EQ(w.Edit1->text(), "旧名称");
+    w.Edit1->setText("兰州运输");
+    w.Edit2->setText("");
+    w.Edit3->setText("0931-1234567");
+    QTest::mouseClick(w.BitBtn1, Qt::LeftButton);
+    EXPECT_EQ(Prompt::lastText(), "保存成功！");
+    TGlobal reread(settings().path);
+    EXPECT_EQ(reread.s_gsmc, "兰州运输");
+    EXPECT_EQ(reread.s_gsdz, "");
+    EXPECT_EQ(reread.s_gsdh, "0931-1234567");
+}
+
+}  // namespace

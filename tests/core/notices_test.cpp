@@ -1,6 +1,7 @@
 #include "core/guard.h"
 #include "core/notices.h"
 #include "core/query.h"
+#include "support/fixtures.h"
 #include "support/testenv.h"
 
 #include <QDateTime>
@@ -75,6 +76,73 @@ TEST_F(NoticesTest, EditMovesDateAndTimeToNowAndClearAllDeletesEverything) {
     DeleteAllNotices();
     OpenAllNotices(q);
     EXPECT_TRUE(q.isEmpty());
+}
+
+}  // namespace
+
+#include "core/childwindows.h"
+#include "core/datagrid.h"
+#include "core/notice_windows.h"
+#include "core/prompt.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+TEST_F(NoticesTest, WindowListsEverythingFirstAndCountsAfterEveryQuery) {
+    EnsureEmployee("张三");
+    add("下午会议", "张三", QDate::currentDate().addDays(-45));   // outside the initial dates
+    add("会议通知", "李四", QDate::currentDate());
+    add("放假安排", "张三", QDate::currentDate());
+    auto* w = ChildWindows::open("TFormgbtzcx", [] { return new TFormgbtzcx; });
+    EXPECT_EQ(w->countLabel->text(), "3");
+    EXPECT_EQ(w->DBGrid1->rowCount(), 3);
+    EXPECT_EQ(w->ComboBox1->currentText(), "");
+    EXPECT_GE(w->ComboBox1->findText("张三"), 0);
+
+    w->Edit1->setText("会议");
+    QTest::mouseClick(w->BitBtn1, Qt::LeftButton);
+    EXPECT_EQ(w->countLabel->text(), "1");   // the dates keep the old one out
+
+    // Add: checks in order, then the list follows with its filter and the dialog stays.
+    {
+        TFormxztz dlg(w);
+        dlg.Edit1->setText("会议纪要");
+        QTest::mouseClick(dlg.BitBtn1, Qt::LeftButton);
+        EXPECT_EQ(Prompt::lastText(), "通知内容不能为空！");
+        dlg.Memo1->setPlainText("周五下午");
+        QTest::mouseClick(dlg.BitBtn1, Qt::LeftButton);
+        EXPECT_EQ(Prompt::lastText(), "发件人不能为空！");
+        dlg.ComboBox1->setCurrentText("王五");
+        QTest::mouseClick(dlg.BitBtn1, Qt::LeftButton);
+        EXPECT_EQ(dlg.Edit1->text(), "");
+        EXPECT_EQ(w->countLabel->text(), "2");
+    }
+
+    // Edit the current notice.
+    w->qgbtzcx.first();
+    {
+        TFormxgtz dlg(w);
+        EXPECT_EQ(dlg.Edit1->text(), "会议通知");
+        dlg.Edit1->setText("会议改期");
+        QTest::mouseClick(dlg.BitBtn1, Qt::LeftButton);
+    }
+    w->qgbtzcx.first();
+    EXPECT_EQ(w->qgbtzcx.str("bz1"), "会议改期");
+
+    // 清空 with a filtered list deletes every notice.
+    Prompt::setNextAnswer(true);
+    QTest::mouseClick(w->BitBtn6, Qt::LeftButton);
+    EXPECT_EQ(Prompt::lastText(), "您确定要清空所有通知数据吗？");
+    Query q;
+    OpenAllNotices(q);
+    EXPECT_TRUE(q.isEmpty());
+    EXPECT_EQ(w->countLabel->text(), "0");
 }
 
 }  // namespace

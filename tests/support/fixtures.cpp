@@ -16,3 +16,8 @@ void AddVehicle(const QString& plate, const QString& fleet) {
         .bind(QStringLiteral("sscd"), fleet)
         .exec();
 }
+
+void EnsureEmployee(const QString& name) {
+    EnsureFixtureTable(QStringLiteral("create table cl_ygb (iid IDENTITY, ygxm text(50))"));
+    Query().sql(QStringLiteral("insert into cl_ygb (ygxm) values (:n)")).bind(QStringLiteral("n"), name).exec();
+}

@@ -7,3 +7,6 @@ void EnsureFixtureTable(const QString& createStatement);
 
 // cl_cldab with plate and fleet, and one vehicle.
 void AddVehicle(const QString& plate, const QString& fleet);
+
+// cl_ygb with one employee name.
+void EnsureEmployee(const QString& name);
