@@ -2,12 +2,12 @@
 
 #include "core/core_reminders_schema.h"
 #include "core/core_schema.h"
+#include "core/report/report_schema.h"
 #include "masterdata/masterdata_due_schema.h"
 #include "masterdata/masterdata_schema.h"
 #include "masterdata/masterdata_lists_schema.h"
 #include "records/records_due_schema.h"
 #include "records/records_schema.h"
-#include "core/report/report_schema.h"
 #include "running/running_due_schema.h"
 
 void RegisterAllSchemas() {
