@@ -8,6 +8,7 @@
 #include "core/guard.h"
 #include "core/numbering.h"
 #include "core/prompt.h"
+#include "masterdata/lookupdialogs.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -50,6 +51,7 @@ TFormxzqt::TFormxzqt(QWidget* owner) : QDialog(owner) {
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->setEditable(true);
     ComboBox1->addItems(OtherItemNames());
+    BitBtn5 = button(this, "BitBtn5", QStringLiteral(">>>"));
     edjh = edit(this, "edjh");
     edjh->setReadOnly(true);
     edjh->hide();
@@ -68,6 +70,7 @@ TFormxzqt::TFormxzqt(QWidget* owner) : QDialog(owner) {
     grid->addWidget(AttachDatePicker(Edit3, QStringLiteral("BitBtn3"), Edit7), 2, 2);
     grid->addWidget(new QLabel(QStringLiteral("经手人"), this), 3, 0);
     grid->addWidget(Edit7, 3, 1);
+    grid->addWidget(BitBtn5, 3, 2);
     grid->addWidget(new QLabel(QStringLiteral("到期日期"), this), 4, 0);
     grid->addWidget(Edit2, 4, 1);
     grid->addWidget(AttachDatePicker(Edit2, QStringLiteral("BitBtn4"), Edit9), 4, 2);
@@ -85,11 +88,19 @@ TFormxzqt::TFormxzqt(QWidget* owner) : QDialog(owner) {
     connect(Edit3, &QLineEdit::textChanged, this, [this] { proposeDueDate(); });
     connect(BitBtn1, &QPushButton::clicked, this, [this] { Guarded([&] { save(); }); });
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(BitBtn5, &QPushButton::clicked, this, [this] { Guarded([&] { pickHandler(); }); });
     connect(ini, &QPushButton::clicked, this, [this] { Guarded([&] { reset(); }); });
 }
 
 void TFormxzqt::proposeDueDate() {
     if (const auto due = OtherItemDefaultDue(ComboBox1->currentText(), Edit3->text())) Edit2->setText(*due);
+}
+
+void TFormxzqt::pickHandler() {
+    const auto picked = Lookups::Pick(Lookups::Kind::Employee, this);
+    if (!picked) return;
+    Edit7->setText(picked->text(QStringLiteral("ygxm")));
+    Edit2->setFocus();
 }
 
 void TFormxzqt::reset() {

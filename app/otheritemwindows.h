@@ -19,6 +19,7 @@ public:
     QLineEdit* Edit1;      // 车牌号码
     QLineEdit* Edit3;      // 办理日期
     QLineEdit* Edit7;      // 经手人
+    QPushButton* BitBtn5;  // the employee picker of 经手人
     QLineEdit* Edit2;      // 到期日期
     QLineEdit* Edit9;      // 备注
     QComboBox* ComboBox1;  // 项目名称
@@ -32,6 +33,8 @@ public:
     // Fills the dialog from the current row of an item list (an edit).
     void fillFrom(const Query& row);
     void save();
+    // Picks an employee for 经手人 and moves on to 到期日期.
+    void pickHandler();
 
     // Runs after every save (the list queries again).
     std::function<void()> onSaved;

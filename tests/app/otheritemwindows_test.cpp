@@ -109,3 +109,26 @@ TEST_F(OtherItemWindowsTest, EditAndDeleteFromTheList) {
 }
 
 }  // namespace
+
+#include "masterdata/lookupdialogs.h"
+#include "support/modal.h"
+
+namespace {
+
+TEST_F(OtherItemWindowsTest, HandlerComesFromTheEmployeeLookup) {
+    EnsureEmployee("王五");
+    EnsureEmployee("赵六");
+    TFormxzqt dlg;
+    dlg.reset();
+    dlg.show();
+    WhenModal<LookupDialog>([](LookupDialog* d) {
+        d->query().setRow(1);
+        d->grid()->showQueryRow();
+        QTest::mouseClick(d->findChild<QPushButton*>("BitBtn1"), Qt::LeftButton);
+    });
+    QTest::mouseClick(dlg.BitBtn5, Qt::LeftButton);
+    EXPECT_EQ(dlg.Edit7->text(), "赵六");
+    EXPECT_EQ(dlg.focusWidget(), dlg.Edit2);
+}
+
+}  // namespace
