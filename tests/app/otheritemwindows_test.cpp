@@ -116,8 +116,8 @@ TEST_F(OtherItemWindowsTest, EditAndDeleteFromTheList) {
 namespace {
 
 TEST_F(OtherItemWindowsTest, HandlerComesFromTheEmployeeLookup) {
-    EnsureEmployee("王五");
-    EnsureEmployee("赵六");
+    AddEmployee("王五");
+    AddEmployee("赵六");
     TFormxzqt dlg;
     dlg.reset();
     dlg.show();

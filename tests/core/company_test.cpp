@@ -9,7 +9,6 @@ class CompanyTest : public DbTest {
 protected:
     void SetUp() override {
         DbTest::SetUp();
-        EnsureFixtureTable("create table cl_sygsmcb (iid IDENTITY, gsmc text(100), fzr text(50))");
         Query().sql("delete from cl_sygsmcb").exec();
     }
     static int rowCount() {

@@ -95,7 +95,7 @@ TEST_F(NoticesTest, EditMovesDateAndTimeToNowAndClearAllDeletesEverything) {
 namespace {
 
 TEST_F(NoticesTest, WindowListsEverythingFirstAndCountsAfterEveryQuery) {
-    EnsureEmployee("张三");
+    AddEmployee("张三");
     add("下午会议", "张三", QDate::currentDate().addDays(-45));   // outside the initial dates
     add("会议通知", "李四", QDate::currentDate());
     add("放假安排", "张三", QDate::currentDate());
