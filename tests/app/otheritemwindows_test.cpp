@@ -5,7 +5,9 @@
 #include "core/prompt.h"
 #include "core/query.h"
 #include "core/session.h"
+#include "masterdata/lookupdialogs.h"
 #include "support/fixtures.h"
+#include "support/modal.h"
 #include "support/testenv.h"
 
 #include <QComboBox>
@@ -109,9 +111,6 @@ TEST_F(OtherItemWindowsTest, EditAndDeleteFromTheList) {
 }
 
 }  // namespace
-
-#include "masterdata/lookupdialogs.h"
-#include "support/modal.h"
 
 namespace {
 

@@ -1,7 +1,13 @@
 #include "core/company.h"
+#include "core/company_windows.h"
+#include "core/prompt.h"
 #include "core/query.h"
-#include "support/fixtures.h"
+#include "core/settings.h"
 #include "support/testenv.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -31,15 +37,6 @@ TEST_F(CompanyTest, SaveCreatesTheRowOfAnEmptiedTableThenUpdatesIt) {
 }
 
 }  // namespace
-
-#include "core/company_windows.h"
-#include "core/prompt.h"
-#include "core/settings.h"
-
-#include <QLineEdit>
-#include <QPushButton>
-#include <QSettings>
-#include <QTest>
 
 namespace {
 

@@ -1,10 +1,20 @@
+#include "core/childwindows.h"
+#include "core/datagrid.h"
 #include "core/guard.h"
+#include "core/notice_windows.h"
 #include "core/notices.h"
+#include "core/prompt.h"
 #include "core/query.h"
 #include "support/fixtures.h"
 #include "support/testenv.h"
 
+#include <QComboBox>
 #include <QDateTime>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -79,18 +89,6 @@ TEST_F(NoticesTest, EditMovesDateAndTimeToNowAndClearAllDeletesEverything) {
 }
 
 }  // namespace
-
-#include "core/childwindows.h"
-#include "core/datagrid.h"
-#include "core/notice_windows.h"
-#include "core/prompt.h"
-
-#include <QComboBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QTest>
 
 namespace {
 
