@@ -110,9 +110,6 @@ TEST_F(OtherItemWindowsTest, EditAndDeleteFromTheList) {
     EXPECT_EQ(list->countLabel->text(), "0");
 }
 
-}  // namespace
-
-namespace {
 
 TEST_F(OtherItemWindowsTest, HandlerComesFromTheEmployeeLookup) {
     AddEmployee("王五");

@@ -36,9 +36,6 @@ TEST_F(CompanyTest, SaveCreatesTheRowOfAnEmptiedTableThenUpdatesIt) {
     EXPECT_EQ(LoadCompanyRow().fzr, "");
 }
 
-}  // namespace
-
-namespace {
 
 TEST_F(CompanyTest, DialogOnAnEmptyTableCreatesTheRowAndSetsTheDays) {
     TFormsygsmc dlg;

@@ -88,9 +88,6 @@ TEST_F(NoticesTest, EditMovesDateAndTimeToNowAndClearAllDeletesEverything) {
     EXPECT_TRUE(q.isEmpty());
 }
 
-}  // namespace
-
-namespace {
 
 TEST_F(NoticesTest, WindowListsEverythingFirstAndCountsAfterEveryQuery) {
     AddEmployee("张三");
