@@ -52,6 +52,7 @@ TFormxzqt::TFormxzqt(QWidget* owner) : QDialog(owner) {
     ComboBox1->setEditable(true);
     ComboBox1->addItems(OtherItemNames());
     BitBtn5 = button(this, "BitBtn5", QStringLiteral(">>>"));
+    BitBtn6 = button(this, "BitBtn6", QStringLiteral(">>>"));
     edjh = edit(this, "edjh");
     edjh->setReadOnly(true);
     edjh->hide();
@@ -63,6 +64,7 @@ TFormxzqt::TFormxzqt(QWidget* owner) : QDialog(owner) {
     auto* grid = new QGridLayout(this);
     grid->addWidget(new QLabel(QStringLiteral("车牌号码"), this), 0, 0);
     grid->addWidget(Edit1, 0, 1);
+    grid->addWidget(BitBtn6, 0, 2);
     grid->addWidget(new QLabel(QStringLiteral("项目名称"), this), 1, 0);
     grid->addWidget(ComboBox1, 1, 1);
     grid->addWidget(new QLabel(QStringLiteral("办理日期"), this), 2, 0);
@@ -89,6 +91,7 @@ TFormxzqt::TFormxzqt(QWidget* owner) : QDialog(owner) {
     connect(BitBtn1, &QPushButton::clicked, this, [this] { Guarded([&] { save(); }); });
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     connect(BitBtn5, &QPushButton::clicked, this, [this] { Guarded([&] { pickHandler(); }); });
+    connect(BitBtn6, &QPushButton::clicked, this, [this] { Guarded([&] { pickVehicle(); }); });
     connect(ini, &QPushButton::clicked, this, [this] { Guarded([&] { reset(); }); });
 }
 
@@ -101,6 +104,11 @@ void TFormxzqt::pickHandler() {
     if (!picked) return;
     Edit7->setText(picked->text(QStringLiteral("ygxm")));
     Edit2->setFocus();
+}
+
+void TFormxzqt::pickVehicle() {
+    const auto picked = Lookups::Pick(Lookups::Kind::Vehicle, this);
+    if (picked) Edit1->setText(picked->text(QStringLiteral("cphm")));
 }
 
 void TFormxzqt::reset() {

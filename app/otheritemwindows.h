@@ -20,6 +20,7 @@ public:
     QLineEdit* Edit3;      // 办理日期
     QLineEdit* Edit7;      // 经手人
     QPushButton* BitBtn5;  // the employee picker of 经手人
+    QPushButton* BitBtn6;  // the vehicle picker of 车牌号码
     QLineEdit* Edit2;      // 到期日期
     QLineEdit* Edit9;      // 备注
     QComboBox* ComboBox1;  // 项目名称
@@ -35,6 +36,7 @@ public:
     void save();
     // Picks an employee for 经手人 and moves on to 到期日期.
     void pickHandler();
+    void pickVehicle();
 
     // Runs after every save (the list queries again).
     std::function<void()> onSaved;

@@ -256,6 +256,22 @@ LookupSpec productSpec() {
     return s;
 }
 
+LookupSpec vehicleSpec() {
+    LookupSpec s;
+    s.kind = K::Vehicle;
+    s.searchLabel = QStringLiteral("输入车牌号或拼音助记符");
+    s.columns = cols({{"Cphm", "车牌号码"}, {"Clpp", "车辆品牌"}, {"Clxh", "车辆型号"}, {"Clys", "车辆颜色"},
+                      {"Cllx", "车辆类型"}, {"Zzd", "载重(吨)"}, {"Zws", "座位数"}, {"Clyh", "车辆油耗"},
+                      {"Cslc", "车辆里程"}, {"Fdjh", "发动机号"}, {"Cjh", "车架号"}, {"Gysmc", "供应商名称"},
+                      {"Gmjg", "购买价格"}, {"Gmrq", "购买日期"}, {"Jsyxm", "驾驶员"}, {"Ssbm", "所属部门"},
+                      {"Sscz", "所属车主"}, {"Czsjhm", "车主手机号码"}, {"Sscd", "所属车队"}, {"Ykbh", "油卡编号"},
+                      {"Bz", "备注"}, {"Sfty", "是否停用"}});
+    s.guarded = false;
+    s.enterPicks = true;
+    s.focusGrid = true;
+    return s;
+}
+
 void toLast(Query& q) { q.setRow(q.rowCount() - 1); }
 
 }  // namespace
@@ -274,6 +290,7 @@ JY_LOOKUP_CTOR(TFormdcgbxx, guestSpec)
 JY_LOOKUP_CTOR(TFormdcpjxx, partSpec)
 JY_LOOKUP_CTOR(TFormdcsqh, applicationSpec)
 JY_LOOKUP_CTOR(TFormdcspxx, productSpec)
+JY_LOOKUP_CTOR(TFormdcclxx, vehicleSpec)
 
 #undef JY_LOOKUP_CTOR
 
@@ -326,6 +343,9 @@ QDialog* TFormdcgbxx::createAddForm() { return nullptr; }
 void TFormdcgbxx::afterAdd() {}
 QDialog* TFormdcsqh::createAddForm() { return nullptr; }
 void TFormdcsqh::afterAdd() {}
+// The vehicle lookup's 新增 is hidden: vehicles are added in the vehicle archive.
+QDialog* TFormdcclxx::createAddForm() { return nullptr; }
+void TFormdcclxx::afterAdd() {}
 QDialog* TFormdchwxx::createAddForm() { return nullptr; }
 void TFormdchwxx::afterAdd() {}
 QDialog* TFormdcspxx::createAddForm() { return nullptr; }
@@ -358,6 +378,7 @@ LookupDialog* Create(Kind kind, Query& q, QWidget* owner) {
     case Kind::Application: return new TFormdcsqh(q, owner);
     case Kind::GoodsType: return new TFormdchwxx(q, owner);
     case Kind::Product: return new TFormdcspxx(q, owner);
+    case Kind::Vehicle: return new TFormdcclxx(q, owner);
     }
     return nullptr;
 }

@@ -86,6 +86,7 @@ JY_LOOKUP_CLASS(TFormdcpjxx)
 JY_LOOKUP_CLASS(TFormdcsqh)
 JY_LOOKUP_CLASS(TFormdchwxx)
 JY_LOOKUP_CLASS(TFormdcspxx)
+JY_LOOKUP_CLASS(TFormdcclxx)
 
 #undef JY_LOOKUP_CLASS
 

@@ -1,5 +1,7 @@
 #include "masterdata/lookuprules.h"
 
+#include "core/rights.h"
+
 namespace Lookups {
 
 using namespace Master;
@@ -22,6 +24,7 @@ void LoadBase(Query& q, Kind kind) {
     case Kind::Product:
         q.sql(QStringLiteral("select * from x_hwmcb  order by spmc,xhgg  "));
         break;
+    case Kind::Vehicle: q.sql(QStringLiteral("select * from cl_cldab  order by iid ")); break;
     }
     q.open();
 }
@@ -75,6 +78,15 @@ SearchSpec SearchOf(Kind kind) {
                                 {QStringLiteral("spmc"), QStringLiteral("xhgg"), QStringLiteral("pyzjh")},
                                 Match::Contains, true}};
         s.tail = QStringLiteral("order by spmc,xhgg  ");
+        return s;
+    }
+    case Kind::Vehicle: {
+        // The plate anywhere in it, within the operator's fleet.
+        SearchSpec s;
+        s.head = QStringLiteral("select * from cl_cldab where ");
+        s.pieces = {SearchPiece{0, QStringLiteral("cphm like :cphm "), {QStringLiteral("cphm")}, Match::Contains, true}};
+        s.extra = [](Query& q, const QStringList&) { AppendFleetScope(q); };
+        s.tail = QStringLiteral(" order by cphm ");
         return s;
     }
     }

@@ -16,6 +16,7 @@ enum class Kind {
     Application,  // TFormdcsqh, cl_ycsqb
     GoodsType,    // TFormdchwxx, y_hwmcb
     Product,      // TFormdcspxx, x_hwmcb
+    Vehicle,      // TFormdcclxx, cl_cldab
 };
 
 // Loads q with the listing that the callers show (opened).

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 
 namespace {
@@ -128,3 +129,19 @@ TEST_F(OtherItemWindowsTest, HandlerComesFromTheEmployeeLookup) {
 }
 
 }  // namespace
+
+TEST_F(OtherItemWindowsTest, VehiclePickerFillsThePlate) {
+    AddVehicle("甘A002", "二车队");
+    TFormxzqt dlg(nullptr);
+    dlg.reset();
+    WhenDialog([](QDialog* d) {
+        EXPECT_EQ(d->objectName(), "TFormdcclxx");
+        auto* grid = d->findChild<DataGrid*>("DBGrid1");
+        ASSERT_EQ(grid->rowCount(), 2);
+        grid->view()->selectRow(1);
+        d->findChild<QPushButton*>("BitBtn1")->click();
+    });
+    QTest::mouseClick(dlg.BitBtn6, Qt::LeftButton);
+    EXPECT_EQ(dlg.Edit1->text(), "甘A002");
+}
+

@@ -3,7 +3,7 @@
 #include "masterdata/basicwindows.h"
 #include "masterdata/goodswindows.h"
 #include "masterdata/partwindows.h"
-#include "modal.h"
+#include "support/modal.h"
 #include "support/testenv.h"
 
 #include <QComboBox>

@@ -1,7 +1,8 @@
 #include "core/prompt.h"
+#include "core/session.h"
 #include "masterdata/lookupdialogs.h"
 #include "masterdata/masterwindows.h"
-#include "modal.h"
+#include "support/modal.h"
 #include "support/testenv.h"
 
 #include <QComboBox>
@@ -177,3 +178,29 @@ TEST_F(LookupsTest, ApplicationPickerListsApprovedOpenApplications) {
 }
 
 }  // namespace
+
+TEST_F(LookupsTest, VehicleLookupListsEveryVehicleAndSearchesThePlateWithinTheFleet) {
+    exec("insert into cl_cldab(cphm,sscd,dqzt) values('甘A1001','一车队','可用')");
+    exec("insert into cl_cldab(cphm,sscd,dqzt) values('甘A1002','二车队','可用')");
+    exec("insert into cl_cldab(cphm,sscd,dqzt) values('甘B2001','一车队','维修')");
+    SessionFleet = QStringLiteral("一车队");
+    WhenDialog([&](QDialog* d) {
+        EXPECT_EQ(d->objectName(), QStringLiteral("TFormdcclxx"));
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("信息查询"));
+        auto* grid = d->findChild<DataGrid*>("DBGrid1");
+        EXPECT_EQ(grid->rowCount(), 3);   // the caller's listing: every vehicle
+        d->findChild<QLineEdit*>("Edit1")->setText(QStringLiteral("A10"));
+        click(d, "spSkinButton1");
+        EXPECT_EQ(grid->rowCount(), 1);   // plate anywhere in it, the operator's fleet only
+        click(d, "BitBtn1");
+    });
+    const auto picked = Lookups::Pick(Kind::Vehicle, nullptr);
+    ASSERT_TRUE(picked);
+    EXPECT_EQ(picked->text("cphm"), QStringLiteral("甘A1001"));
+
+    SessionFleet = QStringLiteral("管理所有车队");
+    Query q;
+    Master::BuildSearch(q, Lookups::SearchOf(Kind::Vehicle), {QStringLiteral("A10")});
+    q.open();
+    EXPECT_EQ(q.rowCount(), 2);
+}

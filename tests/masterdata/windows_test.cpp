@@ -3,7 +3,7 @@
 #include "masterdata/employeewindows.h"
 #include "masterdata/masterwindows.h"
 #include "masterdata/partnerwindows.h"
-#include "modal.h"
+#include "support/modal.h"
 #include "support/testenv.h"
 
 #include <QComboBox>

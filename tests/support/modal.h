@@ -20,3 +20,18 @@ void WhenModal(std::function<void(D*)> act) {
     });
     poll->start();
 }
+
+// Runs `act` on the next modal dialog of any type that opens, other than `notThis` (a
+// dialog already open that the test waits past).
+inline void WhenDialog(std::function<void(QDialog*)> act, QDialog* notThis = nullptr) {
+    auto* poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [poll, act, notThis] {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!d || d == notThis) return;
+        poll->stop();
+        poll->deleteLater();
+        act(d);
+    });
+    poll->start();
+}
