@@ -17,17 +17,17 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-LookupDialog::LookupDialog(const LookupSpec& spec, Query& q, QWidget* owner) : QDialog(owner), m_spec(spec), m_q(q) {
-    setWindowTitle(spec.caption);
-    if (!spec.closeBox) setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+LookupDialog::LookupDialog(const LookupSpec& desc, Query& q, QWidget* owner) : QDialog(owner), m_spec(desc), m_q(q) {
+    setWindowTitle(desc.caption);
+    if (!desc.closeBox) setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     auto* outer = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
-    if (!spec.searchLabel.isEmpty()) {
-        top->addWidget(new QLabel(spec.searchLabel, this));
+    if (!desc.searchLabel.isEmpty()) {
+        top->addWidget(new QLabel(desc.searchLabel, this));
         m_edit = new QLineEdit(this);
         m_edit->setObjectName(QStringLiteral("Edit1"));
         top->addWidget(m_edit);
-        if (spec.typeCombo) {
+        if (desc.typeCombo) {
             top->addWidget(new QLabel(QStringLiteral("单位类型"), this));
             m_type = new QComboBox(this);
             m_type->setObjectName(QStringLiteral("ComboBox1"));
@@ -36,31 +36,31 @@ LookupDialog::LookupDialog(const LookupSpec& spec, Query& q, QWidget* owner) : Q
             top->addWidget(m_type);
         }
         auto* search = new QPushButton(QStringLiteral("查询"), this);
-        search->setObjectName(spec.searchButtonName);
+        search->setObjectName(desc.searchButtonName);
         search->setAutoDefault(false);
         connect(search, &QPushButton::clicked, this, [this] { Guarded([&] { onSearch(); }); });
         top->addWidget(search);
     }
     top->addStretch();
     outer->addLayout(top);
-    m_grid = new DataGrid(this, QStringLiteral("DBGrid1"), spec.columns);
+    m_grid = new DataGrid(this, QStringLiteral("DBGrid1"), desc.columns);
     m_grid->setQuery(&m_q);
-    m_grid->setWheelMovesRow(spec.wheelMovesRow);
+    m_grid->setWheelMovesRow(desc.wheelMovesRow);
     m_grid->view()->installEventFilter(this);
     m_grid->view()->viewport()->installEventFilter(this);
     outer->addWidget(m_grid, 1);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    auto* pick = new QPushButton(spec.pickCaption, this);
+    auto* pick = new QPushButton(desc.pickCaption, this);
     pick->setObjectName(QStringLiteral("BitBtn1"));
-    auto* back = new QPushButton(spec.backCaption, this);
+    auto* back = new QPushButton(desc.backCaption, this);
     back->setObjectName(QStringLiteral("BitBtn2"));
     for (QPushButton* b : {pick, back}) {
         b->setAutoDefault(false);
         buttons->addWidget(b);
     }
-    if (spec.addButton) {
+    if (desc.addButton) {
         auto* add = new QPushButton(QStringLiteral("新增"), this);
         add->setObjectName(QStringLiteral("BitBtn3"));
         add->setAutoDefault(false);

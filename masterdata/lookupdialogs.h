@@ -38,11 +38,11 @@ struct LookupSpec {
 class LookupDialog : public QDialog {
     Q_OBJECT
 public:
-    LookupDialog(const LookupSpec& spec, Query& q, QWidget* owner);
+    LookupDialog(const LookupSpec& desc, Query& q, QWidget* owner);
 
     Query& query() { return m_q; }
     DataGrid* grid() const { return m_grid; }
-    const LookupSpec& spec() const { return m_spec; }
+    const LookupSpec& desc() const { return m_spec; }
 
     void onSearch();
     void onAdd();

@@ -16,18 +16,18 @@ QString Pattern(const QString& text, Match match) {
     return text;
 }
 
-void BuildSearch(Query& q, const SearchSpec& spec, const QStringList& boxes) {
-    q.sql(spec.head);
+void BuildSearch(Query& q, const SearchSpec& desc, const QStringList& boxes) {
+    q.sql(desc.head);
     QList<QPair<QString, QString>> binds;
-    for (const SearchPiece& p : spec.pieces) {
+    for (const SearchPiece& p : desc.pieces) {
         const QString text = p.box < boxes.size() ? boxes.at(p.box) : QString();
         if (text.isEmpty() && !p.always) continue;
         q.add(p.condition);
         for (const QString& name : p.params) binds.append({name, Pattern(text, p.match)});
     }
     for (const auto& b : binds) q.bind(b.first, b.second);
-    if (spec.extra) spec.extra(q, boxes);
-    if (!spec.tail.isEmpty()) q.add(spec.tail);
+    if (desc.extra) desc.extra(q, boxes);
+    if (!desc.tail.isEmpty()) q.add(desc.tail);
 }
 
 bool ParseDateTimeText(const QString& text, QDateTime* out) {
@@ -89,20 +89,20 @@ std::optional<Refusal> RunChecks(const QList<Check>& checks, const Texts& texts)
 
 namespace {
 
-QList<QVariant> bindValues(const RecordSpec& spec, const Texts& texts) {
+QList<QVariant> bindValues(const RecordSpec& desc, const Texts& texts) {
     // Every value is converted before the first statement runs, so a bad number or date
     // writes nothing.
     QList<QVariant> values;
-    for (const Column& c : spec.columns) values << BindValue(c, TextOf(texts, c.name));
+    for (const Column& c : desc.columns) values << BindValue(c, TextOf(texts, c.name));
     return values;
 }
 
-bool hasDuplicate(const RecordSpec& spec, const Texts& texts, qint64 exceptIid) {
-    if (spec.duplicateColumns.isEmpty()) return false;
+bool hasDuplicate(const RecordSpec& desc, const Texts& texts, qint64 exceptIid) {
+    if (desc.duplicateColumns.isEmpty()) return false;
     Query q;
-    q.sql(QStringLiteral("select count(*) as expr1001 from %1 where 1=1").arg(spec.table));
-    for (int i = 0; i < spec.duplicateColumns.size(); ++i) {
-        const QString& col = spec.duplicateColumns.at(i);
+    q.sql(QStringLiteral("select count(*) as expr1001 from %1 where 1=1").arg(desc.table));
+    for (int i = 0; i < desc.duplicateColumns.size(); ++i) {
+        const QString& col = desc.duplicateColumns.at(i);
         q.add(QStringLiteral(" and %1= :d%2").arg(col).arg(i));
         q.bind(QStringLiteral("d%1").arg(i), TextOf(texts, col));
     }
@@ -113,42 +113,42 @@ bool hasDuplicate(const RecordSpec& spec, const Texts& texts, qint64 exceptIid) 
 
 }  // namespace
 
-std::optional<Refusal> InsertRecord(const RecordSpec& spec, const Texts& texts, qint64* newIid) {
-    if (auto r = RunChecks(spec.checks, texts)) return r;
-    const QList<QVariant> values = bindValues(spec, texts);
-    if (hasDuplicate(spec, texts, 0)) return Refusal{spec.duplicateMessage, {}};
+std::optional<Refusal> InsertRecord(const RecordSpec& desc, const Texts& texts, qint64* newIid) {
+    if (auto r = RunChecks(desc.checks, texts)) return r;
+    const QList<QVariant> values = bindValues(desc, texts);
+    if (hasDuplicate(desc, texts, 0)) return Refusal{desc.duplicateMessage, {}};
     QStringList names, params;
-    for (const Column& c : spec.columns) {
+    for (const Column& c : desc.columns) {
         names << c.name;
         params << QStringLiteral(":") + c.name;
     }
     Query q;
-    q.sql(QStringLiteral("insert into %1(%2) values(%3)").arg(spec.table, names.join(u','), params.join(u',')));
-    for (int i = 0; i < spec.columns.size(); ++i) q.bind(spec.columns.at(i).name, values.at(i));
+    q.sql(QStringLiteral("insert into %1(%2) values(%3)").arg(desc.table, names.join(u','), params.join(u',')));
+    for (int i = 0; i < desc.columns.size(); ++i) q.bind(desc.columns.at(i).name, values.at(i));
     try {
         const qint64 id = q.insertReturningId();
         if (newIid) *newIid = id;
     } catch (const DbError& e) {
-        if (e.isUniqueViolation() && !spec.duplicateMessage.isEmpty()) return Refusal{spec.duplicateMessage, {}};
+        if (e.isUniqueViolation() && !desc.duplicateMessage.isEmpty()) return Refusal{desc.duplicateMessage, {}};
         throw;
     }
     return std::nullopt;
 }
 
-std::optional<Refusal> UpdateRecord(const RecordSpec& spec, const Texts& texts, qint64 iid) {
-    if (auto r = RunChecks(spec.checks, texts)) return r;
-    const QList<QVariant> values = bindValues(spec, texts);
-    if (spec.checkDuplicateOnUpdate && hasDuplicate(spec, texts, iid)) return Refusal{spec.duplicateMessage, {}};
+std::optional<Refusal> UpdateRecord(const RecordSpec& desc, const Texts& texts, qint64 iid) {
+    if (auto r = RunChecks(desc.checks, texts)) return r;
+    const QList<QVariant> values = bindValues(desc, texts);
+    if (desc.checkDuplicateOnUpdate && hasDuplicate(desc, texts, iid)) return Refusal{desc.duplicateMessage, {}};
     QStringList sets;
-    for (const Column& c : spec.columns) sets << QStringLiteral("%1= :%1").arg(c.name);
+    for (const Column& c : desc.columns) sets << QStringLiteral("%1= :%1").arg(c.name);
     Query q;
-    q.sql(QStringLiteral("update %1 set %2 where iid= :iid").arg(spec.table, sets.join(u',')));
-    for (int i = 0; i < spec.columns.size(); ++i) q.bind(spec.columns.at(i).name, values.at(i));
+    q.sql(QStringLiteral("update %1 set %2 where iid= :iid").arg(desc.table, sets.join(u',')));
+    for (int i = 0; i < desc.columns.size(); ++i) q.bind(desc.columns.at(i).name, values.at(i));
     q.bind(QStringLiteral("iid"), iid);
     try {
         q.exec();
     } catch (const DbError& e) {
-        if (e.isUniqueViolation() && !spec.duplicateMessage.isEmpty()) return Refusal{spec.duplicateMessage, {}};
+        if (e.isUniqueViolation() && !desc.duplicateMessage.isEmpty()) return Refusal{desc.duplicateMessage, {}};
         throw;
     }
     return std::nullopt;

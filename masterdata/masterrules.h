@@ -44,7 +44,7 @@ struct SearchSpec {
 };
 
 // Replaces q's statement with the search over the box texts (q is left unopened).
-void BuildSearch(Query& q, const SearchSpec& spec, const QStringList& boxes);
+void BuildSearch(Query& q, const SearchSpec& desc, const QStringList& boxes);
 
 // How a field's text is bound.
 enum class Kind {
@@ -101,11 +101,11 @@ std::optional<Refusal> RunChecks(const QList<Check>& checks, const Texts& texts)
 
 // Checks, counts duplicates, inserts. A unique-key violation (another workstation saved the
 // same name meanwhile) is refused with the duplicate message like the count.
-std::optional<Refusal> InsertRecord(const RecordSpec& spec, const Texts& texts, qint64* newIid = nullptr);
+std::optional<Refusal> InsertRecord(const RecordSpec& desc, const Texts& texts, qint64* newIid = nullptr);
 
 // Checks and updates the row `iid`. A unique-key violation is refused with the duplicate
 // message.
-std::optional<Refusal> UpdateRecord(const RecordSpec& spec, const Texts& texts, qint64 iid);
+std::optional<Refusal> UpdateRecord(const RecordSpec& desc, const Texts& texts, qint64 iid);
 
 // Deletes the one row the user chose.
 int DeleteRow(const QString& table, qint64 iid);

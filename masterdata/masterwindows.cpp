@@ -29,12 +29,12 @@
 
 // ================================================================ list window
 
-MasterListWindow::MasterListWindow(const ListWindowSpec& spec, QWidget* parent) : QWidget(parent), m_spec(spec) {
-    setWindowTitle(spec.caption);
+MasterListWindow::MasterListWindow(const ListWindowSpec& desc, QWidget* parent) : QWidget(parent), m_spec(desc) {
+    setWindowTitle(desc.caption);
     setAttribute(Qt::WA_DeleteOnClose);
     auto* outer = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
-    for (const SearchBoxSpec& b : spec.boxes) {
+    for (const SearchBoxSpec& b : desc.boxes) {
         auto* label = new QLabel(b.label, this);
         auto* edit = new QLineEdit(this);
         edit->setObjectName(b.objectName);
@@ -43,7 +43,7 @@ MasterListWindow::MasterListWindow(const ListWindowSpec& spec, QWidget* parent) 
         top->addWidget(edit);
         m_boxes << edit;
     }
-    if (!spec.note.isEmpty()) top->addWidget(new QLabel(spec.note, this));
+    if (!desc.note.isEmpty()) top->addWidget(new QLabel(desc.note, this));
     struct B {
         ListWindowSpec::Button id;
         const char* name;
@@ -54,9 +54,9 @@ MasterListWindow::MasterListWindow(const ListWindowSpec& spec, QWidget* parent) 
                      {ListWindowSpec::Edit, "bEdit", QStringLiteral("修改")},
                      {ListWindowSpec::Delete, "bDelete", QStringLiteral("删除")},
                      {ListWindowSpec::Export, "bExport", QStringLiteral("导出Excel")},
-                     {ListWindowSpec::Close, "bClose", spec.closeCaption}};
+                     {ListWindowSpec::Close, "bClose", desc.closeCaption}};
     for (const B& b : all) {
-        if (!(spec.buttons & b.id)) continue;
+        if (!(desc.buttons & b.id)) continue;
         auto* btn = new QPushButton(b.caption, this);
         btn->setObjectName(QString::fromLatin1(b.name));
         btn->setAutoDefault(false);
@@ -66,15 +66,15 @@ MasterListWindow::MasterListWindow(const ListWindowSpec& spec, QWidget* parent) 
     top->addStretch();
     outer->addLayout(top);
 
-    m_grid = new DataGrid(this, QStringLiteral("DBGrid1"), spec.columns);
+    m_grid = new DataGrid(this, QStringLiteral("DBGrid1"), desc.columns);
     m_grid->setQuery(&m_list);
-    m_grid->setWheelMovesRow(spec.wheelMovesRow);
+    m_grid->setWheelMovesRow(desc.wheelMovesRow);
     outer->addWidget(m_grid, 1);
-    if (!spec.countLabel.isEmpty()) {
+    if (!desc.countLabel.isEmpty()) {
         m_status = new QStatusBar(this);
         m_status->setObjectName(QStringLiteral("sb1"));
         m_status->setSizeGripEnabled(false);
-        m_status->addWidget(new QLabel(spec.countLabel, m_status));
+        m_status->addWidget(new QLabel(desc.countLabel, m_status));
         m_count = new QLabel(m_status);
         m_count->setObjectName(QStringLiteral("sb1_count"));
         m_status->addWidget(m_count, 1);
@@ -91,7 +91,7 @@ MasterListWindow::MasterListWindow(const ListWindowSpec& spec, QWidget* parent) 
     on(ListWindowSpec::Delete, &MasterListWindow::onDelete);
     on(ListWindowSpec::Export, &MasterListWindow::onExport);
     if (QPushButton* btn = m_buttons.value(ListWindowSpec::Close)) connect(btn, &QPushButton::clicked, this, &QWidget::close);
-    if (spec.storeClickedId)
+    if (desc.storeClickedId)
         connect(m_grid, &DataGrid::rowClicked, this, [](qint64 iid) { SelectedRecordId = iid; });
 }
 
@@ -276,14 +276,14 @@ void AttachPickerButton(QWidget* edit, QPushButton* button) {
     new PickerWatch(edit, button);
 }
 
-MasterForm::MasterForm(const FormSpec& spec, QWidget* parent) : QDialog(parent), m_spec(spec) {
-    setWindowTitle(spec.caption);
+MasterForm::MasterForm(const FormSpec& desc, QWidget* parent) : QDialog(parent), m_spec(desc) {
+    setWindowTitle(desc.caption);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     auto* outer = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
     int slot = 0;
     QList<QCheckBox*> hiddenChecks;
-    for (const FieldSpec& f : spec.fields) {
+    for (const FieldSpec& f : desc.fields) {
         QWidget* w = nullptr;
         switch (f.type) {
         case FieldSpec::Edit: {
@@ -315,8 +315,8 @@ MasterForm::MasterForm(const FormSpec& spec, QWidget* parent) : QDialog(parent),
             w->hide();
             continue;
         }
-        const int row = slot / spec.columnsPerRow;
-        const int col = (slot % spec.columnsPerRow) * 3;
+        const int row = slot / desc.columnsPerRow;
+        const int col = (slot % desc.columnsPerRow) * 3;
         ++slot;
         if (f.type != FieldSpec::Check) grid->addWidget(new QLabel(f.label, this), row, col);
         grid->addWidget(w, row, col + 1);
@@ -337,9 +337,9 @@ MasterForm::MasterForm(const FormSpec& spec, QWidget* parent) : QDialog(parent),
     auto* buttons = new QHBoxLayout;
     m_buttonRow = buttons;
     buttons->addStretch();
-    m_save = new QPushButton(spec.saveCaption, this);
+    m_save = new QPushButton(desc.saveCaption, this);
     m_save->setObjectName(QStringLiteral("BitBtn1"));
-    m_close = new QPushButton(spec.closeCaption, this);
+    m_close = new QPushButton(desc.closeCaption, this);
     m_close->setObjectName(QStringLiteral("BitBtn2"));
     for (QPushButton* b : {m_save, m_close}) {
         b->setAutoDefault(false);
@@ -349,10 +349,10 @@ MasterForm::MasterForm(const FormSpec& spec, QWidget* parent) : QDialog(parent),
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
 
-    for (const QString& name : spec.enterChain)
+    for (const QString& name : desc.enterChain)
         if (QWidget* w = findChild<QWidget*>(name)) w->installEventFilter(this);
-    if (!spec.nameField.isEmpty() && !spec.codeField.isEmpty())
-        if (QWidget* w = findChild<QWidget*>(spec.nameField)) w->installEventFilter(this);
+    if (!desc.nameField.isEmpty() && !desc.codeField.isEmpty())
+        if (QWidget* w = findChild<QWidget*>(desc.nameField)) w->installEventFilter(this);
 }
 
 QPushButton* MasterForm::addButton(const QString& caption, const QString& objectName) {

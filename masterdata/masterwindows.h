@@ -18,7 +18,7 @@ class QPushButton;
 class QStatusBar;
 
 // The list, add and edit windows of the master tables. A window is a subclass that fills a
-// spec in its constructor and overrides the hooks where it departs from the pattern.
+// desc in its constructor and overrides the hooks where it departs from the pattern.
 
 // ---------------------------------------------------------------- list window
 
@@ -46,14 +46,14 @@ struct ListWindowSpec {
 class MasterListWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit MasterListWindow(const ListWindowSpec& spec, QWidget* parent = nullptr);
+    explicit MasterListWindow(const ListWindowSpec& desc, QWidget* parent = nullptr);
     ~MasterListWindow() override;
 
     Query& list() { return m_list; }
     DataGrid* grid() const { return m_grid; }
     QLineEdit* box(int i) const { return m_boxes.value(i); }
     QStringList boxTexts() const;
-    const ListWindowSpec& spec() const { return m_spec; }
+    const ListWindowSpec& desc() const { return m_spec; }
 
     // Loads: every one ends by showing the rows and writing the count.
     // The table's first load (or the search where the list has no other); a list with a
@@ -142,7 +142,7 @@ struct FormSpec {
 class MasterForm : public QDialog {
     Q_OBJECT
 public:
-    explicit MasterForm(const FormSpec& spec, QWidget* parent = nullptr);
+    explicit MasterForm(const FormSpec& desc, QWidget* parent = nullptr);
 
     // Run after every saved record (the list reload of the opener).
     void setAfterSave(std::function<void()> f) { m_afterSave = std::move(f); }

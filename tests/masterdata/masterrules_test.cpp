@@ -20,14 +20,14 @@ protected:
                                  kind))
             .exec();
         Query().sql(QStringLiteral("create unique index t_toy_mc on t_toy (mc)")).exec();
-        spec.table = QStringLiteral("t_toy");
-        spec.columns = {{QStringLiteral("pyzjh")}, {QStringLiteral("mc")}, {QStringLiteral("tell")},
+        desc.table = QStringLiteral("t_toy");
+        desc.columns = {{QStringLiteral("pyzjh")}, {QStringLiteral("mc")}, {QStringLiteral("tell")},
                         {QStringLiteral("je"), Kind::Number}, {QStringLiteral("rq"), Kind::DateTime}};
-        spec.checks = {{Check::Required, QStringLiteral("mc"), QStringLiteral("名称不能为空！"), true},
+        desc.checks = {{Check::Required, QStringLiteral("mc"), QStringLiteral("名称不能为空！"), true},
                        {Check::Required, QStringLiteral("tell"), QStringLiteral("电话不能为空！"), false},
                        {Check::DateTime, QStringLiteral("rq"), QStringLiteral("日期格式不对！"), false}};
-        spec.duplicateColumns = {QStringLiteral("mc")};
-        spec.duplicateMessage = QStringLiteral("存在相同名称！");
+        desc.duplicateColumns = {QStringLiteral("mc")};
+        desc.duplicateMessage = QStringLiteral("存在相同名称！");
         search.head = QStringLiteral("select * from t_toy where 1<>0 ");
         search.pieces = {{0, QStringLiteral(" and (pyzjh like :t0 or mc like :t1)"),
                           {QStringLiteral("t0"), QStringLiteral("t1")}, Match::Prefix, false},
@@ -37,7 +37,7 @@ protected:
 
     qint64 add(const QString& py, const QString& mc, const QString& tell) {
         qint64 id = 0;
-        EXPECT_FALSE(InsertRecord(spec, {{"pyzjh", py}, {"mc", mc}, {"tell", tell}}, &id));
+        EXPECT_FALSE(InsertRecord(desc, {{"pyzjh", py}, {"mc", mc}, {"tell", tell}}, &id));
         return id;
     }
 
@@ -47,7 +47,7 @@ protected:
         return out;
     }
 
-    RecordSpec spec;
+    RecordSpec desc;
     SearchSpec search;
 };
 
@@ -91,24 +91,24 @@ TEST_F(ToyRules, ChecksRefuseInOrderAndWriteNothing) {
         {{{"mc", "甲"}, {"tell", "1"}, {"rq", "2024/01/02"}}, "日期格式不对！", ""},
     };
     for (const Case& c : cases) {
-        const auto r = InsertRecord(spec, c.texts);
+        const auto r = InsertRecord(desc, c.texts);
         ASSERT_TRUE(r.has_value());
         EXPECT_EQ(r->message, c.message);
         EXPECT_EQ(r->column, c.focus);
     }
     // A number that does not read stops before anything is written.
-    EXPECT_THROW(InsertRecord(spec, {{"mc", "甲"}, {"tell", "1"}, {"je", "1.2.3"}}), InputError);
+    EXPECT_THROW(InsertRecord(desc, {{"mc", "甲"}, {"tell", "1"}, {"je", "1.2.3"}}), InputError);
     EXPECT_EQ(Query().sql(QStringLiteral("select count(*) as expr1001 from t_toy")).open().integer("expr1001"), 0);
 }
 
 TEST_F(ToyRules, ValuesAreBoundByKind) {
     const qint64 id = add(QString(), QStringLiteral("甲"), QStringLiteral("1"));
-    ASSERT_FALSE(UpdateRecord(spec, {{"mc", "甲"}, {"tell", "1"}, {"je", "12.5"}, {"rq", "2024-3-7"}}, id));
+    ASSERT_FALSE(UpdateRecord(desc, {{"mc", "甲"}, {"tell", "1"}, {"je", "12.5"}, {"rq", "2024-3-7"}}, id));
     Query q;
     q.sql(QStringLiteral("select * from t_toy")).open();
     EXPECT_DOUBLE_EQ(q.num("je"), 12.5);
     EXPECT_EQ(q.date("rq"), QDate(2024, 3, 7));
-    ASSERT_FALSE(UpdateRecord(spec, {{"mc", "甲"}, {"tell", "1"}, {"je", ""}, {"rq", ""}}, id));
+    ASSERT_FALSE(UpdateRecord(desc, {{"mc", "甲"}, {"tell", "1"}, {"je", ""}, {"rq", ""}}, id));
     q.reopen();
     EXPECT_EQ(q.num("je"), 0);
     EXPECT_TRUE(q.isNull("rq"));
@@ -116,28 +116,28 @@ TEST_F(ToyRules, ValuesAreBoundByKind) {
 
 TEST_F(ToyRules, DuplicateIsRefusedByTheCountAndByTheUniqueIndex) {
     add(QString(), QStringLiteral("甲"), QStringLiteral("1"));
-    auto r = InsertRecord(spec, {{"mc", "甲"}, {"tell", "2"}});
+    auto r = InsertRecord(desc, {{"mc", "甲"}, {"tell", "2"}});
     ASSERT_TRUE(r);
     EXPECT_EQ(r->message, QStringLiteral("存在相同名称！"));
     // Another workstation inserted between the count and the insert: the index refuses it
     // with the same message.
-    RecordSpec raced = spec;
+    RecordSpec raced = desc;
     raced.duplicateColumns.clear();
     r = InsertRecord(raced, {{"mc", "甲"}, {"tell", "2"}});
     ASSERT_TRUE(r);
     EXPECT_EQ(r->message, QStringLiteral("存在相同名称！"));
     // An update onto another row's name is refused the same way.
     const qint64 other = add(QString(), QStringLiteral("乙"), QStringLiteral("1"));
-    r = UpdateRecord(spec, {{"mc", "甲"}, {"tell", "1"}}, other);
+    r = UpdateRecord(desc, {{"mc", "甲"}, {"tell", "1"}}, other);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->message, QStringLiteral("存在相同名称！"));
     // Keeping one's own name is no duplicate.
-    EXPECT_FALSE(UpdateRecord(spec, {{"mc", "乙"}, {"tell", "9"}}, other));
+    EXPECT_FALSE(UpdateRecord(desc, {{"mc", "乙"}, {"tell", "9"}}, other));
 }
 
 TEST_F(ToyRules, DeleteTakesOnlyTheChosenRow) {
     Query().sql(QStringLiteral("drop index t_toy_mc")).exec();
-    spec.duplicateColumns.clear();
+    desc.duplicateColumns.clear();
     const qint64 a = add(QString(), QStringLiteral("甲"), QStringLiteral("1"));
     add(QString(), QStringLiteral("甲"), QStringLiteral("2"));
     EXPECT_EQ(DeleteRow(QStringLiteral("t_toy"), a), 1);

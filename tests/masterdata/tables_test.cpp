@@ -57,8 +57,8 @@ TEST_F(TablesTest, GoodsTypeSaveThatFailsKeepsTheOldRow) {
 
 TEST_F(TablesTest, ProductDuplicateIsNameAndSpecification) {
     const RecordSpec add = Tables::Products().add;
-    auto product = [&](const char* name, const char* spec) {
-        return InsertRecord(add, {{"spmc", QString::fromUtf8(name)}, {"xhgg", QString::fromUtf8(spec)},
+    auto product = [&](const char* name, const char* desc) {
+        return InsertRecord(add, {{"spmc", QString::fromUtf8(name)}, {"xhgg", QString::fromUtf8(desc)},
                                   {"dw", QStringLiteral("件")}, {"pyzjh", QString()}});
     };
     EXPECT_FALSE(product("螺栓", "M8"));

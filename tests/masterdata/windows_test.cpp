@@ -16,8 +16,8 @@ namespace {
 // A small window declared the way the real ones are.
 class ToyForm : public MasterForm {
 public:
-    ToyForm(bool edit, QWidget* parent) : MasterForm(spec(edit), parent) {}
-    static FormSpec spec(bool edit) {
+    ToyForm(bool edit, QWidget* parent) : MasterForm(desc(edit), parent) {}
+    static FormSpec desc(bool edit) {
         FormSpec s;
         s.caption = edit ? QStringLiteral("修改") : QStringLiteral("新增");
         s.fields = {Field(QStringLiteral("mc"), QStringLiteral("名称"), QStringLiteral("Edit1")),
@@ -40,8 +40,8 @@ public:
 
 class ToyList : public MasterListWindow {
 public:
-    explicit ToyList(bool modifyRight = false) : MasterListWindow(spec(modifyRight)) {}
-    static ListWindowSpec spec(bool modifyRight) {
+    explicit ToyList(bool modifyRight = false) : MasterListWindow(desc(modifyRight)) {}
+    static ListWindowSpec desc(bool modifyRight) {
         ListWindowSpec s;
         s.caption = QStringLiteral("测试");
         s.enforceModifyRight = modifyRight;
