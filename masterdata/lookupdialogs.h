@@ -124,7 +124,7 @@ enum class Found {
 Found SearchFirstPartnerUnit(const QString& text, QWidget* owner, PickedRow* out);
 // Fuel cards by the beginning of the number. No match: "没有查询到您需要的记录!".
 Found SearchFirstFuelCard(const QString& text, QWidget* owner, PickedRow* out);
-// Products by name, specification or quick code; any match opens the dialog. No match:
+// Products by name, model or quick code; any match opens the dialog. No match:
 // `noneMessage` is shown when not empty.
 Found SearchFirstProduct(const QString& text, QWidget* owner, PickedRow* out, const QString& noneMessage);
 

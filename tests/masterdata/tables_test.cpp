@@ -55,7 +55,7 @@ TEST_F(TablesTest, GoodsTypeSaveThatFailsKeepsTheOldRow) {
     EXPECT_EQ(q.str("dw"), QStringLiteral("吨"));
 }
 
-TEST_F(TablesTest, ProductDuplicateIsNameAndSpecification) {
+TEST_F(TablesTest, ProductDuplicateIsNameAndModel) {
     const RecordSpec add = Tables::Products().add;
     auto product = [&](const char* name, const char* desc) {
         return InsertRecord(add, {{"spmc", QString::fromUtf8(name)}, {"xhgg", QString::fromUtf8(desc)},
@@ -126,7 +126,7 @@ TEST_F(TablesTest, LookupSearchesMatchAtTheStartOrAnywhereAsEachDialogDoes) {
         {Kind::PartnerUnit, {"石化"}, 2},    // anywhere
         {Kind::PartnerUnit, {"石化", "油气站"}, 1},
         {Kind::PartnerUnit, {"", "车管所"}, 0},
-        {Kind::Product, {"R22"}, 1},         // the specification too
+        {Kind::Product, {"R22"}, 1},         // the model too
     };
     for (const Case& c : cases) {
         Query q;
