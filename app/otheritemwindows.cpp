@@ -1,6 +1,7 @@
 #include "app/otheritemwindows.h"
 
 #include "app/otheritems.h"
+#include "core/widgetkit.h"
 #include "core/datagrid.h"
 #include "core/datepicker.h"
 #include "core/export.h"
@@ -21,16 +22,10 @@
 
 namespace {
 
-QLineEdit* edit(QWidget* parent, const char* name) {
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    return e;
-}
+QLineEdit* edit(QWidget* parent, const char* name) { return NamedEdit(parent, QString::fromLatin1(name)); }
 
 QPushButton* button(QWidget* parent, const char* name, const QString& caption) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
+    return NamedButton(parent, QString::fromLatin1(name), caption);
 }
 
 }  // namespace
@@ -194,13 +189,10 @@ TFormqtgl::TFormqtgl(QWidget* parent) : QWidget(parent) {
                             {QStringLiteral("czy"), QStringLiteral("操作员"), 80}});
     DBGrid1->setQuery(&qtcx);
 
-    auto* status = new QStatusBar(this);
-    status->setObjectName(QStringLiteral("StatusBar1"));
-    status->setSizeGripEnabled(false);
-    status->addWidget(new QLabel(QStringLiteral("记录数："), status));
-    countLabel = new QLabel(status);
-    countLabel->setObjectName(QStringLiteral("countLabel"));
-    status->addWidget(countLabel, 1);
+    const CountBar counted = MakeCountBar(this, QStringLiteral("记录数："), QStringLiteral("StatusBar1"),
+                                          QStringLiteral("countLabel"));
+    auto* status = counted.bar;
+    countLabel = counted.count;
 
     auto* filters = new QHBoxLayout;
     filters->addWidget(new QLabel(QStringLiteral("车牌号"), this));

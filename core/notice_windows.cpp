@@ -1,3 +1,4 @@
+#include "core/widgetkit.h"
 #include "core/notice_windows.h"
 
 #include "core/datagrid.h"
@@ -21,9 +22,7 @@
 namespace {
 
 QPushButton* button(QWidget* parent, const char* name, const QString& caption) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
+    return NamedButton(parent, QString::fromLatin1(name), caption);
 }
 
 void fillSenders(QComboBox* box) {
@@ -132,13 +131,10 @@ TFormgbtzcx::TFormgbtzcx(QWidget* parent) : QWidget(parent) {
                             {QStringLiteral("fjr"), QStringLiteral("发件人"), 90}});
     DBGrid1->setQuery(&qgbtzcx);
 
-    auto* status = new QStatusBar(this);
-    status->setObjectName(QStringLiteral("StatusBar1"));
-    status->setSizeGripEnabled(false);
-    status->addWidget(new QLabel(QStringLiteral("记录数："), status));
-    countLabel = new QLabel(status);
-    countLabel->setObjectName(QStringLiteral("countLabel"));
-    status->addWidget(countLabel, 1);
+    const CountBar counted = MakeCountBar(this, QStringLiteral("记录数："), QStringLiteral("StatusBar1"),
+                                          QStringLiteral("countLabel"));
+    auto* status = counted.bar;
+    countLabel = counted.count;
 
     auto* filters = new QHBoxLayout;
     filters->addWidget(new QLabel(QStringLiteral("输入通知标题"), this));

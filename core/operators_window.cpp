@@ -1,3 +1,4 @@
+#include "core/widgetkit.h"
 #include "core/operators_window.h"
 
 #include "core/database.h"
@@ -49,10 +50,7 @@ QLineEdit* passwordEdit(QWidget* owner, const QString& name) {
 }
 
 QPushButton* button(QWidget* owner, const QString& name, const QString& caption) {
-    auto* b = new QPushButton(caption, owner);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
+    return NamedButton(owner, name, caption);
 }
 
 QLabel* label(QWidget* owner, const QString& text) { return new QLabel(text, owner); }

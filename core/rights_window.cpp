@@ -1,3 +1,4 @@
+#include "core/widgetkit.h"
 #include "core/rights_window.h"
 
 #include "core/guard.h"
@@ -27,10 +28,7 @@ QListWidget* list(QWidget* owner, const QString& name) {
 }
 
 QPushButton* button(QWidget* owner, const QString& name, const QString& caption) {
-    auto* b = new QPushButton(caption, owner);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
+    return NamedButton(owner, name, caption);
 }
 
 bool isAdminCode(const QString& code) {

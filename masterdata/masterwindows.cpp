@@ -1,5 +1,6 @@
 #include "masterdata/masterwindows.h"
 
+#include "core/widgetkit.h"
 #include "core/datepicker.h"
 #include "core/export.h"
 #include "core/formats.h"
@@ -71,13 +72,9 @@ MasterListWindow::MasterListWindow(const ListWindowSpec& desc, QWidget* parent) 
     m_grid->setWheelMovesRow(desc.wheelMovesRow);
     outer->addWidget(m_grid, 1);
     if (!desc.countLabel.isEmpty()) {
-        m_status = new QStatusBar(this);
-        m_status->setObjectName(QStringLiteral("sb1"));
-        m_status->setSizeGripEnabled(false);
-        m_status->addWidget(new QLabel(desc.countLabel, m_status));
-        m_count = new QLabel(m_status);
-        m_count->setObjectName(QStringLiteral("sb1_count"));
-        m_status->addWidget(m_count, 1);
+        const CountBar counted = MakeCountBar(this, desc.countLabel, QStringLiteral("sb1"), QStringLiteral("sb1_count"));
+        m_status = counted.bar;
+        m_count = counted.count;
         outer->addWidget(m_status);
     }
 

@@ -1,0 +1,22 @@
+#pragma once
+#include <QString>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStatusBar;
+class QWidget;
+
+// Small builders for the controls every window makes: each carries its control name as
+// its object name, so tests and the rights code find it.
+
+// A button that Enter in an edit does not press (the windows run their own Enter chains).
+QPushButton* NamedButton(QWidget* parent, const QString& name, const QString& caption);
+QLineEdit* NamedEdit(QWidget* parent, const QString& name);
+
+// The status bar of a list window: a caption such as "记录数：" and the count beside it.
+struct CountBar {
+    QStatusBar* bar;
+    QLabel* count;
+};
+CountBar MakeCountBar(QWidget* parent, const QString& caption, const QString& barName, const QString& countName);
