@@ -168,6 +168,28 @@ QString ddl(const QString& statement, DbKind kind) {
     return s;
 }
 
+QString statement(const QString& sql, DbKind kind) {
+    if (kind != DbKind::Postgres) return sql;
+    QString out;
+    out.reserve(sql.size() + 8);
+    bool quoted = false;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql[i];
+        if (c == u'\'') quoted = !quoted;
+        if (!quoted && (c == u'l' || c == u'L') && sql.mid(i, 4).compare(QStringLiteral("like"), Qt::CaseInsensitive) == 0) {
+            const bool startsWord = i == 0 || !(sql[i - 1].isLetterOrNumber() || sql[i - 1] == u'_');
+            const bool endsWord = i + 4 >= sql.size() || !(sql[i + 4].isLetterOrNumber() || sql[i + 4] == u'_');
+            if (startsWord && endsWord) {
+                out += QStringLiteral("ilike");
+                i += 3;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
+}
+
 QString canonicalDateTime(const QDateTime& dt) {
     return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }

@@ -72,6 +72,9 @@ namespace Dialect {
 // Translates portable DDL: text(n), float, datetime, blob, bit, memo and IDENTITY
 // (the row id column) into the backend's types.
 QString ddl(const QString& statement, DbKind kind);
+// A statement as the backend runs it: `like` ignores letter case on both (SQLite's does
+// already; PostgreSQL gets `ilike`), so a quick code typed in capitals still matches.
+QString statement(const QString& sql, DbKind kind);
 // The value as it is bound: dates and times become canonical text "yyyy-MM-dd HH:mm:ss",
 // booleans integers.
 QVariant toDb(const QVariant& v, DbKind kind);

@@ -37,9 +37,9 @@ void Query::run(bool select) {
     // prepare DDL.
     bool ok;
     if (m_binds.isEmpty()) {
-        ok = q.exec(m_text);
+        ok = q.exec(Dialect::statement(m_text, kind));
     } else {
-        if (!q.prepare(m_text)) {
+        if (!q.prepare(Dialect::statement(m_text, kind))) {
             throw DbError(QStringLiteral("数据库错误：") + q.lastError().text(),
                           Dialect::isUniqueViolation(q.lastError(), kind));
         }

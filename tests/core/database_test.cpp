@@ -50,6 +50,20 @@ TEST_F(DatabaseTest, QueryBindsReadsByNameAndKeepsItsRowOnReopen) {
     EXPECT_EQ(q.str("mc"), hostile);
 }
 
+TEST_F(DatabaseTest, LikeIgnoresLetterCaseOnBothDatabases) {
+    insert("zs", 0, QVariant());
+    insert("Like 'x' lsf", 0, QVariant());
+    Query q;
+    q.sql("select mc from t_demo where mc like :mc order by mc").bind("mc", "Z%").open();
+    EXPECT_EQ(q.rowCount(), 1);
+    q.sql("select mc from t_demo where mc LIKE :mc").bind("mc", "%LSF").open();
+    ASSERT_EQ(q.rowCount(), 1);
+    EXPECT_EQ(q.str("mc"), "Like 'x' lsf");
+    // Quoted text is left as written.
+    q.sql("select count(*) as expr1000 from t_demo where mc = 'Like ''x'' lsf'").open();
+    EXPECT_EQ(q.integer("expr1000"), 1);
+}
+
 TEST_F(DatabaseTest, DatesRoundTripAndCompareWithBoundDates) {
     const QDateTime noon(QDate(2024, 2, 29), QTime(12, 30, 5));
     insert("a", 0, noon);
