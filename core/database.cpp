@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlQuery>
 
 namespace {
@@ -16,6 +17,54 @@ namespace {
 QMutex g_mutex;
 QHash<QString, ConnParams> g_params;
 QHash<QString, int> g_txDepth;
+
+// SQLite keeps dates as text: the columns declared datetime, and every column name the
+// database declares, so that a text column never turns into a date when read.
+struct SqliteColumns {
+    QSet<QString> dates;
+    QSet<QString> known;
+};
+QHash<QString, SqliteColumns> g_sqliteColumns;
+
+SqliteColumns scanSqliteColumns(const QSqlDatabase& db) {
+    SqliteColumns out;
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("select sql from sqlite_master where type = 'table' and sql is not null"))) return out;
+    while (q.next()) {
+        const QString sql = q.value(0).toString();
+        const qsizetype open = sql.indexOf(u'(');
+        const qsizetype close = sql.lastIndexOf(u')');
+        if (open < 0 || close <= open) continue;
+        const QString body = sql.mid(open + 1, close - open - 1);
+        QStringList defs;
+        int depth = 0;
+        QString cur;
+        for (QChar c : body) {
+            if (c == u'(') ++depth;
+            if (c == u')') --depth;
+            if (c == u',' && depth == 0) {
+                defs << cur;
+                cur.clear();
+            } else {
+                cur += c;
+            }
+        }
+        defs << cur;
+        static const QStringList kConstraints = {QStringLiteral("primary"), QStringLiteral("unique"),
+                                                 QStringLiteral("constraint"), QStringLiteral("check"),
+                                                 QStringLiteral("foreign")};
+        for (const QString& d : defs) {
+            const QStringList words = d.simplified().split(u' ', Qt::SkipEmptyParts);
+            if (words.isEmpty()) continue;
+            QString name = words.first().toLower();
+            if (kConstraints.contains(name)) continue;
+            name.remove(u'"').remove(u'[').remove(u']').remove(u'`');
+            out.known.insert(name);
+            if (words.size() > 1 && words.at(1).toLower().startsWith(QStringLiteral("datetime"))) out.dates.insert(name);
+        }
+    }
+    return out;
+}
 
 QString describe(const QSqlError& e) {
     QString t = e.driverText();
@@ -71,7 +120,21 @@ bool open(const QString& name, const ConnParams& p, QString* error) {
     } catch (const DbError& e) {
         return fail(e.message());
     }
+    if (p.kind == DbKind::Sqlite) {
+        const SqliteColumns cols = scanSqliteColumns(db);
+        QMutexLocker lock(&g_mutex);
+        g_sqliteColumns.insert(name, cols);
+    }
     return true;
+}
+
+bool readsTextAsDate(const QString& name, const QString& column) {
+    QMutexLocker lock(&g_mutex);
+    const auto it = g_sqliteColumns.constFind(name);
+    if (it == g_sqliteColumns.constEnd()) return true;
+    const QString c = column.toLower();
+    // Declared datetime, or not a declared column at all (an alias such as max(rq)).
+    return it->dates.contains(c) || !it->known.contains(c);
 }
 
 void close(const QString& name) {
@@ -79,6 +142,7 @@ void close(const QString& name) {
         QMutexLocker lock(&g_mutex);
         g_params.remove(name);
         g_txDepth.remove(name);
+        g_sqliteColumns.remove(name);
     }
     if (QSqlDatabase::contains(name)) {
         {
@@ -212,8 +276,8 @@ QVariant toDb(const QVariant& v, DbKind) {
     }
 }
 
-QVariant fromDb(const QVariant& v, DbKind kind) {
-    if (kind == DbKind::Sqlite && v.typeId() == QMetaType::QString) {
+QVariant fromDb(const QVariant& v, DbKind kind, bool textMayBeDate) {
+    if (kind == DbKind::Sqlite && textMayBeDate && v.typeId() == QMetaType::QString) {
         const QString s = v.toString();
         // The canonical date text the program writes; anything else stays text.
         if (s.size() == 19 && s[4] == u'-' && s[7] == u'-' && s[10] == u' ' && s[13] == u':' && s[16] == u':') {

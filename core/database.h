@@ -57,6 +57,10 @@ ConnParams mainParamsFromSettings(const QString& server);
 // The local work database kvtDemo.db in the program folder.
 ConnParams localParams();
 
+// SQLite: whether canonical date text read from `column` is a date (the column is declared
+// datetime, or the name is no declared column, e.g. an alias). True for other backends.
+bool readsTextAsDate(const QString& name, const QString& column);
+
 bool openMain(const QString& server, QString* error = nullptr);
 bool openLocal(QString* error = nullptr);
 
@@ -78,8 +82,9 @@ QString statement(const QString& sql, DbKind kind);
 // The value as it is bound: dates and times become canonical text "yyyy-MM-dd HH:mm:ss",
 // booleans integers.
 QVariant toDb(const QVariant& v, DbKind kind);
-// The value as read: SQLite's canonical date text becomes a QDateTime.
-QVariant fromDb(const QVariant& v, DbKind kind);
+// The value as read: SQLite's canonical date text becomes a QDateTime in the columns where
+// it may (Database::readsTextAsDate).
+QVariant fromDb(const QVariant& v, DbKind kind, bool textMayBeDate = true);
 bool isUniqueViolation(const QSqlError& e, DbKind kind);
 QString canonicalDateTime(const QDateTime& dt);
 

@@ -59,13 +59,15 @@ void Query::run(bool select) {
     m_affected = q.numRowsAffected();
     if (select || q.isSelect()) {
         const QSqlRecord rec = q.record();
+        QVector<bool> maybeDate(rec.count(), true);
         for (int i = 0; i < rec.count(); ++i) {
             m_fields << rec.fieldName(i);
             m_index.insert(rec.fieldName(i).toLower(), i);
+            if (kind == DbKind::Sqlite) maybeDate[i] = Database::readsTextAsDate(m_conn, rec.fieldName(i));
         }
         while (q.next()) {
             QVector<QVariant> r(rec.count());
-            for (int i = 0; i < rec.count(); ++i) r[i] = Dialect::fromDb(q.value(i), kind);
+            for (int i = 0; i < rec.count(); ++i) r[i] = Dialect::fromDb(q.value(i), kind, maybeDate[i]);
             m_rows.append(std::move(r));
         }
         m_open = true;

@@ -84,6 +84,27 @@ TEST_F(DatabaseTest, DatesRoundTripAndCompareWithBoundDates) {
     EXPECT_EQ(q.integer("expr1000"), 2);
 }
 
+TEST_F(DatabaseTest, TypedDateTextStaysTextWhileDateColumnsReadAsDates) {
+    Schema::addModule({"test.dates", DbTarget::Main, [] {
+                           return std::vector<Migration>{
+                               {"test.0001.dates", {"create table t_dates (iid IDENTITY, cfsj text(30), rq datetime)"}, {}}};
+                       }});
+    QString error;
+    ASSERT_TRUE(Database::open(kMainDb, mainParams(), &error)) << error.toStdString();
+    Query q;
+    q.sql("insert into t_dates (cfsj, rq) values (:cfsj, :rq)")
+        .bind("cfsj", "2024-03-05 08:30:00")
+        .bind("rq", QDateTime(QDate(2024, 3, 5), QTime(8, 30)))
+        .exec();
+    q.sql("select cfsj, rq, max(rq) as expr1000 from t_dates group by cfsj, rq").open();
+    EXPECT_EQ(q.value("cfsj").typeId(), QMetaType::QString);
+    EXPECT_EQ(q.str("cfsj"), "2024-03-05 08:30:00");   // shown as it was typed
+    EXPECT_EQ(q.dateTime("rq"), QDateTime(QDate(2024, 3, 5), QTime(8, 30)));
+    EXPECT_EQ(q.dateTime("expr1000"), QDateTime(QDate(2024, 3, 5), QTime(8, 30)));
+    EXPECT_EQ(q.value("expr1000").typeId(), QMetaType::QDateTime);
+    Schema::addModule({"test.dates", DbTarget::Main, [] { return std::vector<Migration>{}; }});
+}
+
 TEST_F(DatabaseTest, SaveWithInjectedFailureLeavesNoRow) {
     try {
         Transaction tx;
