@@ -1,8 +1,10 @@
 #include "app/startup.h"
+#include "core/formats.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv) {
+    UseCachedLocalTimeZone();
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("jyclgl"));
     return RunProgram(app);

@@ -1,6 +1,7 @@
 // The list grid on a large table: generates a table of transport-like rows in a temporary
 // SQLite database and reports the time of the bare query beside the grid's open, scroll,
 // sort and footer times.
+#include "core/formats.h"
 #include "core/database.h"
 #include "core/datagrid.h"
 #include "core/export.h"
@@ -40,6 +41,7 @@ void report(const char* what, double t) { std::printf("%-40s %10.1f ms\n", what,
 }  // namespace
 
 int main(int argc, char** argv) {
+    UseCachedLocalTimeZone();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int rows = argc > 1 ? std::atoi(argv[1]) : 200000;

@@ -3,6 +3,7 @@
 // Reports the time of the bare queries, of reading plus layout (with the time per page),
 // of painting one page, and the memory of the page model.
 //   build/bench/report_bench [--benchmark_filter=...]
+#include "core/formats.h"
 #include "app/schemas.h"
 #include "core/apppaths.h"
 #include "core/database.h"
@@ -136,6 +137,7 @@ BENCHMARK(BM_PaintOnePage)->Arg(0)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+    UseCachedLocalTimeZone();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     g_home = std::make_unique<QTemporaryDir>();

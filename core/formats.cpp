@@ -1,6 +1,12 @@
 #include "core/formats.h"
 
+#include <QFile>
 #include <QRegularExpression>
+
+void UseCachedLocalTimeZone() {
+    if (qEnvironmentVariableIsEmpty("TZ") && QFile::exists(QStringLiteral("/etc/localtime")))
+        qputenv("TZ", ":/etc/localtime");
+}
 
 namespace Fmt {
 

@@ -5,6 +5,11 @@
 #include <QVariant>
 
 // The program's own date and number texts (the system locale is never changed).
+// Lets the C library keep the local time zone loaded instead of reading the zone file
+// again for every local date and time it converts (long lists convert hundreds of
+// thousands). Call once at the start of main, before any thread starts.
+void UseCachedLocalTimeZone();
+
 namespace Fmt {
 
 QString date(const QDate& d);                 // yyyy-MM-dd

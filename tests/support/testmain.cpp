@@ -1,4 +1,5 @@
 #include "app/schemas.h"
+#include "core/formats.h"
 #include "core/passwords.h"
 #include "core/style.h"
 
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
+    UseCachedLocalTimeZone();
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     InitCoreResources();
