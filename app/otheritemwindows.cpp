@@ -1,7 +1,6 @@
 #include "app/otheritemwindows.h"
 
 #include "app/otheritems.h"
-#include "core/widgetkit.h"
 #include "core/datagrid.h"
 #include "core/datepicker.h"
 #include "core/export.h"
@@ -9,6 +8,7 @@
 #include "core/guard.h"
 #include "core/numbering.h"
 #include "core/prompt.h"
+#include "core/widgetkit.h"
 #include "masterdata/lookupdialogs.h"
 
 #include <QComboBox>

@@ -2,6 +2,7 @@
 
 #include "core/company.h"
 #include "core/guard.h"
+#include "core/helpers.h"
 #include "core/prompt.h"
 #include "core/settings.h"
 
@@ -15,21 +16,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// Digits, backspace and escape pass; every other typed character is dropped.
-class DigitsOnly : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* obj, QEvent* ev) override {
-        if (ev->type() == QEvent::KeyPress) {
-            const QString t = static_cast<QKeyEvent*>(ev)->text();
-            if (t.size() == 1 && t[0].isPrint() && !(t[0] >= u'0' && t[0] <= u'9')) return true;
-        }
-        return QObject::eventFilter(obj, ev);
-    }
-};
 
 const QString kSettingsNotWritten = QStringLiteral("设置文件无法写入，设置只在本次运行中有效！");
 
@@ -45,7 +31,7 @@ TFormsygsmc::TFormsygsmc(QWidget* owner) : QDialog(owner) {
     Edit1->setMinimumWidth(260);
     Edit2 = new QLineEdit(this);
     Edit2->setObjectName(QStringLiteral("Edit2"));
-    Edit2->installEventFilter(new DigitsOnly(Edit2));
+    InstallDigitsFilter(Edit2);
     BitBtn1 = new QPushButton(QStringLiteral("保存"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn2 = new QPushButton(QStringLiteral("返回"), this);

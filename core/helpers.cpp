@@ -1,6 +1,7 @@
 #include "core/helpers.h"
 
 #include "core/childwindows.h"
+#include "core/prompt.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -27,30 +28,44 @@ void FilterNumericKey(QChar& key) {
 
 namespace {
 
-class NumericKeyFilter : public QObject {
+// Drops typed printable characters that `allowed` refuses, saying `refusal` when given.
+// Navigation and editing keys carry no text (or a control character) and pass.
+class TypedKeyFilter : public QObject {
 public:
-    using QObject::QObject;
+    TypedKeyFilter(QObject* parent, bool (*allowed)(QChar), QString refusal)
+        : QObject(parent), m_allowed(allowed), m_refusal(std::move(refusal)) {}
 
 protected:
     bool eventFilter(QObject* obj, QEvent* ev) override {
         if (ev->type() == QEvent::KeyPress) {
-            auto* ke = static_cast<QKeyEvent*>(ev);
-            const QString t = ke->text();
-            // Navigation and editing keys carry no text (or a control character) and pass.
-            if (t.size() == 1 && t[0].isPrint()) {
-                QChar c = t[0];
-                FilterNumericKey(c);
-                if (c.isNull()) return true;
+            const QString t = static_cast<QKeyEvent*>(ev)->text();
+            if (t.size() == 1 && t[0].isPrint() && !m_allowed(t[0])) {
+                if (!m_refusal.isEmpty()) Prompt::info(m_refusal);
+                return true;
             }
-            if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) return false;
         }
         return QObject::eventFilter(obj, ev);
     }
+
+private:
+    bool (*m_allowed)(QChar);
+    QString m_refusal;
 };
+
+bool numericKey(QChar c) {
+    FilterNumericKey(c);
+    return !c.isNull();
+}
+
+bool digitKey(QChar c) { return c >= u'0' && c <= u'9'; }
 
 }  // namespace
 
-void InstallNumericFilter(QLineEdit* edit) { edit->installEventFilter(new NumericKeyFilter(edit)); }
+void InstallNumericFilter(QLineEdit* edit) { edit->installEventFilter(new TypedKeyFilter(edit, numericKey, {})); }
+
+void InstallDigitsFilter(QLineEdit* edit, const QString& refusal) {
+    edit->installEventFilter(new TypedKeyFilter(edit, digitKey, refusal));
+}
 
 QStringList SplitString(const QString& text, QChar separator) {
     QStringList out;

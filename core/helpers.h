@@ -16,6 +16,9 @@ void FilterNumericKey(QChar& key);
 
 // Installs FilterNumericKey on a line edit (typed characters only; paste is untouched).
 void InstallNumericFilter(QLineEdit* edit);
+// Lets only digits be typed; any other typed character is dropped, with `refusal` shown
+// when it is not empty.
+void InstallDigitsFilter(QLineEdit* edit, const QString& refusal = {});
 
 // Splits at a one-character separator; the text after the last separator is always an
 // item, even when empty.

@@ -1,4 +1,3 @@
-#include "core/widgetkit.h"
 #include "core/notice_windows.h"
 
 #include "core/datagrid.h"
@@ -8,6 +7,7 @@
 #include "core/guard.h"
 #include "core/notices.h"
 #include "core/prompt.h"
+#include "core/widgetkit.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -1,4 +1,3 @@
-#include "core/widgetkit.h"
 #include "core/operators_window.h"
 
 #include "core/database.h"
@@ -8,6 +7,7 @@
 #include "core/prompt.h"
 #include "core/rights.h"
 #include "core/session.h"
+#include "core/widgetkit.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -23,23 +23,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-class PasswordKeyFilter : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* obj, QEvent* ev) override {
-        if (ev->type() == QEvent::KeyPress) {
-            const QString t = static_cast<QKeyEvent*>(ev)->text();
-            if (t.size() == 1 && t[0].isPrint() && !(t[0] >= u'0' && t[0] <= u'9')) {
-                Prompt::info(QStringLiteral("密码为数字，且最长为7位！"));
-                return true;
-            }
-        }
-        return QObject::eventFilter(obj, ev);
-    }
-};
 
 QLineEdit* passwordEdit(QWidget* owner, const QString& name) {
     auto* e = new QLineEdit(owner);
@@ -59,7 +42,9 @@ const QString kNotAdmin = QStringLiteral("您不是admin操作员，没有此功
 
 }  // namespace
 
-void InstallPasswordKeyFilter(QLineEdit* edit) { edit->installEventFilter(new PasswordKeyFilter(edit)); }
+void InstallPasswordKeyFilter(QLineEdit* edit) {
+    InstallDigitsFilter(edit, QStringLiteral("密码为数字，且最长为7位！"));
+}
 
 // ---- dialogs -------------------------------------------------------------------------
 

@@ -1,9 +1,9 @@
-#include "core/widgetkit.h"
 #include "core/rights_window.h"
 
 #include "core/guard.h"
 #include "core/prompt.h"
 #include "core/query.h"
+#include "core/widgetkit.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -229,15 +229,20 @@ void Tyhsqglfm::grantFromList(Focus list) {
     if (!grantSelected(true)) Prompt::error(QStringLiteral("没有选择权限等级，操作无效!"), QStringLiteral("提示"));
 }
 
-void Tyhsqglfm::revoke() {
+bool Tyhsqglfm::mayRevoke() {
     if (!operatorChosen()) {
         Prompt::info(kNoOperator);
-        return;
+        return false;
     }
     if (isAdminCode(chosenCode())) {
         Prompt::info(kAdminLocked);
-        return;
+        return false;
     }
+    return true;
+}
+
+void Tyhsqglfm::revoke() {
+    if (!mayRevoke()) return;
     const int r = Look2->currentRow();
     if (!m_rightsOpen || r < 0 || r >= m_rights.size()) return;
     Rights::revoke(m_rights[r].iid);
@@ -245,14 +250,7 @@ void Tyhsqglfm::revoke() {
 }
 
 void Tyhsqglfm::revokeAll() {
-    if (!operatorChosen()) {
-        Prompt::info(kNoOperator);
-        return;
-    }
-    if (isAdminCode(chosenCode())) {
-        Prompt::info(kAdminLocked);
-        return;
-    }
+    if (!mayRevoke()) return;
     Rights::revokeAll(chosenCode());
     Prompt::info(QStringLiteral("用户权限删除成功！"));
     loadRights();

@@ -39,6 +39,8 @@ public:
     void chooseOperator(const QString& code);
     void grant();          // 授权
     void grantAll();       // 全部授权
+    // The operator is chosen and is not the administrator (else the refusal is shown).
+    bool mayRevoke();
     void revoke();         // 撤消
     void revokeAll();      // 全部撤消
     void groupDoubleClicked();

@@ -1,6 +1,5 @@
 #include "masterdata/masterwindows.h"
 
-#include "core/widgetkit.h"
 #include "core/datepicker.h"
 #include "core/export.h"
 #include "core/formats.h"
@@ -10,6 +9,7 @@
 #include "core/prompt.h"
 #include "core/rights.h"
 #include "core/session.h"
+#include "core/widgetkit.h"
 #include "masterdata/lookupdialogs.h"
 
 #include <QApplication>

@@ -10,6 +10,7 @@
 #include "core/query.h"
 #include "core/rights.h"
 #include "core/session.h"
+#include "support/mainwindowtest.h"
 #include "support/modal.h"
 #include "support/testenv.h"
 
@@ -27,21 +28,8 @@
 
 namespace {
 
-class MainWindowTest : public DbTest {
+class MainWindowTest : public MainWindowTestBase {
 protected:
-    void SetUp() override {
-        DbTest::SetUp();
-        TFormmain::setLoginHandler([](TFormmain*) {});   // no login dialog unless a test asks
-        w = std::make_unique<TFormmain>();
-    }
-    void TearDown() override {
-        ChildWindows::closeAll();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        w.reset();
-        TFormmain::setLoginHandler({});
-        Login::setConnectionParams({});
-        DbTest::TearDown();
-    }
     // Logs `code` in as the login dialog does after a match.
     void loginAs(const QString& code) {
         Login::startSession(code);
@@ -61,8 +49,6 @@ protected:
         return out;
     }
     static void deferredDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
-
-    std::unique_ptr<TFormmain> w;
 };
 
 TEST_F(MainWindowTest, MenusToolbarAndStatusBarAsLaidOut) {

@@ -4,6 +4,7 @@
 #include "masterdata/goodswindows.h"
 #include "masterdata/partwindows.h"
 #include "support/modal.h"
+#include "support/drive.h"
 #include "support/testenv.h"
 
 #include <QComboBox>
@@ -12,24 +13,10 @@
 
 namespace {
 
+using namespace drive;
+
 class DeparturesTest : public DbTest {
 protected:
-    static void exec(const char* sql) { Query().sql(QString::fromUtf8(sql)).exec(); }
-    static void click(QWidget* w, const char* name) {
-        auto* b = w->findChild<QPushButton*>(QString::fromLatin1(name));
-        ASSERT_TRUE(b) << name;
-        b->click();
-    }
-    static void type(QWidget* w, const char* name, const QString& text) {
-        auto* e = w->findChild<QLineEdit*>(QString::fromLatin1(name));
-        ASSERT_TRUE(e) << name;
-        e->setText(text);
-    }
-    static QStringList column(Query& q, const char* field) {
-        QStringList out;
-        for (q.first(); !q.eof(); q.next()) out << q.str(QString::fromUtf8(field));
-        return out;
-    }
 };
 
 TEST_F(DeparturesTest, FleetListRefusesTheAllFleetsRowAndDeletesOthersByRow) {

@@ -3,6 +3,7 @@
 #include "masterdata/lookupdialogs.h"
 #include "masterdata/masterwindows.h"
 #include "support/modal.h"
+#include "support/drive.h"
 #include "support/testenv.h"
 
 #include <QComboBox>
@@ -14,17 +15,13 @@
 
 namespace {
 
+using namespace drive;
+
 using Lookups::Found;
 using Lookups::Kind;
 
 class LookupsTest : public DbTest {
 protected:
-    static void exec(const char* sql) { Query().sql(QString::fromUtf8(sql)).exec(); }
-    static void click(QWidget* w, const char* name) {
-        auto* b = w->findChild<QPushButton*>(QString::fromLatin1(name));
-        ASSERT_TRUE(b) << name;
-        b->click();
-    }
     static void doubleClickGrid(QDialog* d) {
         auto* view = d->findChild<DataGrid*>("DBGrid1")->view();
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, QPoint(5, 5));

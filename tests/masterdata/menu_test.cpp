@@ -3,6 +3,7 @@
 #include "core/login.h"
 #include "core/prompt.h"
 #include "masterdata/masterwindows.h"
+#include "support/mainwindowtest.h"
 #include "support/testenv.h"
 
 #include <QAction>
@@ -13,22 +14,7 @@
 
 namespace {
 
-class MenuTest : public DbTest {
-protected:
-    void SetUp() override {
-        DbTest::SetUp();
-        TFormmain::setLoginHandler([](TFormmain*) {});
-        w = std::make_unique<TFormmain>();
-    }
-    void TearDown() override {
-        ChildWindows::closeAll();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        w.reset();
-        TFormmain::setLoginHandler({});
-        DbTest::TearDown();
-    }
-    std::unique_ptr<TFormmain> w;
-};
+class MenuTest : public MainWindowTestBase {};
 
 TEST_F(MenuTest, TheAdministratorOpensEveryMasterListFromTheMenu) {
     Query().sql(QStringLiteral("insert into cl_xtbmb(pyzjh,bmmc) values('hs','黑色')")).exec();

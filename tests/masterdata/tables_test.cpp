@@ -1,19 +1,17 @@
 #include "core/query.h"
 #include "masterdata/lookuprules.h"
 #include "masterdata/mastertables.h"
+#include "support/drive.h"
 #include "support/testenv.h"
 
 using namespace Master;
 
 namespace {
 
+using namespace drive;
+
 class TablesTest : public DbTest {
 protected:
-    static QStringList column(Query& q, const char* field) {
-        QStringList out;
-        for (q.first(); !q.eof(); q.next()) out << q.str(QString::fromUtf8(field));
-        return out;
-    }
     static int count(const char* table) {
         return int(Query().sql(QStringLiteral("select count(*) as expr1000 from %1").arg(QString::fromUtf8(table)))
                        .open()

@@ -4,6 +4,7 @@
 #include "masterdata/masterwindows.h"
 #include "masterdata/partnerwindows.h"
 #include "support/modal.h"
+#include "support/drive.h"
 #include "support/testenv.h"
 
 #include <QComboBox>
@@ -12,6 +13,8 @@
 #include <QTest>
 
 namespace {
+
+using namespace drive;
 
 // A small window declared the way the real ones are.
 class ToyForm : public MasterForm {
@@ -95,16 +98,6 @@ protected:
         for (q.first(); !q.eof(); q.next()) out << q.str(QString::fromUtf8(field));
         q.setRow(keep);
         return out;
-    }
-    static void click(QWidget* w, const char* name) {
-        auto* b = w->findChild<QPushButton*>(QString::fromLatin1(name));
-        ASSERT_TRUE(b) << name;
-        b->click();
-    }
-    static void type(QWidget* w, const char* name, const QString& text) {
-        auto* e = w->findChild<QLineEdit*>(QString::fromLatin1(name));
-        ASSERT_TRUE(e) << name;
-        e->setText(text);
     }
 };
 
