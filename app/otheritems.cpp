@@ -20,12 +20,6 @@ const Interval kIntervals[] = {
     {"二级维护", 120}, {"一级评定", 365}, {"道路运输证", 365}, {"车辆行驶证", 365}, {"罐体检测", 365},
 };
 
-QDate readDate(const QString& text) {
-    QDate d;
-    if (!Fmt::parseDate(text, &d)) throw InputError{QStringLiteral("“%1”不是正确的日期！").arg(text)};
-    return d;
-}
-
 QVariant dateOrNull(const QDate& d) { return d.isValid() ? QVariant(d) : QVariant(QMetaType::fromType<QDateTime>()); }
 
 QString fleetOf(const QString& plate) {
@@ -84,8 +78,8 @@ QString CheckOtherItem(const OtherItem& item) {
 }
 
 QString SaveOtherItem(const OtherItem& item) {
-    const QDate done = readDate(item.blrq);
-    const QDate due = item.dqrq.isEmpty() ? QDate() : readDate(item.dqrq);
+    const QDate done = Fmt::requireDate(item.blrq);
+    const QDate due = item.dqrq.isEmpty() ? QDate() : Fmt::requireDate(item.dqrq);
     const QString fleet = fleetOf(item.cphm);
 
     auto bindItem = [&](Query& q) {
@@ -160,8 +154,8 @@ void DeleteOtherItem(qint64 iid, const QString& djh) {
 void OpenOtherItems(Query& q, const OtherItemFilter& f) {
     q.sql(QStringLiteral("select * from x_qttxb where cphm like :cphm "))
         .bind(QStringLiteral("cphm"), f.plate + QStringLiteral("%"));
-    if (!f.from.isEmpty()) q.add(QStringLiteral(" and blrq>= :rq0 ")).bind(QStringLiteral("rq0"), readDate(f.from));
-    if (!f.to.isEmpty()) q.add(QStringLiteral(" and blrq<= :rq1 ")).bind(QStringLiteral("rq1"), readDate(f.to));
+    if (!f.from.isEmpty()) q.add(QStringLiteral(" and blrq>= :rq0 ")).bind(QStringLiteral("rq0"), Fmt::requireDate(f.from));
+    if (!f.to.isEmpty()) q.add(QStringLiteral(" and blrq<= :rq1 ")).bind(QStringLiteral("rq1"), Fmt::requireDate(f.to));
     if (f.name != QStringLiteral("所有")) q.add(QStringLiteral(" and xmmc= :xmmc ")).bind(QStringLiteral("xmmc"), f.name);
     q.add(QStringLiteral(" order by djh "));
     q.open();

@@ -1,5 +1,7 @@
 #include "core/formats.h"
 
+#include "core/guard.h"
+
 #include <QFile>
 #include <QRegularExpression>
 
@@ -30,9 +32,10 @@ bool parseDate(const QString& text, QDate* out) {
     return true;
 }
 
-QDate parseDateOr(const QString& text, const QDate& fallback) {
+QDate requireDate(const QString& text) {
     QDate d;
-    return parseDate(text, &d) ? d : fallback;
+    if (!parseDate(text, &d)) throw InputError{QStringLiteral("“%1”不是正确的日期！").arg(text)};
+    return d;
 }
 
 QString number(double v) {

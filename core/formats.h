@@ -17,7 +17,9 @@ QString dateTime(const QDateTime& dt);        // yyyy-MM-dd, plus " H:mm:ss" whe
 QString time(const QTime& t);                 // H:mm:ss
 // Strict yyyy-MM-dd (one- or two-digit month and day accepted); 2023-02-29 is refused.
 bool parseDate(const QString& text, QDate* out);
-QDate parseDateOr(const QString& text, const QDate& fallback = {});
+// The date of a typed text; a text that is no date ends the handler with a message
+// (throws InputError, see Guarded).
+QDate requireDate(const QString& text);
 // Shortest text with 15 significant digits: 500 -> "500", 0.1+0.2 -> "0.3".
 QString number(double v);
 // A field value as a grid or export shows it.

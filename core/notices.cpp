@@ -8,12 +8,6 @@
 
 namespace {
 
-QDate readDate(const QString& text) {
-    QDate d;
-    if (!Fmt::parseDate(text, &d)) throw InputError{QStringLiteral("“%1”不是正确的日期！").arg(text)};
-    return d;
-}
-
 // Seconds only: both databases keep the same value.
 QDateTime nowToTheSecond() {
     const QDateTime now = QDateTime::currentDateTime();
@@ -66,8 +60,8 @@ void OpenAllNotices(Query& q) { q.sql(QStringLiteral("select * from cl_gbb  orde
 void OpenNotices(Query& q, const NoticeFilter& f) {
     q.sql(QStringLiteral("select * from cl_gbb where bz1 like :bz1 "))
         .bind(QStringLiteral("bz1"), QStringLiteral("%") + f.title + QStringLiteral("%"));
-    if (!f.from.isEmpty()) q.add(QStringLiteral(" and drq>= :rq0 ")).bind(QStringLiteral("rq0"), readDate(f.from));
-    if (!f.to.isEmpty()) q.add(QStringLiteral(" and drq<= :rq1 ")).bind(QStringLiteral("rq1"), readDate(f.to));
+    if (!f.from.isEmpty()) q.add(QStringLiteral(" and drq>= :rq0 ")).bind(QStringLiteral("rq0"), Fmt::requireDate(f.from));
+    if (!f.to.isEmpty()) q.add(QStringLiteral(" and drq<= :rq1 ")).bind(QStringLiteral("rq1"), Fmt::requireDate(f.to));
     if (!f.sender.isEmpty()) q.add(QStringLiteral(" and fjr= :fjr ")).bind(QStringLiteral("fjr"), f.sender);
     q.add(QStringLiteral(" order by iid "));
     q.open();

@@ -6,6 +6,7 @@
 #include "core/query.h"
 #include "core/session.h"
 #include "masterdata/lookupdialogs.h"
+#include "support/drive.h"
 #include "support/fixtures.h"
 #include "support/modal.h"
 #include "support/testenv.h"
@@ -26,11 +27,7 @@ protected:
         AddVehicle("甘A001", "一车队");
         SessionUserName = "李四";
     }
-    static int rows(const char* table) {
-        Query q;
-        q.sql(QStringLiteral("select count(*) as expr1000 from %1").arg(QString::fromLatin1(table))).open();
-        return int(q.integer("expr1000"));
-    }
+    static int rows(const char* table) { return drive::rowCount(table); }
 };
 
 TEST_F(OtherItemWindowsTest, DialogProposesTheDueDateAndSavesOneItemAfterAnother) {

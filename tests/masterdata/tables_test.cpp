@@ -12,11 +12,7 @@ using namespace drive;
 
 class TablesTest : public DbTest {
 protected:
-    static int count(const char* table) {
-        return int(Query().sql(QStringLiteral("select count(*) as expr1000 from %1").arg(QString::fromUtf8(table)))
-                       .open()
-                       .integer("expr1000"));
-    }
+    static int count(const char* table) { return rowCount(table); }
 };
 
 TEST_F(TablesTest, GoodsTypeSaveReplacesTheNameInOneStep) {

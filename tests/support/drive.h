@@ -12,6 +12,13 @@ namespace drive {
 // Runs one statement on the main database (fixture rows).
 inline void exec(const char* sql) { Query().sql(QString::fromUtf8(sql)).exec(); }
 
+// The number of rows of a table.
+inline int rowCount(const char* table) {
+    return int(Query().sql(QStringLiteral("select count(*) as expr1000 from %1").arg(QString::fromLatin1(table)))
+                   .open()
+                   .integer("expr1000"));
+}
+
 // Clicks the button with that object name inside w.
 inline void click(QWidget* w, const char* name) {
     auto* b = w->findChild<QPushButton*>(QString::fromLatin1(name));
