@@ -138,22 +138,9 @@ QByteArray Biff2Writer::labelBytes(const QString& text) {
 }
 
 QMetaType::Type CellKind(const QVariant& v) {
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-        return QMetaType::LongLong;
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return QMetaType::Double;
-    default:
-        return QMetaType::QString;
-    }
+    if (Fmt::isIntegerType(v.typeId())) return QMetaType::LongLong;
+    if (Fmt::isNumberType(v.typeId())) return QMetaType::Double;
+    return QMetaType::QString;
 }
 
 void Biff2Writer::writeValue(int row, int column, const QVariant& value, QMetaType::Type nullType) {

@@ -17,21 +17,7 @@
 
 namespace {
 
-bool isNumberType(int typeId) {
-    switch (typeId) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
+using Fmt::isNumberType;
 
 bool truthy(const QVariant& v) {
     if (v.isNull()) return false;

@@ -43,6 +43,26 @@ QString number(double v) {
     return QString::number(v, 'g', 15);
 }
 
+bool isIntegerType(int typeId) {
+    switch (typeId) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isNumberType(int typeId) {
+    return isIntegerType(typeId) || typeId == QMetaType::Double || typeId == QMetaType::Float;
+}
+
 QString cell(const QVariant& v) {
     if (v.isNull()) return {};
     switch (v.typeId()) {

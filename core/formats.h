@@ -22,6 +22,10 @@ bool parseDate(const QString& text, QDate* out);
 QDate requireDate(const QString& text);
 // Shortest text with 15 significant digits: 500 -> "500", 0.1+0.2 -> "0.3".
 QString number(double v);
+// Whether a field value of this type is a number (integer or floating point).
+bool isNumberType(int typeId);
+bool isIntegerType(int typeId);
+
 // A field value as a grid or export shows it.
 QString cell(const QVariant& v);
 
