@@ -32,6 +32,22 @@ bool parseDate(const QString& text, QDate* out) {
     return true;
 }
 
+bool parseDateTime(const QString& text, QDateTime* out) {
+    static const QRegularExpression re(
+        QStringLiteral("^\\s*(\\d{4}-\\d{1,2}-\\d{1,2})(?:\\s+(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?)?\\s*$"));
+    const auto m = re.match(text);
+    if (!m.hasMatch()) return false;
+    QDate d;
+    if (!parseDate(m.captured(1), &d)) return false;
+    QTime t(0, 0);
+    if (!m.captured(2).isEmpty()) {
+        t = QTime(m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).isEmpty() ? 0 : m.captured(4).toInt());
+        if (!t.isValid()) return false;
+    }
+    if (out) *out = QDateTime(d, t);
+    return true;
+}
+
 QDate requireDate(const QString& text) {
     QDate d;
     if (!parseDate(text, &d)) throw InputError{QStringLiteral("“%1”不是正确的日期！").arg(text)};

@@ -17,6 +17,9 @@ QString dateTime(const QDateTime& dt);        // yyyy-MM-dd, plus " H:mm:ss" whe
 QString time(const QTime& t);                 // H:mm:ss
 // Strict yyyy-MM-dd (one- or two-digit month and day accepted); 2023-02-29 is refused.
 bool parseDate(const QString& text, QDate* out);
+// A date with an optional time, as the forms write them: yyyy-MM-dd, optionally followed
+// by H:mm or H:mm:ss.
+bool parseDateTime(const QString& text, QDateTime* out = nullptr);
 // The date of a typed text; a text that is no date ends the handler with a message
 // (throws InputError, see Guarded).
 QDate requireDate(const QString& text);

@@ -2,49 +2,13 @@
 
 #include "core/formats.h"
 #include "core/guard.h"
+#include "core/ledger.h"
+#include "core/session.h"
 
-#include <QRegularExpression>
 
 namespace Master {
 
-QString Pattern(const QString& text, Match match) {
-    switch (match) {
-    case Match::Prefix: return text + QStringLiteral("%");
-    case Match::Contains: return QStringLiteral("%") + text + QStringLiteral("%");
-    case Match::Exact: break;
-    }
-    return text;
-}
-
-void BuildSearch(Query& q, const SearchSpec& desc, const QStringList& boxes) {
-    q.sql(desc.head);
-    QList<QPair<QString, QString>> binds;
-    for (const SearchPiece& p : desc.pieces) {
-        const QString text = p.box < boxes.size() ? boxes.at(p.box) : QString();
-        if (text.isEmpty() && !p.always) continue;
-        q.add(p.condition);
-        for (const QString& name : p.params) binds.append({name, Pattern(text, p.match)});
-    }
-    for (const auto& b : binds) q.bind(b.first, b.second);
-    if (desc.extra) desc.extra(q, boxes);
-    if (!desc.tail.isEmpty()) q.add(desc.tail);
-}
-
-bool ParseDateTimeText(const QString& text, QDateTime* out) {
-    static const QRegularExpression re(
-        QStringLiteral("^\\s*(\\d{4}-\\d{1,2}-\\d{1,2})(?:\\s+(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?)?\\s*$"));
-    const auto m = re.match(text);
-    if (!m.hasMatch()) return false;
-    QDate d;
-    if (!Fmt::parseDate(m.captured(1), &d)) return false;
-    QTime t(0, 0);
-    if (!m.captured(2).isEmpty()) {
-        t = QTime(m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).isEmpty() ? 0 : m.captured(4).toInt());
-        if (!t.isValid()) return false;
-    }
-    if (out) *out = QDateTime(d, t);
-    return true;
-}
+bool ParseDateTimeText(const QString& text, QDateTime* out) { return Fmt::parseDateTime(text, out); }
 
 QVariant BindValue(const Column& column, const QString& text) {
     switch (column.kind) {
@@ -89,12 +53,22 @@ std::optional<Refusal> RunChecks(const QList<Check>& checks, const Texts& texts)
 
 namespace {
 
-QList<QVariant> bindValues(const RecordSpec& desc, const Texts& texts) {
-    // Every value is converted before the first statement runs, so a bad number or date
-    // writes nothing.
-    QList<QVariant> values;
-    for (const Column& c : desc.columns) values << BindValue(c, TextOf(texts, c.name));
+// Every value is converted before the first statement runs, so a bad number or date writes
+// nothing.
+Values bindValues(const RecordSpec& desc, const Texts& texts) {
+    Values values;
+    for (const Column& c : desc.columns) values.insert(c.name.toLower(), BindValue(c, TextOf(texts, c.name)));
+    for (const auto& c : desc.computed) values.insert(c.first.toLower(), c.second());
     return values;
+}
+
+// The record's columns in statement order: the form's, the computed ones, the fleet.
+ColumnValues rowValues(const RecordSpec& desc, const Saved& saved) {
+    ColumnValues out;
+    for (const Column& c : desc.columns) out.append({c.name, saved.value(c.name)});
+    for (const auto& c : desc.computed) out.append({c.first, saved.value(c.first)});
+    if (!desc.plateColumn.isEmpty()) out.append({desc.fleetColumn, saved.fleet});
+    return out;
 }
 
 bool hasDuplicate(const RecordSpec& desc, const Texts& texts, qint64 exceptIid) {
@@ -111,42 +85,132 @@ bool hasDuplicate(const RecordSpec& desc, const Texts& texts, qint64 exceptIid) 
     return q.integer(QStringLiteral("expr1001")) > 0;
 }
 
+// The fleet of the record's vehicle: into the values and CurrentFleet.
+void takeFleet(const RecordSpec& desc, Saved& saved) {
+    if (desc.plateColumn.isEmpty()) return;
+    saved.fleet = VehicleFleet(saved.text(desc.plateColumn));
+    saved.values.insert(desc.fleetColumn.toLower(), saved.fleet);
+    CurrentFleet = saved.fleet;
+}
+
+Ledger::Row ledgerRow(const RecordSpec& desc, const Saved& saved) {
+    const LedgerSpec& l = *desc.ledger;
+    Ledger::Row r;
+    r.riid = l.riidIsRecord ? saved.iid : 0;
+    r.cphm = saved.text(desc.plateColumn.isEmpty() ? QStringLiteral("cphm") : desc.plateColumn);
+    r.fsrq = saved.value(l.date).toDateTime();
+    r.fylb = l.fylb;
+    r.je = saved.value(l.amount).toDouble();
+    r.jsrxm = l.handler.isEmpty() ? QString() : saved.text(l.handler);
+    r.sscd = saved.fleet;
+    r.srbz = l.srbz;
+    r.djh = saved.djh;
+    return r;
+}
+
+DueRows::Row dueRow(const DueSpec& d, const Saved& saved) {
+    DueRows::Row r;
+    r.key = saved.djh;
+    r.due = saved.value(d.due).toDate();
+    for (const auto& c : d.columns) r.columns.append({c.first, saved.value(c.second)});
+    return r;
+}
+
+bool applies(const std::function<bool(const Saved&)>& when, const Saved& saved) { return !when || when(saved); }
+
+// The ledger and due rows and the further writes of a saved record.
+void writeDependents(const RecordSpec& desc, const Saved& saved) {
+    if (desc.ledger && applies(desc.ledger->when, saved)) {
+        const Ledger::Row row = ledgerRow(desc, saved);
+        if (!saved.isEdit) {
+            Ledger::insert(row);
+        } else if (!saved.djh.isEmpty()) {
+            Ledger::rewrite(Ledger::Match::documentNo(saved.djh, desc.ledger->categoryOnEdit ? desc.ledger->fylb : QString()),
+                            row);
+        }
+    }
+    if (desc.due && desc.due->table) {
+        const DueSpec& d = *desc.due;
+        const bool wanted = applies(d.when, saved);
+        if (!saved.isEdit) {
+            if (wanted) DueRows::insert(*d.table, dueRow(d, saved));
+        } else if (!saved.djh.isEmpty()) {
+            if (wanted && d.followEdits) {
+                DueRows::save(*d.table, dueRow(d, saved));
+            } else if (wanted) {
+                DueRows::rewrite(*d.table, dueRow(d, saved));
+            } else if (d.followEdits) {
+                DueRows::remove(*d.table, saved.djh);
+            }
+        }
+    }
+    if (desc.alsoWrite) desc.alsoWrite(saved);
+}
+
 }  // namespace
 
-std::optional<Refusal> InsertRecord(const RecordSpec& desc, const Texts& texts, qint64* newIid) {
-    if (auto r = RunChecks(desc.checks, texts)) return r;
-    const QList<QVariant> values = bindValues(desc, texts);
-    if (hasDuplicate(desc, texts, 0)) return Refusal{desc.duplicateMessage, {}};
-    QStringList names, params;
-    for (const Column& c : desc.columns) {
-        names << c.name;
-        params << QStringLiteral(":") + c.name;
-    }
+QString VehicleFleet(const QString& plate) {
     Query q;
-    q.sql(QStringLiteral("insert into %1(%2) values(%3)").arg(desc.table, names.join(u','), params.join(u',')));
-    for (int i = 0; i < desc.columns.size(); ++i) q.bind(desc.columns.at(i).name, values.at(i));
+    q.sql(QStringLiteral("select sscd from cl_cldab where cphm= :cphm ")).bind(QStringLiteral("cphm"), plate).open();
+    return q.isEmpty() ? QString() : q.str(QStringLiteral("sscd"));
+}
+
+std::optional<Refusal> InsertRecord(const RecordSpec& desc, const Texts& texts, qint64* newIid, QString* number) {
+    if (auto r = RunChecks(desc.checks, texts)) return r;
+    Saved saved;
+    saved.values = bindValues(desc, texts);
+    if (hasDuplicate(desc, texts, 0)) return Refusal{desc.duplicateMessage, {}};
+    takeFleet(desc, saved);
+
+    auto write = [&](const QString& djh) {
+        saved.djh = djh;
+        ColumnValues row = rowValues(desc, saved);
+        if (desc.numbered) {
+            saved.values.insert(QStringLiteral("djh"), djh);
+            row.append({QStringLiteral("djh"), djh});
+        }
+        saved.iid = InsertRow(desc.table, row);
+        writeDependents(desc, saved);
+    };
     try {
-        const qint64 id = q.insertReturningId();
-        if (newIid) *newIid = id;
+        if (desc.numbered) {
+            const QString saved_no = SaveWithDocumentNo(*desc.numbered, write, TextOf(texts, QStringLiteral("djh")));
+            if (number) *number = saved_no;
+        } else {
+            Transaction tx;
+            write(QString());
+            tx.commit();
+        }
     } catch (const DbError& e) {
         if (e.isUniqueViolation() && !desc.duplicateMessage.isEmpty()) return Refusal{desc.duplicateMessage, {}};
         throw;
     }
+    if (newIid) *newIid = saved.iid;
     return std::nullopt;
 }
 
 std::optional<Refusal> UpdateRecord(const RecordSpec& desc, const Texts& texts, qint64 iid) {
     if (auto r = RunChecks(desc.checks, texts)) return r;
-    const QList<QVariant> values = bindValues(desc, texts);
+    Saved saved;
+    saved.isEdit = true;
+    saved.iid = iid;
+    saved.values = bindValues(desc, texts);
     if (desc.checkDuplicateOnUpdate && hasDuplicate(desc, texts, iid)) return Refusal{desc.duplicateMessage, {}};
-    QStringList sets;
-    for (const Column& c : desc.columns) sets << QStringLiteral("%1= :%1").arg(c.name);
-    Query q;
-    q.sql(QStringLiteral("update %1 set %2 where iid= :iid").arg(desc.table, sets.join(u',')));
-    for (int i = 0; i < desc.columns.size(); ++i) q.bind(desc.columns.at(i).name, values.at(i));
-    q.bind(QStringLiteral("iid"), iid);
+    takeFleet(desc, saved);
     try {
-        q.exec();
+        Transaction tx;
+        if (desc.numbered) {
+            // The number is the stored one: the ledger and due rows are found by it.
+            Query q;
+            q.sql(QStringLiteral("select djh from %1 where iid= :iid").arg(desc.table)).bind(QStringLiteral("iid"), iid).open();
+            if (q.isEmpty()) throw DbError(QStringLiteral("该记录已被删除，无法修改！"));
+            saved.djh = q.str(QStringLiteral("djh"));
+            saved.values.insert(QStringLiteral("djh"), saved.djh);
+        }
+        if (UpdateRows(desc.table, rowValues(desc, saved), {{QStringLiteral("iid"), iid}}) == 0)
+            throw DbError(QStringLiteral("该记录已被删除，无法修改！"));
+        writeDependents(desc, saved);
+        tx.commit();
     } catch (const DbError& e) {
         if (e.isUniqueViolation() && !desc.duplicateMessage.isEmpty()) return Refusal{desc.duplicateMessage, {}};
         throw;
@@ -160,6 +224,50 @@ int DeleteRow(const QString& table, qint64 iid) {
 
 QString DeleteQuestion(const QString& name) {
     return QStringLiteral("您确定要删除") + name + QStringLiteral("记录吗？");
+}
+
+}  // namespace Master
+
+namespace Master {
+
+DeleteStep DeleteBy(const QString& table, const QString& column, const QString& rowField) {
+    DeleteStep s;
+    s.table = table;
+    s.keys = {{column, rowField.isEmpty() ? column : rowField}};
+    return s;
+}
+
+DeleteStep DeleteRun(std::function<void(const Query& row)> run) {
+    DeleteStep s;
+    s.run = std::move(run);
+    return s;
+}
+
+void RunDeleteOrder(const QList<DeleteStep>& steps, const Query& row) {
+    Transaction tx;
+    for (const DeleteStep& s : steps) {
+        if (s.run) {
+            s.run(row);
+            continue;
+        }
+        ColumnValues keys;
+        for (const auto& k : s.keys) keys.append({k.first, row.value(k.second)});
+        keys.append(s.fixed);
+        if (!s.tolerant) {
+            DeleteRows(s.table, keys);
+            continue;
+        }
+        // A tolerant step may fail without spoiling the transaction of the others.
+        Query sp;
+        sp.sql(QStringLiteral("savepoint tolerant_step")).exec();
+        try {
+            DeleteRows(s.table, keys);
+            sp.sql(QStringLiteral("release savepoint tolerant_step")).exec();
+        } catch (const DbError&) {
+            sp.sql(QStringLiteral("rollback to savepoint tolerant_step")).exec();
+        }
+    }
+    tx.commit();
 }
 
 }  // namespace Master

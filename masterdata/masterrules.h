@@ -1,5 +1,9 @@
 #pragma once
 #include "core/query.h"
+#include "core/duerows.h"
+#include "core/numbering.h"
+#include "core/search.h"
+#include "core/tablewrite.h"
 
 #include <QHash>
 #include <QList>
@@ -14,37 +18,14 @@
 // these specs; the widgets in masterwindows.h only carry texts to and from them.
 namespace Master {
 
-// How a search box's text becomes a parameter.
-enum class Match {
-    Prefix,    // text + "%"
-    Contains,  // "%" + text + "%"
-    Exact,     // the text itself
-};
-
-QString Pattern(const QString& text, Match match);
-
-// One condition of a list search, appended when its box is not empty (or always).
-struct SearchPiece {
-    int box = 0;               // index into the box texts (0 for Edit1, 1 for Edit2, ...)
-    QString condition;         // for example " and (pyzjh like :t0 or ygxm like :t1)"
-    QStringList params;        // each bound with the box's text under `match`
-    Match match = Match::Prefix;
-    bool always = false;       // also when the box is empty (its pattern then matches all)
-};
-
-// A list search: head, conditions, then the tail (usually " order by iid ").
-struct SearchSpec {
-    QString head;
-    QList<SearchPiece> pieces;
-    QString tail;
-    // Further conditions a window adds after the pieces (fleet scope, date ranges).
-    std::function<void(Query&, const QStringList& boxes)> extra;
-
-    bool isEmpty() const { return head.isEmpty(); }
-};
+// The list searches are the shared ones of core/search.h.
+using Search::Match;
+using Search::Pattern;
+using SearchPiece = Search::Piece;
+using SearchSpec = Search::Spec;
 
 // Replaces q's statement with the search over the box texts (q is left unopened).
-void BuildSearch(Query& q, const SearchSpec& desc, const QStringList& boxes);
+inline void BuildSearch(Query& q, const SearchSpec& desc, const QStringList& boxes) { Search::Build(q, desc, boxes); }
 
 // How a field's text is bound.
 enum class Kind {
@@ -75,6 +56,44 @@ struct Refusal {
     QString column;     // the field to focus, empty for none
 };
 
+using Values = QHash<QString, QVariant>;  // bound values by lower-case column name
+
+// What a save wrote, handed to the record's further writes (inside its transaction).
+struct Saved {
+    qint64 iid = 0;        // the record's row
+    QString djh;           // its number (numbered records)
+    QString fleet;         // the fleet taken from the vehicle (CurrentFleet)
+    Values values;         // every bound value: columns, computed values, fleet, djh
+    bool isEdit = false;
+
+    QVariant value(const QString& column) const { return values.value(column.toLower()); }
+    QString text(const QString& column) const { return value(column).toString(); }
+};
+
+// The expense ledger row of a record (cl_xhmxb, core/ledger.h), from its columns.
+struct LedgerSpec {
+    QString fylb;                  // the category, a fixed word ("规费费用")
+    QString amount;                // column of the amount (Je)
+    QString date;                  // column of the date (Fsrq)
+    QString handler;               // column of the handler (Jsrxm); empty: none
+    QString srbz = QStringLiteral("支出");
+    bool riidIsRecord = false;     // riid = the record's iid (otherwise 0)
+    bool categoryOnEdit = false;   // an edit finds the row by number and category, not number alone
+    std::function<bool(const Saved&)> when;   // written only when true (always when unset)
+};
+
+// The due row of a record (core/duerows.h): the table, and each due-row column with the
+// record column it copies. The key is the record's number.
+struct DueSpec {
+    const DueRows::Table* table = nullptr;
+    QString due;                                 // record column of the due date
+    QList<QPair<QString, QString>> columns;      // due-row column <- record column
+    std::function<bool(const Saved&)> when;      // written only when true (always when unset)
+    // Edits: false rewrites the existing due row only; true also adds it when it is missing
+    // and removes it when `when` fails (a due date added or cleared by the edit).
+    bool followEdits = false;
+};
+
 // The row a form writes.
 struct RecordSpec {
     QString table;
@@ -83,6 +102,21 @@ struct RecordSpec {
     QStringList duplicateColumns;     // rows equal in all of these are refused; empty: no check
     QString duplicateMessage;
     bool checkDuplicateOnUpdate = false;  // the count runs on insert only unless set
+
+    // ---- business records (numbered, in the vehicle's fleet, with ledger and due rows)
+    // Numbered kinds: column djh holds the number the form showed (text "djh"); an insert
+    // takes the next free number when another workstation took it (SaveWithDocumentNo).
+    std::optional<DocKind> numbered;
+    // The fleet of the vehicle with this plate column goes into fleetColumn and CurrentFleet
+    // (empty when the plate is not in the vehicle archive).
+    QString plateColumn;
+    QString fleetColumn = QStringLiteral("sscd");
+    // Values not on the form, computed at the save ({"czy", [] { return SessionUserCode; }}).
+    QList<QPair<QString, std::function<QVariant()>>> computed;
+    std::optional<LedgerSpec> ledger;
+    std::optional<DueSpec> due;
+    // Further writes of the save, in its transaction (balances: relative updates).
+    std::function<void(const Saved&)> alsoWrite;
 };
 
 using Texts = QHash<QString, QString>;  // field texts by column name (compared without case)
@@ -101,11 +135,47 @@ std::optional<Refusal> RunChecks(const QList<Check>& checks, const Texts& texts)
 
 // Checks, counts duplicates, inserts. A unique-key violation (another workstation saved the
 // same name meanwhile) is refused with the duplicate message like the count.
-std::optional<Refusal> InsertRecord(const RecordSpec& desc, const Texts& texts, qint64* newIid = nullptr);
+// Every write of the save (record, ledger row, due row, alsoWrite) runs in one transaction:
+// on any error nothing of it stays. `number` receives the number saved (numbered kinds).
+std::optional<Refusal> InsertRecord(const RecordSpec& desc, const Texts& texts, qint64* newIid = nullptr,
+                                    QString* number = nullptr);
 
-// Checks and updates the row `iid`. A unique-key violation is refused with the duplicate
-// message.
+// Checks and updates the row `iid` with its ledger and due rows, in one transaction. A
+// unique-key violation is refused with the duplicate message; a row that is gone (deleted
+// at another workstation) ends the save with "该记录已被删除，无法修改！".
 std::optional<Refusal> UpdateRecord(const RecordSpec& desc, const Texts& texts, qint64 iid);
+
+// The fleet of a vehicle (cl_cldab.sscd), empty when the plate is not in the archive.
+QString VehicleFleet(const QString& plate);
+
+// One statement of a list's delete order: delete from `table` where each key column equals
+// the field of the list's current row (a document number as text, a row id as an integer)
+// and each fixed column its value. A tolerant step's database error is swallowed (its
+// rows stay; the other steps go on).
+struct DeleteStep {
+    QString table;
+    QList<QPair<QString, QString>> keys;   // table column <- field of the current row
+    ColumnValues fixed;                    // further conditions: {"Fylb", "年检费用"}
+    bool tolerant = false;
+    std::function<void(const Query& row)> run;   // a step of its own instead of the delete
+
+    DeleteStep& where(const QString& column, const QVariant& value) {
+        fixed.append({column, value});
+        return *this;
+    }
+    DeleteStep& tolerate() {
+        tolerant = true;
+        return *this;
+    }
+};
+// delete from table where column = the row's field (`rowField`, default the same name).
+DeleteStep DeleteBy(const QString& table, const QString& column, const QString& rowField = {});
+// A step that runs code (e.g. giving a vehicle back its state before its leave row goes).
+DeleteStep DeleteRun(std::function<void(const Query& row)> run);
+
+// Runs the steps in order in one transaction, keys read from q's current row: a failing
+// step (not tolerant) leaves every row as it was.
+void RunDeleteOrder(const QList<DeleteStep>& steps, const Query& row);
 
 // Deletes the one row the user chose.
 int DeleteRow(const QString& table, qint64 iid);

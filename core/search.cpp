@@ -1,0 +1,124 @@
+#include "core/search.h"
+
+#include "core/formats.h"
+#include "core/guard.h"
+#include "core/rights.h"
+#include "core/session.h"
+
+namespace Search {
+
+QString Pattern(const QString& text, Match match) {
+    switch (match) {
+    case Match::Prefix: return text + QStringLiteral("%");
+    case Match::Contains: return QStringLiteral("%") + text + QStringLiteral("%");
+    case Match::Exact: break;
+    }
+    return text;
+}
+
+std::optional<QString> ScopedFleet(const QString& chosen) {
+    if (SessionFleet != kAllFleets) return SessionFleet;
+    if (chosen.isEmpty() || chosen == kAllFleets) return std::nullopt;
+    return chosen;
+}
+
+void Build(Query& q, const Spec& spec, const QStringList& boxes) {
+    q.close();
+    q.sql(spec.head);
+    QList<QPair<QString, QVariant>> binds;
+    for (const Piece& p : spec.pieces) {
+        const QString text = p.box >= 0 && p.box < boxes.size() ? boxes.at(p.box) : QString();
+        QVariant value;
+        switch (p.bind) {
+        case Bind::Fleet: {
+            const auto fleet = ScopedFleet(text);
+            if (!fleet) continue;
+            value = *fleet;
+            break;
+        }
+        case Bind::Date: {
+            if (text.trimmed().isEmpty()) continue;
+            QDateTime dt;
+            if (!Fmt::parseDateTime(text, &dt)) throw InputError{QStringLiteral("“%1”不是正确的日期！").arg(text)};
+            value = dt;
+            break;
+        }
+        case Bind::Pattern:
+            if (text.isEmpty() && !p.always) continue;
+            value = Pattern(text, p.match);
+            break;
+        case Bind::Text:
+            if (text.isEmpty() && !p.always) continue;
+            value = text;
+            break;
+        }
+        if (!p.skip.isEmpty() && text == p.skip) continue;
+        q.add(p.condition);
+        for (const QString& name : p.params) binds.append({name, value});
+    }
+    for (const auto& b : binds) q.bind(b.first, b.second);
+    if (spec.extra) spec.extra(q, boxes);
+    if (!spec.tail.isEmpty()) q.add(spec.tail);
+}
+
+QStringList FleetChoices(FleetSource source) {
+    QStringList out{kAllFleets};
+    Query q;
+    if (source == FleetSource::FleetTable) {
+        q.sql(QStringLiteral("select sscd from cl_sscdb order by iid")).open();
+    } else {
+        q.sql(QStringLiteral("select distinct sscd from cl_cldab")).open();
+    }
+    for (q.first(); !q.eof(); q.next()) {
+        const QString f = q.str(QStringLiteral("sscd"));
+        if (!f.isEmpty() && !out.contains(f)) out << f;
+    }
+    return out;
+}
+
+Piece PlatePiece(int box, Match match, const QString& column) {
+    Piece p;
+    p.box = box;
+    p.condition = QStringLiteral(" and %1 like :cphm ").arg(column);
+    p.params = {QStringLiteral("cphm")};
+    p.match = match;
+    p.always = true;
+    return p;
+}
+
+namespace {
+
+Piece datePiece(int box, const QString& column, const QString& param, const char* op) {
+    Piece p;
+    p.box = box;
+    p.condition = QStringLiteral(" and %1%2 :%3 ").arg(column, QString::fromLatin1(op), param);
+    p.params = {param};
+    p.bind = Bind::Date;
+    return p;
+}
+
+}  // namespace
+
+Piece DateFrom(int box, const QString& column, const QString& param) { return datePiece(box, column, param, ">="); }
+Piece DateTo(int box, const QString& column, const QString& param) { return datePiece(box, column, param, "<="); }
+
+Piece FleetPiece(int box, const QString& column) {
+    Piece p;
+    p.box = box;
+    p.condition = QStringLiteral(" and %1= :sscd ").arg(column);
+    p.params = {QStringLiteral("sscd")};
+    p.bind = Bind::Fleet;
+    return p;
+}
+
+Piece ChoicePiece(int box, const QString& column, const QString& param, const QString& skip) {
+    Piece p;
+    p.box = box;
+    p.condition = QStringLiteral(" and %1= :%2 ").arg(column, param);
+    p.params = {param};
+    p.bind = Bind::Text;
+    p.skip = skip;
+    return p;
+}
+
+}  // namespace Search
