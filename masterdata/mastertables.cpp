@@ -28,6 +28,21 @@ SearchPiece piece(int box, const char* condition, QStringList params, Match matc
 
 }  // namespace
 
+TableDef RecordTable(const QString& table, const QString& dateColumn, Match plate, FleetScope fleet) {
+    TableDef d;
+    d.table = table;
+    d.reload.head = QStringLiteral("select * from %1 where 1=1 ").arg(table);
+    if (fleet != FleetScope::None) d.reload.pieces = {Search::FleetPiece()};
+    d.reload.tail = QStringLiteral(" order by iid ");
+    d.search.head = QStringLiteral("select * from %1 where 1=1 ").arg(table);
+    d.search.pieces = {Search::PlatePiece(0, plate), Search::DateFrom(1, dateColumn), Search::DateTo(2, dateColumn)};
+    if (fleet != FleetScope::None) d.search.pieces << Search::FleetPiece(fleet == FleetScope::Box ? 3 : -1);
+    d.search.tail = QStringLiteral(" order by iid ");
+    d.add.table = table;
+    d.edit.table = table;
+    return d;
+}
+
 TableDef CodeNames() {
     TableDef d;
     d.table = QStringLiteral("cl_xtbmb");

@@ -14,7 +14,24 @@ struct TableDef {
     RecordSpec add;        // the add form's row
     RecordSpec edit;       // the edit form's row (by iid)
     QString nameColumn;    // named in the delete question
+    // Record tables: the statement the dialogs reload the list with after a save (and the
+    // whole-table first load); wins over `load`.
+    SearchSpec reload;
 };
+
+// How a record list is restricted by fleet.
+enum class FleetScope {
+    Session,   // the operator's fleet unless he manages every fleet
+    Box,       // the fleet box (box 3); the operator's own fleet still applies
+    None,      // the table has no fleet column
+};
+
+// A business record table: the reload statement (every row in the session's fleet scope,
+// ordered by iid) and the 查询 "select * from table where cphm like :cphm" with the boxes
+// plate (0), date from (1) and date to (2) on `dateColumn`, and the fleet box (3) where the
+// scope is Box, ordered by iid.
+TableDef RecordTable(const QString& table, const QString& dateColumn, Match plate = Match::Prefix,
+                     FleetScope fleet = FleetScope::Session);
 
 TableDef CodeNames();      // cl_xtbmb
 TableDef Departments();    // cl_bmb

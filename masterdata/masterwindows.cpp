@@ -1,10 +1,12 @@
 #include "masterdata/masterwindows.h"
 
+#include "core/database.h"
 #include "core/datepicker.h"
 #include "core/export.h"
 #include "core/formats.h"
 #include "core/guard.h"
 #include "core/helpers.h"
+#include "core/numbering.h"
 #include "core/pinyin.h"
 #include "core/prompt.h"
 #include "core/rights.h"
@@ -22,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
@@ -30,51 +33,96 @@
 
 // ================================================================ list window
 
+namespace {
+
+struct DefaultButton {
+    ListWindowSpec::Button id;
+    const char* name;
+    const char* caption;
+};
+
+const DefaultButton kButtons[] = {{ListWindowSpec::Search, "bSearch", "查询"},
+                                  {ListWindowSpec::Add, "bAdd", "新增"},
+                                  {ListWindowSpec::Edit, "bEdit", "修改"},
+                                  {ListWindowSpec::Delete, "bDelete", "删除"},
+                                  {ListWindowSpec::Export, "bExport", "导出Excel"},
+                                  {ListWindowSpec::Close, "bClose", nullptr}};
+
+// The fleet box: "管理所有车队" and the fleets; an operator of one fleet sees his own, disabled.
+void fillFleetBox(QComboBox* box, Search::FleetSource source) {
+    box->clear();
+    box->addItems(Search::FleetChoices(source));
+    if (SessionFleet != kAllFleets) {
+        if (box->findText(SessionFleet) < 0) box->addItem(SessionFleet);
+        box->setCurrentIndex(box->findText(SessionFleet));
+        box->setEnabled(false);
+    } else {
+        box->setCurrentIndex(0);
+    }
+}
+
+}  // namespace
+
 MasterListWindow::MasterListWindow(const ListWindowSpec& desc, QWidget* parent) : QWidget(parent), m_spec(desc) {
     setWindowTitle(desc.caption);
     setAttribute(Qt::WA_DeleteOnClose);
     auto* outer = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
-    for (const SearchBoxSpec& b : desc.boxes) {
-        auto* label = new QLabel(b.label, this);
-        auto* edit = new QLineEdit(this);
-        edit->setObjectName(b.objectName);
-        edit->setMaximumWidth(160);
-        top->addWidget(label);
-        top->addWidget(edit);
-        m_boxes << edit;
+    buildBoxes(top);
+    if (!desc.note.isEmpty() && !desc.buttonsOnOwnRow) {
+        auto* note = new QLabel(desc.note, this);
+        note->setStyleSheet(desc.noteStyle);
+        top->addWidget(note);
     }
-    if (!desc.note.isEmpty()) top->addWidget(new QLabel(desc.note, this));
-    struct B {
-        ListWindowSpec::Button id;
-        const char* name;
-        QString caption;
-    };
-    const B all[] = {{ListWindowSpec::Search, "bSearch", QStringLiteral("查询")},
-                     {ListWindowSpec::Add, "bAdd", QStringLiteral("新增")},
-                     {ListWindowSpec::Edit, "bEdit", QStringLiteral("修改")},
-                     {ListWindowSpec::Delete, "bDelete", QStringLiteral("删除")},
-                     {ListWindowSpec::Export, "bExport", QStringLiteral("导出Excel")},
-                     {ListWindowSpec::Close, "bClose", desc.closeCaption}};
-    for (const B& b : all) {
+    QHBoxLayout* buttons = top;
+    if (desc.buttonsOnOwnRow) {
+        top->addStretch();
+        outer->addLayout(top);
+        buttons = new QHBoxLayout;
+    }
+    m_buttonRow = buttons;
+    for (const DefaultButton& b : kButtons) {
         if (!(desc.buttons & b.id)) continue;
-        auto* btn = new QPushButton(b.caption, this);
-        btn->setObjectName(QString::fromLatin1(b.name));
-        btn->setAutoDefault(false);
-        top->addWidget(btn);
-        m_buttons.insert(b.id, btn);
+        QString name = QString::fromLatin1(b.name);
+        QString caption = b.caption ? QString::fromUtf8(b.caption) : desc.closeCaption;
+        for (const ButtonSpec& named : desc.buttonNames) {
+            if (named.id != b.id) continue;
+            if (!named.objectName.isEmpty()) name = named.objectName;
+            if (!named.caption.isEmpty()) caption = named.caption;
+        }
+        m_buttons.insert(b.id, NamedButton(this, name, caption));
+        buttons->addWidget(m_buttons.value(b.id));
     }
-    top->addStretch();
-    outer->addLayout(top);
+    if (!desc.note.isEmpty() && desc.buttonsOnOwnRow) {
+        auto* note = new QLabel(desc.note, this);
+        note->setStyleSheet(desc.noteStyle);
+        buttons->addWidget(note);
+    }
+    buttons->addStretch();
+    outer->addLayout(buttons);
 
     m_grid = new DataGrid(this, QStringLiteral("DBGrid1"), desc.columns);
     m_grid->setQuery(&m_list);
     m_grid->setWheelMovesRow(desc.wheelMovesRow);
     outer->addWidget(m_grid, 1);
+    if (desc.detail) {
+        m_detailGrid = new DataGrid(this, desc.detail->objectName, desc.detail->columns);
+        m_detailGrid->setQuery(&m_detail);
+        outer->addWidget(m_detailGrid, 1);
+        connect(m_grid, &DataGrid::currentRowChanged, this, [this] { Guarded([&] { loadDetail(); }); });
+    }
     if (!desc.countLabel.isEmpty()) {
-        const CountBar counted = MakeCountBar(this, desc.countLabel, QStringLiteral("sb1"), QStringLiteral("sb1_count"));
+        const CountBar counted = MakeCountBar(this, desc.countLabel, desc.statusName, desc.countName);
         m_status = counted.bar;
         m_count = counted.count;
+        for (const TotalSpec& t : desc.totals) {
+            m_status->addWidget(new QLabel(t.label, this));
+            auto* sum = new QLabel(this);
+            sum->setObjectName(t.objectName);
+            sum->setMinimumWidth(90);
+            m_status->addWidget(sum);
+            m_totals << sum;
+        }
         outer->addWidget(m_status);
     }
 
@@ -90,32 +138,135 @@ MasterListWindow::MasterListWindow(const ListWindowSpec& desc, QWidget* parent) 
     if (QPushButton* btn = m_buttons.value(ListWindowSpec::Close)) connect(btn, &QPushButton::clicked, this, &QWidget::close);
     if (desc.storeClickedId)
         connect(m_grid, &DataGrid::rowClicked, this, [](qint64 iid) { SelectedRecordId = iid; });
+
+    // A date window shown in the date boxes: from today - N days to today.
+    if (desc.firstLoad == ListWindowSpec::FirstLoad::DateWindow && desc.windowDatesShown) {
+        const QStringList texts = windowTexts();
+        for (int i = 0; i < m_boxes.size(); ++i)
+            if (desc.boxes.at(i).type == SearchBoxSpec::Date) SetWidgetText(m_boxes.at(i), texts.at(i));
+    }
 }
 
 MasterListWindow::~MasterListWindow() = default;
 
+void MasterListWindow::buildBoxes(QHBoxLayout* row) {
+    QList<QLineEdit*> dateEdits;
+    for (const SearchBoxSpec& b : m_spec.boxes) {
+        row->addWidget(new QLabel(b.label, this));
+        QWidget* w = nullptr;
+        if (b.type == SearchBoxSpec::Choice || b.type == SearchBoxSpec::Fleet) {
+            auto* combo = new QComboBox(this);
+            combo->setObjectName(b.objectName);
+            if (b.type == SearchBoxSpec::Choice) {
+                combo->addItems(b.items);
+            } else {
+                Guarded([&] { fillFleetBox(combo, b.fleets); });
+            }
+            combo->setMinimumWidth(b.width > 0 ? b.width : 100);
+            w = combo;
+        } else {
+            QLineEdit* edit = NamedEdit(this, b.objectName);
+            edit->setMaximumWidth(b.width > 0 ? b.width : 160);
+            if (b.type == SearchBoxSpec::Date) dateEdits << edit;
+            w = edit;
+        }
+        row->addWidget(w);
+        m_boxes << w;
+        if (b.type == SearchBoxSpec::Date) {
+            auto* pick = NamedButton(this, b.pickerName.isEmpty() ? b.objectName + QStringLiteral("_pick") : b.pickerName,
+                                     QStringLiteral(">>>"));
+            row->addWidget(pick);
+        }
+    }
+    // Each date box's picker moves on to the next date box.
+    for (int i = 0; i < dateEdits.size(); ++i) {
+        const int box = int(m_boxes.indexOf(dateEdits.at(i)));
+        const SearchBoxSpec& b = m_spec.boxes.at(box);
+        auto* pick = findChild<QPushButton*>(b.pickerName.isEmpty() ? b.objectName + QStringLiteral("_pick") : b.pickerName);
+        AttachDatePicker(dateEdits.at(i), pick, i + 1 < dateEdits.size() ? dateEdits.at(i + 1) : nullptr);
+    }
+}
+
+QLineEdit* MasterListWindow::edit(int i) const { return qobject_cast<QLineEdit*>(m_boxes.value(i)); }
+
+QPushButton* MasterListWindow::addButton(const QString& caption, const QString& objectName) {
+    QPushButton* b = NamedButton(this, objectName, caption);
+    m_buttonRow->insertWidget(m_buttonRow->count() - 1, b);   // before the stretch
+    return b;
+}
+
 QStringList MasterListWindow::boxTexts() const {
     QStringList out;
-    for (QLineEdit* e : m_boxes) out << e->text();
+    for (QWidget* w : m_boxes) out << WidgetText(w);
     return out;
+}
+
+QStringList MasterListWindow::windowTexts() const {
+    QStringList texts = boxTexts();
+    const QDate today = QDate::currentDate();
+    int dates = 0;
+    for (int i = 0; i < texts.size(); ++i) {
+        if (m_spec.boxes.at(i).type != SearchBoxSpec::Date) continue;
+        texts[i] = Fmt::date(dates++ == 0 ? today.addDays(-m_spec.windowDays) : today);
+    }
+    return texts;
 }
 
 void MasterListWindow::refresh() {
     m_grid->reload();
-    if (m_count) m_count->setText(QString::number(m_list.isOpen() ? m_list.rowCount() : 0));
+    const bool open = m_list.isOpen();
+    if (m_count) m_count->setText(QString::number(open ? m_list.rowCount() : 0));
+    for (int i = 0; i < m_totals.size(); ++i) {
+        double sum = 0;
+        const int col = open ? m_list.fieldIndex(m_spec.totals.at(i).field) : -1;
+        if (col >= 0)
+            for (int r = 0; r < m_list.rowCount(); ++r) sum += m_list.valueAt(r, col).toDouble();
+        m_totals.at(i)->setText(Fmt::number(sum));
+    }
+    if (m_detailGrid) loadDetail();
+}
+
+void MasterListWindow::loadDetail() {
+    if (!m_list.isOpen() || m_list.isEmpty() || m_list.eof()) {
+        m_detail.close();
+    } else {
+        try {
+            m_spec.detail->load(m_detail, m_list);
+        } catch (...) {
+            m_detail.close();
+            m_detailGrid->reload();
+            throw;
+        }
+    }
+    m_detailGrid->reload();
 }
 
 QString MasterListWindow::countText() const { return m_count ? m_count->text() : QString(); }
+QString MasterListWindow::totalText(int i) const { return i < m_totals.size() ? m_totals.at(i)->text() : QString(); }
 
 void MasterListWindow::loadAll() {
-    if (m_spec.table.load.isEmpty()) {
-        Master::BuildSearch(m_list, m_spec.table.search, boxTexts());
-    } else {
-        m_list.sql(m_spec.table.load);
-    }
+    const Tables::TableDef& t = m_spec.table;
     try {
+        switch (m_spec.firstLoad) {
+        case ListWindowSpec::FirstLoad::Table:
+            if (!t.reload.isEmpty()) {
+                Master::BuildSearch(m_list, t.reload, {});
+            } else if (!t.load.isEmpty()) {
+                m_list.sql(t.load);
+            } else {
+                Master::BuildSearch(m_list, t.search, boxTexts());
+            }
+            break;
+        case ListWindowSpec::FirstLoad::DateWindow:
+            Master::BuildSearch(m_list, t.search, windowTexts());
+            break;
+        case ListWindowSpec::FirstLoad::OwnQuery:
+            Master::BuildSearch(m_list, t.search, boxTexts());
+            break;
+        }
         m_list.open();
     } catch (...) {
+        m_list.close();
         refresh();
         throw;
     }
@@ -123,10 +274,11 @@ void MasterListWindow::loadAll() {
 }
 
 void MasterListWindow::runSearch() {
-    Master::BuildSearch(m_list, m_spec.table.search, boxTexts());
     try {
+        Master::BuildSearch(m_list, m_spec.table.search, boxTexts());
         m_list.open();
     } catch (...) {
+        m_list.close();
         refresh();
         throw;
     }
@@ -141,6 +293,33 @@ void MasterListWindow::reopenList() {
     refresh();
 }
 
+void MasterListWindow::reloadTable() {
+    if (m_spec.table.reload.isEmpty()) {
+        loadAll();
+        return;
+    }
+    try {
+        Master::BuildSearch(m_list, m_spec.table.reload, {});
+        m_list.open();
+    } catch (...) {
+        m_list.close();
+        refresh();
+        throw;
+    }
+    refresh();
+}
+
+void MasterListWindow::reloadAfterSave(bool edit) {
+    if (m_spec.afterSave == ListWindowSpec::AfterSave::Search) {
+        runSearch();
+        refresh();
+    } else if (edit && m_spec.table.reload.isEmpty()) {
+        reopenList();
+    } else {
+        reloadTable();
+    }
+}
+
 void MasterListWindow::onSearch() {
     runSearch();
     if (!afterSearch()) {
@@ -148,6 +327,21 @@ void MasterListWindow::onSearch() {
         return;
     }
     refresh();
+}
+
+QDialog* MasterListWindow::createAddForm() {
+    if (!m_spec.addForm) return nullptr;
+    MasterForm* f = m_spec.addForm(this);
+    f->setAfterSave([this] { reloadAfterSave(false); });
+    return f;
+}
+
+QDialog* MasterListWindow::createEditForm() {
+    if (!m_spec.editForm) return nullptr;
+    MasterForm* f = m_spec.editForm(this);
+    f->fill(m_list);
+    f->setAfterSave([this] { reloadAfterSave(true); });
+    return f;
 }
 
 void MasterListWindow::onAdd() {
@@ -170,6 +364,16 @@ void MasterListWindow::onEdit() {
 }
 
 void MasterListWindow::afterEdit() {
+    switch (m_spec.afterEdit) {
+    case ListWindowSpec::AfterEdit::Search:
+        runSearch();
+        return;
+    case ListWindowSpec::AfterEdit::ReloadThenLocate:
+        reloadTable();
+        break;
+    case ListWindowSpec::AfterEdit::Locate:
+        break;
+    }
     if (m_list.isOpen() && m_list.locateId(SelectedRecordId)) m_grid->showQueryRow();
 }
 
@@ -179,17 +383,33 @@ void MasterListWindow::onDelete() {
     if (deleteCurrent()) refresh();
 }
 
+QString MasterListWindow::deleteQuestion() const {
+    switch (m_spec.deleteAsk) {
+    case ListWindowSpec::DeleteAsk::Name: return Master::DeleteQuestion(m_list.str(m_spec.table.nameColumn));
+    case ListWindowSpec::DeleteAsk::Plate: return Master::DeleteQuestion(m_list.str(QStringLiteral("cphm")));
+    case ListWindowSpec::DeleteAsk::Plain: break;
+    }
+    return m_spec.deleteText;
+}
+
 bool MasterListWindow::deleteCurrent() {
-    const QString name = m_list.str(m_spec.table.nameColumn);
-    if (!Prompt::ask(Master::DeleteQuestion(name))) return false;
-    Master::DeleteRow(m_spec.table.table, m_list.integer(QStringLiteral("iid")));
+    if (!Prompt::ask(deleteQuestion())) return false;
+    if (m_spec.deleteOrder.isEmpty()) {
+        Master::DeleteRow(m_spec.table.table, m_list.integer(QStringLiteral("iid")));
+    } else {
+        Master::RunDeleteOrder(m_spec.deleteOrder, m_list);
+    }
     m_list.reopen();
     return true;
 }
 
 void MasterListWindow::onExport() {
     if (!m_list.isOpen() || m_list.isEmpty()) return;
-    ExportGridToXls(m_grid);
+    if (m_spec.exportXlsx) {
+        ExportGridToExcelOle(m_grid);
+    } else {
+        ExportGridToXls(m_grid);
+    }
 }
 
 void MasterListWindow::showEvent(QShowEvent* e) {
@@ -201,11 +421,13 @@ void MasterListWindow::showEvent(QShowEvent* e) {
         sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
         QTimer::singleShot(0, sub, [sub] { sub->showMaximized(); });
     }
+    if (m_spec.reconnectOnShow && !Database::isOpen(kMainDb)) EnsureServerConnection();
     Guarded([&] { loadAll(); });
 }
 
 void MasterListWindow::closeEvent(QCloseEvent* e) {
     m_list.close();
+    m_detail.close();
     QWidget::closeEvent(e);
 }
 
@@ -215,6 +437,7 @@ QString WidgetText(const QWidget* w) {
     if (auto* e = qobject_cast<const QLineEdit*>(w)) return e->text();
     if (auto* c = qobject_cast<const QComboBox*>(w)) return c->currentText();
     if (auto* b = qobject_cast<const QCheckBox*>(w)) return b->isChecked() ? QStringLiteral("是") : QStringLiteral("否");
+    if (auto* m = qobject_cast<const QPlainTextEdit*>(w)) return m->toPlainText();
     return {};
 }
 
@@ -229,6 +452,8 @@ void SetWidgetText(QWidget* w, const QString& text) {
         }
     } else if (auto* b = qobject_cast<QCheckBox*>(w)) {
         b->setChecked(text == QStringLiteral("是"));
+    } else if (auto* m = qobject_cast<QPlainTextEdit*>(w)) {
+        m->setPlainText(text);
     }
 }
 
@@ -276,11 +501,16 @@ void AttachPickerButton(QWidget* edit, QPushButton* button) {
 MasterForm::MasterForm(const FormSpec& desc, QWidget* parent) : QDialog(parent), m_spec(desc) {
     setWindowTitle(desc.caption);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    // A numbered kind keeps its number in the hidden field edjh.
+    if (m_spec.record.numbered) {
+        bool has = false;
+        for (const FieldSpec& f : m_spec.fields) has = has || f.column.compare(QStringLiteral("djh"), Qt::CaseInsensitive) == 0;
+        if (!has) m_spec.fields << NumberNoField();
+    }
     auto* outer = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
     int slot = 0;
-    QList<QCheckBox*> hiddenChecks;
-    for (const FieldSpec& f : desc.fields) {
+    for (const FieldSpec& f : m_spec.fields) {
         QWidget* w = nullptr;
         switch (f.type) {
         case FieldSpec::Edit: {
@@ -305,6 +535,13 @@ MasterForm::MasterForm(const FormSpec& desc, QWidget* parent) : QDialog(parent),
             w = b;
             break;
         }
+        case FieldSpec::Memo: {
+            auto* m = new QPlainTextEdit(this);
+            m->setReadOnly(f.readOnly);
+            m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            w = m;
+            break;
+        }
         }
         w->setObjectName(f.objectName);
         m_fields.insert(f.column.toLower(), w);
@@ -312,21 +549,28 @@ MasterForm::MasterForm(const FormSpec& desc, QWidget* parent) : QDialog(parent),
             w->hide();
             continue;
         }
+        // A text box takes a whole row.
+        if (f.type == FieldSpec::Memo && slot % desc.columnsPerRow != 0) slot += desc.columnsPerRow - slot % desc.columnsPerRow;
         const int row = slot / desc.columnsPerRow;
         const int col = (slot % desc.columnsPerRow) * 3;
-        ++slot;
-        if (f.type != FieldSpec::Check) grid->addWidget(new QLabel(f.label, this), row, col);
-        grid->addWidget(w, row, col + 1);
+        slot += f.type == FieldSpec::Memo ? desc.columnsPerRow : 1;
+        if (f.type != FieldSpec::Check)
+            grid->addWidget(new QLabel(f.label, this), row, col, f.type == FieldSpec::Memo ? Qt::AlignTop : Qt::Alignment());
+        if (f.type == FieldSpec::Memo) {
+            grid->addWidget(w, row, col + 1, 1, desc.columnsPerRow * 3 - 1);
+        } else {
+            grid->addWidget(w, row, col + 1);
+        }
         if (f.pick != FieldSpec::NoPick) {
-            auto* b = new QPushButton(QStringLiteral(">>>"), this);
-            b->setObjectName(f.objectName + QStringLiteral("_pick"));
+            auto* b = NamedButton(this, f.pickerName.isEmpty() ? f.objectName + QStringLiteral("_pick") : f.pickerName,
+                                  QStringLiteral(">>>"));
             b->setFixedWidth(36);
-            AttachPickerButton(w, b);
+            if (!f.pickerShown) AttachPickerButton(w, b);
             grid->addWidget(b, row, col + 2);
             m_pickButtons.insert(f.column.toLower(), b);
             connect(b, &QPushButton::clicked, this, [this, f, b] {
                 Guarded([&] { onPick(f); });
-                if (f.pick == FieldSpec::Date) b->hide();
+                if (f.pick == FieldSpec::Date && !f.pickerShown) b->hide();
             });
         }
     }
@@ -334,14 +578,10 @@ MasterForm::MasterForm(const FormSpec& desc, QWidget* parent) : QDialog(parent),
     auto* buttons = new QHBoxLayout;
     m_buttonRow = buttons;
     buttons->addStretch();
-    m_save = new QPushButton(desc.saveCaption, this);
-    m_save->setObjectName(QStringLiteral("BitBtn1"));
-    m_close = new QPushButton(desc.closeCaption, this);
-    m_close->setObjectName(QStringLiteral("BitBtn2"));
-    for (QPushButton* b : {m_save, m_close}) {
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
+    m_save = NamedButton(this, QStringLiteral("BitBtn1"), desc.saveCaption);
+    m_close = NamedButton(this, QStringLiteral("BitBtn2"), desc.closeCaption);
+    buttons->addWidget(m_save);
+    buttons->addWidget(m_close);
     outer->addLayout(buttons);
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
@@ -353,9 +593,7 @@ MasterForm::MasterForm(const FormSpec& desc, QWidget* parent) : QDialog(parent),
 }
 
 QPushButton* MasterForm::addButton(const QString& caption, const QString& objectName) {
-    auto* b = new QPushButton(caption, this);
-    b->setObjectName(objectName);
-    b->setAutoDefault(false);
+    QPushButton* b = NamedButton(this, objectName, caption);
     m_buttonRow->addWidget(b);
     return b;
 }
@@ -380,16 +618,32 @@ void MasterForm::fill(const Query& row) {
     if (row.fieldIndex(QStringLiteral("iid")) >= 0) m_iid = row.integer(QStringLiteral("iid"));
 }
 
+void MasterForm::preset(const QString& column, const QString& text) {
+    m_presets.insert(column.toLower(), text);
+    setText(column, text);
+}
+
 void MasterForm::clearFields() {
     for (const FieldSpec& f : m_spec.fields) {
+        if (m_presets.contains(f.column.toLower())) continue;
         QWidget* w = field(f.column);
         if (auto* e = qobject_cast<QLineEdit*>(w)) e->clear();
+        if (auto* m = qobject_cast<QPlainTextEdit*>(w)) m->clear();
         if (auto* c = qobject_cast<QComboBox*>(w); c && m_spec.clearCombos) {
             c->setCurrentIndex(-1);
             if (c->isEditable()) c->setEditText(QString());
         }
         if (auto* b = qobject_cast<QCheckBox*>(w)) b->setChecked(false);
     }
+}
+
+void MasterForm::startNew() {
+    m_iid = 0;
+    clearFields();
+    for (auto i = m_presets.constBegin(); i != m_presets.constEnd(); ++i) setText(i.key(), i.value());
+    for (const QString& c : m_spec.todayColumns) setText(c, Fmt::date(QDate::currentDate()));
+    if (m_spec.record.numbered && !m_presets.contains(QStringLiteral("djh")))
+        setText(QStringLiteral("djh"), NextDocumentNo(*m_spec.record.numbered));
 }
 
 Master::Texts MasterForm::collect() const {
@@ -408,8 +662,8 @@ bool MasterForm::save() {
     bool written = false;
     Guarded([&] {
         const Master::Texts t = collect();
-        const auto refusal = m_spec.isEdit ? Master::UpdateRecord(m_spec.record, t, m_iid)
-                                           : Master::InsertRecord(m_spec.record, t);
+        const auto refusal = editing() ? Master::UpdateRecord(m_spec.record, t, m_iid)
+                                       : Master::InsertRecord(m_spec.record, t);
         if (refusal) {
             refuse(*refusal);
             return;
@@ -422,18 +676,25 @@ bool MasterForm::save() {
 }
 
 void MasterForm::afterWrite() {
-    if (m_spec.isEdit) {
-        Prompt::info(QStringLiteral("修改成功！"));
+    if (editing()) {
+        if (!m_spec.editMessage.isEmpty()) Prompt::info(m_spec.editMessage);
         accept();
         return;
     }
-    clearFields();
+    m_presets.remove(QStringLiteral("djh"));   // a number handed over is used once
+    startNew();
     focusFirst();
+    if (!m_spec.addMessage.isEmpty()) Prompt::info(m_spec.addMessage);
 }
 
 void MasterForm::focusFirst() {
     if (QWidget* w = findChild<QWidget*>(m_spec.firstField.isEmpty() ? m_spec.nameField : m_spec.firstField))
         w->setFocus();
+}
+
+void MasterForm::pick(const QString& column) {
+    for (const FieldSpec& f : m_spec.fields)
+        if (f.column.compare(column, Qt::CaseInsensitive) == 0 && f.pick != FieldSpec::NoPick) onPick(f);
 }
 
 void MasterForm::onPick(const FieldSpec& f) {
@@ -452,10 +713,20 @@ void MasterForm::onPick(const FieldSpec& f) {
         case FieldSpec::Department: kind = Lookups::Kind::Department; break;
         case FieldSpec::Employee: kind = Lookups::Kind::Employee; take = QStringLiteral("ygxm"); break;
         case FieldSpec::PartnerUnit: kind = Lookups::Kind::PartnerUnit; take = QStringLiteral("gsmc"); break;
+        case FieldSpec::Lookup: kind = f.lookup; take = f.take; break;
         default: break;
         }
-        if (const auto row = Lookups::Pick(kind, this)) {
-            SetWidgetText(target, row->text(take));
+        std::optional<Lookups::PickedRow> row;
+        if (f.lookupLoad) {
+            Query q;
+            f.lookupLoad(q);
+            if (Lookups::Show(kind, q, this)) row = Lookups::PickedRow(q);
+        } else {
+            row = Lookups::Pick(kind, this);
+        }
+        if (row) {
+            if (!take.isEmpty()) SetWidgetText(target, row->text(take));
+            for (const auto& c : f.copies) setText(c.second, row->text(c.first));
             picked = true;
         }
     }
@@ -488,8 +759,8 @@ bool MasterForm::eventFilter(QObject* o, QEvent* e) {
 
 void MasterForm::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
-    if (m_spec.isEdit || !m_spec.clearOnShow) return;
-    clearFields();
+    if (editing() || !m_spec.clearOnShow) return;
+    Guarded([&] { startNew(); });
     focusFirst();
 }
 
@@ -513,6 +784,42 @@ FieldSpec HiddenFlag(const QString& column, const QString& objectName) {
     FieldSpec f = Field(column, QStringLiteral("是否停用"), objectName);
     f.type = FieldSpec::Check;
     f.hidden = true;
+    return f;
+}
+
+FieldSpec NumberField(const QString& column, const QString& label, const QString& objectName) {
+    FieldSpec f = Field(column, label, objectName);
+    f.numeric = true;
+    return f;
+}
+
+FieldSpec DateField(const QString& column, const QString& label, const QString& objectName, const QString& pickerName,
+                    const QString& next) {
+    FieldSpec f = Field(column, label, objectName, FieldSpec::Date);
+    f.pickerName = pickerName;
+    f.pickNext = next;
+    return f;
+}
+
+FieldSpec LookupField(const QString& column, const QString& label, const QString& objectName, Lookups::Kind kind,
+                      const QString& take, std::function<void(Query&)> load) {
+    FieldSpec f = Field(column, label, objectName, FieldSpec::Lookup);
+    f.lookup = kind;
+    f.take = take;
+    f.lookupLoad = std::move(load);
+    return f;
+}
+
+FieldSpec MemoField(const QString& column, const QString& label, const QString& objectName) {
+    FieldSpec f = Field(column, label, objectName);
+    f.type = FieldSpec::Memo;
+    return f;
+}
+
+FieldSpec NumberNoField() {
+    FieldSpec f = Field(QStringLiteral("djh"), QStringLiteral("单据号"), QStringLiteral("edjh"));
+    f.hidden = true;
+    f.readOnly = true;
     return f;
 }
 

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -16,15 +17,56 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStatusBar;
+class QHBoxLayout;
+class QPlainTextEdit;
 
 // The list, add and edit windows of the master tables. A window is a subclass that fills a
 // desc in its constructor and overrides the hooks where it departs from the pattern.
 
 // ---------------------------------------------------------------- list window
 
+class MasterForm;
+
+// A filter box of a list or query window; its text goes to the search as box i.
 struct SearchBoxSpec {
+    enum Type {
+        Text,     // a line edit
+        Date,     // a date edit with its ">>>" picker (yyyy-MM-dd)
+        Choice,   // a fixed list ("所有" first: no condition)
+        Fleet,    // the fleet box: "管理所有车队" and the fleets; an operator of one fleet sees
+                  // his own, disabled (the search applies his scope whatever the box shows)
+    };
     QString label;        // may hold "\n" for a two-line label
-    QString objectName;   // Edit1, Edit2
+    QString objectName;   // Edit1, Edit2, ComboBox1, cbsscd ...
+    Type type = Text;
+    QStringList items = QStringList();   // Choice: the entries, the first one shown
+    QString pickerName = QString();      // Date: the ">>>" button (default: objectName + "_pick")
+    Search::FleetSource fleets = Search::FleetSource::FleetTable;   // Fleet: where its fleets come from
+    int width = 0;                       // 0: the default width
+};
+
+// A button of a list window: which one, its control name and caption.
+struct ButtonSpec {
+    int id;               // ListWindowSpec::Button
+    QString objectName;
+    QString caption;
+};
+
+// A sum shown in the status bar beside the count ("合计金额：" 1234.5), over the rows of the
+// list's last load.
+struct TotalSpec {
+    QString label;
+    QString field;
+    QString objectName;   // the label showing the sum
+};
+
+// The grid under the list that follows its current row (the lines of the selected record).
+struct DetailSpec {
+    QString objectName = QStringLiteral("DBGrid2");
+    QList<GridColumn> columns;
+    // Loads `detail` for the list's current row (opened); called whenever that row changes
+    // and after every load. The list is closed or empty: the detail is closed.
+    std::function<void(Query& detail, const Query& list)> load;
 };
 
 struct ListWindowSpec {
@@ -34,13 +76,59 @@ struct ListWindowSpec {
     Tables::TableDef table;
     QList<SearchBoxSpec> boxes;
     QString note;                    // a hint shown after the search boxes
+    QString noteStyle;               // its style sheet ("color: red")
     QList<GridColumn> columns;
     int buttons = Search | Add | Edit | Delete | Export | Close;
+    QList<ButtonSpec> buttonNames;   // control names and captions that differ from the defaults
+    bool buttonsOnOwnRow = false;    // the buttons in a row under the filters
     QString closeCaption = QStringLiteral("退出");
     QString countLabel = QStringLiteral("记录数：");   // empty: no status bar
+    QString statusName = QStringLiteral("sb1");
+    QString countName = QStringLiteral("sb1_count");
+    QList<TotalSpec> totals;         // sums beside the count
     bool storeClickedId = true;      // a grid click stores the row's iid in SelectedRecordId
     bool wheelMovesRow = false;
     bool enforceModifyRight = false; // 修改 and 删除 refuse an operator whose right is "无"
+    bool exportXlsx = false;         // 导出Excel writes a workbook (.xlsx) instead of an .xls
+
+    // ---- record windows (list, add dialog, edit dialog)
+    enum class FirstLoad {
+        Table,        // table.reload (every row in the fleet scope), else table.load, else the search
+        DateWindow,   // the search over the last windowDays days up to today
+        OwnQuery,     // the window's 查询 with the boxes as they are
+    };
+    FirstLoad firstLoad = FirstLoad::Table;
+    int windowDays = 360;
+    bool windowDatesShown = true;    // the date boxes show the window's dates (else stay empty)
+    bool reconnectOnShow = false;    // EnsureServerConnection before the first load
+    // What the list does after an add or edit dialog saved a record.
+    enum class AfterSave {
+        Reload,   // table.reload (or the first load for a master list; an edit: the present statement)
+        Search,   // the window's 查询 with the boxes as they are
+    };
+    AfterSave afterSave = AfterSave::Reload;
+    // What the list does when the edit dialog returned.
+    enum class AfterEdit {
+        Locate,           // moves to the row of SelectedRecordId
+        ReloadThenLocate, // loads table.reload, then locates
+        Search,           // runs its 查询
+    };
+    AfterEdit afterEdit = AfterEdit::Locate;
+    // The question of 删除.
+    enum class DeleteAsk {
+        Name,    // "您确定要删除" + the row's table.nameColumn + "记录吗？"
+        Plate,   // the same with the row's cphm
+        Plain,   // deleteText
+    };
+    DeleteAsk deleteAsk = DeleteAsk::Name;
+    QString deleteText = QStringLiteral("您确定要删除你选择的这条记录吗？");
+    QList<Master::DeleteStep> deleteOrder;   // empty: the row of table.table by iid
+    // The dialogs of 新增 and 修改, made with the list window as owner. The list wires their
+    // reload (afterSave) and fills the edit dialog from its current row.
+    std::function<MasterForm*(QWidget* owner)> addForm;
+    std::function<MasterForm*(QWidget* owner)> editForm;
+    // A second grid that follows the current row.
+    std::optional<DetailSpec> detail;
 };
 
 class MasterListWindow : public QWidget {
@@ -51,18 +139,25 @@ public:
 
     Query& list() { return m_list; }
     DataGrid* grid() const { return m_grid; }
-    QLineEdit* box(int i) const { return m_boxes.value(i); }
+    DataGrid* detailGrid() const { return m_detailGrid; }
+    Query& detail() { return m_detail; }
+    QWidget* box(int i) const { return m_boxes.value(i); }
+    QLineEdit* edit(int i) const;      // box i when it is a line edit
     QStringList boxTexts() const;
     const ListWindowSpec& desc() const { return m_spec; }
+    QPushButton* button(ListWindowSpec::Button b) const { return m_buttons.value(b); }
+    // A further button after the standard ones.
+    QPushButton* addButton(const QString& caption, const QString& objectName);
 
-    // Loads: every one ends by showing the rows and writing the count.
-    // The table's first load (or the search where the list has no other); a list with a
-    // fleet scope or a date window overrides it.
+    // Loads: every one ends by showing the rows and writing the count and totals.
+    // The first load (ListWindowSpec::firstLoad); a window may override it.
     virtual void loadAll();
     void runSearch();    // 查询 with the boxes' texts
     void reopenList();   // the present statement again (the search stays in force)
-    void refresh();      // shows the list's rows as they are and writes the count
+    void reloadTable();  // table.reload (the dialogs' reload), else the first load
+    void refresh();      // shows the list's rows as they are and writes the count and totals
     QString countText() const;
+    QString totalText(int i) const;
 
     // The buttons' actions (also what tests call).
     void onSearch();
@@ -72,40 +167,53 @@ public:
     void onExport();
 
 protected:
-    // The add form (modal, owned by this window); null: none.
-    virtual QDialog* createAddForm() { return nullptr; }
-    // The edit form filled from the current row of list(); null: none.
-    virtual QDialog* createEditForm() { return nullptr; }
+    // The add form (modal, owned by this window); null: none. The default makes
+    // desc().addForm and wires its reload.
+    virtual QDialog* createAddForm();
+    // The edit form filled from the current row of list(); null: none. The default makes
+    // desc().editForm, fills it and wires its reload.
+    virtual QDialog* createEditForm();
     // After 查询 has loaded the list, before the count is written; false ends the handler
     // without writing the count.
     virtual bool afterSearch() { return true; }
-    // 删除 of the current row (the list is open and not empty): asks, deletes by iid,
-    // reopens. Returns whether a row was deleted.
+    // 删除 of the current row (the list is open and not empty): asks, runs the delete
+    // order (or deletes by iid), reopens. Returns whether a row was deleted.
     virtual bool deleteCurrent();
-    // After 修改's form returned: reopen is done by the form; the list moves to the row last
-    // clicked in any list.
+    // The question 删除 asks for the current row.
+    virtual QString deleteQuestion() const;
+    // After 修改's form returned (ListWindowSpec::afterEdit).
     virtual void afterEdit();
+    // What a saved dialog runs (ListWindowSpec::afterSave; edits keep the present statement
+    // of a master list).
+    void reloadAfterSave(bool edit);
 
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
-    QPushButton* button(ListWindowSpec::Button b) const { return m_buttons.value(b); }
-
     ListWindowSpec m_spec;
     Query m_list;
+    Query m_detail;
     DataGrid* m_grid = nullptr;
-    QList<QLineEdit*> m_boxes;
+    DataGrid* m_detailGrid = nullptr;
+    QList<QWidget*> m_boxes;
     QHash<int, QPushButton*> m_buttons;
+    QHBoxLayout* m_buttonRow = nullptr;
     QStatusBar* m_status = nullptr;
     QLabel* m_count = nullptr;
+    QList<QLabel*> m_totals;
     bool m_loaded = false;
+
+private:
+    void buildBoxes(QHBoxLayout* row);
+    void loadDetail();
+    QStringList windowTexts() const;   // the box texts with the date window filled in
 };
 
 // ---------------------------------------------------------------- record form
 
 struct FieldSpec {
-    enum Type { Edit, Combo, Check };
-    enum Pick { NoPick, CodeName, Department, Employee, PartnerUnit, Date };
+    enum Type { Edit, Combo, Check, Memo };
+    enum Pick { NoPick, CodeName, Department, Employee, PartnerUnit, Date, Lookup };
 
     QString column;       // the column the field writes (and is filled from)
     QString label;
@@ -117,8 +225,19 @@ struct FieldSpec {
     QString pickNext;     // object name focused after a pick (empty: none)
     bool numeric = false;   // FilterNumericKey
     bool readOnly = false;
-    bool hidden = false;    // the hidden 是否停用 check boxes
+    bool hidden = false;    // the hidden 是否停用 check boxes, the number edjh
     int maxLength = 0;
+    // Pickers: the ">>>" button's control name (default objectName + "_pick"); shown always
+    // instead of only while the field has the focus.
+    QString pickerName;
+    bool pickerShown = false;
+    // Pick == Lookup: the dialog of `lookup` over `lookupLoad`'s statement (else the kind's
+    // base listing); the picked row's `take` goes into the field, and each of `copies`
+    // (picked field -> form column) into another field.
+    Lookups::Kind lookup = Lookups::Kind::Vehicle;
+    std::function<void(Query&)> lookupLoad;
+    QString take;
+    QList<QPair<QString, QString>> copies;
 };
 
 struct FormSpec {
@@ -137,8 +256,15 @@ struct FormSpec {
     QString saveCaption = QStringLiteral("保存");
     QString closeCaption = QStringLiteral("返回");
     int columnsPerRow = 2;
+    // Record dialogs.
+    QStringList todayColumns;       // date fields set to today when a new record starts
+    QString addMessage;             // shown after an add form saved (empty: none)
+    QString editMessage = QStringLiteral("修改成功！");
 };
 
+// The add and edit forms of the list windows. An add form stays open after a save, empty
+// and (numbered kinds) with the next number in its hidden field edjh; an edit form writes the
+// row it was filled from and closes.
 class MasterForm : public QDialog {
     Q_OBJECT
 public:
@@ -149,8 +275,16 @@ public:
     // The row an edit form writes.
     void setRowId(qint64 iid) { m_iid = iid; }
     qint64 rowId() const { return m_iid; }
-    // Fills every field from the row's columns (a check box ticked when the value is "是").
+    // Whether a save updates a row (an edit form, or a form filled from a row).
+    bool editing() const { return m_spec.isEdit || m_iid != 0; }
+    // Fills every field from the row's columns (a check box ticked when the value is "是")
+    // and takes the row's iid.
     void fill(const Query& row);
+    // A value handed over by the opener (plate, number): kept when the form clears.
+    void preset(const QString& column, const QString& text);
+    // Starts a new record: fields cleared but the presets, today's date in todayColumns,
+    // and for numbered kinds the next number (unless the opener preset one).
+    void startNew();
 
     QWidget* field(const QString& column) const;
     QString text(const QString& column) const;
@@ -158,6 +292,7 @@ public:
     QPushButton* saveButton() const { return m_save; }
     QPushButton* closeButton() const { return m_close; }
     QPushButton* pickButton(const QString& column) const { return m_pickButtons.value(column.toLower()); }
+    const FormSpec& desc() const { return m_spec; }
 
     // A further button beside 保存 and 返回.
     QPushButton* addButton(const QString& caption, const QString& objectName);
@@ -166,12 +301,14 @@ public:
     bool save();
     void clearFields();
     void focusFirst();
+    // Runs the picker of a field (what its ">>>" button does).
+    void pick(const QString& column);
 
 protected:
     // The texts bound for the record's columns; subclasses add values not on the form.
     virtual Master::Texts collect() const;
-    // After a successful write: add forms clear and focus the name; edit forms say
-    // "修改成功！" and close.
+    // After a successful write: add forms start a new record and focus the first field;
+    // edit forms say editMessage and close.
     virtual void afterWrite();
     // The refusal's message and focus.
     virtual void refuse(const Master::Refusal& r);
@@ -182,6 +319,7 @@ protected:
     FormSpec m_spec;
     QHash<QString, QWidget*> m_fields;          // by lower-case column
     QHash<QString, QPushButton*> m_pickButtons; // by lower-case column
+    QHash<QString, QString> m_presets;          // by lower-case column
     QPushButton* m_save = nullptr;
     QPushButton* m_close = nullptr;
     class QHBoxLayout* m_buttonRow = nullptr;
@@ -193,7 +331,7 @@ protected:
 // anywhere but the button, and when the button itself loses the focus.
 void AttachPickerButton(QWidget* edit, QPushButton* button);
 
-// Texts of a widget of a form: line edit, combo box text, check box "是"/"否".
+// Texts of a widget of a form: line edit, text box, combo box text, check box "是"/"否".
 QString WidgetText(const QWidget* w);
 void SetWidgetText(QWidget* w, const QString& text);
 
@@ -203,4 +341,16 @@ FieldSpec Field(const QString& column, const QString& label, const QString& obje
 FieldSpec ComboField(const QString& column, const QString& label, const QString& objectName,
                      const QStringList& items);
 FieldSpec HiddenFlag(const QString& column = QStringLiteral("Sfty"), const QString& objectName = QStringLiteral("cb1"));
+// An amount or quantity: numeric keys only.
+FieldSpec NumberField(const QString& column, const QString& label, const QString& objectName);
+// A date with its ">>>" picker (button `pickerName`), focus to `next` after a pick.
+FieldSpec DateField(const QString& column, const QString& label, const QString& objectName,
+                    const QString& pickerName = {}, const QString& next = {});
+// A field filled from a lookup dialog: the picked row's `take` column.
+FieldSpec LookupField(const QString& column, const QString& label, const QString& objectName, Lookups::Kind kind,
+                      const QString& take, std::function<void(Query&)> load = {});
+// A multi-line text.
+FieldSpec MemoField(const QString& column, const QString& label, const QString& objectName);
+// The hidden, read-only number field edjh of numbered kinds (column djh).
+FieldSpec NumberNoField();
 QList<GridColumn> Columns(std::initializer_list<std::pair<const char*, const char*>> list);
