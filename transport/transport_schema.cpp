@@ -35,12 +35,6 @@ SchemaModule transportSchema() {
                               QStringLiteral("create index ix_cl_jsygzb_djh on cl_jsygzb (djh)"),
                               QStringLiteral("create index ix_cl_jsygzb_drq on cl_jsygzb (drq, jsyxm)")},
                              {}});
-                // TEMPORARY until the ledger writer lands in core.
-                m.push_back({QStringLiteral("transport.tmp.cl_xhmxb"),
-                             {QStringLiteral("create table cl_xhmxb (iid IDENTITY, riid integer, Cphm text(20), "
-                                             "Fsrq datetime, Fylb text(50), Je float, Jsrxm text(255), Czy text(20), "
-                                             "sscd text(50), rsqdh text(30), srbz text(10), djh text(30))")},
-                             {}});
                 return m;
             }};
 }

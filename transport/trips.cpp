@@ -3,9 +3,10 @@
 #include "core/formats.h"
 #include "core/guard.h"
 #include "core/helpers.h"
+#include "core/ledger.h"
 #include "core/numbering.h"
 #include "core/query.h"
-#include "core/session.h"
+#include "core/tablewrite.h"
 
 namespace Trips {
 
@@ -166,90 +167,70 @@ Converted convert(const Texts& trip, const QList<GoodsLine>& lines) {
 
 void deleteTripRows(const QString& number) {
     for (const char* table : {"cl_ysb", "cl_xhmxb", "cl_jsygzb", "x_hwmxb"})
-        Query()
-            .sql(QStringLiteral("delete from %1 where djh= :djh").arg(QString::fromLatin1(table)))
-            .bind(QStringLiteral("djh"), number)
-            .exec();
+        DeleteRows(QString::fromLatin1(table), {{QStringLiteral("djh"), number}});
+}
+
+// The values of these columns of the trip, in this order.
+ColumnValues tripValues(const Converted& c, std::initializer_list<const char*> columns) {
+    ColumnValues values;
+    for (const char* col : columns) values.append({QString::fromLatin1(col), c.values.value(QString::fromLatin1(col))});
+    return values;
 }
 
 void insertTrip(const Converted& c, const QString& number) {
-    QStringList names, params;
-    for (const Column& col : TripColumns()) {
-        names << col.name;
-        params << QStringLiteral(":") + col.name;
-    }
-    Query q;
-    q.sql(QStringLiteral("insert into cl_ysb(%1) values(%2)").arg(names.join(u','), params.join(u',')));
-    for (const Column& col : TripColumns()) q.bind(col.name, c.values.value(col.name));
-    q.bind(QStringLiteral("djh"), number);
-    q.exec();
+    ColumnValues values;
+    for (const Column& col : TripColumns()) values.append({col.name, c.values.value(col.name)});
+    values[0].second = number;
+    InsertRow(QStringLiteral("cl_ysb"), values);
 }
 
+// Freight income, driver pay and invoice tax; the application number stays Null.
 void insertLedgerRows(const Converted& c, const QString& number) {
     const auto& v = c.values;
-    const struct {
-        const char* fylb;
-        const char* srbz;
-        double je;
-    } rows[] = {
-        {"运输收入", "收入", v.value(QStringLiteral("je")).toDouble()},
-        {"驾驶员工资", "支出", v.value(QStringLiteral("jsygz")).toDouble()},
-        {"开发票税费", "支出", v.value(QStringLiteral("fpje")).toDouble()},
+    const auto row = [&](const char* fylb, const QString& srbz, const char* amount) {
+        Ledger::Row r;
+        r.fylb = QString::fromUtf8(fylb);
+        r.srbz = srbz;
+        r.je = v.value(QString::fromLatin1(amount)).toDouble();
+        r.cphm = v.value(QStringLiteral("cphm")).toString();
+        r.fsrq = v.value(QStringLiteral("drq")).toDate().startOfDay();
+        r.jsrxm = v.value(QStringLiteral("jsy")).toString();
+        r.sscd = v.value(QStringLiteral("sscd")).toString();
+        r.rsqdh = std::nullopt;
+        r.djh = number;
+        Ledger::insert(r);
     };
-    for (const auto& r : rows)
-        Query()
-            .sql(QStringLiteral("insert into cl_xhmxb(riid,Cphm,Fsrq,Fylb,Je,Jsrxm,Czy,sscd,srbz,djh) "
-                                "values(0,:cphm,:fsrq,:fylb,:je,:jsrxm,:czy,:sscd,:srbz,:djh)"))
-            .bind(QStringLiteral("cphm"), v.value(QStringLiteral("cphm")))
-            .bind(QStringLiteral("fsrq"), v.value(QStringLiteral("drq")))
-            .bind(QStringLiteral("fylb"), QString::fromUtf8(r.fylb))
-            .bind(QStringLiteral("je"), r.je)
-            .bind(QStringLiteral("jsrxm"), v.value(QStringLiteral("jsy")))
-            .bind(QStringLiteral("czy"), SessionUserCode)
-            .bind(QStringLiteral("sscd"), v.value(QStringLiteral("sscd")))
-            .bind(QStringLiteral("srbz"), QString::fromUtf8(r.srbz))
-            .bind(QStringLiteral("djh"), number)
-            .exec();
+    row("运输收入", Ledger::kIncome, "je");
+    row("驾驶员工资", Ledger::kExpense, "jsygz");
+    row("开发票税费", Ledger::kExpense, "fpje");
 }
 
 void insertPayRows(const Converted& c, const QString& number) {
-    const auto& v = c.values;
-    const QString field = v.value(QStringLiteral("jsy")).toString();
+    const QString field = c.values.value(QStringLiteral("jsy")).toString();
     const QStringList names = DriverNames(field);
-    const double pay = v.value(QStringLiteral("jsygz")).toDouble();
+    const double pay = c.values.value(QStringLiteral("jsygz")).toDouble();
     const QList<double> shares = PayShares(pay, int(names.size()));
-    Query q;
-    for (int i = 0; i < names.size(); ++i) {
-        q.sql(QStringLiteral("insert into cl_jsygzb(djh,jsyxm,rs,jsyje,avgje,drq,sscd,sl,dj,je,cphm,hwmc,bzsm,dw) "
-                             "values(:djh,:jsyxm,:rs,:jsyje,:avgje,:drq,:sscd,:sl,:dj,:je,:cphm,:hwmc,:bzsm,:dw)"))
-            .bind(QStringLiteral("djh"), number)
-            .bind(QStringLiteral("jsyxm"), names.at(i))
-            .bind(QStringLiteral("rs"), int(names.size()))
-            .bind(QStringLiteral("jsyje"), pay)
-            .bind(QStringLiteral("avgje"), shares.at(i))
-            .bind(QStringLiteral("bzsm"), field);
-        for (const char* col : {"drq", "sscd", "sl", "dj", "je", "cphm", "hwmc", "dw"})
-            q.bind(QString::fromLatin1(col), v.value(QString::fromLatin1(col)));
-        q.exec();
-    }
+    for (int i = 0; i < names.size(); ++i)
+        InsertRow(QStringLiteral("cl_jsygzb"),
+                  ColumnValues{{QStringLiteral("djh"), number},
+                               {QStringLiteral("jsyxm"), names.at(i)},
+                               {QStringLiteral("rs"), int(names.size())},
+                               {QStringLiteral("jsyje"), pay},
+                               {QStringLiteral("avgje"), shares.at(i)},
+                               {QStringLiteral("bzsm"), field}} +
+                      tripValues(c, {"drq", "sscd", "sl", "dj", "je", "cphm", "hwmc", "dw"}));
 }
 
 void insertGoodsLines(const Converted& c, const QString& number) {
-    const auto& v = c.values;
-    Query q;
     for (int i = 0; i < c.lines.size(); ++i) {
         const GoodsLine& line = c.lines.at(i);
-        q.sql(QStringLiteral("insert into x_hwmxb(djh,drq,cphm,spmc,xhgg,dw,sl,bzsm) "
-                             "values(:djh,:drq,:cphm,:spmc,:xhgg,:dw,:sl,:bzsm)"))
-            .bind(QStringLiteral("djh"), number)
-            .bind(QStringLiteral("drq"), v.value(QStringLiteral("drq")))
-            .bind(QStringLiteral("cphm"), v.value(QStringLiteral("cphm")))
-            .bind(QStringLiteral("spmc"), line.spmc)
-            .bind(QStringLiteral("xhgg"), line.xhgg)
-            .bind(QStringLiteral("dw"), line.dw)
-            .bind(QStringLiteral("sl"), c.quantities.at(i))
-            .bind(QStringLiteral("bzsm"), line.bzsm)
-            .exec();
+        InsertRow(QStringLiteral("x_hwmxb"),
+                  ColumnValues{{QStringLiteral("djh"), number}} + tripValues(c, {"drq", "cphm"}) +
+                      ColumnValues{{QStringLiteral("spmc"), line.spmc},
+                                   {QStringLiteral("xhgg"), line.xhgg},
+                                   {QStringLiteral("dw"), line.dw},
+                                   {QStringLiteral("sl"), c.quantities.at(i)},
+                                   {QStringLiteral("bzsm"), line.bzsm}});
     }
 }
 
@@ -279,10 +260,7 @@ QString SaveTrip(const Texts& trip, const QList<GoodsLine>& lines, bool isEdit) 
 void SetSettlementState(qint64 iid, const QString& state) {
     if (state != kSettled && state != kUnsettled)
         throw InputError{QStringLiteral("运费结算状态只能是“已结算”或“未结算”！")};
-    Query().sql(QStringLiteral("update cl_ysb set jszt= :jszt where iid= :iid"))
-        .bind(QStringLiteral("jszt"), state)
-        .bind(QStringLiteral("iid"), iid)
-        .exec();
+    UpdateRows(QStringLiteral("cl_ysb"), {{QStringLiteral("jszt"), state}}, {{QStringLiteral("iid"), iid}});
 }
 
 // ---------------------------------------------------------------- goods lines of the editor
@@ -300,11 +278,10 @@ void Clear() { local().sql(QStringLiteral("delete from x_hwmxlsb")).exec(); }
 void Reset(const QString& number) {
     Transaction tx(kLocalDb);
     Clear();
-    Query q = local();
+    const QString empty = QLatin1String("");
     for (int i = 0; i < kBlankLines; ++i)
-        q.sql(QStringLiteral("insert into x_hwmxlsb(djh,spmc,xhgg,dw,bzsm) values(:djh,'','','','')"))
-            .bind(QStringLiteral("djh"), number)
-            .exec();
+        InsertRow(kTable, {{QStringLiteral("djh"), number}, {QStringLiteral("spmc"), empty}, {QStringLiteral("xhgg"), empty},
+                           {QStringLiteral("dw"), empty}, {QStringLiteral("bzsm"), empty}}, kLocalDb);
     tx.commit();
 }
 
@@ -315,13 +292,11 @@ void LoadTrip(const QString& number) {
         .open();
     Transaction tx(kLocalDb);
     Clear();
-    Query q = local();
     for (stored.first(); !stored.eof(); stored.next()) {
-        q.sql(QStringLiteral("insert into x_hwmxlsb(djh,spmc,xhgg,dw,sl,bzsm,zdjh) "
-                             "values(:djh,:spmc,:xhgg,:dw,:sl,:bzsm,'')"));
+        ColumnValues line{{QStringLiteral("zdjh"), QString(QLatin1String(""))}};
         for (const char* col : {"djh", "spmc", "xhgg", "dw", "sl", "bzsm"})
-            q.bind(QString::fromLatin1(col), stored.value(QString::fromLatin1(col)));
-        q.exec();
+            line.append({QString::fromLatin1(col), stored.value(QString::fromLatin1(col))});
+        InsertRow(kTable, line, kLocalDb);
     }
     tx.commit();
 }

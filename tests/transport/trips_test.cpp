@@ -149,6 +149,7 @@ TEST_F(SaveTest, NewTripWritesItsRowsOfEveryKind) {
                                   QStringLiteral("驾驶员工资 支出 38 riid=0 浙A12345 张三|李四| op1 2024-03-05"),
                                   QStringLiteral("开发票税费 支出 3.75 riid=0 浙A12345 张三|李四| op1 2024-03-05"),
                               }));
+    EXPECT_EQ(Query().sql("select count(*) as n from cl_xhmxb where rsqdh is null").open().integer("n"), 3);
     EXPECT_EQ(payRows(number), (QStringList{QStringLiteral("张三 rs=2 19/38 张三|李四|"),
                                             QStringLiteral("李四 rs=2 19/38 张三|李四|")}));
     EXPECT_EQ(goodsRows(number), (QStringList{QStringLiteral("螺纹钢 4 浙A12345"), QStringLiteral("盘条 0 浙A12345"),
