@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -393,7 +394,19 @@ TEST_F(WorkbookTest, ReadsExcel97FilesThroughFreexl) {
     p.start(soffice, {QStringLiteral("-env:UserInstallation=file://") + path("profile"), QStringLiteral("--headless"),
                       QStringLiteral("--convert-to"), QStringLiteral("xls"), QStringLiteral("--outdir"), dir.path(),
                       path("statement.xlsx"), path("hand.xlsx")});
-    ASSERT_TRUE(p.waitForFinished(100000));
+    // LibreOffice sometimes stays on after writing its files: once both are there and have
+    // stopped growing, it is ended.
+    auto sizes = [&] { return QFileInfo(path("statement.xls")).size() * 1000000 + QFileInfo(path("hand.xls")).size(); };
+    qint64 last = -1;
+    for (int waited = 0; waited < 100000 && !p.waitForFinished(1000); waited += 1000) {
+        const qint64 now = sizes();
+        if (QFileInfo(path("statement.xls")).size() > 0 && QFileInfo(path("hand.xls")).size() > 0 && now == last) break;
+        last = now;
+    }
+    if (p.state() != QProcess::NotRunning) {
+        p.kill();
+        p.waitForFinished();
+    }
     ASSERT_TRUE(QFile::exists(path("statement.xls"))) << p.readAllStandardError().toStdString();
     ASSERT_TRUE(readFile(path("statement.xls")).startsWith("\xD0\xCF\x11\xE0"));
     expectStatement(Workbook::read(path("statement.xls")), true);
