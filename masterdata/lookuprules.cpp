@@ -111,4 +111,12 @@ void SearchProducts(Query& q, const QString& text) {
     q.open();
 }
 
+void LoadVehicles(Query& q, VehicleChoice which) {
+    const bool available = which == VehicleChoice::AvailableInScope || which == VehicleChoice::Available;
+    q.sql(QStringLiteral("select * from cl_cldab where 1=1 "));
+    if (available) q.add(QStringLiteral(" and Dqzt= :dqzt ")).bind(QStringLiteral("dqzt"), QStringLiteral("可用"));
+    if (which == VehicleChoice::AvailableInScope || which == VehicleChoice::AllInScope) AppendFleetScope(q);
+    q.add(QStringLiteral(" order by iid")).open();
+}
+
 }  // namespace Lookups

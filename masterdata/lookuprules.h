@@ -30,4 +30,13 @@ void SearchPartnerUnits(Query& q, const QString& text);
 void SearchFuelCards(Query& q, const QString& text);
 void SearchProducts(Query& q, const QString& text);
 
+// The vehicle pickers of the record dialogs: TFormdcclxx over cl_cldab, ordered by iid.
+enum class VehicleChoice {
+    AvailableInScope,   // state "可用", in the operator's fleet scope
+    Available,          // state "可用", every fleet
+    AllInScope,         // every vehicle of the operator's fleet scope
+    All,                // every vehicle
+};
+void LoadVehicles(Query& q, VehicleChoice which);
+
 }  // namespace Lookups

@@ -810,6 +810,12 @@ FieldSpec LookupField(const QString& column, const QString& label, const QString
     return f;
 }
 
+FieldSpec VehicleField(const QString& column, const QString& label, const QString& objectName,
+                       Lookups::VehicleChoice which) {
+    return LookupField(column, label, objectName, Lookups::Kind::Vehicle, QStringLiteral("cphm"),
+                       [which](Query& q) { Lookups::LoadVehicles(q, which); });
+}
+
 FieldSpec MemoField(const QString& column, const QString& label, const QString& objectName) {
     FieldSpec f = Field(column, label, objectName);
     f.type = FieldSpec::Memo;

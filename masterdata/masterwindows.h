@@ -349,6 +349,9 @@ FieldSpec DateField(const QString& column, const QString& label, const QString& 
 // A field filled from a lookup dialog: the picked row's `take` column.
 FieldSpec LookupField(const QString& column, const QString& label, const QString& objectName, Lookups::Kind kind,
                       const QString& take, std::function<void(Query&)> load = {});
+// The plate of a record dialog, picked among the vehicles of `which` (TFormdcclxx).
+FieldSpec VehicleField(const QString& column, const QString& label, const QString& objectName,
+                       Lookups::VehicleChoice which = Lookups::VehicleChoice::AvailableInScope);
 // A multi-line text.
 FieldSpec MemoField(const QString& column, const QString& label, const QString& objectName);
 // The hidden, read-only number field edjh of numbered kinds (column djh).
