@@ -1,14 +1,10 @@
 #include "app/otheritems.h"
 
-#include "core/database.h"
 #include "core/duerows.h"
 #include "core/formats.h"
 #include "core/guard.h"
-#include "core/numbering.h"
 #include "core/query.h"
 #include "core/session.h"
-
-#include <QVariant>
 
 namespace {
 
@@ -21,21 +17,10 @@ const Interval kIntervals[] = {
     {"二级维护", 120}, {"一级评定", 365}, {"道路运输证", 365}, {"车辆行驶证", 365}, {"罐体检测", 365},
 };
 
-QVariant dateOrNull(const QDate& d) { return d.isValid() ? QVariant(d) : QVariant(QMetaType::fromType<QDateTime>()); }
-
-QString fleetOf(const QString& plate) {
-    Query q;
-    q.sql(QStringLiteral("select * from cl_cldab where cphm= :cphm ")).bind(QStringLiteral("cphm"), plate).open();
-    return q.isEmpty() ? QString() : q.str(QStringLiteral("sscd"));
-}
-
-DueRows::Row dueRow(const QString& djh, const OtherItem& item, const QString& fleet, const QDate& done,
-                   const QDate& due) {
-    return {djh, due,
-            {{QStringLiteral("xmmc"), item.xmmc},
-             {QStringLiteral("cphm"), item.cphm},
-             {QStringLiteral("sscd"), fleet},
-             {QStringLiteral("blrq"), done}}};
+Master::Texts textsOf(const OtherItem& item) {
+    return {{QStringLiteral("djh"), item.djh},   {QStringLiteral("cphm"), item.cphm},
+            {QStringLiteral("xmmc"), item.xmmc}, {QStringLiteral("blrq"), item.blrq},
+            {QStringLiteral("dqrq"), item.dqrq}, {QStringLiteral("bzsm"), item.bzsm}};
 }
 
 }  // namespace
@@ -65,76 +50,67 @@ std::optional<QString> OtherItemDefaultDue(const QString& name, const QString& d
     return Fmt::date(done.addDays(*days));
 }
 
+Master::RecordSpec OtherItemRecord() {
+    using Master::Check;
+    using Master::Kind;
+    Master::RecordSpec r;
+    r.table = QStringLiteral("x_qttxb");
+    r.columns = {{QStringLiteral("xmmc")},
+                 {QStringLiteral("cphm")},
+                 {QStringLiteral("blrq"), Kind::DateTime},
+                 {QStringLiteral("dqrq"), Kind::DateTime},
+                 {QStringLiteral("bzsm")}};
+    r.checks = {{Check::Required, QStringLiteral("cphm"), QStringLiteral("车牌号码不能为空！"), false},
+                {Check::Required, QStringLiteral("xmmc"), QStringLiteral("项目名称不能为空！"), false},
+                {Check::Required, QStringLiteral("blrq"), QStringLiteral("办理日期不能为空！"), false}};
+    r.numbered = DocKind::OtherReminder;
+    r.plateColumn = QStringLiteral("cphm");
+    r.computed = {{QStringLiteral("czy"), [] { return QVariant(SessionUserName); }}};
+    Master::DueSpec due;
+    due.table = &DueRows::otherItem();
+    due.due = QStringLiteral("dqrq");
+    due.columns = {{QStringLiteral("xmmc"), QStringLiteral("xmmc")},
+                   {QStringLiteral("cphm"), QStringLiteral("cphm")},
+                   {QStringLiteral("sscd"), QStringLiteral("sscd")},
+                   {QStringLiteral("blrq"), QStringLiteral("blrq")}};
+    due.when = [](const Master::Saved& s) { return !s.value(QStringLiteral("dqrq")).isNull(); };
+    due.followEdits = true;   // a due date added or cleared by an edit adds or removes the row
+    r.due = due;
+    return r;
+}
+
+Search::Spec OtherItemSearch() {
+    Search::Spec s;
+    s.head = QStringLiteral("select * from x_qttxb where 1=1 ");
+    s.pieces = {Search::PlatePiece(0), Search::DateFrom(1, QStringLiteral("blrq")), Search::DateTo(2, QStringLiteral("blrq")),
+                Search::ChoicePiece(3, QStringLiteral("xmmc"), QStringLiteral("xmmc"))};
+    s.tail = QStringLiteral(" order by djh ");
+    return s;
+}
+
+QList<Master::DeleteStep> OtherItemDeleteOrder() {
+    return {Master::DeleteBy(QStringLiteral("x_qttxb"), QStringLiteral("iid")),
+            Master::DeleteBy(QStringLiteral("x_qtdqb"), QStringLiteral("djh")).tolerate()};
+}
+
 QString CheckOtherItem(const OtherItem& item) {
-    if (item.cphm.isEmpty()) return QStringLiteral("车牌号码不能为空！");
-    if (item.xmmc.isEmpty()) return QStringLiteral("项目名称不能为空！");
-    if (item.blrq.isEmpty()) return QStringLiteral("办理日期不能为空！");
-    return {};
+    const auto refusal = Master::RunChecks(OtherItemRecord().checks, textsOf(item));
+    return refusal ? refusal->message : QString();
 }
 
 QString SaveOtherItem(const OtherItem& item) {
-    const QDate done = Fmt::requireDate(item.blrq);
-    const QDate due = item.dqrq.isEmpty() ? QDate() : Fmt::requireDate(item.dqrq);
-    const QString fleet = fleetOf(item.cphm);
-
-    auto bindItem = [&](Query& q) {
-        q.bind(QStringLiteral("xmmc"), item.xmmc)
-            .bind(QStringLiteral("cphm"), item.cphm)
-            .bind(QStringLiteral("sscd"), fleet)
-            .bind(QStringLiteral("blrq"), done)
-            .bind(QStringLiteral("dqrq"), dateOrNull(due))
-            .bind(QStringLiteral("czy"), SessionUserName)
-            .bind(QStringLiteral("bzsm"), item.bzsm);
-    };
-
-    if (item.iid == 0) {
-        return SaveWithDocumentNo(
-            DocKind::OtherReminder,
-            [&](const QString& djh) {
-                Query q;
-                q.sql(QStringLiteral("insert into x_qttxb(xmmc,cphm,sscd,blrq,dqrq,czy,bzsm,djh)"
-                                     " values(:xmmc,:cphm,:sscd,:blrq,:dqrq,:czy,:bzsm,:djh) "));
-                bindItem(q);
-                q.bind(QStringLiteral("djh"), djh).exec();
-                if (due.isValid()) DueRows::insert(DueRows::otherItem(), dueRow(djh, item, fleet, done, due));
-            },
-            item.djh);
-    }
-
-    Transaction tx;
-    Query q;
-    q.sql(QStringLiteral("select djh from x_qttxb where iid= :iid ")).bind(QStringLiteral("iid"), item.iid).open();
-    if (q.isEmpty()) throw DbError(QStringLiteral("该记录已被删除，无法修改！"));
-    const QString djh = q.str(QStringLiteral("djh"));
-
-    q.sql(QStringLiteral("update x_qttxb set xmmc= :xmmc,cphm= :cphm,sscd= :sscd,blrq= :blrq,dqrq= :dqrq,"
-                         "czy= :czy,bzsm= :bzsm where iid= :iid "));
-    bindItem(q);
-    q.bind(QStringLiteral("iid"), item.iid).exec();
-
-    if (due.isValid()) {
-        DueRows::save(DueRows::otherItem(), dueRow(djh, item, fleet, done, due));
-    } else {
-        DueRows::remove(DueRows::otherItem(), djh);
-    }
-    tx.commit();
-    return djh;
+    QString number;
+    const auto refusal = item.iid == 0 ? Master::InsertRecord(OtherItemRecord(), textsOf(item), nullptr, &number)
+                                       : Master::UpdateRecord(OtherItemRecord(), textsOf(item), item.iid, &number);
+    if (refusal) throw InputError{refusal->message};
+    return number;
 }
 
 void DeleteOtherItem(qint64 iid, const QString& djh) {
-    Transaction tx;
-    Query q;
-    q.sql(QStringLiteral("delete from x_qttxb where iid= :iid ")).bind(QStringLiteral("iid"), iid).exec();
-    DueRows::remove(DueRows::otherItem(), djh);
-    tx.commit();
+    Master::RunDeleteOrder(OtherItemDeleteOrder(), {{QStringLiteral("iid"), iid}, {QStringLiteral("djh"), djh}});
 }
 
 void OpenOtherItems(Query& q, const OtherItemFilter& f) {
-    q.sql(QStringLiteral("select * from x_qttxb where cphm like :cphm "))
-        .bind(QStringLiteral("cphm"), f.plate + QStringLiteral("%"));
-    if (!f.from.isEmpty()) q.add(QStringLiteral(" and blrq>= :rq0 ")).bind(QStringLiteral("rq0"), Fmt::requireDate(f.from));
-    if (!f.to.isEmpty()) q.add(QStringLiteral(" and blrq<= :rq1 ")).bind(QStringLiteral("rq1"), Fmt::requireDate(f.to));
-    if (f.name != QStringLiteral("所有")) q.add(QStringLiteral(" and xmmc= :xmmc ")).bind(QStringLiteral("xmmc"), f.name);
-    q.add(QStringLiteral(" order by djh "));
+    Search::Build(q, OtherItemSearch(), {f.plate, f.from, f.to, f.name});
     q.open();
 }

@@ -1,11 +1,11 @@
 #pragma once
+#include "masterdata/masterrules.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
-
-class Query;
 
 // Other reminder items: free dated items per vehicle (x_qttxb), each with a due row in
 // x_qtdqb when it has a due date, which the reminder screen lists.
@@ -54,3 +54,8 @@ struct OtherItemFilter {
     QString name = QStringLiteral("所有");
 };
 void OpenOtherItems(Query& q, const OtherItemFilter& filter);
+
+// The same as the record kit declares them (the list window and its dialog use these).
+Master::RecordSpec OtherItemRecord();   // x_qttxb with its due row in x_qtdqb
+Search::Spec OtherItemSearch();         // boxes: plate, from, to, project name ("所有": any)
+QList<Master::DeleteStep> OtherItemDeleteOrder();   // the item by iid, its due row by djh

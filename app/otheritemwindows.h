@@ -1,8 +1,7 @@
 #pragma once
-#include "core/query.h"
+#include "masterdata/masterwindows.h"
 
-#include <QDialog>
-#include <QWidget>
+#include <functional>
 
 class DataGrid;
 class QComboBox;
@@ -10,8 +9,9 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// "编辑其它项目提醒": adds or edits one other reminder item.
-class TFormxzqt : public QDialog {
+// "编辑其它项目提醒": adds or edits one other reminder item (the record kit's form; the
+// members name its controls).
+class TFormxzqt : public MasterForm {
     Q_OBJECT
 public:
     explicit TFormxzqt(QWidget* owner = nullptr);
@@ -30,24 +30,22 @@ public:
     QPushButton* ini;      // reset (hidden)
 
     // Resets the dialog for a new item with a fresh number.
-    void reset();
+    void reset() { startNew(); }
     // Fills the dialog from the current row of an item list (an edit).
-    void fillFrom(const Query& row);
-    void save();
+    void fillFrom(const Query& row) { fill(row); }
     // Picks an employee for 经手人 and moves on to 到期日期.
-    void pickHandler();
-    void pickVehicle();
+    void pickHandler() { pick(QStringLiteral("czy")); }
+    void pickVehicle() { pick(QStringLiteral("cphm")); }
 
     // Runs after every save (the list queries again).
     std::function<void()> onSaved;
 
 private:
     void proposeDueDate();
-    qint64 m_iid = 0;
 };
 
-// "其它项目提醒管理": the list of other reminder items.
-class TFormqtgl : public QWidget {
+// "其它项目提醒管理": the list of other reminder items (the record kit's list).
+class TFormqtgl : public MasterListWindow {
     Q_OBJECT
 public:
     explicit TFormqtgl(QWidget* parent = nullptr);
@@ -66,11 +64,11 @@ public:
     QPushButton* BitBtn8;  // 返回
     QLabel* countLabel;    // the status bar's number of rows
     DataGrid* DBGrid1;
-    Query qtcx;
+    Query& qtcx;
 
-    void runQuery();
-    void addItem();
-    void editItem();
-    void deleteItem();
-    void exportList();
+    void runQuery() { onSearch(); }
+    void addItem() { onAdd(); }
+    void editItem() { onEdit(); }
+    void deleteItem() { onDelete(); }
+    void exportList() { onExport(); }
 };

@@ -189,7 +189,7 @@ std::optional<Refusal> InsertRecord(const RecordSpec& desc, const Texts& texts, 
     return std::nullopt;
 }
 
-std::optional<Refusal> UpdateRecord(const RecordSpec& desc, const Texts& texts, qint64 iid) {
+std::optional<Refusal> UpdateRecord(const RecordSpec& desc, const Texts& texts, qint64 iid, QString* number) {
     if (auto r = RunChecks(desc.checks, texts)) return r;
     Saved saved;
     saved.isEdit = true;
@@ -211,6 +211,7 @@ std::optional<Refusal> UpdateRecord(const RecordSpec& desc, const Texts& texts, 
             throw DbError(QStringLiteral("该记录已被删除，无法修改！"));
         writeDependents(desc, saved);
         tx.commit();
+        if (number) *number = saved.djh;
     } catch (const DbError& e) {
         if (e.isUniqueViolation() && !desc.duplicateMessage.isEmpty()) return Refusal{desc.duplicateMessage, {}};
         throw;
@@ -237,13 +238,19 @@ DeleteStep DeleteBy(const QString& table, const QString& column, const QString& 
     return s;
 }
 
-DeleteStep DeleteRun(std::function<void(const Query& row)> run) {
+DeleteStep DeleteRun(std::function<void(const Values& row)> run) {
     DeleteStep s;
     s.run = std::move(run);
     return s;
 }
 
 void RunDeleteOrder(const QList<DeleteStep>& steps, const Query& row) {
+    Values values;
+    for (const QString& f : row.fieldNames()) values.insert(f.toLower(), row.value(f));
+    RunDeleteOrder(steps, values);
+}
+
+void RunDeleteOrder(const QList<DeleteStep>& steps, const Values& row) {
     Transaction tx;
     for (const DeleteStep& s : steps) {
         if (s.run) {
@@ -251,7 +258,7 @@ void RunDeleteOrder(const QList<DeleteStep>& steps, const Query& row) {
             continue;
         }
         ColumnValues keys;
-        for (const auto& k : s.keys) keys.append({k.first, row.value(k.second)});
+        for (const auto& k : s.keys) keys.append({k.first, row.value(k.second.toLower())});
         keys.append(s.fixed);
         if (!s.tolerant) {
             DeleteRows(s.table, keys);

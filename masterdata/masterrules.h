@@ -143,7 +143,7 @@ std::optional<Refusal> InsertRecord(const RecordSpec& desc, const Texts& texts, 
 // Checks and updates the row `iid` with its ledger and due rows, in one transaction. A
 // unique-key violation is refused with the duplicate message; a row that is gone (deleted
 // at another workstation) ends the save with "该记录已被删除，无法修改！".
-std::optional<Refusal> UpdateRecord(const RecordSpec& desc, const Texts& texts, qint64 iid);
+std::optional<Refusal> UpdateRecord(const RecordSpec& desc, const Texts& texts, qint64 iid, QString* number = nullptr);
 
 // The fleet of a vehicle (cl_cldab.sscd), empty when the plate is not in the archive.
 QString VehicleFleet(const QString& plate);
@@ -157,7 +157,7 @@ struct DeleteStep {
     QList<QPair<QString, QString>> keys;   // table column <- field of the current row
     ColumnValues fixed;                    // further conditions: {"Fylb", "年检费用"}
     bool tolerant = false;
-    std::function<void(const Query& row)> run;   // a step of its own instead of the delete
+    std::function<void(const Values& row)> run;  // a step of its own instead of the delete
 
     DeleteStep& where(const QString& column, const QVariant& value) {
         fixed.append({column, value});
@@ -171,10 +171,12 @@ struct DeleteStep {
 // delete from table where column = the row's field (`rowField`, default the same name).
 DeleteStep DeleteBy(const QString& table, const QString& column, const QString& rowField = {});
 // A step that runs code (e.g. giving a vehicle back its state before its leave row goes).
-DeleteStep DeleteRun(std::function<void(const Query& row)> run);
+DeleteStep DeleteRun(std::function<void(const Values& row)> run);
 
-// Runs the steps in order in one transaction, keys read from q's current row: a failing
-// step (not tolerant) leaves every row as it was.
+// Runs the steps in order in one transaction, keys read from the row's fields (by
+// lower-case name): a failing step (not tolerant) leaves every row as it was.
+void RunDeleteOrder(const QList<DeleteStep>& steps, const Values& row);
+// The same with the fields of q's current row.
 void RunDeleteOrder(const QList<DeleteStep>& steps, const Query& row);
 
 // Deletes the one row the user chose.
