@@ -4,6 +4,7 @@
 #include "core/core_schema.h"
 #include "core/ledger_schema.h"
 #include "core/report/report_schema.h"
+#include "finance/finance_schema.h"
 #include "masterdata/masterdata_due_schema.h"
 #include "masterdata/masterdata_schema.h"
 #include "masterdata/masterdata_lists_schema.h"
@@ -23,4 +24,5 @@ void RegisterAllSchemas() {
     Schema::addModule(masterdataDueSchema());
     Schema::addModule(runningDueSchema());
     Schema::addModule(recordsDueSchema());
+    Schema::addModule(financeSchema());
 }
