@@ -11,6 +11,7 @@
 #include "records/records_due_schema.h"
 #include "records/records_schema.h"
 #include "running/running_due_schema.h"
+#include "transport/transport_schema.h"
 
 void RegisterAllSchemas() {
     Schema::addModule(coreSchema());
@@ -24,5 +25,7 @@ void RegisterAllSchemas() {
     Schema::addModule(masterdataDueSchema());
     Schema::addModule(runningDueSchema());
     Schema::addModule(recordsDueSchema());
+    Schema::addModule(transportSchema());
+    Schema::addModule(transportLocalSchema());
     Schema::addModule(financeSchema());
 }
