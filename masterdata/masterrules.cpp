@@ -6,6 +6,8 @@
 #include "core/session.h"
 
 
+#include <cmath>
+
 namespace Master {
 
 bool ParseDateTimeText(const QString& text, QDateTime* out) { return Fmt::parseDateTime(text, out); }
@@ -14,10 +16,8 @@ QVariant BindValue(const Column& column, const QString& text) {
     switch (column.kind) {
     case Kind::Text: return text;
     case Kind::Number: {
-        if (text.trimmed().isEmpty()) return 0.0;
-        bool ok = false;
-        const double v = text.trimmed().toDouble(&ok);
-        if (!ok) throw InputError{QStringLiteral("“%1”不是有效的数值。").arg(text)};
+        double v = 0;
+        if (!ParseNumberText(text, &v)) throw InputError{QStringLiteral("“%1”不是有效的数值。").arg(text)};
         return v;
     }
     case Kind::DateTime: {
@@ -28,6 +28,16 @@ QVariant BindValue(const Column& column, const QString& text) {
     }
     }
     return text;
+}
+
+bool ParseNumberText(const QString& text, double* out) {
+    const QString t = text.trimmed();
+    double v = 0;
+    bool ok = true;
+    if (!t.isEmpty()) v = t.toDouble(&ok);
+    if (!ok || !std::isfinite(v)) return false;
+    if (out) *out = v;
+    return true;
 }
 
 QString TextOf(const Texts& texts, const QString& column) {
@@ -45,6 +55,7 @@ std::optional<Refusal> RunChecks(const QList<Check>& checks, const Texts& texts)
         switch (c.type) {
         case Check::Required: failed = text.trimmed().isEmpty(); break;
         case Check::DateTime: failed = !text.trimmed().isEmpty() && !ParseDateTimeText(text); break;
+        case Check::Number: failed = !ParseNumberText(text); break;
         }
         if (failed) return Refusal{c.message, c.focus ? c.column : QString()};
     }
@@ -71,7 +82,9 @@ ColumnValues rowValues(const RecordSpec& desc, const Saved& saved) {
     return out;
 }
 
-bool hasDuplicate(const RecordSpec& desc, const Texts& texts, qint64 exceptIid) {
+}  // namespace
+
+bool HasDuplicate(const RecordSpec& desc, const Texts& texts, qint64 exceptIid) {
     if (desc.duplicateColumns.isEmpty()) return false;
     Query q;
     q.sql(QStringLiteral("select count(*) as expr1001 from %1 where 1=1").arg(desc.table));
@@ -84,6 +97,8 @@ bool hasDuplicate(const RecordSpec& desc, const Texts& texts, qint64 exceptIid) 
     q.open();
     return q.integer(QStringLiteral("expr1001")) > 0;
 }
+
+namespace {
 
 // The fleet of the record's vehicle: into the values and CurrentFleet.
 void takeFleet(const RecordSpec& desc, Saved& saved) {
@@ -159,7 +174,7 @@ std::optional<Refusal> InsertRecord(const RecordSpec& desc, const Texts& texts, 
     if (auto r = RunChecks(desc.checks, texts)) return r;
     Saved saved;
     saved.values = bindValues(desc, texts);
-    if (hasDuplicate(desc, texts, 0)) return Refusal{desc.duplicateMessage, {}};
+    if (HasDuplicate(desc, texts, 0)) return Refusal{desc.duplicateMessage, {}};
     takeFleet(desc, saved);
 
     auto write = [&](const QString& djh) {
@@ -195,7 +210,7 @@ std::optional<Refusal> UpdateRecord(const RecordSpec& desc, const Texts& texts, 
     saved.isEdit = true;
     saved.iid = iid;
     saved.values = bindValues(desc, texts);
-    if (desc.checkDuplicateOnUpdate && hasDuplicate(desc, texts, iid)) return Refusal{desc.duplicateMessage, {}};
+    if (desc.checkDuplicateOnUpdate && HasDuplicate(desc, texts, iid)) return Refusal{desc.duplicateMessage, {}};
     takeFleet(desc, saved);
     try {
         Transaction tx;
