@@ -2,6 +2,7 @@
 
 #include "core/core_reminders_schema.h"
 #include "core/core_schema.h"
+#include "core/ledger_schema.h"
 #include "core/report/report_schema.h"
 #include "masterdata/masterdata_due_schema.h"
 #include "masterdata/masterdata_schema.h"
@@ -9,6 +10,7 @@
 #include "records/records_due_schema.h"
 #include "records/records_schema.h"
 #include "running/running_due_schema.h"
+#include "transport/transport_schema.h"
 
 void RegisterAllSchemas() {
     Schema::addModule(coreSchema());
@@ -18,7 +20,10 @@ void RegisterAllSchemas() {
     Schema::addModule(recordsSchema());
     Schema::addModule(reportLocalSchema());
     Schema::addModule(coreRemindersSchema());
+    Schema::addModule(ledgerSchema());
     Schema::addModule(masterdataDueSchema());
     Schema::addModule(runningDueSchema());
     Schema::addModule(recordsDueSchema());
+    Schema::addModule(transportSchema());
+    Schema::addModule(transportLocalSchema());
 }
