@@ -6,6 +6,7 @@
 #include "core/numbering.h"
 #include "core/query.h"
 #include "core/session.h"
+#include "core/textlimits.h"
 
 #include <QVariant>
 
@@ -74,7 +75,9 @@ QString CheckOtherItem(const OtherItem& item) {
     if (item.cphm.isEmpty()) return QStringLiteral("车牌号码不能为空！");
     if (item.xmmc.isEmpty()) return QStringLiteral("项目名称不能为空！");
     if (item.blrq.isEmpty()) return QStringLiteral("办理日期不能为空！");
-    return {};
+    return TooLongMessage(QStringLiteral("x_qttxb"), {{QStringLiteral("cphm"), QStringLiteral("车牌号码"), item.cphm},
+                                                     {QStringLiteral("xmmc"), QStringLiteral("项目名称"), item.xmmc},
+                                                     {QStringLiteral("bzsm"), QStringLiteral("备注"), item.bzsm}});
 }
 
 QString SaveOtherItem(const OtherItem& item) {
@@ -120,24 +123,18 @@ QString SaveOtherItem(const OtherItem& item) {
     if (!due.isValid()) {
         q.sql(QStringLiteral("delete from x_qtdqb where djh= :djh ")).bind(QStringLiteral("djh"), djh).exec();
     } else {
-        q.sql(QStringLiteral("select * from x_qtdqb where djh= :djh order by iid")).bind(QStringLiteral("djh"), djh).open();
-        if (q.isEmpty()) {
-            insertDueRow(djh, item, fleet, done, due);
-        } else {
-            // A new due date is a new obligation: it is unhandled again.
-            const bool dueChanged = q.date(QStringLiteral("dqrq")) != due;
-            Query u;
-            u.sql(QStringLiteral("update x_qtdqb set xmmc= :xmmc,cphm= :cphm,sscd= :sscd,blrq= :blrq,dqrq= :dqrq"));
-            if (dueChanged) u.add(QStringLiteral(",Sfcl= :Sfcl")).bind(QStringLiteral("Sfcl"), QStringLiteral("否"));
-            u.add(QStringLiteral(" where djh= :djh "))
-                .bind(QStringLiteral("xmmc"), item.xmmc)
-                .bind(QStringLiteral("cphm"), item.cphm)
-                .bind(QStringLiteral("sscd"), fleet)
-                .bind(QStringLiteral("blrq"), done)
-                .bind(QStringLiteral("dqrq"), due)
-                .bind(QStringLiteral("djh"), djh)
-                .exec();
-        }
+        // An edited item is unhandled again; its due row keeps its iid and number.
+        const int updated = q.sql(QStringLiteral("update x_qtdqb set xmmc= :xmmc,cphm= :cphm,sscd= :sscd,blrq= :blrq,"
+                                                 "dqrq= :dqrq,Sfcl= :Sfcl where djh= :djh "))
+                                .bind(QStringLiteral("xmmc"), item.xmmc)
+                                .bind(QStringLiteral("cphm"), item.cphm)
+                                .bind(QStringLiteral("sscd"), fleet)
+                                .bind(QStringLiteral("blrq"), done)
+                                .bind(QStringLiteral("dqrq"), due)
+                                .bind(QStringLiteral("Sfcl"), QStringLiteral("否"))
+                                .bind(QStringLiteral("djh"), djh)
+                                .exec();
+        if (updated == 0) insertDueRow(djh, item, fleet, done, due);
     }
     tx.commit();
     return djh;
@@ -153,7 +150,7 @@ void DeleteOtherItem(qint64 iid, const QString& djh) {
 
 void OpenOtherItems(Query& q, const OtherItemFilter& f) {
     q.sql(QStringLiteral("select * from x_qttxb where cphm like :cphm "))
-        .bind(QStringLiteral("cphm"), f.plate + QStringLiteral("%"));
+        .bind(QStringLiteral("cphm"), Dialect::likeLiteral(f.plate) + QStringLiteral("%"));
     if (!f.from.isEmpty()) q.add(QStringLiteral(" and blrq>= :rq0 ")).bind(QStringLiteral("rq0"), Fmt::requireDate(f.from));
     if (!f.to.isEmpty()) q.add(QStringLiteral(" and blrq<= :rq1 ")).bind(QStringLiteral("rq1"), Fmt::requireDate(f.to));
     if (f.name != QStringLiteral("所有")) q.add(QStringLiteral(" and xmmc= :xmmc ")).bind(QStringLiteral("xmmc"), f.name);
