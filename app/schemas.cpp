@@ -10,6 +10,7 @@
 #include "records/records_due_schema.h"
 #include "records/records_schema.h"
 #include "running/running_due_schema.h"
+#include "transport/transport_schema.h"
 
 void RegisterAllSchemas() {
     Schema::addModule(coreSchema());
@@ -23,4 +24,6 @@ void RegisterAllSchemas() {
     Schema::addModule(masterdataDueSchema());
     Schema::addModule(runningDueSchema());
     Schema::addModule(recordsDueSchema());
+    Schema::addModule(transportSchema());
+    Schema::addModule(transportLocalSchema());
 }
