@@ -6,6 +6,8 @@
 
 #include <QRegularExpression>
 
+#include <cmath>
+
 namespace Master {
 
 QString Pattern(const QString& text, Match match) {
@@ -51,10 +53,8 @@ QVariant BindValue(const Column& column, const QString& text) {
     switch (column.kind) {
     case Kind::Text: return text;
     case Kind::Number: {
-        if (text.trimmed().isEmpty()) return 0.0;
-        bool ok = false;
-        const double v = text.trimmed().toDouble(&ok);
-        if (!ok) throw InputError{QStringLiteral("“%1”不是有效的数值。").arg(text)};
+        double v = 0;
+        if (!ParseNumberText(text, &v)) throw InputError{QStringLiteral("“%1”不是有效的数值。").arg(text)};
         return v;
     }
     case Kind::DateTime: {
@@ -65,6 +65,16 @@ QVariant BindValue(const Column& column, const QString& text) {
     }
     }
     return text;
+}
+
+bool ParseNumberText(const QString& text, double* out) {
+    const QString t = text.trimmed();
+    double v = 0;
+    bool ok = true;
+    if (!t.isEmpty()) v = t.toDouble(&ok);
+    if (!ok || !std::isfinite(v)) return false;
+    if (out) *out = v;
+    return true;
 }
 
 QString TextOf(const Texts& texts, const QString& column) {
@@ -82,6 +92,7 @@ std::optional<Refusal> RunChecks(const QList<Check>& checks, const Texts& texts)
         switch (c.type) {
         case Check::Required: failed = text.trimmed().isEmpty(); break;
         case Check::DateTime: failed = !text.trimmed().isEmpty() && !ParseDateTimeText(text); break;
+        case Check::Number: failed = !ParseNumberText(text); break;
         }
         if (failed) return Refusal{c.message, c.focus ? c.column : QString()};
     }
@@ -98,7 +109,9 @@ QList<QVariant> bindValues(const RecordSpec& desc, const Texts& texts) {
     return values;
 }
 
-bool hasDuplicate(const RecordSpec& desc, const Texts& texts, qint64 exceptIid) {
+}  // namespace
+
+bool HasDuplicate(const RecordSpec& desc, const Texts& texts, qint64 exceptIid) {
     if (desc.duplicateColumns.isEmpty()) return false;
     Query q;
     q.sql(QStringLiteral("select count(*) as expr1001 from %1 where 1=1").arg(desc.table));
@@ -111,8 +124,6 @@ bool hasDuplicate(const RecordSpec& desc, const Texts& texts, qint64 exceptIid) 
     q.open();
     return q.integer(QStringLiteral("expr1001")) > 0;
 }
-
-}  // namespace
 
 Texts TrimmedKeys(const RecordSpec& desc, const Texts& texts) {
     QStringList keys = desc.duplicateColumns;
@@ -158,7 +169,7 @@ std::optional<Refusal> InsertRecord(const RecordSpec& desc, const Texts& typed, 
     Transaction tx;
     if (!desc.duplicateColumns.isEmpty()) {
         Database::serialiseWriters(kMainDb, desc.table);
-        if (hasDuplicate(desc, texts, 0)) return Refusal{desc.duplicateMessage, {}};
+        if (HasDuplicate(desc, texts, 0)) return Refusal{desc.duplicateMessage, {}};
     }
     Query q;
     q.sql(QStringLiteral("insert into %1(%2) values(%3)").arg(desc.table, names.join(u','), params.join(u',')));
@@ -178,7 +189,7 @@ std::optional<Refusal> UpdateRecord(const RecordSpec& desc, const Texts& typed, 
     const Texts texts = TrimmedKeys(desc, typed);
     QList<QVariant> values;
     if (auto r = checkAll(desc, texts, &values)) return r;
-    if (desc.checkDuplicateOnUpdate && hasDuplicate(desc, texts, iid)) return Refusal{desc.duplicateMessage, {}};
+    if (desc.checkDuplicateOnUpdate && HasDuplicate(desc, texts, iid)) return Refusal{desc.duplicateMessage, {}};
     QStringList sets;
     for (const Column& c : desc.columns) sets << QStringLiteral("%1= :%1").arg(c.name);
     Query q;
