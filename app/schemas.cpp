@@ -4,6 +4,7 @@
 #include "core/core_schema.h"
 #include "core/ledger_schema.h"
 #include "core/report/report_schema.h"
+#include "finance/finance_schema.h"
 #include "masterdata/masterdata_due_schema.h"
 #include "masterdata/masterdata_schema.h"
 #include "masterdata/masterdata_lists_schema.h"
@@ -26,4 +27,5 @@ void RegisterAllSchemas() {
     Schema::addModule(recordsDueSchema());
     Schema::addModule(transportSchema());
     Schema::addModule(transportLocalSchema());
+    Schema::addModule(financeSchema());
 }
