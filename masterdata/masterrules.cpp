@@ -168,7 +168,7 @@ std::optional<Refusal> InsertRecord(const RecordSpec& desc, const Texts& typed, 
     }
     Transaction tx;
     if (!desc.duplicateColumns.isEmpty()) {
-        Database::serialiseWriters(kMainDb, desc.table);
+        Database::holdLock(kMainDb, QStringLiteral("insert:") + desc.table);
         if (HasDuplicate(desc, texts, 0)) return Refusal{desc.duplicateMessage, {}};
     }
     Query q;
