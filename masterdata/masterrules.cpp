@@ -81,6 +81,13 @@ std::optional<Refusal> RunChecks(const QList<Check>& checks, const Texts& texts)
         switch (c.type) {
         case Check::Required: failed = text.trimmed().isEmpty(); break;
         case Check::DateTime: failed = !text.trimmed().isEmpty() && !ParseDateTimeText(text); break;
+        case Check::Number: {
+            bool ok = true;
+            if (!text.trimmed().isEmpty()) text.trimmed().toDouble(&ok);
+            failed = !ok;
+            break;
+        }
+        case Check::NotEqual: failed = text == c.value; break;
         }
         if (failed) return Refusal{c.message, c.focus ? c.column : QString()};
     }
@@ -116,7 +123,7 @@ bool hasDuplicate(const RecordSpec& desc, const Texts& texts, qint64 exceptIid) 
 std::optional<Refusal> InsertRecord(const RecordSpec& desc, const Texts& texts, qint64* newIid) {
     if (auto r = RunChecks(desc.checks, texts)) return r;
     const QList<QVariant> values = bindValues(desc, texts);
-    if (hasDuplicate(desc, texts, 0)) return Refusal{desc.duplicateMessage, {}};
+    if (hasDuplicate(desc, texts, 0)) return Refusal{desc.duplicateMessage, desc.duplicateFocus};
     QStringList names, params;
     for (const Column& c : desc.columns) {
         names << c.name;
@@ -129,7 +136,8 @@ std::optional<Refusal> InsertRecord(const RecordSpec& desc, const Texts& texts, 
         const qint64 id = q.insertReturningId();
         if (newIid) *newIid = id;
     } catch (const DbError& e) {
-        if (e.isUniqueViolation() && !desc.duplicateMessage.isEmpty()) return Refusal{desc.duplicateMessage, {}};
+        if (e.isUniqueViolation() && !desc.duplicateMessage.isEmpty())
+            return Refusal{desc.duplicateMessage, desc.duplicateFocus};
         throw;
     }
     return std::nullopt;
