@@ -1,6 +1,7 @@
 #include "app/otheritems.h"
 
 #include "core/database.h"
+#include "core/duerows.h"
 #include "core/formats.h"
 #include "core/guard.h"
 #include "core/numbering.h"
@@ -28,19 +29,13 @@ QString fleetOf(const QString& plate) {
     return q.isEmpty() ? QString() : q.str(QStringLiteral("sscd"));
 }
 
-void insertDueRow(const QString& djh, const OtherItem& item, const QString& fleet, const QDate& done,
-                  const QDate& due) {
-    Query(kMainDb)
-        .sql(QStringLiteral("insert into x_qtdqb(xmmc,cphm,sscd,blrq,dqrq,djh,Sfcl)"
-                            " values(:xmmc,:cphm,:sscd,:blrq,:dqrq,:djh,:Sfcl)"))
-        .bind(QStringLiteral("xmmc"), item.xmmc)
-        .bind(QStringLiteral("cphm"), item.cphm)
-        .bind(QStringLiteral("sscd"), fleet)
-        .bind(QStringLiteral("blrq"), done)
-        .bind(QStringLiteral("dqrq"), due)
-        .bind(QStringLiteral("djh"), djh)
-        .bind(QStringLiteral("Sfcl"), QStringLiteral("否"))
-        .exec();
+DueRows::Row dueRow(const QString& djh, const OtherItem& item, const QString& fleet, const QDate& done,
+                   const QDate& due) {
+    return {djh, due,
+            {{QStringLiteral("xmmc"), item.xmmc},
+             {QStringLiteral("cphm"), item.cphm},
+             {QStringLiteral("sscd"), fleet},
+             {QStringLiteral("blrq"), done}}};
 }
 
 }  // namespace
@@ -101,7 +96,7 @@ QString SaveOtherItem(const OtherItem& item) {
                                      " values(:xmmc,:cphm,:sscd,:blrq,:dqrq,:czy,:bzsm,:djh) "));
                 bindItem(q);
                 q.bind(QStringLiteral("djh"), djh).exec();
-                if (due.isValid()) insertDueRow(djh, item, fleet, done, due);
+                if (due.isValid()) DueRows::insert(DueRows::otherItem(), dueRow(djh, item, fleet, done, due));
             },
             item.djh);
     }
@@ -117,27 +112,10 @@ QString SaveOtherItem(const OtherItem& item) {
     bindItem(q);
     q.bind(QStringLiteral("iid"), item.iid).exec();
 
-    if (!due.isValid()) {
-        q.sql(QStringLiteral("delete from x_qtdqb where djh= :djh ")).bind(QStringLiteral("djh"), djh).exec();
+    if (due.isValid()) {
+        DueRows::save(DueRows::otherItem(), dueRow(djh, item, fleet, done, due));
     } else {
-        q.sql(QStringLiteral("select * from x_qtdqb where djh= :djh order by iid")).bind(QStringLiteral("djh"), djh).open();
-        if (q.isEmpty()) {
-            insertDueRow(djh, item, fleet, done, due);
-        } else {
-            // A new due date is a new obligation: it is unhandled again.
-            const bool dueChanged = q.date(QStringLiteral("dqrq")) != due;
-            Query u;
-            u.sql(QStringLiteral("update x_qtdqb set xmmc= :xmmc,cphm= :cphm,sscd= :sscd,blrq= :blrq,dqrq= :dqrq"));
-            if (dueChanged) u.add(QStringLiteral(",Sfcl= :Sfcl")).bind(QStringLiteral("Sfcl"), QStringLiteral("否"));
-            u.add(QStringLiteral(" where djh= :djh "))
-                .bind(QStringLiteral("xmmc"), item.xmmc)
-                .bind(QStringLiteral("cphm"), item.cphm)
-                .bind(QStringLiteral("sscd"), fleet)
-                .bind(QStringLiteral("blrq"), done)
-                .bind(QStringLiteral("dqrq"), due)
-                .bind(QStringLiteral("djh"), djh)
-                .exec();
-        }
+        DueRows::remove(DueRows::otherItem(), djh);
     }
     tx.commit();
     return djh;
@@ -147,7 +125,7 @@ void DeleteOtherItem(qint64 iid, const QString& djh) {
     Transaction tx;
     Query q;
     q.sql(QStringLiteral("delete from x_qttxb where iid= :iid ")).bind(QStringLiteral("iid"), iid).exec();
-    q.sql(QStringLiteral("delete from x_qtdqb where djh= :djh ")).bind(QStringLiteral("djh"), djh).exec();
+    DueRows::remove(DueRows::otherItem(), djh);
     tx.commit();
 }
 

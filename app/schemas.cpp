@@ -2,6 +2,7 @@
 
 #include "core/core_reminders_schema.h"
 #include "core/core_schema.h"
+#include "core/ledger_schema.h"
 #include "core/report/report_schema.h"
 #include "masterdata/masterdata_due_schema.h"
 #include "masterdata/masterdata_schema.h"
@@ -18,6 +19,7 @@ void RegisterAllSchemas() {
     Schema::addModule(recordsSchema());
     Schema::addModule(reportLocalSchema());
     Schema::addModule(coreRemindersSchema());
+    Schema::addModule(ledgerSchema());
     Schema::addModule(masterdataDueSchema());
     Schema::addModule(runningDueSchema());
     Schema::addModule(recordsDueSchema());

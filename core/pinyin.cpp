@@ -97,3 +97,17 @@ QByteArray ToGbk(const QString& text) {
     out.truncate(n);
     return out;
 }
+
+QString FromGbk(const QByteArray& gbk) {
+    if (gbk.isEmpty()) return {};
+    UErrorCode e = U_ZERO_ERROR;
+    UConverter* conv = ucnv_open("GBK", &e);
+    if (U_FAILURE(e)) return QString::fromLatin1(gbk);
+    QString out(gbk.size() + 8, Qt::Uninitialized);
+    const int n = ucnv_toUChars(conv, reinterpret_cast<UChar*>(out.data()), int(out.size()), gbk.constData(),
+                                int(gbk.size()), &e);
+    ucnv_close(conv);
+    if (U_FAILURE(e)) return QString::fromLatin1(gbk);
+    out.truncate(n);
+    return out;
+}

@@ -22,3 +22,5 @@ QString PinyinInitialOfChar(const char* bytes, int count);
 
 // GBK bytes of a text; characters outside GBK are dropped.
 QByteArray ToGbk(const QString& text);
+// The text of GBK bytes (an invalid byte becomes U+FFFD).
+QString FromGbk(const QByteArray& gbk);

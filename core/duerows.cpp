@@ -1,0 +1,95 @@
+#include "core/duerows.h"
+
+#include "core/query.h"
+
+namespace DueRows {
+
+namespace {
+
+// The record's columns followed by the due date and its copy.
+ColumnValues valuesOf(const Table& t, const Row& row) {
+    ColumnValues v = row.columns;
+    const QVariant due = row.due.isValid() ? QVariant(row.due) : QVariant(QMetaType::fromType<QDate>());
+    v.append({t.dueColumn, due});
+    if (!t.copyColumn.isEmpty()) v.append({t.copyColumn, due});
+    return v;
+}
+
+bool dueChanged(const Table& t, const Row& row) {
+    Query q;
+    q.sql(QStringLiteral("select %1 from %2 where %3= :k").arg(t.dueColumn, t.table, t.keyColumn))
+        .bind(QStringLiteral("k"), row.key)
+        .open();
+    for (q.first(); !q.eof(); q.next())
+        if (q.date(t.dueColumn) != row.due) return true;
+    return false;
+}
+
+}  // namespace
+
+qint64 insert(const Table& t, const Row& row) {
+    ColumnValues v{{t.keyColumn, row.key}};
+    v.append(valuesOf(t, row));
+    v.append({t.flagColumn, kUnhandled});
+    return InsertRow(t.table, v);
+}
+
+int rewrite(const Table& t, const Row& row) {
+    ColumnValues v = valuesOf(t, row);
+    const bool reset = t.onRewrite == OnRewrite::ResetAlways ||
+                       (t.onRewrite == OnRewrite::ResetWhenDueChanges && dueChanged(t, row));
+    if (reset) v.append({t.flagColumn, kUnhandled});
+    return UpdateRows(t.table, v, {{t.keyColumn, row.key}});
+}
+
+void save(const Table& t, const Row& row) {
+    if (rewrite(t, row) == 0) insert(t, row);
+}
+
+int remove(const Table& t, const QString& key) { return DeleteRows(t.table, {{t.keyColumn, key}}); }
+
+namespace {
+
+Table make(const char* table, const char* due, const char* copy, OnRewrite onRewrite,
+           const char* key = "djh") {
+    Table t;
+    t.table = QString::fromLatin1(table);
+    t.dueColumn = QString::fromLatin1(due);
+    t.copyColumn = QString::fromLatin1(copy);
+    t.keyColumn = QString::fromLatin1(key);
+    t.onRewrite = onRewrite;
+    return t;
+}
+
+}  // namespace
+
+const Table& insurance() {
+    static const Table t = make("cl_bxdqb", "Dqrq", "Cxdqrq", OnRewrite::ResetAlways);
+    return t;
+}
+const Table& fee() {
+    static const Table t = make("cl_gfdqb", "Xcjfrq", "cxXcjfrq", OnRewrite::ResetAlways);
+    return t;
+}
+const Table& inspection() {
+    static const Table t = make("cl_njdqb", "Xcnjrq", "cxXcnjrq", OnRewrite::ResetAlways);
+    return t;
+}
+const Table& maintenance() {
+    static const Table t = make("cl_bydqb", "xcbyrq", "cxxcbyrq", OnRewrite::ResetWhenDueChanges);
+    return t;
+}
+const Table& affiliation() {
+    static const Table t = make("cl_gkdqb", "dqrq", "", OnRewrite::ResetWhenDueChanges);
+    return t;
+}
+const Table& drivingLicence() {
+    static const Table t = make("cl_jzdqb", "Nsrq", "cxNsrq", OnRewrite::ResetWhenDueChanges, "Jsybh");
+    return t;
+}
+const Table& otherItem() {
+    static const Table t = make("x_qtdqb", "dqrq", "", OnRewrite::ResetWhenDueChanges);
+    return t;
+}
+
+}  // namespace DueRows

@@ -1,0 +1,26 @@
+#pragma once
+#include "core/database.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QVariant>
+
+// Writes of whole rows described as column lists: the shared ledger and due-row writers
+// and the record kits build their statements here. Column and table names come from the
+// program's own declarations; every value is bound as a parameter. Run inside the
+// caller's Transaction where a save writes more than one row.
+
+// Columns with their values, in statement order.
+using ColumnValues = QList<QPair<QString, QVariant>>;
+
+// "insert into table(c1,c2,...) values(:v0,:v1,...)"; returns the new row's iid.
+qint64 InsertRow(const QString& table, const ColumnValues& values, const QString& connection = kMainDb);
+
+// "update table set c1= :v0,... where k1= :k0 and ..."; returns the number of rows changed.
+// `keys` must not be empty (a rewrite never touches a whole table).
+int UpdateRows(const QString& table, const ColumnValues& values, const ColumnValues& keys,
+               const QString& connection = kMainDb);
+
+// "delete from table where k1= :k0 and ..."; returns the number of rows deleted.
+int DeleteRows(const QString& table, const ColumnValues& keys, const QString& connection = kMainDb);

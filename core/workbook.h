@@ -1,0 +1,75 @@
+#pragma once
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+
+// The first worksheet of a spreadsheet file, read into memory without a spreadsheet program.
+//
+// Formats, chosen by the file's first bytes (never by its extension):
+// - .xls of Excel 97 to 2003 and Excel 5/95 (a compound document), read through freexl;
+// - .xls in the BIFF2 format that this program's own exports and templates write;
+// - .xlsx (a zip of XML parts), read through libzip and QXmlStreamReader.
+// Anything else (an HTML page or text file saved as .xls, a broken zip, a missing file) is
+// refused: read() throws InputError with a Chinese message naming the file, which the
+// caller shows before it has written anything.
+//
+// Rows and columns are counted from 1, as a spreadsheet shows them. A cell holds one of:
+// - nothing (an invalid QVariant): no cell, a blank cell or a text that trims to nothing;
+// - QString: text, trimmed of surrounding white space;
+// - double: a number;
+// - bool: TRUE or FALSE;
+// - QDateTime: a number whose format shows a date or time (both the 1900 and the 1904 date
+//   system); a time of day alone lies on 1899-12-30.
+class Workbook {
+public:
+    Workbook() = default;
+
+    // Throws InputError when the file cannot be read as a workbook.
+    static Workbook read(const QString& path);
+
+    // The last row and column that hold a value (0 for an empty sheet).
+    int rowCount() const { return int(m_rows.size()); }
+    int columnCount() const { return m_columns; }
+
+    QVariant value(int row, int column) const;
+    bool isDate(int row, int column) const;
+
+    // The cell as a spreadsheet shows it: text as stored (trimmed), numbers in their shortest
+    // form (WorkbookNumberText), dates yyyy-MM-dd plus " H:mm:ss" when not midnight, a time of
+    // day alone H:mm:ss, TRUE/FALSE; "" for an empty cell.
+    QString text(int row, int column) const;
+
+    // The cell read as a number: a number cell, or a text that reads as one ("300", " 7.5").
+    // *ok is false (and the result 0) for anything else, dates included.
+    double number(int row, int column, bool* ok = nullptr) const;
+
+    // The cell read as a date and time: a date cell, or a text yyyy-MM-dd or yyyy/M/d,
+    // optionally followed by H:mm or H:mm:ss. Invalid for anything else.
+    QDateTime dateTime(int row, int column) const;
+
+    // Builds a sheet from cells (used by the readers). Strings are trimmed; empty ones and
+    // invalid values leave the cell empty. Rows and columns from 1.
+    void setValue(int row, int column, const QVariant& v);
+
+private:
+    QVector<QVector<QVariant>> m_rows;
+    int m_columns = 0;
+};
+
+// A number as a spreadsheet cell shows it in the General format: at most 15 significant
+// digits, the shortest text ("0.3" for 0.1 + 0.2), and a whole number always in plain digits
+// ("123456789012345000", never "1.23456789012345e+17").
+QString WorkbookNumberText(double v);
+
+// The date and time of a spreadsheet date serial number (days since the epoch of the date
+// system, the fraction the time of day, rounded to the second). In the 1900 system serial 1
+// is 1900-01-01 and serial 60 the 1900-02-29 that spreadsheets count (read as 1900-02-28);
+// in the 1904 system serial 0 is 1904-01-01. Invalid for a negative or too large serial.
+QDateTime WorkbookSerialToDateTime(double serial, bool date1904);
+
+// Whether a number format shows a date or time. A format text decides when there is one: a
+// day, month, year, hour or second code outside quoted text, escapes and [colour] brackets
+// ("yyyy-mm-dd", "m/d/yy h:mm", "[h]:mm"). Without a text the built-in format number does:
+// 14-22, 27-36, 45-47 and 50-58.
+bool WorkbookIsDateFormat(int builtinId, const QString& formatText = {});

@@ -1,0 +1,414 @@
+#include "core/biff2writer.h"
+#include "core/guard.h"
+#include "core/importtemplates.h"
+#include "core/workbook.h"
+#include "biffbytes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <xlsxwriter.h>
+#include <zip.h>
+
+#include <cmath>
+#include <ostream>
+
+// Failures show texts, not their bytes.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+// The message of the error a read raises, or "" when the file reads.
+QString readError(const QString& path) {
+    try {
+        Workbook::read(path);
+    } catch (const InputError& e) {
+        return e.message;
+    }
+    return {};
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A zip of the given parts, written with libzip.
+void writeZip(const QString& path, const QList<QPair<QString, QByteArray>>& parts) {
+    int error = 0;
+    zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(z, nullptr);
+    for (const auto& [name, bytes] : parts) {
+        zip_source_t* src = zip_source_buffer(z, bytes.constData(), zip_uint64_t(bytes.size()), 0);
+        ASSERT_GE(zip_file_add(z, name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8), 0);
+    }
+    ASSERT_EQ(zip_close(z), 0);   // reads the buffers, which `parts` keeps alive
+}
+
+// A fuel-card statement written by libxlsxwriter: shared strings, date styles by format text
+// and by built-in number, numbers, a formula, a blank row, and a second sheet that is not read.
+void writeStatementXlsx(const QString& path) {
+    lxw_workbook* wb = workbook_new(QFile::encodeName(path).constData());
+    lxw_worksheet* ws = workbook_add_worksheet(wb, "加油明细");
+    lxw_format* date = workbook_add_format(wb);
+    format_set_num_format(date, "yyyy-mm-dd");
+    lxw_format* stamp = workbook_add_format(wb);
+    format_set_num_format(stamp, "yyyy\"年\"m\"月\"d\"日\" h:mm:ss");
+    lxw_format* builtinDate = workbook_add_format(wb);
+    format_set_num_format_index(builtinDate, 14);
+    lxw_format* money = workbook_add_format(wb);
+    format_set_num_format(money, "#,##0.00\"元\";[Red]-#,##0.00");
+    const char* header[] = {"交易流水号", "卡号", "交易时间", "金额", "数量(升)"};
+    for (int c = 0; c < 5; ++c) worksheet_write_string(ws, 0, c, header[c], nullptr);
+    // Row 2: a serial with spaces, a card number as a long whole number, a date, an amount.
+    worksheet_write_string(ws, 1, 0, "  T0001  ", nullptr);
+    worksheet_write_number(ws, 1, 1, 9876543210123456.0, nullptr);
+    lxw_datetime d1 = {2023, 5, 1, 0, 0, 0};
+    worksheet_write_datetime(ws, 1, 2, &d1, date);
+    worksheet_write_number(ws, 1, 3, 300, money);
+    worksheet_write_number(ws, 1, 4, 40, nullptr);
+    // Row 3: a date with a time, a sum that floating point makes 0.30000000000000004.
+    worksheet_write_string(ws, 2, 0, "T0002", nullptr);
+    worksheet_write_number(ws, 2, 1, 20230501, nullptr);
+    lxw_datetime d2 = {2023, 5, 2, 8, 30, 15};
+    worksheet_write_datetime(ws, 2, 2, &d2, stamp);
+    worksheet_write_number(ws, 2, 3, 0.1 + 0.2, nullptr);
+    worksheet_write_formula_num(ws, 2, 4, "=1+1", nullptr, 2);
+    // Row 4 is empty. Row 5: a built-in date format, a text amount, a text date, a flag.
+    worksheet_write_string(ws, 4, 0, "T0004", nullptr);
+    worksheet_write_boolean(ws, 4, 1, 1, nullptr);
+    lxw_datetime d3 = {1900, 3, 1, 0, 0, 0};
+    worksheet_write_datetime(ws, 4, 2, &d3, builtinDate);
+    worksheet_write_string(ws, 4, 3, " 300.50 ", nullptr);
+    worksheet_write_string(ws, 4, 4, "   ", nullptr);
+    lxw_worksheet* other = workbook_add_worksheet(wb, "其他");
+    worksheet_write_string(other, 0, 0, "不读", nullptr);
+    ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+}
+
+// The statement above as its cells show: the same from every format that keeps dates.
+const QVector<QStringList> kStatementTexts = {
+    {"交易流水号", "卡号", "交易时间", "金额", "数量(升)"},
+    {"T0001", "9876543210123460", "2023-05-01", "300", "40"},
+    {"T0002", "20230501", "2023-05-02 8:30:15", "0.3", "2"},
+    {"", "", "", "", ""},
+    {"T0004", "TRUE", "1900-03-01", "300.50", ""},
+};
+
+// freexl reads no formula results and no boolean or error cells of an .xls: they are empty.
+void expectStatement(const Workbook& wb, bool throughFreexl = false) {
+    ASSERT_EQ(wb.rowCount(), 5);
+    EXPECT_EQ(wb.columnCount(), 5);
+    for (int r = 1; r <= 5; ++r) {
+        for (int c = 1; c <= 5; ++c) {
+            const bool lost = throughFreexl && ((r == 3 && c == 5) || (r == 5 && c == 2));
+            EXPECT_EQ(wb.text(r, c), lost ? QString() : kStatementTexts[r - 1][c - 1])
+                << "row " << r << " column " << c;
+        }
+    }
+    EXPECT_TRUE(wb.isDate(2, 3));
+    EXPECT_TRUE(wb.isDate(5, 3));
+    EXPECT_FALSE(wb.isDate(2, 4));   // a money format is no date
+    EXPECT_EQ(wb.dateTime(3, 3), QDateTime(QDate(2023, 5, 2), QTime(8, 30, 15)));
+    bool ok = false;
+    EXPECT_EQ(wb.number(2, 4, &ok), 300);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(wb.number(5, 4, &ok), 300.5);   // a text amount
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(wb.number(5, 5, &ok), 0);   // blank
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(wb.value(4, 1).isValid());
+    EXPECT_FALSE(wb.value(99, 99).isValid());
+}
+
+// A minimal workbook made by hand: the 1904 date system, inline strings with rich runs, a
+// phonetic run and an escaped character, cells without references, absolute part targets.
+void writeHandMadeXlsx(const QString& path) {
+    const QByteArray rels =
+        R"(<?xml version="1.0" encoding="UTF-8"?>
+<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">
+<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/>
+</Relationships>)";
+    const QByteArray workbook =
+        R"(<?xml version="1.0" encoding="UTF-8"?>
+<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">
+<workbookPr date1904="1"/>
+<sheets><sheet name="对账单" sheetId="7" r:id="rIdSheet"/><sheet name="二" sheetId="1" r:id="rIdOther"/></sheets>
+</workbook>)";
+    const QByteArray workbookRels =
+        R"(<?xml version="1.0" encoding="UTF-8"?>
+<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">
+<Relationship Id="rIdOther" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/>
+<Relationship Id="rIdSheet" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="/xl/worksheets/statement.xml"/>
+<Relationship Id="rIdStyles" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/>
+</Relationships>)";
+    const QByteArray styles =
+        R"(<?xml version="1.0" encoding="UTF-8"?>
+<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">
+<numFmts count="2"><numFmt numFmtId="164" formatCode="yyyy\-mm\-dd"/><numFmt numFmtId="165" formatCode="&quot;No.&quot;0"/><numFmt numFmtId="166" formatCode="h:mm:ss"/></numFmts>
+<cellStyleXfs count="1"><xf numFmtId="14"/></cellStyleXfs>
+<cellXfs count="5"><xf numFmtId="0"/><xf numFmtId="164"/><xf numFmtId="165"/><xf numFmtId="22"/><xf numFmtId="166"/></cellXfs>
+</styleSheet>)";
+    const QByteArray sheet =
+        R"(<?xml version="1.0" encoding="UTF-8"?>
+<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">
+<sheetData>
+<row r="1"><c r="A1" t="inlineStr"><is><t>流水号</t></is></c><c t="inlineStr"><is><r><rPr><b/></rPr><t>卡</t></r><r><t xml:space="preserve">号 </t></r><rPh sb="0" eb="1"><t>カ</t></rPh></is></c></row>
+<row><c t="inlineStr"><is><t>A_x000D_B</t></is></c><c s="2"><v>42</v></c><c s="1"><v>43585</v></c><c s="3"><v>43585.75</v></c><c s="4"><v>0.5</v></c></row>
+<row r="4"><c r="C4" t="d"><v>2023-05-03T10:00:00</v></c><c r="D4" t="str"><v>公式文本</v></c><c r="E4" t="e"><v>#N/A</v></c></row>
+</sheetData>
+</worksheet>)";
+    const QByteArray other =
+        R"(<?xml version="1.0" encoding="UTF-8"?>
+<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>第二张</t></is></c></row></sheetData></worksheet>)";
+    writeZip(path, {{"[Content_Types].xml", R"(<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="xml" ContentType="application/xml"/><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/><Override PartName="/xl/worksheets/statement.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/><Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/><Override PartName="/xl/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml"/></Types>)"},
+                    {"_rels/.rels", rels},
+                    {"xl/workbook.xml", workbook},
+                    {"xl/_rels/workbook.xml.rels", workbookRels},
+                    {"xl/styles.xml", styles},
+                    {"xl/worksheets/statement.xml", sheet},
+                    {"xl/worksheets/sheet1.xml", other}});
+}
+
+// LibreOffice keeps no date format for a t="d" cell when it converts to .xls, and freexl
+// reads no error cells.
+void expectHandMade(const Workbook& wb, bool throughFreexl = false) {
+    ASSERT_EQ(wb.rowCount(), 4);
+    EXPECT_EQ(wb.text(1, 1), "流水号");
+    EXPECT_EQ(wb.text(1, 2), "卡号");   // runs joined and trimmed, the phonetic run left out
+    EXPECT_EQ(wb.text(2, 1), "A\rB");
+    EXPECT_EQ(wb.text(2, 2), "42");     // "No."0 shows a number, not a date
+    EXPECT_EQ(wb.value(2, 3), QVariant(QDateTime(QDate(2023, 5, 1), QTime(0, 0))));
+    EXPECT_EQ(wb.text(2, 4), "2023-05-01 18:00:00");
+    EXPECT_EQ(wb.text(2, 5), "12:00:00");   // a time of day alone
+    EXPECT_EQ(wb.text(4, 4), "公式文本");
+    if (throughFreexl) return;
+    EXPECT_EQ(wb.dateTime(4, 3), QDateTime(QDate(2023, 5, 3), QTime(10, 0)));
+    EXPECT_EQ(wb.text(4, 5), "#N/A");
+}
+
+class WorkbookTest : public ::testing::Test {
+protected:
+    QString path(const QString& name) const { return QDir(dir.path()).filePath(name); }
+    QTemporaryDir dir;
+};
+
+}  // namespace
+
+TEST(WorkbookCells, NumbersShowAsInTheGeneralFormat) {
+    const struct {
+        double v;
+        const char* text;
+    } cases[] = {
+        {0, "0"}, {-0.0, "0"}, {300, "300"}, {7.5, "7.5"}, {0.1 + 0.2, "0.3"}, {-12.25, "-12.25"},
+        {20230501, "20230501"}, {123456789012345, "123456789012345"},
+        {9876543210123456.0, "9876543210123460"}, {-1e17, "-100000000000000000"}, {1e20, "100000000000000000000"},
+        {1.5e-7, "1.5e-07"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(WorkbookNumberText(c.v), c.text) << c.v;
+}
+
+TEST(WorkbookCells, SerialNumbersInBothDateSystems) {
+    const struct {
+        double serial;
+        bool date1904;
+        QDateTime expected;
+    } cases[] = {
+        {1, false, QDateTime(QDate(1900, 1, 1), QTime(0, 0))},
+        {59, false, QDateTime(QDate(1900, 2, 28), QTime(0, 0))},
+        {60, false, QDateTime(QDate(1900, 2, 28), QTime(0, 0))},   // the 1900-02-29 that does not exist
+        {61, false, QDateTime(QDate(1900, 3, 1), QTime(0, 0))},
+        {45047.5, false, QDateTime(QDate(2023, 5, 1), QTime(12, 0))},
+        {45047.99999999, false, QDateTime(QDate(2023, 5, 2), QTime(0, 0))},   // rounds to the second
+        {0.25, false, QDateTime(QDate(1899, 12, 30), QTime(6, 0))},
+        {1, true, QDateTime(QDate(1904, 1, 2), QTime(0, 0))},
+        {43585, true, QDateTime(QDate(2023, 5, 1), QTime(0, 0))},
+        {-1, false, QDateTime()},
+        {3e6, false, QDateTime()},
+        {std::nan(""), false, QDateTime()},
+    };
+    for (const auto& c : cases) EXPECT_EQ(WorkbookSerialToDateTime(c.serial, c.date1904), c.expected) << c.serial;
+}
+
+TEST(WorkbookCells, DateFormatsAreToldFromTheirCodes) {
+    const struct {
+        int id;
+        const char* code;
+        bool date;
+    } cases[] = {
+        {14, "", true}, {22, "", true}, {31, "", true}, {57, "", true}, {0, "", false}, {4, "", false},
+        {49, "", false}, {164, "yyyy-mm-dd", true}, {164, "yyyy\"年\"m\"月\"d\"日\"", true},
+        {164, "[$-F800]dddd\\,\\ mmmm\\ dd\\,\\ yyyy", true}, {164, "[h]:mm", true}, {164, "h:mm AM/PM", true},
+        {164, "#,##0.00\"元\";[Red]-#,##0.00", false}, {164, "\"Day\"0", false}, {164, "0.00E+00", false},
+        {164, "General", false}, {164, "@", false}, {164, "_-* #,##0_-;\\-* #,##0_-", false},
+        {31, "0.00", false},   // a format text overrides the built-in number
+        {-1, "/\"$/\"#,##0_);//(/\"$/\"#,##0//)", false}, {-1, "m/d/yy// h:mm", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(WorkbookIsDateFormat(c.id, c.code), c.date) << c.id << " " << c.code;
+}
+
+TEST(WorkbookCells, TextCellsReadAsNumbersAndDates) {
+    Workbook wb;
+    const QStringList texts = {"300", " 7.5", "1e3", "abc", "inf", "2023-05-01", "2023/5/1 8:30", "2023-5-1 08:30:15",
+                               "2023-02-29", "2023-05-01 25:00", "45047"};
+    for (int i = 0; i < texts.size(); ++i) wb.setValue(i + 1, 1, texts[i]);
+    wb.setValue(20, 1, 45047.0);
+    const double numbers[] = {300, 7.5, 1000, 0, 0, 0, 0, 0, 0, 0, 45047};
+    const bool numeric[] = {true, true, true, false, false, false, false, false, false, false, true};
+    const QDateTime dates[] = {{}, {}, {}, {}, {}, QDateTime(QDate(2023, 5, 1), QTime(0, 0)),
+                               QDateTime(QDate(2023, 5, 1), QTime(8, 30)), QDateTime(QDate(2023, 5, 1), QTime(8, 30, 15)),
+                               {}, {}, {}};
+    for (int i = 0; i < texts.size(); ++i) {
+        bool ok = true;
+        EXPECT_EQ(wb.number(i + 1, 1, &ok), numbers[i]) << texts[i].toStdString();
+        EXPECT_EQ(ok, numeric[i]) << texts[i].toStdString();
+        EXPECT_EQ(wb.dateTime(i + 1, 1), dates[i]) << texts[i].toStdString();
+    }
+    EXPECT_FALSE(wb.dateTime(20, 1).isValid());   // a plain number is no date
+    EXPECT_EQ(wb.rowCount(), 20);
+}
+
+TEST_F(WorkbookTest, ReadsAnXlsxStatementWrittenBySpreadsheetWriter) {
+    writeStatementXlsx(path("statement.xlsx"));
+    expectStatement(Workbook::read(path("statement.xlsx")));
+    // The format follows the content: the same workbook named .xls reads the same.
+    QFile::copy(path("statement.xlsx"), path("saved as.xls"));
+    expectStatement(Workbook::read(path("saved as.xls")));
+}
+
+TEST_F(WorkbookTest, ReadsAHandMadeXlsxWithInlineStringsAndThe1904DateSystem) {
+    writeHandMadeXlsx(path("hand.xlsx"));
+    expectHandMade(Workbook::read(path("hand.xlsx")));
+}
+
+TEST_F(WorkbookTest, ReadsTheProgramsOwnBiff2Files) {
+    ASSERT_TRUE(WriteXlsSheet(path("export.xls"), {"流水号", "卡号", "金额", "日期"},
+                              {{"  T1 ", qint64(123456), 300.5, QDate(2023, 5, 1)},
+                               {"T2", qint64(70000), 0.1 + 0.2, QDateTime(QDate(2023, 5, 2), QTime(8, 0))}}));
+    const Workbook wb = Workbook::read(path("export.xls"));
+    ASSERT_EQ(wb.rowCount(), 3);
+    EXPECT_EQ(wb.text(1, 1), "流水号");
+    EXPECT_EQ(wb.text(2, 1), "T1");
+    EXPECT_EQ(wb.text(2, 2), "123456");
+    EXPECT_EQ(wb.text(3, 2), "70000");   // too large for an INTEGER record: a NUMBER
+    EXPECT_EQ(wb.number(2, 3), 300.5);
+    EXPECT_EQ(wb.text(3, 3), "0.3");
+    EXPECT_EQ(wb.dateTime(3, 4), QDateTime(QDate(2023, 5, 2), QTime(8, 0)));   // a label, read as a date
+
+    // A number cell whose format is a date: format 12 ("m/d/yy"), in the 1904 system too.
+    using namespace biffbytes;
+    auto dated = [](int row, int col, double serial) {
+        QByteArray b = number(row, col, serial);
+        b[4 + 5] = char(12);
+        return b;
+    };
+    const QByteArray cells = dated(0, 0, 45047) + integer(1, 0, 7) + rec(0x05, cellHead(2, 0) + QByteArray("\x07\x01", 2));
+    writeFile(path("dated.xls"), ExpectedXlsHead() + cells + rec(0x0A, {}));
+    const Workbook d = Workbook::read(path("dated.xls"));
+    EXPECT_EQ(d.text(1, 1), "2023-05-01");
+    EXPECT_EQ(d.text(2, 1), "7");
+    EXPECT_EQ(d.text(3, 1), "#DIV/0!");
+    writeFile(path("dated1904.xls"), ExpectedXlsHead() + rec(0x22, w16(1)) + dated(0, 0, 43585) + rec(0x0A, {}));
+    EXPECT_EQ(Workbook::read(path("dated1904.xls")).text(1, 1), "2023-05-01");
+}
+
+TEST_F(WorkbookTest, ImportTemplatesReadBackWithTheirHeadings) {
+    const QString shipped = QDir(QStringLiteral(JY_PROGRAM_DIR)).filePath(ImportTemplates::kFolder);
+    ASSERT_TRUE(ImportTemplates::write(path(ImportTemplates::kFolder)));
+    for (const QString& folder : {shipped, path(ImportTemplates::kFolder)}) {
+        const Workbook fuel = Workbook::read(QDir(folder).filePath(ImportTemplates::kFuelFile));
+        const Workbook topUp = Workbook::read(QDir(folder).filePath(ImportTemplates::kTopUpFile));
+        ASSERT_EQ(fuel.rowCount(), 1) << folder.toStdString();   // headings only: an unchanged template imports nothing
+        ASSERT_EQ(topUp.rowCount(), 1);
+        // The columns the imports read.
+        const QList<QPair<int, QString>> fuelColumns = {{1, "交易流水号"}, {2, "卡号"}, {6, "加油金额"}, {10, "交易时间"},
+                                                        {11, "加油站"}, {12, "油品"}, {14, "数量(升)"}};
+        for (const auto& [c, title] : fuelColumns) EXPECT_EQ(fuel.text(1, c), title);
+        const QList<QPair<int, QString>> topUpColumns = {{1, "交易流水号"}, {2, "卡号"}, {5, "交易类型"}, {6, "充值金额"},
+                                                         {7, "充值后余额"}, {10, "交易时间"}};
+        for (const auto& [c, title] : topUpColumns) EXPECT_EQ(topUp.text(1, c), title);
+        EXPECT_EQ(fuel.columnCount(), ImportTemplates::fuelHeader().size());
+        EXPECT_EQ(topUp.columnCount(), ImportTemplates::topUpHeader().size());
+    }
+}
+
+TEST_F(WorkbookTest, FilesThatAreNoWorkbookAreRefusedWithTheirReason) {
+    writeStatementXlsx(path("good.xlsx"));
+    const QByteArray good = readFile(path("good.xlsx"));
+    ASSERT_TRUE(WriteXlsSheet(path("good.xls"), {"a"}, {{"b"}}));
+    const QByteArray goodXls = readFile(path("good.xls"));
+    writeZip(path("notes.zip"), {{"readme.txt", "hello"}});
+    writeZip(path("nosheet.xlsx"), {{"xl/workbook.xml", R"(<workbook xmlns:r="r"><sheets><sheet name="a" r:id="x"/></sheets></workbook>)"}});
+    writeZip(path("badxml.xlsx"), {{"xl/workbook.xml", "<workbook>"}});
+    QByteArray corrupted = good;
+    for (qsizetype i = 200; i < corrupted.size() - 200; i += 7) corrupted[i] = char(corrupted[i] ^ 0x5A);
+
+    const struct {
+        const char* name;
+        QByteArray bytes;   // null: the file is made above or missing
+        const char* reason;
+    } cases[] = {
+        {"page.xls", "<html><head><meta charset=\"utf-8\"></head><body><table><tr><td>1</td></tr></table></body></html>", "网页或XML文件"},
+        {"bom page.xls", "\xEF\xBB\xBF\r\n  <!DOCTYPE html><html></html>", "网页或XML文件"},
+        {"xmlsheet.xls", "<?xml version=\"1.0\"?><Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\"/>", "网页或XML文件"},
+        {"text.xls", "卡号,金额\n9001,300\n", "不是Excel工作簿"},
+        {"empty.xls", "", "不是Excel工作簿"},
+        {"notes.zip", {}, "不是Excel工作簿"},
+        {"cut.xlsx", good.left(good.size() / 2), "已损坏"},
+        {"corrupted.xlsx", corrupted, "已损坏"},
+        {"nosheet.xlsx", {}, "已损坏"},
+        {"badxml.xlsx", {}, "已损坏"},
+        {"cut.xls", goodXls.left(goodXls.size() - 4), "已损坏"},
+        {"fake.xls", QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(600, '\0'), "不是Excel工作簿或已损坏"},
+        {"excel4.xls", QByteArray("\x09\x04\x06\x00\x00\x00\x10\x00", 8), "早期版本"},
+        {"missing.xls", {}, "无法打开文件"},
+    };
+    for (const auto& c : cases) {
+        const QString file = path(QString::fromUtf8(c.name));
+        if (!c.bytes.isNull()) writeFile(file, c.bytes);
+        const QString message = readError(file);
+        EXPECT_TRUE(message.contains(QString::fromUtf8(c.reason))) << c.name << ": " << message.toStdString();
+        EXPECT_TRUE(message.contains(QString::fromUtf8(c.name))) << c.name << ": " << message.toStdString();
+    }
+}
+
+// Excel 97 files (BIFF8 in a compound document), converted from the fixtures above by
+// LibreOffice where it is installed: they read the same as the .xlsx they came from.
+TEST_F(WorkbookTest, ReadsExcel97FilesThroughFreexl) {
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty()) GTEST_SKIP() << "LibreOffice is not installed";
+    writeStatementXlsx(path("statement.xlsx"));
+    writeHandMadeXlsx(path("hand.xlsx"));
+    QProcess p;
+    p.start(soffice, {QStringLiteral("-env:UserInstallation=file://") + path("profile"), QStringLiteral("--headless"),
+                      QStringLiteral("--convert-to"), QStringLiteral("xls"), QStringLiteral("--outdir"), dir.path(),
+                      path("statement.xlsx"), path("hand.xlsx")});
+    // LibreOffice sometimes stays on after writing its files: once both are there and have
+    // stopped growing, it is ended.
+    auto sizes = [&] { return QFileInfo(path("statement.xls")).size() * 1000000 + QFileInfo(path("hand.xls")).size(); };
+    qint64 last = -1;
+    for (int waited = 0; waited < 100000 && !p.waitForFinished(1000); waited += 1000) {
+        const qint64 now = sizes();
+        if (QFileInfo(path("statement.xls")).size() > 0 && QFileInfo(path("hand.xls")).size() > 0 && now == last) break;
+        last = now;
+    }
+    if (p.state() != QProcess::NotRunning) {
+        p.kill();
+        p.waitForFinished();
+    }
+    ASSERT_TRUE(QFile::exists(path("statement.xls"))) << p.readAllStandardError().toStdString();
+    ASSERT_TRUE(readFile(path("statement.xls")).startsWith("\xD0\xCF\x11\xE0"));
+    expectStatement(Workbook::read(path("statement.xls")), true);
+    expectHandMade(Workbook::read(path("hand.xls")), true);
+}
