@@ -1,6 +1,7 @@
 #include "core/pictures.h"
 
 #include "core/query.h"
+#include "core/tablewrite.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -102,31 +103,15 @@ void List(Query& q, const PictureTable& t, const QString& key) {
 
 qint64 Append(const PictureTable& t, const QString& key, const QString& name, const QByteArray& jpeg,
               const QList<QPair<QString, QVariant>>& extra) {
-    QStringList columns{t.keyColumn, t.nameColumn, t.blobColumn};
-    QStringList params{QStringLiteral(":p0"), QStringLiteral(":p1"), QStringLiteral(":p2")};
-    for (int i = 0; i < extra.size(); ++i) {
-        columns << extra.at(i).first;
-        params << QStringLiteral(":x%1").arg(i);
-    }
-    Query q;
-    q.sql(QStringLiteral("insert into %1(%2) values(%3)").arg(t.table, columns.join(u','), params.join(u',')))
-        .bind(QStringLiteral("p0"), key)
-        .bind(QStringLiteral("p1"), name)
-        .bind(QStringLiteral("p2"), jpeg);
-    for (int i = 0; i < extra.size(); ++i) q.bind(QStringLiteral("x%1").arg(i), extra.at(i).second);
-    return q.insertReturningId();
+    ColumnValues v{{t.keyColumn, key}, {t.nameColumn, name}, {t.blobColumn, jpeg}};
+    v.append(extra);
+    return InsertRow(t.table, v);
 }
 
-void DeleteAll(const PictureTable& t, const QString& key) {
-    Query().sql(QStringLiteral("delete from %1 where %2= :key").arg(t.table, t.keyColumn)).bind(QStringLiteral("key"), key).exec();
-}
+void DeleteAll(const PictureTable& t, const QString& key) { DeleteRows(t.table, {{t.keyColumn, key}}); }
 
 void Rekey(const PictureTable& t, const QString& from, const QString& to) {
-    Query()
-        .sql(QStringLiteral("update %1 set %2= :to where %2= :from").arg(t.table, t.keyColumn))
-        .bind(QStringLiteral("to"), to)
-        .bind(QStringLiteral("from"), from)
-        .exec();
+    UpdateRows(t.table, {{t.keyColumn, to}}, {{t.keyColumn, from}});
 }
 
 }  // namespace Pictures

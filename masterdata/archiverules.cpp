@@ -1,6 +1,7 @@
 #include "masterdata/archiverules.h"
 
 #include "core/database.h"
+#include "core/duerows.h"
 #include "core/pinyin.h"
 #include "core/query.h"
 
@@ -16,29 +17,17 @@ Pictures::PictureTable DriverPictures() {
 
 namespace {
 
-// TEMPORARY until the shared due-row writer lands.
-void writeLicenceDue(const Master::Texts& t, const QString& oldLicence) {
-    const QString licence = Master::TextOf(t, QStringLiteral("Jsyzh"));
+// The due row of a driver: keyed by his licence number, due on his annual review.
+DueRows::Row licenceRow(const Master::Texts& t, const QString& key) {
+    const QString name = Master::TextOf(t, QStringLiteral("Ygxm"));
     const QVariant due = Master::BindValue({QStringLiteral("Nsdq"), Master::Kind::DateTime}, Master::TextOf(t, QStringLiteral("Nsdq")));
-    Query q;
-    if (!oldLicence.isEmpty())
-        q.sql(QStringLiteral("delete from cl_jzdqb where Jsybh= :n")).bind(QStringLiteral("n"), oldLicence).exec();
-    q.sql(QStringLiteral("insert into cl_jzdqb(riid,Jsybh,Pyzjh,Jsyxm,Nsrq,cxNsrq,Sjhm,Sfcl,sscd)"
-                         " values(:riid,:Jsybh,:Pyzjh,:Jsyxm,:Nsrq,:cxNsrq,:Sjhm,:Sfcl,:sscd)"))
-        .bind(QStringLiteral("riid"), 0)
-        .bind(QStringLiteral("Jsybh"), licence)
-        .bind(QStringLiteral("Pyzjh"), PinyinInitials(Master::TextOf(t, QStringLiteral("Ygxm"))))
-        .bind(QStringLiteral("Jsyxm"), Master::TextOf(t, QStringLiteral("Ygxm")))
-        .bind(QStringLiteral("Nsrq"), due)
-        .bind(QStringLiteral("cxNsrq"), due)
-        .bind(QStringLiteral("Sjhm"), Master::TextOf(t, QStringLiteral("Sjhm")))
-        .bind(QStringLiteral("Sfcl"), QStringLiteral("否"))
-        .bind(QStringLiteral("sscd"), Master::TextOf(t, QStringLiteral("sscd")))
-        .exec();
-}
-
-void deleteLicenceDue(const QString& licence) {
-    Query().sql(QStringLiteral("delete from cl_jzdqb where Jsybh= :n")).bind(QStringLiteral("n"), licence).exec();
+    return {key,
+            due.toDate(),
+            {{QStringLiteral("riid"), 0},
+             {QStringLiteral("Pyzjh"), PinyinInitials(name)},
+             {QStringLiteral("Jsyxm"), name},
+             {QStringLiteral("Sjhm"), Master::TextOf(t, QStringLiteral("Sjhm"))},
+             {QStringLiteral("sscd"), Master::TextOf(t, QStringLiteral("sscd"))}}};
 }
 
 }  // namespace
@@ -50,7 +39,15 @@ void WriteDriverWith(const Master::Texts& t, const QString& oldLicence, const st
         Pictures::DeleteAll(DriverPictures(), licence);
         Pictures::Append(DriverPictures(), licence, QString(), *picture, {{QStringLiteral("jsyxm"), QString()}});
     }
-    writeLicenceDue(t, oldLicence);
+    const DueRows::Table& due = DueRows::drivingLicence();
+    if (oldLicence.isEmpty()) {
+        DueRows::insert(due, licenceRow(t, licence));
+        return;
+    }
+    // The row is found by the number it had and follows a changed one.
+    DueRows::Row row = licenceRow(t, oldLicence);
+    row.columns.append({due.keyColumn, licence});
+    if (DueRows::rewrite(due, row) == 0) DueRows::insert(due, licenceRow(t, licence));
 }
 
 void DeleteDriver(qint64 iid) {
@@ -61,7 +58,7 @@ void DeleteDriver(qint64 iid) {
     const QString licence = q.str(QStringLiteral("Jsyzh"));
     Master::DeleteRow(QStringLiteral("cl_jsyb"), iid);
     Pictures::DeleteAll(DriverPictures(), licence);
-    deleteLicenceDue(licence);
+    DueRows::remove(DueRows::drivingLicence(), licence);
     tx.commit();
 }
 
