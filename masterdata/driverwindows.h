@@ -7,6 +7,7 @@ class PictureSection;
 
 // 驾驶员信息管理
 class TFormjsycx : public MasterListWindow {
+    Q_OBJECT
 public:
     explicit TFormjsycx(QWidget* parent = nullptr);
     void loadAll() override;
@@ -22,6 +23,7 @@ protected:
 // The new and edit driver forms: two pages, the driver's fields and his picture. A save
 // writes the driver, his picture and his licence due row together.
 class DriverForm : public MasterForm {
+    Q_OBJECT
 public:
     DriverForm(bool edit, QWidget* parent);
     PictureSection* pictures() const { return m_pictures; }
@@ -36,12 +38,14 @@ protected:
 
 // 驾驶员信息管理 (new driver)
 class TFormxzjsy : public DriverForm {
+    Q_OBJECT
 public:
     explicit TFormxzjsy(QWidget* parent = nullptr);
 };
 
 // 修改驾驶员信息
 class TFormjsyxg : public DriverForm {
+    Q_OBJECT
 public:
     explicit TFormjsyxg(QWidget* parent = nullptr);
     // Fills the form from the list's current row and shows the driver's first picture.

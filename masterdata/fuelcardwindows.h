@@ -7,6 +7,7 @@
 
 // 油卡信息管理
 class TFormykxx : public MasterListWindow {
+    Q_OBJECT
 public:
     explicit TFormykxx(QWidget* parent = nullptr);
 
@@ -18,6 +19,7 @@ protected:
 
 // 新增油卡: the card and its opening row are saved together; the dialog stays open.
 class TFormxzyk : public MasterForm {
+    Q_OBJECT
 public:
     explicit TFormxzyk(QWidget* parent = nullptr);
 
@@ -28,12 +30,14 @@ protected:
 
 // 修改油卡信息: the balance is shown, never written.
 class TFormxgykxx : public MasterForm {
+    Q_OBJECT
 public:
     explicit TFormxgykxx(QWidget* parent = nullptr);
 };
 
 // 油卡充值查询
 class TFormykczcx : public MasterListWindow {
+    Q_OBJECT
 public:
     explicit TFormykczcx(QWidget* parent = nullptr);
 

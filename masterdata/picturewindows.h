@@ -92,12 +92,14 @@ private:
 
 // 其它图片管理: the pictures of one vehicle.
 class TFormqttp : public PictureListDialog {
+    Q_OBJECT
 public:
     TFormqttp(const QString& plate, QWidget* parent);
 };
 
 // 驾驶员图片管理: the pictures of one driver (by licence number; rows carry his name).
 class TFormjsytp : public PictureListDialog {
+    Q_OBJECT
 public:
     TFormjsytp(const QString& licence, const QString& driverName, QWidget* parent);
 };

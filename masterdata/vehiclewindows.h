@@ -7,6 +7,7 @@ class PictureSection;
 
 // 车辆档案信息管理
 class TFormcldacx : public MasterListWindow {
+    Q_OBJECT
 public:
     explicit TFormcldacx(QWidget* parent = nullptr);
     void loadAll() override;
@@ -21,6 +22,7 @@ protected:
 
 // The new and edit vehicle forms: the fields, the fleet and the picture group.
 class VehicleForm : public MasterForm {
+    Q_OBJECT
 public:
     VehicleForm(bool edit, QWidget* parent);
     PictureSection* pictures() const { return m_pictures; }
@@ -33,6 +35,7 @@ protected:
 
 // 新增车辆信息: saves vehicles one after another; a chosen picture is stored with each.
 class TFormxzcl : public VehicleForm {
+    Q_OBJECT
 public:
     explicit TFormxzcl(QWidget* parent = nullptr);
 
@@ -42,6 +45,7 @@ protected:
 
 // 修改车辆: the plate stays; 保存图片 adds a picture at once.
 class TFormxgcl : public VehicleForm {
+    Q_OBJECT
 public:
     explicit TFormxgcl(QWidget* parent = nullptr);
     // Fills the form from the list's current row and shows the vehicle's first picture.
@@ -52,6 +56,7 @@ public:
 
 // 高级查询条件
 class TFormzhcxtj : public QDialog {
+    Q_OBJECT
 public:
     explicit TFormzhcxtj(QWidget* parent = nullptr);
     QString condition() const;
