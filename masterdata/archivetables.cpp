@@ -41,20 +41,12 @@ void ApplyFleetBox(Query& q, const QString& box) {
     }
 }
 
-QStringList FleetNames() {
-    Query q;
-    q.sql(QStringLiteral("select * from cl_sscdb order by iid ")).open();
-    QStringList out;
-    for (q.first(); !q.eof(); q.next()) out << q.str(QStringLiteral("sscd"));
-    return out;
-}
+QStringList FleetNames() { return ColumnTexts(QStringLiteral("select * from cl_sscdb order by iid "), QStringLiteral("sscd")); }
 
 QStringList VehicleFleetNames() {
-    Query q;
-    q.sql(QStringLiteral("select distinct sscd from cl_cldab order by sscd ")).open();
     QStringList out{kAllFleets};
-    for (q.first(); !q.eof(); q.next())
-        if (!q.str(QStringLiteral("sscd")).isEmpty()) out << q.str(QStringLiteral("sscd"));
+    for (const QString& f : ColumnTexts(QStringLiteral("select distinct sscd from cl_cldab order by sscd "), QStringLiteral("sscd")))
+        if (!f.isEmpty()) out << f;
     return out;
 }
 

@@ -77,14 +77,8 @@ FormSpec driverForm(bool edit) {
     s.columnsPerRow = 3;
     if (!edit) {
         s.codeField = QStringLiteral("Edit2");
-        s.enterChain = {QStringLiteral("Edit1"),  QStringLiteral("Edit2"),  QStringLiteral("Edit3"),
-                        QStringLiteral("Edit4"),  QStringLiteral("ComboBox1"), QStringLiteral("Edit6"),
-                        QStringLiteral("Edit7"),  QStringLiteral("Edit8"),  QStringLiteral("Edit9"),
-                        QStringLiteral("Edit10"), QStringLiteral("Edit11"), QStringLiteral("Edit12"),
-                        QStringLiteral("Edit13"), QStringLiteral("Edit14"), QStringLiteral("Edit15"),
-                        QStringLiteral("Edit16"), QStringLiteral("Edit17"), QStringLiteral("Edit18"),
-                        QStringLiteral("Edit19"), QStringLiteral("Edit20"), QStringLiteral("Edit21"),
-                        QStringLiteral("Edit22"), QStringLiteral("Edit23"), QStringLiteral("Edit24")};
+        // 驾驶员姓名 ... 年审到期: the edits in their numbers, 性别 in the fifth place.
+        for (int i = 1; i <= 24; ++i) s.enterChain << (i == 5 ? QStringLiteral("ComboBox1") : QStringLiteral("Edit%1").arg(i));
     }
     return s;
 }
@@ -112,6 +106,7 @@ TFormjsycx::TFormjsycx(QWidget* parent)
                                    {"Yxqx", "有效期限"}, {"Zjcx", "准驾车型"}, {"Fzjg", "发证机关"}, {"Jl", "驾龄"},
                                    {"Nsdq", "年审到期"}, {"bz", "备注"}, {"bxrq", "社会保险日期"},
                                    {"cyzh", "从业资格证号"}, {"sscd", "所属车队"}});
+              s.listing = Tables::ListDrivers;
               return s;
           }(),
           parent) {
@@ -125,23 +120,9 @@ void TFormjsycx::showEvent(QShowEvent* e) {
     MasterListWindow::showEvent(e);
 }
 
-void TFormjsycx::loadAll() {
-    try {
-        Tables::ListDrivers(m_list);
-    } catch (...) {
-        refresh();
-        throw;
-    }
-    refresh();
-}
-
 QDialog* TFormjsycx::createAddForm() {
     auto* f = new TFormxzjsy(this);
-    f->setAfterSave([this] {
-        loadAll();
-        m_list.setRow(m_list.rowCount() - 1);
-        m_grid->showQueryRow();
-    });
+    f->setAfterSave([this] { loadAllAtLast(); });
     return f;
 }
 

@@ -10,7 +10,6 @@ class TFormjsycx : public MasterListWindow {
     Q_OBJECT
 public:
     explicit TFormjsycx(QWidget* parent = nullptr);
-    void loadAll() override;
     void onPictures();   // 图片信息管理
 
 protected:

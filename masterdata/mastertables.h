@@ -33,6 +33,8 @@ TableDef TopUps();         // cl_ykczb (box 0 card or unit, boxes 1 and 2 the da
 // The fleet condition of a list with a fleet box: an operator of one fleet sees his fleet
 // whatever the box says; otherwise the box's fleet unless it is empty or "管理所有车队".
 void ApplyFleetBox(Query& q, const QString& box);
+// The texts of one column over the rows of a statement, in their order.
+QStringList ColumnTexts(const QString& statement, const QString& column);
 // Fleet names of the fleet table, in iid order.
 QStringList FleetNames();
 // "管理所有车队" and the fleets the vehicles carry (the vehicle list's fleet box).

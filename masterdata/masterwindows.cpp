@@ -153,13 +153,17 @@ QString MasterListWindow::countText() const { return m_count ? m_count->text() :
 QString MasterListWindow::sumText() const { return m_sum ? m_sum->text() : QString(); }
 
 void MasterListWindow::loadAll() {
-    if (m_spec.table.load.isEmpty()) {
-        Master::BuildSearch(m_list, m_spec.table.search, boxTexts());
-    } else {
-        m_list.sql(m_spec.table.load);
-    }
     try {
-        m_list.open();
+        if (m_spec.listing) {
+            m_spec.listing(m_list);
+        } else {
+            if (m_spec.table.load.isEmpty()) {
+                Master::BuildSearch(m_list, m_spec.table.search, boxTexts());
+            } else {
+                m_list.sql(m_spec.table.load);
+            }
+            m_list.open();
+        }
     } catch (...) {
         refresh();
         throw;
@@ -175,6 +179,12 @@ void MasterListWindow::runSearch() {
         refresh();
         throw;
     }
+}
+
+void MasterListWindow::loadAllAtLast() {
+    loadAll();
+    m_list.setRow(m_list.rowCount() - 1);
+    m_grid->showQueryRow();
 }
 
 void MasterListWindow::reopenList() {

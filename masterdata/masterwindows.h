@@ -50,6 +50,8 @@ struct ListWindowSpec {
     bool wheelMovesRow = false;
     bool enforceModifyRight = false; // 修改 and 删除 refuse an operator whose right is "无"
     bool doubleClickEdits = false;   // a double click on the grid acts as 修改
+    // The first load when it needs more than a fixed statement (the fleet scope); opens q.
+    std::function<void(Query& q)> listing;
     QString sumField;                // a total of this field over the rows listed, in the status bar
     QString sumLabel;                // its caption
 };
@@ -73,6 +75,7 @@ public:
     virtual void loadAll();
     void runSearch();    // 查询 with the boxes' texts
     void reopenList();   // the present statement again (the search stays in force)
+    void loadAllAtLast(); // the first load, with the last row current (after a new record)
     void refresh();      // shows the list's rows as they are and writes the count
     QString countText() const;
     QString sumText() const;

@@ -107,6 +107,7 @@ TFormcldacx::TFormcldacx(QWidget* parent)
                                    {"Sfty", "是否停用"}, {"yyfs", "运营方式"}});
               s.wheelMovesRow = true;
               s.doubleClickEdits = true;
+              s.listing = Tables::ListVehicles;
               return s;
           }(),
           parent) {
@@ -125,23 +126,9 @@ void TFormcldacx::showEvent(QShowEvent* e) {
     MasterListWindow::showEvent(e);
 }
 
-void TFormcldacx::loadAll() {
-    try {
-        Tables::ListVehicles(m_list);
-    } catch (...) {
-        refresh();
-        throw;
-    }
-    refresh();
-}
-
 QDialog* TFormcldacx::createAddForm() {
     auto* f = new TFormxzcl(this);
-    f->setAfterSave([this] {
-        loadAll();
-        m_list.setRow(m_list.rowCount() - 1);
-        m_grid->showQueryRow();
-    });
+    f->setAfterSave([this] { loadAllAtLast(); });
     return f;
 }
 

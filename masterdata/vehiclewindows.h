@@ -10,7 +10,6 @@ class TFormcldacx : public MasterListWindow {
     Q_OBJECT
 public:
     explicit TFormcldacx(QWidget* parent = nullptr);
-    void loadAll() override;
     void onAdvanced();   // 高级查询
     void onPictures();   // 图片信息管理
 

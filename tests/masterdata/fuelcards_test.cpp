@@ -3,15 +3,13 @@
 #include "core/session.h"
 #include "masterdata/fuelcards.h"
 #include "masterdata/fuelcardwindows.h"
+#include "support/concurrent.h"
 #include "support/drive.h"
 #include "support/modal.h"
 #include "support/testenv.h"
 
 #include <QLineEdit>
 #include <QTest>
-#include <QThread>
-
-#include <atomic>
 
 namespace {
 
@@ -164,40 +162,14 @@ TEST_F(FuelCardsTest, TopUpRefusalsWriteNothing) {
 
 TEST_F(FuelCardsTest, TwoWorkstationsToppingUpOneCardAtOnceBothCount) {
     exec("insert into cl_ykxxb(ykbh,ykdw,Dqye) values('1001','中石化',500)");
-    const ConnParams params = mainParams();
-    QString errors[2];
-    std::atomic<int> ready{0};
-    auto worker = [&](int i) {
-        const QString conn = QStringLiteral("station%1").arg(i);
-        QString error;
-        const bool opened = Database::open(conn, params, &error);
-        // Both stations start topping up together.
-        ++ready;
-        while (ready.load() < 2) QThread::yieldCurrentThread();
-        if (!opened) {
-            errors[i] = error;
-            return;
-        }
-        try {
-            for (int n = 0; n < 40; ++n) {
-                const auto r = FuelCards::SaveTopUp({"1001", "", QString::number(i + 1), ""}, nullptr, conn);
-                if (r) errors[i] = r->message;
-            }
-        } catch (const DbError& e) {
-            errors[i] = e.message();
-        }
-        Database::close(conn);
-    };
-    QThread* t0 = QThread::create(worker, 0);
-    QThread* t1 = QThread::create(worker, 1);
-    t0->start();
-    t1->start();
-    t0->wait();
-    t1->wait();
-    delete t0;
-    delete t1;
-    ASSERT_TRUE(errors[0].isEmpty()) << errors[0].toStdString();
-    ASSERT_TRUE(errors[1].isEmpty()) << errors[1].toStdString();
+    QString refused;
+    const auto errors = RunOnConnections(mainParams(), 2, [&](const QString& conn, int i) {
+        for (int n = 0; n < 40; ++n)
+            if (const auto r = FuelCards::SaveTopUp({"1001", "", QString::number(i + 1), ""}, nullptr, conn))
+                refused = r->message;
+    });
+    EXPECT_EQ(errors, (std::vector<QString>{{}, {}}));
+    EXPECT_TRUE(refused.isEmpty()) << refused.toStdString();
     EXPECT_EQ(balance("1001"), 500 + 40 * 1 + 40 * 2);
     // Every row carries the balance it found: they chain from 500 to the final balance.
     Query q;
