@@ -60,6 +60,11 @@ void PictureBox::render() {
 PictureChooser::PictureChooser(QLineEdit* path, QPushButton* button, PictureBox* box)
     : QObject(box), m_path(path), m_box(box) {
     connect(button, &QPushButton::clicked, this, [this] { Guarded([&] { choose(); }); });
+    // A path typed by hand shows its picture once the field is left.
+    connect(path, &QLineEdit::editingFinished, this, [this] {
+        const QString typed = m_path->text();
+        if (typed != m_loadedPath && QFileInfo(typed).isFile()) load(typed);
+    });
 }
 
 void PictureChooser::choose() {

@@ -428,6 +428,7 @@ void MasterForm::addPage(const QString& fieldsTitle, const QString& title, QWidg
         m_pages = new QTabWidget(this);
         m_pages->setObjectName(QStringLiteral("PageControl1"));
         m_outer->removeWidget(m_fieldsPanel);
+        m_fieldsPanel->layout()->setContentsMargins(9, 9, 9, 9);
         m_pages->addTab(m_fieldsPanel, fieldsTitle);
         m_outer->insertWidget(0, m_pages);
     }

@@ -24,7 +24,7 @@ PictureSection::PictureSection(const Spec& spec, QWidget* parent) : QGroupBox(sp
     m_path = NamedEdit(this, spec.pathName);
     left->addWidget(m_path, 0, 1);
     auto* pick = NamedButton(this, spec.pathName + QStringLiteral("_pick"), QStringLiteral(">>>"));
-    pick->setFixedWidth(36);
+    pick->setFixedWidth(pick->fontMetrics().horizontalAdvance(QStringLiteral(">>>")) + 24);
     left->addWidget(pick, 0, 2);
     if (spec.pickerOnFocus) AttachPickerButton(m_path, pick);
     if (!spec.nameLabel.isEmpty()) {
