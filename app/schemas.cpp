@@ -4,12 +4,14 @@
 #include "core/core_schema.h"
 #include "core/ledger_schema.h"
 #include "core/report/report_schema.h"
+#include "finance/finance_schema.h"
 #include "masterdata/masterdata_due_schema.h"
 #include "masterdata/masterdata_schema.h"
 #include "masterdata/masterdata_lists_schema.h"
 #include "records/records_due_schema.h"
 #include "records/records_schema.h"
 #include "running/running_due_schema.h"
+#include "transport/transport_schema.h"
 
 void RegisterAllSchemas() {
     Schema::addModule(coreSchema());
@@ -23,4 +25,7 @@ void RegisterAllSchemas() {
     Schema::addModule(masterdataDueSchema());
     Schema::addModule(runningDueSchema());
     Schema::addModule(recordsDueSchema());
+    Schema::addModule(transportSchema());
+    Schema::addModule(transportLocalSchema());
+    Schema::addModule(financeSchema());
 }

@@ -67,6 +67,10 @@ int rewrite(const Match& match, const Row& r) {
 
 int setAmount(const Match& match, double je) { return UpdateRows(kTable, {{QStringLiteral("Je"), je}}, keysOf(match)); }
 
+int setCategory(const Match& match, const QString& fylb) {
+    return UpdateRows(kTable, {{QStringLiteral("Fylb"), fylb}}, keysOf(match));
+}
+
 int remove(const Match& match) { return DeleteRows(kTable, keysOf(match)); }
 
 }  // namespace Ledger

@@ -63,6 +63,9 @@ qint64 insert(const Row& row);
 // rows from `row`; the category, direction, riid and number stay. Returns the rows changed.
 int rewrite(const Match& match, const Row& row);
 
+// Moves the matched rows to another category (a source record whose item was changed).
+int setCategory(const Match& match, const QString& fylb);
+
 // Rewrites only the amount of the matched rows (the per-trip cost lines).
 int setAmount(const Match& match, double je);
 

@@ -103,7 +103,8 @@ void List(Query& q, const PictureTable& t, const QString& key) {
 
 qint64 Append(const PictureTable& t, const QString& key, const QString& name, const QByteArray& jpeg,
               const QList<QPair<QString, QVariant>>& extra) {
-    ColumnValues v{{t.keyColumn, key}, {t.nameColumn, name}, {t.blobColumn, jpeg}};
+    ColumnValues v{{t.keyColumn, key}, {t.blobColumn, jpeg}};
+    if (!t.nameColumn.isEmpty()) v.append({t.nameColumn, name});
     v.append(extra);
     return InsertRow(t.table, v);
 }

@@ -39,7 +39,7 @@ struct PictureTable {
     QString table;        // cl_cltpb
     QString keyColumn;    // cphm: the subject
     QString blobColumn;   // cltp: the JPEG bytes
-    QString nameColumn;   // tpmc: the picture's name
+    QString nameColumn;   // tpmc: the picture's name (empty where the table keeps none)
 };
 
 // The subject's pictures in the order they were stored.

@@ -5,6 +5,8 @@
 
 #include <QRegularExpression>
 
+#include <cmath>
+
 namespace Master {
 
 QString Pattern(const QString& text, Match match) {
@@ -50,10 +52,8 @@ QVariant BindValue(const Column& column, const QString& text) {
     switch (column.kind) {
     case Kind::Text: return text;
     case Kind::Number: {
-        if (text.trimmed().isEmpty()) return 0.0;
-        bool ok = false;
-        const double v = text.trimmed().toDouble(&ok);
-        if (!ok) throw InputError{QStringLiteral("“%1”不是有效的数值。").arg(text)};
+        double v = 0;
+        if (!ParseNumberText(text, &v)) throw InputError{QStringLiteral("“%1”不是有效的数值。").arg(text)};
         return v;
     }
     case Kind::DateTime: {
@@ -64,6 +64,16 @@ QVariant BindValue(const Column& column, const QString& text) {
     }
     }
     return text;
+}
+
+bool ParseNumberText(const QString& text, double* out) {
+    const QString t = text.trimmed();
+    double v = 0;
+    bool ok = true;
+    if (!t.isEmpty()) v = t.toDouble(&ok);
+    if (!ok || !std::isfinite(v)) return false;
+    if (out) *out = v;
+    return true;
 }
 
 QString TextOf(const Texts& texts, const QString& column) {
@@ -81,12 +91,7 @@ std::optional<Refusal> RunChecks(const QList<Check>& checks, const Texts& texts)
         switch (c.type) {
         case Check::Required: failed = text.trimmed().isEmpty(); break;
         case Check::DateTime: failed = !text.trimmed().isEmpty() && !ParseDateTimeText(text); break;
-        case Check::Number: {
-            bool ok = true;
-            if (!text.trimmed().isEmpty()) text.trimmed().toDouble(&ok);
-            failed = !ok;
-            break;
-        }
+        case Check::Number: failed = !ParseNumberText(text); break;
         case Check::NotEqual: failed = text == c.value; break;
         }
         if (failed) return Refusal{c.message, c.focus ? c.column : QString()};
@@ -104,7 +109,9 @@ QList<QVariant> bindValues(const RecordSpec& desc, const Texts& texts) {
     return values;
 }
 
-bool hasDuplicate(const RecordSpec& desc, const Texts& texts, qint64 exceptIid) {
+}  // namespace
+
+bool HasDuplicate(const RecordSpec& desc, const Texts& texts, qint64 exceptIid) {
     if (desc.duplicateColumns.isEmpty()) return false;
     Query q;
     q.sql(QStringLiteral("select count(*) as expr1001 from %1 where 1=1").arg(desc.table));
@@ -118,12 +125,10 @@ bool hasDuplicate(const RecordSpec& desc, const Texts& texts, qint64 exceptIid) 
     return q.integer(QStringLiteral("expr1001")) > 0;
 }
 
-}  // namespace
-
 std::optional<Refusal> InsertRecord(const RecordSpec& desc, const Texts& texts, qint64* newIid) {
     if (auto r = RunChecks(desc.checks, texts)) return r;
     const QList<QVariant> values = bindValues(desc, texts);
-    if (hasDuplicate(desc, texts, 0)) return Refusal{desc.duplicateMessage, desc.duplicateFocus};
+    if (HasDuplicate(desc, texts, 0)) return Refusal{desc.duplicateMessage, desc.duplicateFocus};
     QStringList names, params;
     for (const Column& c : desc.columns) {
         names << c.name;
@@ -146,7 +151,7 @@ std::optional<Refusal> InsertRecord(const RecordSpec& desc, const Texts& texts, 
 std::optional<Refusal> UpdateRecord(const RecordSpec& desc, const Texts& texts, qint64 iid) {
     if (auto r = RunChecks(desc.checks, texts)) return r;
     const QList<QVariant> values = bindValues(desc, texts);
-    if (desc.checkDuplicateOnUpdate && hasDuplicate(desc, texts, iid)) return Refusal{desc.duplicateMessage, {}};
+    if (desc.checkDuplicateOnUpdate && HasDuplicate(desc, texts, iid)) return Refusal{desc.duplicateMessage, {}};
     QStringList sets;
     for (const Column& c : desc.columns) sets << QStringLiteral("%1= :%1").arg(c.name);
     Query q;

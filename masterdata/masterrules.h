@@ -63,7 +63,7 @@ struct Check {
     enum Type {
         Required,   // the text must not be empty
         DateTime,   // an empty text passes; any other must read as a date (and time)
-        Number,     // an empty text passes; any other must read as a number
+        Number,     // an empty text passes; any other must read as a number ("1.2.3", "-" fail)
         NotEqual,   // the text must not be `value` (e.g. the fleet that stands for all)
     };
     Type type = Required;
@@ -100,8 +100,14 @@ QVariant BindValue(const Column& column, const QString& text);
 
 QString TextOf(const Texts& texts, const QString& column);
 
+// Whether a number text reads (an empty text reads as 0).
+bool ParseNumberText(const QString& text, double* out = nullptr);
+
 // The first failing check, or none.
 std::optional<Refusal> RunChecks(const QList<Check>& checks, const Texts& texts);
+
+// Whether another row (not `exceptIid`) equals the texts in all duplicate columns.
+bool HasDuplicate(const RecordSpec& desc, const Texts& texts, qint64 exceptIid = 0);
 
 // Checks, counts duplicates, inserts. A unique-key violation (another workstation saved the
 // same name meanwhile) is refused with the duplicate message like the count.

@@ -6,15 +6,10 @@
 #include <QThread>
 #include <set>
 
+// The transport orders (cl_ysb, with the unique index of its number) serve as the numbered
+// table.
 class NumberingTest : public DbTest {
 protected:
-    void SetUp() override {
-        DbTest::SetUp();
-        Query q;
-        q.sql(Dialect::ddl("create table cl_ysb (iid IDENTITY, djh text(16), bz text(20))", Database::kind(kMainDb)))
-            .exec();
-        q.sql(DocumentNoIndexDdl(DocKind::Transport)).exec();
-    }
     static void put(const QString& djh, const QString& conn = kMainDb) {
         Query(conn).sql("insert into cl_ysb (djh) values (:djh)").bind("djh", djh).exec();
     }

@@ -1,0 +1,327 @@
+#include "transport/trips.h"
+
+#include "core/formats.h"
+#include "core/guard.h"
+#include "core/helpers.h"
+#include "core/ledger.h"
+#include "core/numbering.h"
+#include "core/query.h"
+#include "core/tablewrite.h"
+
+namespace Trips {
+
+using Master::Column;
+using Master::Kind;
+
+namespace {
+
+// Set: not empty and not exactly "0".
+bool isSet(const QString& t) { return !t.isEmpty() && t != QStringLiteral("0"); }
+
+bool toNumber(const QString& t, double* v) {
+    bool ok = false;
+    *v = t.trimmed().toDouble(&ok);
+    return ok;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- amount rules
+
+void ApplyTaxRule(Amounts& a) {
+    if (a.je.isEmpty()) return;
+    if (a.fpsl.isEmpty()) a.fpsl = QStringLiteral("0");
+    double je = 0, rate = 0;
+    if (!toNumber(a.je, &je) || !toNumber(a.fpsl, &rate)) return;
+    a.fpje = Fmt::number(RoundTo(2, je * rate / 100));
+}
+
+void ApplyAmountRules(Amounts& a) {
+    [&] {
+        double x = 0, y = 0;
+        if (isSet(a.dj) && isSet(a.sl)) {
+            if (!toNumber(a.dj, &x) || !toNumber(a.sl, &y)) return;
+            a.je = Fmt::number(x * y);
+        }
+        if (isSet(a.tcbl) && isSet(a.je)) {
+            if (!toNumber(a.je, &x) || !toNumber(a.tcbl, &y)) return;
+            a.jsygz = Fmt::number(x * y / 100);
+        }
+    }();
+    ApplyTaxRule(a);
+}
+
+// ---------------------------------------------------------------- drivers and pay
+
+QStringList DriverNames(const QString& field) {
+    QStringList names;
+    for (const QString& piece : SplitString(field, u'|')) {
+        const QString name = piece.trimmed();
+        if (!name.isEmpty()) names << name;
+    }
+    return names;
+}
+
+QList<double> PayShares(double pay, int drivers) {
+    if (drivers < 1) drivers = 1;
+    const double share = RoundTo(0, pay / drivers);
+    QList<double> shares(drivers, share);
+    shares[0] = pay - share * (drivers - 1);
+    return shares;
+}
+
+// ---------------------------------------------------------------- the trip
+
+const QList<Column>& TripColumns() {
+    static const QList<Column> columns = [] {
+        QList<Column> c;
+        for (const char* name : {"djh", "cphm", "jsy", "hwmc", "ksdm", "jsdm", "dw"}) c << Column{QString::fromLatin1(name)};
+        for (const char* name : {"sl", "dj", "je", "tcbl", "jsygz"}) c << Column{QString::fromLatin1(name), Kind::Number};
+        for (const char* name : {"fcrq", "fcsj", "ddrq", "ddsj"}) c << Column{QString::fromLatin1(name)};
+        c << Column{QStringLiteral("drq"), Kind::DateTime};
+        for (const char* name : {"czy", "bzsm", "sscd"}) c << Column{QString::fromLatin1(name)};
+        c << Column{QStringLiteral("fpsl"), Kind::Number};
+        c << Column{QStringLiteral("tjdd")};
+        c << Column{QStringLiteral("xcsl"), Kind::Number};
+        for (const char* name : {"yfxz", "jszt"}) c << Column{QString::fromLatin1(name)};
+        c << Column{QStringLiteral("fpje"), Kind::Number};
+        for (const char* name : {"xhdd", "fhrq", "fhsj", "khmc", "tell"}) c << Column{QString::fromLatin1(name)};
+        return c;
+    }();
+    return columns;
+}
+
+const QStringList& AmountColumns() {
+    static const QStringList columns = {QStringLiteral("sl"),    QStringLiteral("dj"),   QStringLiteral("je"),
+                                        QStringLiteral("tcbl"),  QStringLiteral("jsygz"), QStringLiteral("fpsl"),
+                                        QStringLiteral("xcsl"),  QStringLiteral("fpje")};
+    return columns;
+}
+
+std::optional<Master::Refusal> CheckTrip(const Texts& trip) {
+    using Master::Check;
+    static const QList<Check> checks = {
+        {Check::Required, QStringLiteral("drq"), QStringLiteral("登记日期不能为空！")},
+        {Check::Required, QStringLiteral("cphm"), QStringLiteral("车牌号不能为空！")},
+        {Check::Required, QStringLiteral("jsy"), QStringLiteral("驾驶员不能为空！")},
+        {Check::Required, QStringLiteral("sscd"), QStringLiteral("所属车队不能为空！")},
+    };
+    if (auto r = Master::RunChecks(checks, trip)) return r;
+    // A driver field of bars and blanks names nobody.
+    if (DriverNames(Master::TextOf(trip, QStringLiteral("jsy"))).isEmpty())
+        return Master::Refusal{QStringLiteral("驾驶员不能为空！"), QStringLiteral("jsy")};
+    return std::nullopt;
+}
+
+namespace {
+
+const QHash<QString, QString>& captions() {
+    static const QHash<QString, QString> c = {
+        {QStringLiteral("drq"), QStringLiteral("登记日期")},   {QStringLiteral("sl"), QStringLiteral("数量/重量")},
+        {QStringLiteral("dj"), QStringLiteral("运费单价")},    {QStringLiteral("je"), QStringLiteral("运费金额")},
+        {QStringLiteral("tcbl"), QStringLiteral("驾驶员工资比例")}, {QStringLiteral("jsygz"), QStringLiteral("驾驶员工资")},
+        {QStringLiteral("fpsl"), QStringLiteral("发票税率")},  {QStringLiteral("xcsl"), QStringLiteral("卸车数量")},
+        {QStringLiteral("fpje"), QStringLiteral("发票金额")},
+    };
+    return c;
+}
+
+// A field's text as bound; a number or date that does not read names its field.
+QVariant bindField(const Column& c, const QString& text) {
+    if (c.kind == Kind::DateTime) {
+        QDate d;
+        if (!Fmt::parseDate(text.trimmed(), &d))
+            throw InputError{QStringLiteral("%1“%2”不是正确的日期！").arg(captions().value(c.name), text)};
+        return d;
+    }
+    if (c.kind == Kind::Number) {
+        double v = 0;
+        if (!text.trimmed().isEmpty() && !toNumber(text, &v))
+            throw InputError{QStringLiteral("%1“%2”不是有效的数值！").arg(captions().value(c.name, c.name), text)};
+        return v;
+    }
+    return text;
+}
+
+struct Converted {
+    QHash<QString, QVariant> values;   // by column
+    QList<GoodsLine> lines;            // the lines that are saved
+    QList<double> quantities;
+};
+
+Converted convert(const Texts& trip, const QList<GoodsLine>& lines) {
+    Converted out;
+    for (const Column& c : TripColumns()) out.values.insert(c.name, bindField(c, Master::TextOf(trip, c.name)));
+    out.values[QStringLiteral("jsygz")] = RoundTo(0, out.values.value(QStringLiteral("jsygz")).toDouble());
+    out.values[QStringLiteral("xhdd")] = QString(QLatin1String(""));
+    for (const GoodsLine& line : lines) {
+        if (line.spmc.trimmed().isEmpty()) continue;
+        double sl = 0;
+        if (!line.sl.trimmed().isEmpty() && !toNumber(line.sl, &sl))
+            throw InputError{QStringLiteral("货品“%1”的数量“%2”不是有效的数值！").arg(line.spmc, line.sl)};
+        out.lines << line;
+        out.quantities << sl;
+    }
+    return out;
+}
+
+void deleteTripRows(const QString& number) {
+    for (const char* table : {"cl_ysb", "cl_xhmxb", "cl_jsygzb", "x_hwmxb"})
+        DeleteRows(QString::fromLatin1(table), {{QStringLiteral("djh"), number}});
+}
+
+// The values of these columns of the trip, in this order.
+ColumnValues tripValues(const Converted& c, std::initializer_list<const char*> columns) {
+    ColumnValues values;
+    for (const char* col : columns) values.append({QString::fromLatin1(col), c.values.value(QString::fromLatin1(col))});
+    return values;
+}
+
+void insertTrip(const Converted& c, const QString& number) {
+    ColumnValues values;
+    for (const Column& col : TripColumns()) values.append({col.name, c.values.value(col.name)});
+    values[0].second = number;
+    InsertRow(QStringLiteral("cl_ysb"), values);
+}
+
+// Freight income, driver pay and invoice tax; the application number stays Null.
+void insertLedgerRows(const Converted& c, const QString& number) {
+    const auto& v = c.values;
+    const auto row = [&](const char* fylb, const QString& srbz, const char* amount) {
+        Ledger::Row r;
+        r.fylb = QString::fromUtf8(fylb);
+        r.srbz = srbz;
+        r.je = v.value(QString::fromLatin1(amount)).toDouble();
+        r.cphm = v.value(QStringLiteral("cphm")).toString();
+        r.fsrq = v.value(QStringLiteral("drq")).toDate().startOfDay();
+        r.jsrxm = v.value(QStringLiteral("jsy")).toString();
+        r.sscd = v.value(QStringLiteral("sscd")).toString();
+        r.rsqdh = std::nullopt;
+        r.djh = number;
+        Ledger::insert(r);
+    };
+    row("运输收入", Ledger::kIncome, "je");
+    row("驾驶员工资", Ledger::kExpense, "jsygz");
+    row("开发票税费", Ledger::kExpense, "fpje");
+}
+
+void insertPayRows(const Converted& c, const QString& number) {
+    const QString field = c.values.value(QStringLiteral("jsy")).toString();
+    const QStringList names = DriverNames(field);
+    const double pay = c.values.value(QStringLiteral("jsygz")).toDouble();
+    const QList<double> shares = PayShares(pay, int(names.size()));
+    for (int i = 0; i < names.size(); ++i)
+        InsertRow(QStringLiteral("cl_jsygzb"),
+                  ColumnValues{{QStringLiteral("djh"), number},
+                               {QStringLiteral("jsyxm"), names.at(i)},
+                               {QStringLiteral("rs"), int(names.size())},
+                               {QStringLiteral("jsyje"), pay},
+                               {QStringLiteral("avgje"), shares.at(i)},
+                               {QStringLiteral("bzsm"), field}} +
+                      tripValues(c, {"drq", "sscd", "sl", "dj", "je", "cphm", "hwmc", "dw"}));
+}
+
+void insertGoodsLines(const Converted& c, const QString& number) {
+    for (int i = 0; i < c.lines.size(); ++i) {
+        const GoodsLine& line = c.lines.at(i);
+        InsertRow(QStringLiteral("x_hwmxb"),
+                  ColumnValues{{QStringLiteral("djh"), number}} + tripValues(c, {"drq", "cphm"}) +
+                      ColumnValues{{QStringLiteral("spmc"), line.spmc},
+                                   {QStringLiteral("xhgg"), line.xhgg},
+                                   {QStringLiteral("dw"), line.dw},
+                                   {QStringLiteral("sl"), c.quantities.at(i)},
+                                   {QStringLiteral("bzsm"), line.bzsm}});
+    }
+}
+
+}  // namespace
+
+QString SaveTrip(const Texts& trip, const QList<GoodsLine>& lines, bool isEdit) {
+    if (auto r = CheckTrip(trip)) throw InputError{r->message};
+    const Converted c = convert(trip, lines);
+    // A new trip deletes nothing: its number may have been saved meanwhile by another
+    // workstation, whose trip then stops the insert by the unique number.
+    const auto write = [&](const QString& number) {
+        if (isEdit) deleteTripRows(number);
+        insertTrip(c, number);
+        insertLedgerRows(c, number);
+        insertPayRows(c, number);
+        insertGoodsLines(c, number);
+    };
+    const QString shown = Master::TextOf(trip, QStringLiteral("djh"));
+    if (!isEdit) return SaveWithDocumentNo(DocKind::Transport, write, shown);
+    if (shown.isEmpty()) throw InputError{QStringLiteral("单据号不能为空！")};
+    Transaction tx;
+    write(shown);
+    tx.commit();
+    return shown;
+}
+
+void SetSettlementState(qint64 iid, const QString& state) {
+    if (state != kSettled && state != kUnsettled)
+        throw InputError{QStringLiteral("运费结算状态只能是“已结算”或“未结算”！")};
+    UpdateRows(QStringLiteral("cl_ysb"), {{QStringLiteral("jszt"), state}}, {{QStringLiteral("iid"), iid}});
+}
+
+// ---------------------------------------------------------------- goods lines of the editor
+
+namespace Buffer {
+
+namespace {
+
+Query local() { return Query(kLocalDb); }
+
+}  // namespace
+
+void Clear() { local().sql(QStringLiteral("delete from x_hwmxlsb")).exec(); }
+
+void Reset(const QString& number) {
+    Transaction tx(kLocalDb);
+    Clear();
+    const QString empty = QLatin1String("");
+    for (int i = 0; i < kBlankLines; ++i)
+        InsertRow(kTable, {{QStringLiteral("djh"), number}, {QStringLiteral("spmc"), empty}, {QStringLiteral("xhgg"), empty},
+                           {QStringLiteral("dw"), empty}, {QStringLiteral("bzsm"), empty}}, kLocalDb);
+    tx.commit();
+}
+
+void LoadTrip(const QString& number) {
+    Query stored;
+    stored.sql(QStringLiteral("select * from x_hwmxb where djh= :djh order by iid"))
+        .bind(QStringLiteral("djh"), number)
+        .open();
+    Transaction tx(kLocalDb);
+    Clear();
+    for (stored.first(); !stored.eof(); stored.next()) {
+        ColumnValues line{{QStringLiteral("zdjh"), QString(QLatin1String(""))}};
+        for (const char* col : {"djh", "spmc", "xhgg", "dw", "sl", "bzsm"})
+            line.append({QString::fromLatin1(col), stored.value(QString::fromLatin1(col))});
+        InsertRow(kTable, line, kLocalDb);
+    }
+    tx.commit();
+}
+
+QList<GoodsLine> Lines() {
+    Query q = local();
+    q.sql(QStringLiteral("select * from x_hwmxlsb order by iid")).open();
+    QList<GoodsLine> lines;
+    for (q.first(); !q.eof(); q.next())
+        lines << GoodsLine{q.str(QStringLiteral("spmc")), q.str(QStringLiteral("xhgg")), q.str(QStringLiteral("dw")),
+                           q.isNull(QStringLiteral("sl")) ? QString() : Fmt::number(q.num(QStringLiteral("sl"))),
+                           q.str(QStringLiteral("bzsm"))};
+    return lines;
+}
+
+double TotalQuantity() {
+    Query q = local();
+    q.sql(QStringLiteral("select sum(sl) as expr1001 from x_hwmxlsb")).open();
+    return q.num(QStringLiteral("expr1001"));
+}
+
+void Stamp(const QString& number) {
+    local().sql(QStringLiteral("update x_hwmxlsb set djh= :djh")).bind(QStringLiteral("djh"), number).exec();
+}
+
+}  // namespace Buffer
+
+}  // namespace Trips
