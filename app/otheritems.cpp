@@ -55,11 +55,11 @@ Master::RecordSpec OtherItemRecord() {
     using Master::Kind;
     Master::RecordSpec r;
     r.table = QStringLiteral("x_qttxb");
-    r.columns = {{QStringLiteral("xmmc")},
-                 {QStringLiteral("cphm")},
+    r.columns = {{QStringLiteral("xmmc"), Kind::Text, QStringLiteral("项目名称")},
+                 {QStringLiteral("cphm"), Kind::Text, QStringLiteral("车牌号码")},
                  {QStringLiteral("blrq"), Kind::DateTime},
                  {QStringLiteral("dqrq"), Kind::DateTime},
-                 {QStringLiteral("bzsm")}};
+                 {QStringLiteral("bzsm"), Kind::Text, QStringLiteral("备注")}};
     r.checks = {{Check::Required, QStringLiteral("cphm"), QStringLiteral("车牌号码不能为空！"), false},
                 {Check::Required, QStringLiteral("xmmc"), QStringLiteral("项目名称不能为空！"), false},
                 {Check::Required, QStringLiteral("blrq"), QStringLiteral("办理日期不能为空！"), false}};
@@ -75,6 +75,7 @@ Master::RecordSpec OtherItemRecord() {
                    {QStringLiteral("blrq"), QStringLiteral("blrq")}};
     due.when = [](const Master::Saved& s) { return !s.value(QStringLiteral("dqrq")).isNull(); };
     due.followEdits = true;   // a due date added or cleared by an edit adds or removes the row
+                              // (an edited item is unhandled again: DueRows::otherItem())
     r.due = due;
     return r;
 }
@@ -94,7 +95,9 @@ QList<Master::DeleteStep> OtherItemDeleteOrder() {
 }
 
 QString CheckOtherItem(const OtherItem& item) {
-    const auto refusal = Master::RunChecks(OtherItemRecord().checks, textsOf(item));
+    const Master::RecordSpec spec = OtherItemRecord();
+    auto refusal = Master::RunChecks(spec.checks, textsOf(item));
+    if (!refusal) refusal = Master::CheckLengths(spec, textsOf(item));
     return refusal ? refusal->message : QString();
 }
 

@@ -47,9 +47,14 @@ ListWindowSpec otherItemList() {
     s.caption = QStringLiteral("其它项目提醒管理");
     s.table.table = QStringLiteral("x_qttxb");
     s.table.search = OtherItemSearch();
+    SearchBoxSpec from{QStringLiteral("   日期从"), QStringLiteral("Edit2"), SearchBoxSpec::Date};
+    from.pickerName = QStringLiteral("BitBtn1");
+    from.pickNext = 2;
+    SearchBoxSpec to{QStringLiteral("到"), QStringLiteral("Edit3"), SearchBoxSpec::Date};
+    to.pickerName = QStringLiteral("BitBtn2");
     s.boxes = {{QStringLiteral("车牌号"), QStringLiteral("Edit1")},
-               {QStringLiteral("   日期从"), QStringLiteral("Edit2"), SearchBoxSpec::Date, {}, QStringLiteral("BitBtn1")},
-               {QStringLiteral("到"), QStringLiteral("Edit3"), SearchBoxSpec::Date, {}, QStringLiteral("BitBtn2")},
+               from,
+               to,
                {QStringLiteral("项目名称"), QStringLiteral("ComboBox1"), SearchBoxSpec::Choice,
                 {QStringLiteral("所有"), QStringLiteral("二级维护"), QStringLiteral("一级评定"), QStringLiteral("道路运输证"),
                  QStringLiteral("车辆行驶证"), QStringLiteral("罐体检测")}}};
@@ -123,10 +128,10 @@ void TFormxzqt::proposeDueDate() {
 TFormqtgl::TFormqtgl(QWidget* parent) : MasterListWindow(otherItemList(), parent), qtcx(m_list) {
     setObjectName(QStringLiteral("TFormqtgl"));
     resize(900, 560);
-    Edit1 = edit(0);
-    Edit2 = edit(1);
-    Edit3 = edit(2);
-    ComboBox1 = qobject_cast<QComboBox*>(box(3));
+    Edit1 = box(0);
+    Edit2 = box(1);
+    Edit3 = box(2);
+    ComboBox1 = combo(3);
     BitBtn1 = child<QPushButton>(this, "BitBtn1");
     BitBtn2 = child<QPushButton>(this, "BitBtn2");
     BitBtn3 = button(ListWindowSpec::Search);

@@ -9,8 +9,8 @@ namespace Search {
 
 QString Pattern(const QString& text, Match match) {
     switch (match) {
-    case Match::Prefix: return text + QStringLiteral("%");
-    case Match::Contains: return QStringLiteral("%") + text + QStringLiteral("%");
+    case Match::Prefix: return Dialect::likeLiteral(text) + QStringLiteral("%");
+    case Match::Contains: return QStringLiteral("%") + Dialect::likeLiteral(text) + QStringLiteral("%");
     case Match::Exact: break;
     }
     return text;
@@ -59,21 +59,6 @@ void Build(Query& q, const Spec& spec, const QStringList& boxes) {
     for (const auto& b : binds) q.bind(b.first, b.second);
     if (spec.extra) spec.extra(q, boxes);
     if (!spec.tail.isEmpty()) q.add(spec.tail);
-}
-
-QStringList FleetChoices(FleetSource source) {
-    QStringList out{kAllFleets};
-    Query q;
-    if (source == FleetSource::FleetTable) {
-        q.sql(QStringLiteral("select sscd from cl_sscdb order by iid")).open();
-    } else {
-        q.sql(QStringLiteral("select distinct sscd from cl_cldab")).open();
-    }
-    for (q.first(); !q.eof(); q.next()) {
-        const QString f = q.str(QStringLiteral("sscd"));
-        if (!f.isEmpty() && !out.contains(f)) out << f;
-    }
-    return out;
 }
 
 Piece PlatePiece(int box, Match match, const QString& column) {

@@ -29,6 +29,7 @@ enum class Match {
     Exact,     // the text itself
 };
 
+// The typed text as a parameter: for Prefix and Contains its `%` and `_` match themselves.
 QString Pattern(const QString& text, Match match);
 
 // How a piece binds its box's text.
@@ -74,14 +75,6 @@ void Build(Query& q, const Spec& spec, const QStringList& boxes);
 // the box shows; an operator of every fleet gets the chosen fleet, or nullopt (no
 // condition) for "管理所有车队".
 std::optional<QString> ScopedFleet(const QString& chosen = {});
-
-// Where a fleet box takes its fleets from.
-enum class FleetSource {
-    FleetTable,      // cl_sscdb in iid order
-    VehicleFleets,   // the distinct sscd of cl_cldab (the fleets that have vehicles)
-};
-// The entries of a fleet box: "管理所有车队" first, then the fleets of the source.
-QStringList FleetChoices(FleetSource source);
 
 // ---- pieces of the record lists
 

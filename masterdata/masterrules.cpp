@@ -4,6 +4,7 @@
 #include "core/guard.h"
 #include "core/ledger.h"
 #include "core/session.h"
+#include "core/textlimits.h"
 
 
 #include <cmath>
@@ -56,6 +57,7 @@ std::optional<Refusal> RunChecks(const QList<Check>& checks, const Texts& texts)
         case Check::Required: failed = text.trimmed().isEmpty(); break;
         case Check::DateTime: failed = !text.trimmed().isEmpty() && !ParseDateTimeText(text); break;
         case Check::Number: failed = !ParseNumberText(text); break;
+        case Check::NotEqual: failed = text == c.value; break;
         }
         if (failed) return Refusal{c.message, c.focus ? c.column : QString()};
     }
@@ -98,7 +100,36 @@ bool HasDuplicate(const RecordSpec& desc, const Texts& texts, qint64 exceptIid) 
     return q.integer(QStringLiteral("expr1001")) > 0;
 }
 
+Texts TrimmedKeys(const RecordSpec& desc, const Texts& texts) {
+    QStringList keys = desc.duplicateColumns;
+    for (const Check& c : desc.checks)
+        if (c.type == Check::Required) keys << c.column;
+    Texts out = texts;
+    for (auto it = out.begin(); it != out.end(); ++it)
+        if (keys.contains(it.key(), Qt::CaseInsensitive)) *it = it->trimmed();
+    return out;
+}
+
+std::optional<Refusal> CheckLengths(const RecordSpec& desc, const Texts& texts) {
+    QList<FieldText> fields;
+    for (const Column& c : desc.columns)
+        if (c.kind == Kind::Text) fields << FieldText{c.name, c.label, TextOf(texts, c.name)};
+    QString column;
+    const QString message = TooLongMessage(desc.table, fields, &column);
+    if (message.isEmpty()) return std::nullopt;
+    return Refusal{message, column};
+}
+
 namespace {
+
+// The checks every save runs before it writes; the values to bind come back in *values
+// (every number and date converted before the first statement runs).
+std::optional<Refusal> checkAll(const RecordSpec& desc, const Texts& texts, Values* values) {
+    if (auto r = RunChecks(desc.checks, texts)) return r;
+    if (auto r = CheckLengths(desc, texts)) return r;
+    *values = bindValues(desc, texts);
+    return std::nullopt;
+}
 
 // The fleet of the record's vehicle: into the values and CurrentFleet.
 void takeFleet(const RecordSpec& desc, Saved& saved) {
@@ -170,14 +201,23 @@ QString VehicleFleet(const QString& plate) {
     return q.isEmpty() ? QString() : q.str(QStringLiteral("sscd"));
 }
 
-std::optional<Refusal> InsertRecord(const RecordSpec& desc, const Texts& texts, qint64* newIid, QString* number) {
-    if (auto r = RunChecks(desc.checks, texts)) return r;
+std::optional<Refusal> InsertRecord(const RecordSpec& desc, const Texts& typed, qint64* newIid, QString* number) {
+    const Texts texts = TrimmedKeys(desc, typed);
     Saved saved;
-    saved.values = bindValues(desc, texts);
-    if (HasDuplicate(desc, texts, 0)) return Refusal{desc.duplicateMessage, {}};
+    if (auto r = checkAll(desc, texts, &saved.values)) return r;
     takeFleet(desc, saved);
 
+    std::optional<Refusal> refused;
     auto write = [&](const QString& djh) {
+        // Writers of the same table take their turn for the count and the insert, so two
+        // workstations cannot both add one name.
+        if (!desc.duplicateColumns.isEmpty()) {
+            Database::holdLock(kMainDb, QStringLiteral("insert:") + desc.table);
+            if (HasDuplicate(desc, texts, 0)) {
+                refused = Refusal{desc.duplicateMessage, desc.duplicateFocus};
+                return;
+            }
+        }
         saved.djh = djh;
         ColumnValues row = rowValues(desc, saved);
         if (desc.numbered) {
@@ -189,28 +229,31 @@ std::optional<Refusal> InsertRecord(const RecordSpec& desc, const Texts& texts, 
     };
     try {
         if (desc.numbered) {
-            const QString saved_no = SaveWithDocumentNo(*desc.numbered, write, TextOf(texts, QStringLiteral("djh")));
-            if (number) *number = saved_no;
+            const QString savedNo = SaveWithDocumentNo(*desc.numbered, write, TextOf(texts, QStringLiteral("djh")));
+            if (number && !refused) *number = savedNo;
         } else {
             Transaction tx;
             write(QString());
             tx.commit();
         }
     } catch (const DbError& e) {
-        if (e.isUniqueViolation() && !desc.duplicateMessage.isEmpty()) return Refusal{desc.duplicateMessage, {}};
+        if (e.isUniqueViolation() && !desc.duplicateMessage.isEmpty())
+            return Refusal{desc.duplicateMessage, desc.duplicateFocus};
         throw;
     }
+    if (refused) return refused;
     if (newIid) *newIid = saved.iid;
     return std::nullopt;
 }
 
-std::optional<Refusal> UpdateRecord(const RecordSpec& desc, const Texts& texts, qint64 iid, QString* number) {
-    if (auto r = RunChecks(desc.checks, texts)) return r;
+std::optional<Refusal> UpdateRecord(const RecordSpec& desc, const Texts& typed, qint64 iid, QString* number) {
+    const Texts texts = TrimmedKeys(desc, typed);
     Saved saved;
     saved.isEdit = true;
     saved.iid = iid;
-    saved.values = bindValues(desc, texts);
-    if (desc.checkDuplicateOnUpdate && HasDuplicate(desc, texts, iid)) return Refusal{desc.duplicateMessage, {}};
+    if (auto r = checkAll(desc, texts, &saved.values)) return r;
+    if (desc.checkDuplicateOnUpdate && HasDuplicate(desc, texts, iid))
+        return Refusal{desc.duplicateMessage, desc.duplicateFocus};
     takeFleet(desc, saved);
     try {
         Transaction tx;
@@ -228,7 +271,7 @@ std::optional<Refusal> UpdateRecord(const RecordSpec& desc, const Texts& texts, 
         tx.commit();
         if (number) *number = saved.djh;
     } catch (const DbError& e) {
-        if (e.isUniqueViolation() && !desc.duplicateMessage.isEmpty()) return Refusal{desc.duplicateMessage, {}};
+        if (e.isUniqueViolation() && !desc.duplicateMessage.isEmpty()) return Refusal{desc.duplicateMessage, desc.duplicateFocus};
         throw;
     }
     return std::nullopt;

@@ -11,6 +11,7 @@
 #include "core/prompt.h"
 #include "core/rights.h"
 #include "core/session.h"
+#include "core/textlimits.h"
 #include "core/widgetkit.h"
 #include "masterdata/lookupdialogs.h"
 
@@ -28,6 +29,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -42,24 +44,11 @@ struct DefaultButton {
 };
 
 const DefaultButton kButtons[] = {{ListWindowSpec::Search, "bSearch", "查询"},
-                                  {ListWindowSpec::Add, "bAdd", "新增"},
+                                  {ListWindowSpec::Add, "bAdd", nullptr},
                                   {ListWindowSpec::Edit, "bEdit", "修改"},
-                                  {ListWindowSpec::Delete, "bDelete", "删除"},
+                                  {ListWindowSpec::Delete, "bDelete", nullptr},
                                   {ListWindowSpec::Export, "bExport", "导出Excel"},
                                   {ListWindowSpec::Close, "bClose", nullptr}};
-
-// The fleet box: "管理所有车队" and the fleets; an operator of one fleet sees his own, disabled.
-void fillFleetBox(QComboBox* box, Search::FleetSource source) {
-    box->clear();
-    box->addItems(Search::FleetChoices(source));
-    if (SessionFleet != kAllFleets) {
-        if (box->findText(SessionFleet) < 0) box->addItem(SessionFleet);
-        box->setCurrentIndex(box->findText(SessionFleet));
-        box->setEnabled(false);
-    } else {
-        box->setCurrentIndex(0);
-    }
-}
 
 }  // namespace
 
@@ -84,7 +73,10 @@ MasterListWindow::MasterListWindow(const ListWindowSpec& desc, QWidget* parent) 
     for (const DefaultButton& b : kButtons) {
         if (!(desc.buttons & b.id)) continue;
         QString name = QString::fromLatin1(b.name);
-        QString caption = b.caption ? QString::fromUtf8(b.caption) : desc.closeCaption;
+        QString caption = b.caption                             ? QString::fromUtf8(b.caption)
+                          : b.id == ListWindowSpec::Add    ? desc.addCaption
+                          : b.id == ListWindowSpec::Delete ? desc.deleteCaption
+                                                           : desc.closeCaption;
         for (const ButtonSpec& named : desc.buttonNames) {
             if (named.id != b.id) continue;
             if (!named.objectName.isEmpty()) name = named.objectName;
@@ -115,7 +107,8 @@ MasterListWindow::MasterListWindow(const ListWindowSpec& desc, QWidget* parent) 
         const CountBar counted = MakeCountBar(this, desc.countLabel, desc.statusName, desc.countName);
         m_status = counted.bar;
         m_count = counted.count;
-        for (const TotalSpec& t : desc.totals) {
+        if (!desc.sumField.isEmpty()) m_spec.totals.prepend({desc.sumLabel, desc.sumField, QStringLiteral("sb1_sum")});
+        for (const TotalSpec& t : m_spec.totals) {
             m_status->addWidget(new QLabel(t.label, this));
             auto* sum = new QLabel(this);
             sum->setObjectName(t.objectName);
@@ -138,6 +131,8 @@ MasterListWindow::MasterListWindow(const ListWindowSpec& desc, QWidget* parent) 
     if (QPushButton* btn = m_buttons.value(ListWindowSpec::Close)) connect(btn, &QPushButton::clicked, this, &QWidget::close);
     if (desc.storeClickedId)
         connect(m_grid, &DataGrid::rowClicked, this, [](qint64 iid) { SelectedRecordId = iid; });
+    if (desc.doubleClickEdits)
+        connect(m_grid, &DataGrid::doubleClicked, this, [this] { Guarded([&] { onEdit(); }); });
 
     // A date window shown in the date boxes: from today - N days to today.
     if (desc.firstLoad == ListWindowSpec::FirstLoad::DateWindow && desc.windowDatesShown) {
@@ -150,44 +145,42 @@ MasterListWindow::MasterListWindow(const ListWindowSpec& desc, QWidget* parent) 
 MasterListWindow::~MasterListWindow() = default;
 
 void MasterListWindow::buildBoxes(QHBoxLayout* row) {
-    QList<QLineEdit*> dateEdits;
     for (const SearchBoxSpec& b : m_spec.boxes) {
-        row->addWidget(new QLabel(b.label, this));
         QWidget* w = nullptr;
-        if (b.type == SearchBoxSpec::Choice || b.type == SearchBoxSpec::Fleet) {
-            auto* combo = new QComboBox(this);
-            combo->setObjectName(b.objectName);
-            if (b.type == SearchBoxSpec::Choice) {
-                combo->addItems(b.items);
-            } else {
-                Guarded([&] { fillFleetBox(combo, b.fleets); });
-            }
-            combo->setMinimumWidth(b.width > 0 ? b.width : 100);
-            w = combo;
-        } else {
+        if (b.type == SearchBoxSpec::Edit || b.type == SearchBoxSpec::Date) {
             QLineEdit* edit = NamedEdit(this, b.objectName);
             edit->setMaximumWidth(b.width > 0 ? b.width : 160);
-            if (b.type == SearchBoxSpec::Date) dateEdits << edit;
             w = edit;
+        } else {
+            auto* combo = new QComboBox(this);
+            combo->setObjectName(b.objectName);
+            combo->setMaxVisibleItems(25);
+            combo->setMinimumWidth(b.width > 0 ? b.width : 120);
+            if (b.type == SearchBoxSpec::Combo) {
+                combo->setEditable(b.editable);
+                combo->addItems(b.items);
+                combo->setCurrentIndex(-1);
+            } else if (b.type == SearchBoxSpec::Choice) {
+                combo->addItems(b.items);
+            } else {
+                Guarded([&] { ScopeFleetCombo(combo, Tables::FleetChoices(b.fleets), kAllFleets); });
+            }
+            w = combo;
         }
-        row->addWidget(w);
         m_boxes << w;
-        if (b.type == SearchBoxSpec::Date) {
-            auto* pick = NamedButton(this, b.pickerName.isEmpty() ? b.objectName + QStringLiteral("_pick") : b.pickerName,
-                                     QStringLiteral(">>>"));
-            row->addWidget(pick);
-        }
     }
-    // Each date box's picker moves on to the next date box.
-    for (int i = 0; i < dateEdits.size(); ++i) {
-        const int box = int(m_boxes.indexOf(dateEdits.at(i)));
-        const SearchBoxSpec& b = m_spec.boxes.at(box);
-        auto* pick = findChild<QPushButton*>(b.pickerName.isEmpty() ? b.objectName + QStringLiteral("_pick") : b.pickerName);
-        AttachDatePicker(dateEdits.at(i), pick, i + 1 < dateEdits.size() ? dateEdits.at(i + 1) : nullptr);
+    for (int i = 0; i < m_spec.boxes.size(); ++i) {
+        const SearchBoxSpec& b = m_spec.boxes.at(i);
+        row->addWidget(new QLabel(b.label, this));
+        row->addWidget(m_boxes.at(i));
+        if (b.type == SearchBoxSpec::Date)
+            row->addWidget(AttachDatePicker(box(i), b.pickerName.isEmpty() ? b.objectName + QStringLiteral("_pick") : b.pickerName,
+                                            m_boxes.value(b.pickNext)));
     }
 }
 
-QLineEdit* MasterListWindow::edit(int i) const { return qobject_cast<QLineEdit*>(m_boxes.value(i)); }
+QLineEdit* MasterListWindow::box(int i) const { return qobject_cast<QLineEdit*>(m_boxes.value(i)); }
+QComboBox* MasterListWindow::combo(int i) const { return qobject_cast<QComboBox*>(m_boxes.value(i)); }
 
 QPushButton* MasterListWindow::addButton(const QString& caption, const QString& objectName) {
     QPushButton* b = NamedButton(this, objectName, caption);
@@ -247,6 +240,11 @@ QString MasterListWindow::totalText(int i) const { return i < m_totals.size() ? 
 void MasterListWindow::loadAll() {
     const Tables::TableDef& t = m_spec.table;
     try {
+        if (m_spec.listing) {
+            m_spec.listing(m_list);
+            refresh();
+            return;
+        }
         switch (m_spec.firstLoad) {
         case ListWindowSpec::FirstLoad::Table:
             if (!t.reload.isEmpty()) {
@@ -282,6 +280,12 @@ void MasterListWindow::runSearch() {
         refresh();
         throw;
     }
+}
+
+void MasterListWindow::loadAllAtLast() {
+    loadAll();
+    m_list.setRow(m_list.rowCount() - 1);
+    m_grid->showQueryRow();
 }
 
 void MasterListWindow::reopenList() {
@@ -493,12 +497,16 @@ private:
 }  // namespace
 
 void AttachPickerButton(QWidget* edit, QPushButton* button) {
+    SetUpPickerButton(button);
     button->hide();
-    button->setAutoDefault(false);
     new PickerWatch(edit, button);
 }
 
 MasterForm::MasterForm(const FormSpec& desc, QWidget* parent) : QDialog(parent), m_spec(desc) {
+    // Messages name a field as its label does.
+    for (Master::Column& c : m_spec.record.columns)
+        for (const FieldSpec& f : desc.fields)
+            if (c.label.isEmpty() && f.column.compare(c.name, Qt::CaseInsensitive) == 0) c.label = f.label.trimmed();
     setWindowTitle(desc.caption);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     // A numbered kind keeps its number in the hidden field edjh.
@@ -508,14 +516,21 @@ MasterForm::MasterForm(const FormSpec& desc, QWidget* parent) : QDialog(parent),
         if (!has) m_spec.fields << NumberNoField();
     }
     auto* outer = new QVBoxLayout(this);
-    auto* grid = new QGridLayout;
+    m_outer = outer;
+    m_fieldsPanel = new QWidget(this);
+    auto* grid = new QGridLayout(m_fieldsPanel);
+    grid->setContentsMargins(0, 0, 0, 0);
     int slot = 0;
     for (const FieldSpec& f : m_spec.fields) {
         QWidget* w = nullptr;
         switch (f.type) {
         case FieldSpec::Edit: {
             auto* e = new QLineEdit(this);
-            if (f.maxLength > 0) e->setMaxLength(f.maxLength);
+            if (f.maxLength > 0) {
+                e->setMaxLength(f.maxLength);
+            } else {
+                LimitToColumn(e, desc.record.table, f.column);
+            }
             if (f.numeric) InstallNumericFilter(e);
             e->setReadOnly(f.readOnly);
             w = e;
@@ -524,6 +539,7 @@ MasterForm::MasterForm(const FormSpec& desc, QWidget* parent) : QDialog(parent),
         case FieldSpec::Combo: {
             auto* c = new QComboBox(this);
             c->setEditable(f.comboEditable);
+            if (c->lineEdit()) LimitToColumn(c->lineEdit(), desc.record.table, f.column);
             c->addItems(f.items);
             c->setCurrentIndex(-1);
             c->setMaxVisibleItems(20);
@@ -558,23 +574,29 @@ MasterForm::MasterForm(const FormSpec& desc, QWidget* parent) : QDialog(parent),
             grid->addWidget(new QLabel(f.label, this), row, col, f.type == FieldSpec::Memo ? Qt::AlignTop : Qt::Alignment());
         if (f.type == FieldSpec::Memo) {
             grid->addWidget(w, row, col + 1, 1, desc.columnsPerRow * 3 - 1);
-        } else {
-            grid->addWidget(w, row, col + 1);
+            continue;
         }
+        grid->addWidget(w, row, col + 1);
+        auto* extra = new QHBoxLayout;
+        grid->addLayout(extra, row, col + 2);
         if (f.pick != FieldSpec::NoPick) {
             auto* b = NamedButton(this, f.pickerName.isEmpty() ? f.objectName + QStringLiteral("_pick") : f.pickerName,
                                   QStringLiteral(">>>"));
-            b->setFixedWidth(36);
-            if (!f.pickerShown) AttachPickerButton(w, b);
-            grid->addWidget(b, row, col + 2);
+            if (f.pickerShown) {
+                SetUpPickerButton(b);
+            } else {
+                AttachPickerButton(w, b);
+            }
+            extra->addWidget(b);
             m_pickButtons.insert(f.column.toLower(), b);
             connect(b, &QPushButton::clicked, this, [this, f, b] {
                 Guarded([&] { onPick(f); });
                 if (f.pick == FieldSpec::Date && !f.pickerShown) b->hide();
             });
         }
+        if (!f.hint.isEmpty()) extra->addWidget(new QLabel(f.hint, this));
     }
-    outer->addLayout(grid);
+    outer->addWidget(m_fieldsPanel);
     auto* buttons = new QHBoxLayout;
     m_buttonRow = buttons;
     buttons->addStretch();
@@ -596,6 +618,20 @@ QPushButton* MasterForm::addButton(const QString& caption, const QString& object
     QPushButton* b = NamedButton(this, objectName, caption);
     m_buttonRow->addWidget(b);
     return b;
+}
+
+void MasterForm::addSection(QWidget* section) { m_outer->insertWidget(m_outer->count() - 1, section); }
+
+void MasterForm::addPage(const QString& fieldsTitle, const QString& title, QWidget* page) {
+    if (!m_pages) {
+        m_pages = new QTabWidget(this);
+        m_pages->setObjectName(QStringLiteral("PageControl1"));
+        m_outer->removeWidget(m_fieldsPanel);
+        m_fieldsPanel->layout()->setContentsMargins(9, 9, 9, 9);
+        m_pages->addTab(m_fieldsPanel, fieldsTitle);
+        m_outer->insertWidget(0, m_pages);
+    }
+    m_pages->addTab(page, title);
 }
 
 QWidget* MasterForm::field(const QString& column) const { return m_fields.value(column.toLower()); }
@@ -658,16 +694,22 @@ void MasterForm::refuse(const Master::Refusal& r) {
         if (QWidget* w = field(r.column)) w->setFocus();
 }
 
+void MasterForm::writeWith(const Master::Texts&, qint64) {}
+
 bool MasterForm::save() {
     bool written = false;
     Guarded([&] {
         const Master::Texts t = collect();
+        Transaction tx;
+        qint64 iid = m_iid;
         const auto refusal = editing() ? Master::UpdateRecord(m_spec.record, t, m_iid)
-                                       : Master::InsertRecord(m_spec.record, t);
+                                       : Master::InsertRecord(m_spec.record, t, &iid);
         if (refusal) {
             refuse(*refusal);
             return;
         }
+        writeWith(t, iid);
+        tx.commit();
         written = true;
         if (m_afterSave) m_afterSave();
         afterWrite();
@@ -713,6 +755,8 @@ void MasterForm::onPick(const FieldSpec& f) {
         case FieldSpec::Department: kind = Lookups::Kind::Department; break;
         case FieldSpec::Employee: kind = Lookups::Kind::Employee; take = QStringLiteral("ygxm"); break;
         case FieldSpec::PartnerUnit: kind = Lookups::Kind::PartnerUnit; take = QStringLiteral("gsmc"); break;
+        case FieldSpec::Driver: kind = Lookups::Kind::Driver; take = QStringLiteral("ygxm"); break;
+        case FieldSpec::FuelCard: kind = Lookups::Kind::FuelCard; take = QStringLiteral("ykbh"); break;
         case FieldSpec::Lookup: kind = f.lookup; take = f.take; break;
         default: break;
         }
@@ -730,7 +774,7 @@ void MasterForm::onPick(const FieldSpec& f) {
             picked = true;
         }
     }
-    if (picked && !f.pickNext.isEmpty())
+    if ((picked || f.pickNextAlways) && !f.pickNext.isEmpty())
         if (QWidget* next = findChild<QWidget*>(f.pickNext)) next->setFocus();
 }
 
@@ -762,6 +806,17 @@ void MasterForm::showEvent(QShowEvent* e) {
     if (editing() || !m_spec.clearOnShow) return;
     Guarded([&] { startNew(); });
     focusFirst();
+}
+
+void ScopeFleetCombo(QComboBox* box, const QStringList& fleets, const QString& shown) {
+    box->clear();
+    box->addItems(fleets);
+    box->setMaxVisibleItems(25);
+    const bool scoped = SessionFleet != kAllFleets;
+    if (scoped && !box->isEditable() && box->findText(SessionFleet) < 0) box->addItem(SessionFleet);
+    box->setCurrentIndex(-1);
+    SetWidgetText(box, scoped ? SessionFleet : shown);
+    box->setEnabled(!scoped);
 }
 
 FieldSpec Field(const QString& column, const QString& label, const QString& objectName, FieldSpec::Pick pick) {

@@ -30,19 +30,22 @@ class MasterForm;
 // A filter box of a list or query window; its text goes to the search as box i.
 struct SearchBoxSpec {
     enum Type {
-        Text,     // a line edit
-        Date,     // a date edit with its ">>>" picker (yyyy-MM-dd)
-        Choice,   // a fixed list ("所有" first: no condition)
+        Edit,     // a line edit
+        Combo,    // a drop-down, nothing chosen at first (editable unless said otherwise)
+        Date,     // a date edit with its ">>>" picker (yyyy-MM-dd), shown while it has the focus
+        Choice,   // a fixed list, its first entry shown ("所有": no condition)
         Fleet,    // the fleet box: "管理所有车队" and the fleets; an operator of one fleet sees
                   // his own, disabled (the search applies his scope whatever the box shows)
     };
-    QString label;        // may hold "\n" for a two-line label
-    QString objectName;   // Edit1, Edit2, ComboBox1, cbsscd ...
-    Type type = Text;
-    QStringList items = QStringList();   // Choice: the entries, the first one shown
-    QString pickerName = QString();      // Date: the ">>>" button (default: objectName + "_pick")
-    Search::FleetSource fleets = Search::FleetSource::FleetTable;   // Fleet: where its fleets come from
-    int width = 0;                       // 0: the default width
+    QString label;         // may hold "\n" for a two-line label
+    QString objectName;    // Edit1, Edit2, ComboBox1, cbsscd ...
+    Type type = Edit;
+    QStringList items{};   // Combo, Choice: the entries
+    bool editable = true;  // Combo: the text may be typed
+    QString pickerName{};  // Date: the ">>>" button (default: objectName + "_pick")
+    int pickNext = -1;     // Date: the box that takes the focus after a pick
+    Tables::FleetSource fleets = Tables::FleetSource::FleetTable;   // Fleet: where its fleets come from
+    int width = 0;         // 0: the default width
 };
 
 // A button of a list window: which one, its control name and caption.
@@ -82,14 +85,21 @@ struct ListWindowSpec {
     QList<ButtonSpec> buttonNames;   // control names and captions that differ from the defaults
     bool buttonsOnOwnRow = false;    // the buttons in a row under the filters
     QString closeCaption = QStringLiteral("退出");
+    QString addCaption = QStringLiteral("新增");
+    QString deleteCaption = QStringLiteral("删除");
     QString countLabel = QStringLiteral("记录数：");   // empty: no status bar
     QString statusName = QStringLiteral("sb1");
     QString countName = QStringLiteral("sb1_count");
     QList<TotalSpec> totals;         // sums beside the count
+    QString sumField;                // shorthand for one total: its field (label sb1_sum) ...
+    QString sumLabel;                // ... and caption
     bool storeClickedId = true;      // a grid click stores the row's iid in SelectedRecordId
     bool wheelMovesRow = false;
     bool enforceModifyRight = false; // 修改 and 删除 refuse an operator whose right is "无"
     bool exportXlsx = false;         // 导出Excel writes a workbook (.xlsx) instead of an .xls
+    bool doubleClickEdits = false;   // a double click on the grid acts as 修改
+    // The first load when it needs more than a statement of the table (it opens q).
+    std::function<void(Query& q)> listing;
 
     // ---- record windows (list, add dialog, edit dialog)
     enum class FirstLoad {
@@ -141,8 +151,8 @@ public:
     DataGrid* grid() const { return m_grid; }
     DataGrid* detailGrid() const { return m_detailGrid; }
     Query& detail() { return m_detail; }
-    QWidget* box(int i) const { return m_boxes.value(i); }
-    QLineEdit* edit(int i) const;      // box i when it is a line edit
+    QLineEdit* box(int i) const;       // box i when it is a line edit
+    QComboBox* combo(int i) const;     // box i when it is a drop-down
     QStringList boxTexts() const;
     const ListWindowSpec& desc() const { return m_spec; }
     QPushButton* button(ListWindowSpec::Button b) const { return m_buttons.value(b); }
@@ -155,9 +165,11 @@ public:
     void runSearch();    // 查询 with the boxes' texts
     void reopenList();   // the present statement again (the search stays in force)
     void reloadTable();  // table.reload (the dialogs' reload), else the first load
+    void loadAllAtLast(); // the first load, with the last row current (after a new record)
     void refresh();      // shows the list's rows as they are and writes the count and totals
     QString countText() const;
     QString totalText(int i) const;
+    QString sumText() const { return totalText(0); }
 
     // The buttons' actions (also what tests call).
     void onSearch();
@@ -213,7 +225,7 @@ private:
 
 struct FieldSpec {
     enum Type { Edit, Combo, Check, Memo };
-    enum Pick { NoPick, CodeName, Department, Employee, PartnerUnit, Date, Lookup };
+    enum Pick { NoPick, CodeName, Department, Employee, PartnerUnit, Driver, FuelCard, Date, Lookup };
 
     QString column;       // the column the field writes (and is filled from)
     QString label;
@@ -223,6 +235,8 @@ struct FieldSpec {
     bool comboEditable = true;
     Pick pick = NoPick;
     QString pickNext;     // object name focused after a pick (empty: none)
+    bool pickNextAlways = false;  // ... also when nothing was picked
+    QString hint;         // a note shown after the field
     bool numeric = false;   // FilterNumericKey
     bool readOnly = false;
     bool hidden = false;    // the hidden 是否停用 check boxes, the number edjh
@@ -296,10 +310,14 @@ public:
 
     // A further button beside 保存 and 返回.
     QPushButton* addButton(const QString& caption, const QString& objectName);
+    // A further part of the form below the fields (for example a picture group).
+    void addSection(QWidget* section);
+    // Puts the fields on a first page `fieldsTitle` and `page` beside it.
+    void addPage(const QString& fieldsTitle, const QString& title, QWidget* page);
 
     // 保存: true when a record was written.
     bool save();
-    void clearFields();
+    virtual void clearFields();
     void focusFirst();
     // Runs the picker of a field (what its ">>>" button does).
     void pick(const QString& column);
@@ -307,6 +325,10 @@ public:
 protected:
     // The texts bound for the record's columns; subclasses add values not on the form.
     virtual Master::Texts collect() const;
+    // Runs inside the save's transaction after the record's row `iid` was written: rows
+    // written here stay or go with it. An exception undoes the whole save. (Writes that need
+    // no widget belong in RecordSpec::alsoWrite.)
+    virtual void writeWith(const Master::Texts& texts, qint64 iid);
     // After a successful write: add forms start a new record and focus the first field;
     // edit forms say editMessage and close.
     virtual void afterWrite();
@@ -322,6 +344,9 @@ protected:
     QHash<QString, QString> m_presets;          // by lower-case column
     QPushButton* m_save = nullptr;
     QPushButton* m_close = nullptr;
+    class QVBoxLayout* m_outer = nullptr;
+    QWidget* m_fieldsPanel = nullptr;
+    class QTabWidget* m_pages = nullptr;
     class QHBoxLayout* m_buttonRow = nullptr;
     std::function<void()> m_afterSave;
     qint64 m_iid = 0;
@@ -330,6 +355,10 @@ protected:
 // Makes a ">>>" button that shows while `edit` has the focus and hides when the focus goes
 // anywhere but the button, and when the button itself loses the focus.
 void AttachPickerButton(QWidget* edit, QPushButton* button);
+
+// A fleet combo of a form or list: for an operator of one fleet it shows his fleet and is
+// disabled; otherwise it offers `fleets` and shows `shown`.
+void ScopeFleetCombo(QComboBox* box, const QStringList& fleets, const QString& shown);
 
 // Texts of a widget of a form: line edit, text box, combo box text, check box "是"/"否".
 QString WidgetText(const QWidget* w);

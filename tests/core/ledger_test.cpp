@@ -123,7 +123,7 @@ TEST_F(LedgerTest, DueRowFlagFollowsTheTablesPolicy) {
     };
     const Case cases[] = {
         {"reset on every edit", DueRows::insurance(), "否", "否"},
-        {"reset when the date moves", DueRows::otherItem(), "是", "否"},
+        {"reset when the date moves", DueRows::maintenance(), "是", "否"},
         {"keep", keep, "是", "是"},
     };
     for (const Case& c : cases) {
@@ -167,10 +167,12 @@ TEST_F(LedgerTest, DueRowFlagFollowsTheTablesPolicy) {
 TEST_F(LedgerTest, DueRowSaveInsertsWhenMissingAndKeysByTheTablesColumn) {
     // A due date added by an edit: the record had no due row yet.
     DueRows::save(DueRows::otherItem(), {"QT1", QDate(2025, 5, 1), {{"cphm", "甘A001"}}});
+    Query().sql("update x_qtdqb set Sfcl='是'").exec();
     DueRows::save(DueRows::otherItem(), {"QT1", QDate(2025, 6, 1), {{"cphm", "甘A001"}}});
     Query q = rowsOf("x_qtdqb");
     ASSERT_EQ(q.rowCount(), 1);
     EXPECT_EQ(q.date("dqrq"), QDate(2025, 6, 1));
+    EXPECT_EQ(q.str("Sfcl"), "否");
 
     // Driving licences are keyed by the licence number.
     DueRows::insert(DueRows::drivingLicence(), {"62010119800101", QDate(2026, 1, 1),

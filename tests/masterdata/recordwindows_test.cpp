@@ -95,8 +95,11 @@ protected:
         s.boxes = {{"车牌号", "Edit1"},
                    {"日期从", "Edit2", SearchBoxSpec::Date},
                    {"到", "Edit3", SearchBoxSpec::Date}};
-        if (fleet == Tables::FleetScope::Box)
-            s.boxes << SearchBoxSpec{"所属车队", "cbsscd", SearchBoxSpec::Fleet, {}, {}, Search::FleetSource::VehicleFleets};
+        if (fleet == Tables::FleetScope::Box) {
+            SearchBoxSpec box{"所属车队", "cbsscd", SearchBoxSpec::Fleet};
+            box.fleets = Tables::FleetSource::VehicleFleets;
+            s.boxes << box;
+        }
         s.columns = Columns({{"cphm", "车牌号"}, {"rq", "日期"}, {"je", "金额"}});
         s.totals = {{"合计金额：", "je", "lbSum"}};
         s.deleteAsk = ListWindowSpec::DeleteAsk::Plate;
