@@ -21,6 +21,7 @@ enum class Match {
     Exact,     // the text itself
 };
 
+// The typed text as a parameter: for Prefix and Contains its `%` and `_` match themselves.
 QString Pattern(const QString& text, Match match);
 
 // One condition of a list search, appended when its box is not empty (or always).
@@ -54,8 +55,10 @@ enum class Kind {
 };
 
 struct Column {
+    Column(QString n, Kind k = Kind::Text, QString l = {}) : name(std::move(n)), kind(k), label(std::move(l)) {}
     QString name;
     Kind kind = Kind::Text;
+    QString label;   // the field's name in messages (the form fills it from its labels)
 };
 
 // A check of a form's save, in the order the form runs them.
@@ -109,8 +112,16 @@ std::optional<Refusal> RunChecks(const QList<Check>& checks, const Texts& texts)
 // Whether another row (not `exceptIid`) equals the texts in all duplicate columns.
 bool HasDuplicate(const RecordSpec& desc, const Texts& texts, qint64 exceptIid = 0);
 
-// Checks, counts duplicates, inserts. A unique-key violation (another workstation saved the
-// same name meanwhile) is refused with the duplicate message like the count.
+// Names and codes (the columns of the required and duplicate checks) are saved without
+// leading and trailing blanks, and compared so.
+Texts TrimmedKeys(const RecordSpec& desc, const Texts& texts);
+
+// The first text longer than its column takes, refused with the field's name.
+std::optional<Refusal> CheckLengths(const RecordSpec& desc, const Texts& texts);
+
+// Checks, counts duplicates and inserts in one transaction; writers of the same table take
+// their turn for the count and the insert, so two workstations cannot both add one name.
+// A unique-key violation is refused with the duplicate message like the count.
 std::optional<Refusal> InsertRecord(const RecordSpec& desc, const Texts& texts, qint64* newIid = nullptr);
 
 // Checks and updates the row `iid`. A unique-key violation is refused with the duplicate

@@ -10,6 +10,7 @@
 #include "core/prompt.h"
 #include "core/rights.h"
 #include "core/session.h"
+#include "core/textlimits.h"
 #include "core/widgetkit.h"
 #include "masterdata/lookupdialogs.h"
 
@@ -323,12 +324,16 @@ private:
 }  // namespace
 
 void AttachPickerButton(QWidget* edit, QPushButton* button) {
+    SetUpPickerButton(button);
     button->hide();
-    button->setAutoDefault(false);
     new PickerWatch(edit, button);
 }
 
 MasterForm::MasterForm(const FormSpec& desc, QWidget* parent) : QDialog(parent), m_spec(desc) {
+    // Messages name a field as its label does.
+    for (Master::Column& c : m_spec.record.columns)
+        for (const FieldSpec& f : desc.fields)
+            if (c.label.isEmpty() && f.column.compare(c.name, Qt::CaseInsensitive) == 0) c.label = f.label;
     setWindowTitle(desc.caption);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     auto* outer = new QVBoxLayout(this);
@@ -344,6 +349,7 @@ MasterForm::MasterForm(const FormSpec& desc, QWidget* parent) : QDialog(parent),
         case FieldSpec::Edit: {
             auto* e = new QLineEdit(this);
             if (f.maxLength > 0) e->setMaxLength(f.maxLength);
+            else LimitToColumn(e, desc.record.table, f.column);
             if (f.numeric) InstallNumericFilter(e);
             e->setReadOnly(f.readOnly);
             w = e;
@@ -352,6 +358,7 @@ MasterForm::MasterForm(const FormSpec& desc, QWidget* parent) : QDialog(parent),
         case FieldSpec::Combo: {
             auto* c = new QComboBox(this);
             c->setEditable(f.comboEditable);
+            if (c->lineEdit()) LimitToColumn(c->lineEdit(), desc.record.table, f.column);
             c->addItems(f.items);
             c->setCurrentIndex(-1);
             c->setMaxVisibleItems(20);
@@ -380,7 +387,6 @@ MasterForm::MasterForm(const FormSpec& desc, QWidget* parent) : QDialog(parent),
         if (f.pick != FieldSpec::NoPick) {
             auto* b = new QPushButton(QStringLiteral(">>>"), this);
             b->setObjectName(f.objectName + QStringLiteral("_pick"));
-            b->setFixedWidth(36);
             AttachPickerButton(w, b);
             extra->addWidget(b);
             m_pickButtons.insert(f.column.toLower(), b);
