@@ -93,6 +93,7 @@ std::optional<Refusal> RunChecks(const QList<Check>& checks, const Texts& texts)
         case Check::Required: failed = text.trimmed().isEmpty(); break;
         case Check::DateTime: failed = !text.trimmed().isEmpty() && !ParseDateTimeText(text); break;
         case Check::Number: failed = !ParseNumberText(text); break;
+        case Check::NotEqual: failed = text == c.value; break;
         }
         if (failed) return Refusal{c.message, c.focus ? c.column : QString()};
     }
@@ -169,7 +170,7 @@ std::optional<Refusal> InsertRecord(const RecordSpec& desc, const Texts& typed, 
     Transaction tx;
     if (!desc.duplicateColumns.isEmpty()) {
         Database::holdLock(kMainDb, QStringLiteral("insert:") + desc.table);
-        if (HasDuplicate(desc, texts, 0)) return Refusal{desc.duplicateMessage, {}};
+        if (HasDuplicate(desc, texts, 0)) return Refusal{desc.duplicateMessage, desc.duplicateFocus};
     }
     Query q;
     q.sql(QStringLiteral("insert into %1(%2) values(%3)").arg(desc.table, names.join(u','), params.join(u',')));
@@ -179,7 +180,8 @@ std::optional<Refusal> InsertRecord(const RecordSpec& desc, const Texts& typed, 
         tx.commit();
         if (newIid) *newIid = id;
     } catch (const DbError& e) {
-        if (e.isUniqueViolation() && !desc.duplicateMessage.isEmpty()) return Refusal{desc.duplicateMessage, {}};
+        if (e.isUniqueViolation() && !desc.duplicateMessage.isEmpty())
+            return Refusal{desc.duplicateMessage, desc.duplicateFocus};
         throw;
     }
     return std::nullopt;
@@ -189,7 +191,7 @@ std::optional<Refusal> UpdateRecord(const RecordSpec& desc, const Texts& typed, 
     const Texts texts = TrimmedKeys(desc, typed);
     QList<QVariant> values;
     if (auto r = checkAll(desc, texts, &values)) return r;
-    if (desc.checkDuplicateOnUpdate && HasDuplicate(desc, texts, iid)) return Refusal{desc.duplicateMessage, {}};
+    if (desc.checkDuplicateOnUpdate && HasDuplicate(desc, texts, iid)) return Refusal{desc.duplicateMessage, desc.duplicateFocus};
     QStringList sets;
     for (const Column& c : desc.columns) sets << QStringLiteral("%1= :%1").arg(c.name);
     Query q;

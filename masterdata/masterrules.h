@@ -67,11 +67,13 @@ struct Check {
         Required,   // the text must not be empty
         DateTime,   // an empty text passes; any other must read as a date (and time)
         Number,     // an empty text passes; any other must read as a number ("1.2.3", "-" fail)
+        NotEqual,   // the text must not be `value` (e.g. the fleet that stands for all)
     };
     Type type = Required;
     QString column;
     QString message;
     bool focus = true;  // the field takes the focus after the message
+    QString value{};    // NotEqual: the refused text
 };
 
 struct Refusal {
@@ -86,6 +88,7 @@ struct RecordSpec {
     QList<Check> checks;
     QStringList duplicateColumns;     // rows equal in all of these are refused; empty: no check
     QString duplicateMessage;
+    QString duplicateFocus;           // the field focused after the duplicate message
     bool checkDuplicateOnUpdate = false;  // the count runs on insert only unless set
 };
 

@@ -213,12 +213,16 @@ std::optional<Refusal> SaveGoodsType(const QString& typed, const QString& unit) 
     return std::nullopt;
 }
 
-QStringList GoodsTypeUnits() {
+QStringList ColumnTexts(const QString& statement, const QString& column) {
     Query q;
-    q.sql(QStringLiteral("select distinct dw from y_hwmcb order by dw ")).open();
+    q.sql(statement).open();
     QStringList out;
-    for (q.first(); !q.eof(); q.next()) out << q.str(QStringLiteral("dw"));
+    for (q.first(); !q.eof(); q.next()) out << q.str(column);
     return out;
+}
+
+QStringList GoodsTypeUnits() {
+    return ColumnTexts(QStringLiteral("select distinct dw from y_hwmcb order by dw "), QStringLiteral("dw"));
 }
 
 void LoadGoodsTypes(Query& q, const QString& filter) {
@@ -228,11 +232,7 @@ void LoadGoodsTypes(Query& q, const QString& filter) {
 }
 
 QStringList UnitTypeNames() {
-    Query q;
-    q.sql(QStringLiteral("select * from cl_wldwlxb order by iid ")).open();
-    QStringList out;
-    for (q.first(); !q.eof(); q.next()) out << q.str(QStringLiteral("wldwlx"));
-    return out;
+    return ColumnTexts(QStringLiteral("select * from cl_wldwlxb order by iid "), QStringLiteral("wldwlx"));
 }
 
 QStringList FixedUnitTypes() {
