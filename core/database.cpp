@@ -434,25 +434,34 @@ QVariant toDb(const QVariant& v, DbKind) {
     }
 }
 
-QVariant fromDb(const QVariant& v, DbKind kind, bool textMayBeDate) {
-    if (kind == DbKind::Sqlite && textMayBeDate && v.typeId() == QMetaType::QString) {
-        const QString s = v.toString();
-        // The canonical date text the program writes; anything else stays text.
-        if (s.size() == 19 && s[4] == u'-' && s[7] == u'-' && s[10] == u' ' && s[13] == u':' && s[16] == u':') {
-            // Read the digits directly: QDateTime::fromString is far too slow for long lists.
-            auto num = [&s](int at, int len) {
-                int n = 0;
-                for (int i = at; i < at + len; ++i) {
-                    const char16_t c = s[i].unicode();
-                    if (c < u'0' || c > u'9') return -1;
-                    n = n * 10 + (c - u'0');
-                }
-                return n;
-            };
-            const QDate d(num(0, 4), num(5, 2), num(8, 2));
-            const QTime t(num(11, 2), num(14, 2), num(17, 2));
-            if (d.isValid() && t.isValid()) return QDateTime(d, t);
+bool dateFromText(const QString& s, DbKind kind, QDate* date, QTime* time) {
+    // SQLite keeps dates as the canonical text the program writes; anything else stays text.
+    if (kind != DbKind::Sqlite || s.size() != 19 || s[4] != u'-' || s[7] != u'-' || s[10] != u' ' ||
+        s[13] != u':' || s[16] != u':')
+        return false;
+    // Read the digits directly: QDateTime::fromString is far too slow for long lists.
+    auto num = [&s](int at, int len) {
+        int n = 0;
+        for (int i = at; i < at + len; ++i) {
+            const char16_t c = s[i].unicode();
+            if (c < u'0' || c > u'9') return -1;
+            n = n * 10 + (c - u'0');
         }
+        return n;
+    };
+    const QDate d(num(0, 4), num(5, 2), num(8, 2));
+    const QTime t(num(11, 2), num(14, 2), num(17, 2));
+    if (!d.isValid() || !t.isValid()) return false;
+    *date = d;
+    *time = t;
+    return true;
+}
+
+QVariant fromDb(const QVariant& v, DbKind kind, bool textMayBeDate) {
+    if (textMayBeDate && v.typeId() == QMetaType::QString) {
+        QDate d;
+        QTime t;
+        if (dateFromText(v.toString(), kind, &d, &t)) return QDateTime(d, t);
     }
     if (v.typeId() == QMetaType::QDateTime && !v.isNull()) {
         // Both backends hand back wall-clock time without a zone.

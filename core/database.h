@@ -119,6 +119,10 @@ QVariant toDb(const QVariant& v, DbKind kind);
 // The value as read: SQLite's canonical date text becomes a QDateTime in the columns where
 // it may (Database::readsTextAsDate).
 QVariant fromDb(const QVariant& v, DbKind kind, bool textMayBeDate = true);
+// The date and time of a text as read from a column where text may be a date: SQLite's
+// canonical "yyyy-MM-dd HH:mm:ss"; false for any other text and on PostgreSQL, whose
+// dates come typed.
+bool dateFromText(const QString& s, DbKind kind, QDate* date, QTime* time);
 bool isUniqueViolation(const QSqlError& e, DbKind kind);
 // The database was busy past the wait (SQLite), or a deadlock or serialisation failure
 // (PostgreSQL): the whole transaction may be run again.
