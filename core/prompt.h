@@ -27,7 +27,9 @@ public:
     // A text typed into a masked field (a password); an empty result means cancelled.
     static QString password(const QString& text, const QString& title = QStringLiteral("提示"));
 
-    // File and folder dialogs; an empty result means cancelled.
+    // File and folder dialogs; an empty result means cancelled. `dir` is where the dialog
+    // starts: a full path, or only the suggested file name, which goes into the folder last
+    // used (the user's documents folder at first). The chosen file's folder is remembered.
     static QString saveFileName(QWidget* parent, const QString& caption, const QString& dir,
                                 const QString& filter);
     // A save dialog with several filters (";;" between them); *filterIndex receives the
@@ -37,6 +39,10 @@ public:
     static QString openFileName(QWidget* parent, const QString& caption, const QString& dir,
                                 const QString& filter);
     static QString existingDirectory(QWidget* parent, const QString& caption, const QString& dir);
+    // A file name made of a caption (a window's or a report's), safe on every file system.
+    static QString suggestedFileName(const QString& caption, const QString& extension);
+    // The path a dialog given `dir` starts at.
+    static QString startPath(const QString& dir);
     // Opens a file or folder with the desktop's application (file manager for folders).
     static void openPath(const QString& path);
 
@@ -51,5 +57,6 @@ public:
     static QStringList texts();                   // the texts of shown(), in order
     static QString lastText();
     static QStringList openedPaths();
+    static QString lastStartPath();              // where the last file dialog started
     static void reset();                          // clears queues and records
 };
