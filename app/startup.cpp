@@ -5,6 +5,7 @@
 #include "app/schemas.h"
 #include "core/apppaths.h"
 #include "core/database.h"
+#include "core/prompt.h"
 #include "core/session.h"
 #include "core/settings.h"
 #include "core/style.h"
@@ -24,6 +25,8 @@ int RunProgram(QApplication& app) {
         RegisterAllSchemas();   // the data module: no connection is opened yet
         Ttsfm waitBox(&mainWindow);
         SetWaitBox(&waitBox);
+        const QString lostKey = settings.lostKeyMessage();
+        if (!lostKey.isEmpty()) Prompt::warning(lostKey);
         mainWindow.showMaximized();
         rc = app.exec();
         SetWaitBox(nullptr);

@@ -5,13 +5,18 @@
 #include "core/query.h"
 #include "core/settings.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 // The administrator row of a new database; its password comes from the setting
-// str_adminpass (default "1").
+// str_adminpass. One the login cannot take (empty, as when its sealed value could not be
+// opened, or not 1 to 7 digits) gives the default "1" instead.
 void seedAdministrator(const QString& conn) {
     const TGlobal* s = TGlobal::instance();
-    const QString initial = s ? s->str_adminpass : QStringLiteral("1");
+    static const QRegularExpression usable(QStringLiteral("^[0-9]{1,7}$"));
+    QString initial = s ? s->str_adminpass.trimmed() : QString();
+    if (!usable.match(initial).hasMatch()) initial = TGlobal::defaultOf(QStringLiteral("str_adminpass"));
     Query(conn)
         .sql(QStringLiteral("insert into userk (dm, loginuser, pd, grant1, userid, yfjejx, qxsm) "
                             "values (:dm, :loginuser, :pd, :grant1, :userid, 0, :qxsm)"))

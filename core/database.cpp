@@ -534,7 +534,7 @@ QVariant fromDb(const QVariant& v, DbKind kind, bool textMayBeDate) {
 QString describe(const QSqlError& e) {
     QString t = e.driverText();
     if (!e.databaseText().isEmpty()) t += (t.isEmpty() ? QString() : QStringLiteral("：")) + e.databaseText();
-    return t.trimmed();
+    return t.simplified();   // one line, however the driver wrapped it
 }
 
 bool isBusy(const QSqlError& e, DbKind kind) {

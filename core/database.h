@@ -65,7 +65,8 @@ namespace Database {
 // no database service at the port, login refused), then a line with the driver's text.
 bool open(const QString& name, const ConnParams& params, QString* error = nullptr);
 // Opens the connection again with the parameters it was last opened with (also after that
-// open failed or the server dropped it). False when it was never opened or it fails again.
+// open failed or the server dropped it). False when it fails again (*error says why) or
+// when it was never opened (*error stays empty).
 bool reopen(const QString& name, QString* error = nullptr);
 void close(const QString& name);
 bool isOpen(const QString& name);

@@ -124,8 +124,16 @@ void Tloginfm::finish(bool succeeded) {
 void Tloginfm::login() {
     Guarded([&] {
         TGlobal& s = Settings();
+        // The database password could not be opened (key file lost): ask for it; it is
+        // kept (and sealed anew) only when the connection opens with it.
+        const bool asked = s.usesPostgres() && s.secretLost(QStringLiteral("str_pass"));
+        if (asked)
+            s.str_pass = Prompt::password(
+                QStringLiteral("密钥文件丢失，请重新输入数据库密码（登录名 %1）：").arg(s.strdblogin),
+                QStringLiteral("数据库密码"));
         QString error;
         if (!Login::openMainDatabase(Edit3->text(), &error)) {
+            if (asked) s.str_pass.clear();
             Prompt::error(QStringLiteral("SQL数据库连接不对！\n") + error);
             finish(false);
             return;

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -17,6 +19,7 @@ bool g_scripted = false;
 QList<bool> g_answers;
 QStringList g_files;
 QList<int> g_filters;
+QStringList g_texts;
 QList<Prompt::Shown> g_shown;
 QStringList g_opened;
 
@@ -85,6 +88,18 @@ bool Prompt::ask(const QString& text, const QString& title, Icon icon) {
     return box.clickedButton() == yes;
 }
 
+QString Prompt::password(const QString& text, const QString& title) {
+    g_shown.append({Icon::Question, title, text});
+    if (g_scripted) return g_texts.isEmpty() ? QString() : g_texts.takeFirst();
+    QInputDialog dlg(QApplication::activeWindow());
+    dlg.setWindowTitle(title);
+    dlg.setLabelText(text);
+    dlg.setTextEchoMode(QLineEdit::Password);
+    dlg.setOkButtonText(QStringLiteral("确定"));
+    dlg.setCancelButtonText(QStringLiteral("取消"));
+    return dlg.exec() == QDialog::Accepted ? dlg.textValue() : QString();
+}
+
 QString Prompt::saveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) {
     return saveFileName(parent, caption, dir, filter, nullptr);
 }
@@ -120,6 +135,7 @@ bool Prompt::scripted() { return g_scripted; }
 void Prompt::setNextAnswer(bool yes) { g_answers.append(yes); }
 void Prompt::setNextFile(const QString& path) { g_files.append(path); }
 void Prompt::setNextFilter(int index) { g_filters.append(index); }
+void Prompt::setNextText(const QString& text) { g_texts.append(text); }
 const QList<Prompt::Shown>& Prompt::shown() { return g_shown; }
 
 QStringList Prompt::texts() {
@@ -135,6 +151,7 @@ void Prompt::reset() {
     g_answers.clear();
     g_files.clear();
     g_filters.clear();
+    g_texts.clear();
     g_shown.clear();
     g_opened.clear();
     g_lastFolder.clear();

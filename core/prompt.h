@@ -24,6 +24,9 @@ public:
     static bool ask(const QString& text, const QString& title = QStringLiteral("询问"),
                     Icon icon = Icon::Question);
 
+    // A text typed into a masked field (a password); an empty result means cancelled.
+    static QString password(const QString& text, const QString& title = QStringLiteral("提示"));
+
     // File and folder dialogs; an empty result means cancelled. `dir` is where the dialog
     // starts: a full path, or only the suggested file name, which goes into the folder last
     // used (the user's documents folder at first). The chosen file's folder is remembered.
@@ -49,6 +52,7 @@ public:
     static void setNextAnswer(bool yes);         // queues the answer to the next question
     static void setNextFile(const QString& path);  // queues the result of the next file dialog
     static void setNextFilter(int index);          // queues the filter chosen in the next save dialog
+    static void setNextText(const QString& text);  // queues the text typed into the next password()
     static const QList<Shown>& shown();
     static QStringList texts();                   // the texts of shown(), in order
     static QString lastText();

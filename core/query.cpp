@@ -72,8 +72,12 @@ bool Query::execute(QSqlQuery& q) const {
 void Query::run(bool select) {
     // A connection lost earlier (a failed reconnect closes it) is opened again, once per
     // statement, unless a transaction was running on it: that one is gone.
-    if (!Database::isOpen(m_conn) && (Database::inTransaction(m_conn) || !Database::reopen(m_conn)))
-        throw DbError(kNotConnected, DbError::Kind::ConnectionLost);
+    if (!Database::isOpen(m_conn)) {
+        if (Database::inTransaction(m_conn)) throw DbError(kLostInTransaction, DbError::Kind::ConnectionLost);
+        QString why;
+        if (!Database::reopen(m_conn, &why))   // never opened: nothing to reopen, no reason
+            throw DbError(why.isEmpty() ? kNotConnected : kLost + u'\n' + why, DbError::Kind::ConnectionLost);
+    }
     bool reopened = false;
     int busy = 0;
     for (;;) {

@@ -4,6 +4,7 @@
 #include "core/inifile.h"
 #include "core/secretbox.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -73,11 +74,50 @@ bool TGlobal::usesPostgres() const {
 void TGlobal::Load() {
     IniFile ini;
     ini.load(path);
+    m_unopened.clear();
     for (const auto& k : kKeys) {
         QString v = ini.value(kSectionRead, QString::fromLatin1(k.key), QString::fromUtf8(k.def));
-        if (k.secret) v = SecretBox::open(v, keyPath);
+        if (k.secret) {
+            bool ok = true;
+            const QString stored = v;
+            v = SecretBox::open(stored, keyPath, &ok);
+            if (!ok) m_unopened.append({QString::fromLatin1(k.key), stored});
+        }
         this->*k.field = v;
     }
+}
+
+QStringList TGlobal::unopenedSecrets() const {
+    QStringList out;
+    for (const auto& u : m_unopened)
+        if (secretLost(u.first)) out << u.first;
+    return out;
+}
+
+bool TGlobal::secretLost(const QString& key) const {
+    for (const auto& k : kKeys)
+        if (key == QLatin1String(k.key)) {
+            if (!(this->*k.field).isEmpty()) return false;   // assigned anew
+            for (const auto& u : m_unopened)
+                if (u.first == key) return true;
+        }
+    return false;
+}
+
+QString TGlobal::lostKeyMessage() const {
+    const QStringList lost = unopenedSecrets();
+    if (lost.isEmpty()) return {};
+    const QString head = lost.contains(QStringLiteral("str_pass")) && usesPostgres()
+                             ? QStringLiteral("密钥文件丢失，请在登录时重新输入数据库密码。")
+                             : QStringLiteral("密钥文件丢失。");
+    return head + QStringLiteral("\n设置文件中加密保存的 %1 无法解开，已原样保留（密钥文件 %2 不在或不是原来的）。")
+                      .arg(lost.join(QStringLiteral("、")), QDir::toNativeSeparators(keyPath));
+}
+
+QString TGlobal::defaultOf(const QString& key) {
+    for (const auto& k : kKeys)
+        if (key == QLatin1String(k.key)) return QString::fromUtf8(k.def);
+    return {};
 }
 
 bool TGlobal::Save() {
@@ -95,7 +135,14 @@ bool TGlobal::Save() {
     ini.setSectionName(kSectionWritten, kSectionWritten);
     for (const auto& k : kKeys) {
         const QString& v = this->*k.field;
-        ini.setValue(kSectionWritten, QString::fromLatin1(k.key), k.secret ? SecretBox::seal(v, keyPath) : v);
+        const QString key = QString::fromLatin1(k.key);
+        QString stored = v;
+        if (k.secret) {
+            stored = SecretBox::seal(v, keyPath);
+            for (const auto& u : m_unopened)
+                if (u.first == key && secretLost(key)) stored = u.second;   // never overwrite what cannot be read
+        }
+        ini.setValue(kSectionWritten, key, stored);
     }
     for (const auto& o : others) ini.setValue(kSectionWritten, o.first, o.second);
     return ini.save(path);

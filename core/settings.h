@@ -1,5 +1,8 @@
 #pragma once
+#include <QList>
+#include <QPair>
 #include <QString>
+#include <QStringList>
 
 // The settings object: every key of the settings file held as text for the whole run.
 // One instance, created at start-up before any window; its destructor saves.
@@ -46,8 +49,23 @@ public:
 
     bool usesPostgres() const;
 
+    // Password keys whose sealed value could not be opened (the key file is missing or is
+    // another one). Their stored text is written back untouched until a new value is
+    // assigned, so a key file put back later still opens them.
+    QStringList unopenedSecrets() const;
+    // Whether the value of `key` could not be opened and no new one has been assigned.
+    bool secretLost(const QString& key) const;
+    // The message for the start of the program when a value could not be opened (empty
+    // when every one opened).
+    QString lostKeyMessage() const;
+    // The default of a key.
+    static QString defaultOf(const QString& key);
+
     // The one instance (null before start-up created it).
     static TGlobal* instance();
+
+private:
+    QList<QPair<QString, QString>> m_unopened;   // key, stored text
 };
 
 // Shorthand for TGlobal::instance(), which must exist.

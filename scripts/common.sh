@@ -2,6 +2,7 @@
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="$ROOT/build"
+ASAN_BUILD="$ROOT/build-asan"
 
 install_packages() {
   local missing=()
@@ -21,4 +22,10 @@ install_packages() {
 build_all() {
   cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}"
   cmake --build "$BUILD" -j "$(nproc)"
+}
+
+# The sanitizer build (clang, ASan + UBSan, and the fuzz harnesses) for the tests.
+build_sanitized() {
+  CXX=clang++ cmake -S "$ROOT" -B "$ASAN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJY_SANITIZE=ON
+  cmake --build "$ASAN_BUILD" -j "$(nproc)"
 }

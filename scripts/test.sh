@@ -22,8 +22,15 @@ stop_pg() {
 trap stop_pg EXIT
 
 as_pg "$PGBIN/initdb" -D "$PGDATA" -A trust -U postgres -E UTF8 --locale=C.UTF-8 >/dev/null
-as_pg "$PGBIN/pg_ctl" -D "$PGDATA" -l "$PGTMP/log" -w \
-  -o "-c listen_addresses=127.0.0.1 -p $PGPORT -k $PGTMP -c fsync=off -c max_connections=200" start >/dev/null
+# The tests' handle on the cluster (the reconnect tests stop and start it): pgctl.sh start|stop|restart
+cat > "$PGTMP/pgctl.sh" <<EOF
+#!/usr/bin/env bash
+cmd=("$PGBIN/pg_ctl" -D "$PGDATA" -l "$PGTMP/log" -w -m fast
+     -o "-c listen_addresses=127.0.0.1 -p $PGPORT -k $PGTMP -c fsync=off -c max_connections=200" "\$1")
+if [[ \$(id -u) -eq 0 ]]; then exec runuser -u postgres -- "\${cmd[@]}" >/dev/null; else exec "\${cmd[@]}" >/dev/null; fi
+EOF
+chmod 755 "$PGTMP/pgctl.sh"
+"$PGTMP/pgctl.sh" start
 psql -h 127.0.0.1 -p "$PGPORT" -U postgres -q -c "create database jyclgl"
 
 status=0
@@ -31,5 +38,32 @@ echo "=== Test suite on SQLite ==="
 (cd "$BUILD" && JYCLGL_TEST_DB=sqlite ctest --output-on-failure -j "$(nproc)") || status=1
 echo "=== Test suite on PostgreSQL ==="
 (cd "$BUILD" && JYCLGL_TEST_DB=postgres JYCLGL_TEST_PG_PORT="$PGPORT" JYCLGL_TEST_PG_HOST=127.0.0.1 \
-   JYCLGL_TEST_PG_USER=postgres JYCLGL_TEST_PG_DB=jyclgl ctest --output-on-failure -j "$(nproc)") || status=1
+   JYCLGL_TEST_PG_USER=postgres JYCLGL_TEST_PG_DB=jyclgl JYCLGL_TEST_PG_CTL="$PGTMP/pgctl.sh" \
+   ctest --output-on-failure -j "$(nproc)") || status=1
+
+# The whole program and suite once more with AddressSanitizer and UndefinedBehaviorSanitizer
+# (clang, build-asan/): a memory error or undefined behaviour anywhere fails the run. Then
+# every fuzz harness of tests/fuzz for a few seconds from its seeds.
+export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+if [[ "${JY_SKIP_SANITIZERS:-}" != 1 ]]; then
+  build_sanitized
+  echo "=== Test suite on SQLite under ASan and UBSan ==="
+  (cd "$ASAN_BUILD" && JYCLGL_TEST_DB=sqlite ctest --output-on-failure -j "$(nproc)") || status=1
+  echo "=== Fuzz harnesses, ${FUZZ_SECONDS:=5} s each ==="
+  FUZZTMP="$(mktemp -d /tmp/jyclgl-fuzz.XXXXXX)"
+  for harness in "$ASAN_BUILD"/tests/fuzz/*_fuzz; do
+    name="$(basename "$harness" _fuzz)"
+    seeds="$ROOT/tests/fuzz/corpus/$name"
+    [[ "$name" == template ]] && seeds="$ROOT/resources/report"
+    mkdir -p "$FUZZTMP/$name"
+    if (cd "$FUZZTMP" && TMPDIR="$FUZZTMP" "$harness" -max_total_time="$FUZZ_SECONDS" -max_len=4096 -timeout=20 \
+          "$FUZZTMP/$name" "$seeds" >"$FUZZTMP/$name.log" 2>&1); then
+      echo "$name: $(grep -o 'Done [0-9]* runs in [0-9]* second(s)' "$FUZZTMP/$name.log" | tail -1)"
+    else
+      echo "$name: FAILED"; tail -60 "$FUZZTMP/$name.log"; status=1
+    fi
+  done
+  rm -rf "$FUZZTMP"
+fi
 exit $status

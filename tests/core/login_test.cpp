@@ -8,6 +8,7 @@
 #include "support/testenv.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -215,3 +216,40 @@ TEST_F(LoginTest, EmbeddedDatabaseShowsNoServerToType) {
 }
 
 }  // namespace
+
+// The key file is lost: the network edition asks for the database password at the login,
+// and keeps the typed one (sealed anew) only when the connection opens with it.
+TEST_F(LoginTest, ALostDatabasePasswordIsAskedForAndKeptOnlyWhenItConnects) {
+    settings().str_dbkind = QStringLiteral("postgres");
+    settings().str_pass = QStringLiteral("right1");
+    ASSERT_TRUE(settings().Save());
+    ASSERT_TRUE(QFile::remove(settings().keyPath));
+    settings().Load();
+    ASSERT_TRUE(settings().secretLost(QStringLiteral("str_pass")));
+    const ConnParams p = mainParams();
+    Login::setConnectionParams([p](const QString&) {
+        ConnParams c = p;
+        if (Settings().str_pass != QStringLiteral("right1")) c.problem = QStringLiteral("服务器拒绝了登录。");
+        return c;
+    });
+    const QString ask = QStringLiteral("密钥文件丢失，请重新输入数据库密码（登录名 sa）：");
+    {
+        Tloginfm dlg;
+        dlg.show();
+        Prompt::setNextText(QStringLiteral("wrong"));
+        press(dlg, QStringLiteral("admin"), QStringLiteral("1"));
+        EXPECT_EQ(Prompt::texts(), (QStringList{ask, QStringLiteral("SQL数据库连接不对！\n服务器拒绝了登录。")}));
+        EXPECT_FALSE(dlg.loginSucceeded());
+        EXPECT_TRUE(settings().secretLost(QStringLiteral("str_pass")));   // the wrong one is not kept
+    }
+    Prompt::reset();
+    Tloginfm dlg;
+    dlg.show();
+    Prompt::setNextText(QStringLiteral("right1"));
+    press(dlg, QStringLiteral("admin"), QStringLiteral("1"));
+    EXPECT_EQ(Prompt::texts(), QStringList{ask});
+    EXPECT_TRUE(dlg.loginSucceeded());
+    EXPECT_FALSE(settings().secretLost(QStringLiteral("str_pass")));
+    TGlobal again(settings().path);   // sealed anew with a new key file
+    EXPECT_EQ(again.str_pass, QStringLiteral("right1"));
+}

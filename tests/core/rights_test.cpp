@@ -64,16 +64,25 @@ TEST_F(RightsTest, NewDatabaseHoldsAdministratorCatalogueFleetAndCompany) {
     EXPECT_EQ(column(QStringLiteral("select wjbz from cl_bsjb"), "wjbz"), QStringList{QStringLiteral("否")});
 }
 
-TEST_F(RightsTest, InitialAdministratorPasswordComesFromTheSetting) {
+TEST_F(RightsTest, InitialAdministratorPasswordComesFromTheSettingNeverEmpty) {
     if (TestOnPostgres()) GTEST_SKIP() << "a second database file is made on SQLite only";
-    settings().str_adminpass = QStringLiteral("4711");
-    ConnParams p;
-    p.sqliteFile = home() + QStringLiteral("/other.db");
-    ASSERT_TRUE(Database::open(kMainDb, p));
-    Query q;
-    q.sql(QStringLiteral("select pd from userk where dm='admin'")).open();
-    EXPECT_TRUE(Passwords::verify(QStringLiteral("4711"), q.str("pd")));
-    EXPECT_FALSE(Passwords::verify(QStringLiteral("1"), q.str("pd")));
+    // A value the login cannot take (as an empty one when its sealed text could not be
+    // opened) gives the documented default.
+    const struct {
+        const char* setting;
+        const char* password;
+    } cases[] = {{"4711", "4711"}, {"", "1"}, {"  ", "1"}, {"abc", "1"}, {"12345678", "1"}};
+    int n = 0;
+    for (const auto& c : cases) {
+        settings().str_adminpass = QString::fromUtf8(c.setting);
+        ConnParams p;
+        p.sqliteFile = home() + QStringLiteral("/other%1.db").arg(n++);
+        ASSERT_TRUE(Database::open(kMainDb, p));
+        Query q;
+        q.sql(QStringLiteral("select pd from userk where dm='admin'")).open();
+        EXPECT_TRUE(Passwords::verify(QString::fromUtf8(c.password), q.str("pd"))) << c.setting;
+        EXPECT_FALSE(Passwords::verify(QString(), q.str("pd"))) << c.setting;
+    }
 }
 
 TEST_F(RightsTest, ModifyRightRefusesOnlyNo) {

@@ -108,3 +108,69 @@ TEST(Settings, PasswordsNeverStoredInClear) {
     EXPECT_EQ(back.str_pass, "123456abcdef");
     EXPECT_EQ(back.str_mdbpass, "a1b2c3d4e5f6");
 }
+
+// The key file is lost: the sealed values stay in the file as they were, the program says
+// so once, and a value typed anew takes their place.
+TEST(Settings, ALostKeyFileKeepsTheSealedValuesUntouched) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("jyclgl.ini");
+    const QString keyFile = dir.filePath("jyclgl.key");
+    {
+        TGlobal g(path);
+        g.str_dbkind = "postgres";
+        g.str_pass = "123456abcdef";
+        g.str_adminpass = "4711";
+    }
+    auto line = [&](const char* key) {
+        for (const QString& l : readAll(path).split('\n'))
+            if (l.startsWith(QString::fromLatin1(key) + "=")) return l;
+        return QString();
+    };
+    const QString pass = line("str_pass");
+    QString admin = line("str_adminpass");
+    ASSERT_TRUE(pass.startsWith("str_pass=enc:"));
+    QFile key(keyFile);
+    ASSERT_TRUE(key.open(QIODevice::ReadOnly));
+    const QByteArray keyBytes = key.readAll();
+    key.close();
+    ASSERT_TRUE(QFile::remove(keyFile));
+    {
+        TGlobal g(path);
+        EXPECT_EQ(g.str_pass, "");
+        EXPECT_EQ(g.unopenedSecrets(), (QStringList{"str_pass", "str_adminpass"}));
+        EXPECT_TRUE(g.secretLost("str_pass"));
+        const QStringList msg = g.lostKeyMessage().split('\n');
+        EXPECT_EQ(msg.first(), "密钥文件丢失，请在登录时重新输入数据库密码。");
+        EXPECT_TRUE(msg.last().contains("str_pass、str_adminpass")) << msg.last().toStdString();
+        g.strjczy = "zhang";   // the save at the end writes everything else
+    }
+    EXPECT_EQ(line("str_pass"), pass);
+    EXPECT_EQ(line("str_adminpass"), admin);
+    EXPECT_EQ(line("strjczy"), "strjczy=zhang");
+
+    {   // the key file put back opens them again
+        QFile back(keyFile);
+        ASSERT_TRUE(back.open(QIODevice::WriteOnly));
+        back.write(keyBytes);
+    }
+    {
+        TGlobal g(path);
+        EXPECT_EQ(g.str_pass, "123456abcdef");
+        EXPECT_EQ(g.str_adminpass, "4711");
+        EXPECT_TRUE(g.lostKeyMessage().isEmpty());
+    }
+    // Lost again: the password typed anew replaces the sealed one; the other stays lost.
+    admin = line("str_adminpass");   // sealed anew (a fresh nonce) by the last save
+    ASSERT_TRUE(QFile::remove(keyFile));
+    {
+        TGlobal g(path);
+        g.str_pass = "neu123";
+        EXPECT_FALSE(g.secretLost("str_pass"));
+        EXPECT_EQ(g.unopenedSecrets(), QStringList{"str_adminpass"});
+    }
+    EXPECT_EQ(line("str_adminpass"), admin);
+    TGlobal g(path);
+    EXPECT_EQ(g.str_pass, "neu123");
+    EXPECT_EQ(g.unopenedSecrets(), QStringList{"str_adminpass"});
+    EXPECT_EQ(g.lostKeyMessage().split('\n').first(), "密钥文件丢失。");
+}

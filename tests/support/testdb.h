@@ -21,17 +21,25 @@ inline ConnParams TestPgParams() {
 // dropping the schema of a test). Returns the error text, empty on success.
 inline QString TestPgAdminExec(const QString& sql) {
     const QString name = QStringLiteral("test_admin");
-    QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
-                                                   : QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-    if (!db.isOpen()) {
-        const ConnParams p = TestPgParams();
-        db.setHostName(p.host);
-        db.setPort(p.port);
-        db.setUserName(p.user);
-        db.setDatabaseName(p.database);
-        if (!db.open()) return QStringLiteral("cannot reach the test PostgreSQL server: ") + db.lastError().text();
-        QSqlQuery(db).exec(QStringLiteral("set client_min_messages to warning"));
+    QString error;
+    for (int attempt = 0; attempt < 2; ++attempt) {   // the server may have restarted meanwhile
+        QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
+                                                       : QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        if (!db.isOpen()) {
+            const ConnParams p = TestPgParams();
+            db.setHostName(p.host);
+            db.setPort(p.port);
+            db.setUserName(p.user);
+            db.setDatabaseName(p.database);
+            if (!db.open()) return QStringLiteral("cannot reach the test PostgreSQL server: ") + db.lastError().text();
+            QSqlQuery(db).exec(QStringLiteral("set client_min_messages to warning"));
+        }
+        QSqlQuery q(db);
+        if (q.exec(sql)) return {};
+        error = q.lastError().text();
+        q = QSqlQuery(db);
+        if (q.exec(QStringLiteral("select 1"))) break;   // the statement itself failed
+        db.close();
     }
-    QSqlQuery q(db);
-    return q.exec(sql) ? QString() : q.lastError().text();
+    return error;
 }
