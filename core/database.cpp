@@ -33,6 +33,9 @@ struct SqliteColumns {
     QSet<QString> known;
 };
 QHash<QString, SqliteColumns> g_sqliteColumns;
+// Declared text lengths by connection, then "table.column" (lower case); a table once read
+// holds an entry "table." so that it is read only once.
+QHash<QString, QHash<QString, int>> g_textLengths;
 
 SqliteColumns scanSqliteColumns(const QSqlDatabase& db) {
     SqliteColumns out;
@@ -80,6 +83,7 @@ void closeHandle(const QString& name) {
         g_params.remove(name);
         g_txDepth.remove(name);
         g_sqliteColumns.remove(name);
+        g_textLengths.remove(name);
     }
     if (QSqlDatabase::contains(name)) {
         {
@@ -355,6 +359,36 @@ ConnParams localParams() {
     return p;
 }
 
+int textLength(const QString& name, const QString& table, const QString& column) {
+    const QString t = table.toLower();
+    const QString key = t + u'.' + column.toLower();
+    {
+        QMutexLocker lock(&g_mutex);
+        const auto& known = g_textLengths[name];
+        if (known.contains(t + u'.')) return known.value(key, 0);
+    }
+    QHash<QString, int> read;
+    read.insert(t + u'.', 0);
+    QSqlQuery q(handle(name));
+    static const QRegularExpression varchar(QStringLiteral("char[a-z ]*\\((\\d+)\\)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    if (kind(name) == DbKind::Postgres) {
+        q.prepare(QStringLiteral("select column_name, character_maximum_length from information_schema.columns "
+                                 "where table_schema = current_schema() and table_name = :t"));
+        q.bindValue(QStringLiteral(":t"), t);
+        if (q.exec())
+            while (q.next()) read.insert(t + u'.' + q.value(0).toString().toLower(), q.value(1).toInt());
+    } else if (q.exec(QStringLiteral("pragma table_info(\"%1\")").arg(QString(t).remove(u'"')))) {
+        while (q.next()) {
+            const auto m = varchar.match(q.value(2).toString());
+            if (m.hasMatch()) read.insert(t + u'.' + q.value(1).toString().toLower(), m.captured(1).toInt());
+        }
+    }
+    QMutexLocker lock(&g_mutex);
+    g_textLengths[name].insert(read);
+    return read.value(key, 0);
+}
+
 bool openMain(const QString& server, QString* error) {
     return open(kMainDb, mainParamsFromSettings(server), error);
 }
@@ -390,7 +424,33 @@ QString ddl(const QString& statement, DbKind kind) {
     return s;
 }
 
-QString statement(const QString& sql, DbKind kind) {
+QString likeLiteral(const QString& text) {
+    QString out;
+    out.reserve(text.size() + 4);
+    for (const QChar c : text) {
+        if (c == u'\\' || c == u'%' || c == u'_') out += u'\\';
+        out += c;
+    }
+    return out;
+}
+
+namespace {
+
+// `like :param` gets the escape character written out: PostgreSQL takes the backslash
+// without it, SQLite has none unless told.
+QString withLikeEscape(const QString& sql) {
+    if (!sql.contains(QStringLiteral("like"), Qt::CaseInsensitive)) return sql;
+    static const QRegularExpression re(QStringLiteral("\\b(i?like\\s+:\\w+)\\b(?!\\s+escape\\b)"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    QString out = sql;
+    out.replace(re, QStringLiteral("\\1 escape '\\'"));
+    return out;
+}
+
+}  // namespace
+
+QString statement(const QString& text, DbKind kind) {
+    const QString sql = withLikeEscape(text);
     if (kind != DbKind::Postgres) return sql;
     QString out;
     out.reserve(sql.size() + 8);

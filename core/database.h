@@ -94,6 +94,10 @@ ConnParams localParams();
 // datetime, or the name is no declared column, e.g. an alias). True for other backends.
 bool readsTextAsDate(const QString& name, const QString& column);
 
+// The declared length of a text column (varchar(n)), 0 when it has none or is unknown.
+// Read from the database once per table and connection.
+int textLength(const QString& name, const QString& table, const QString& column);
+
 bool openMain(const QString& server, QString* error = nullptr);
 bool openLocal(QString* error = nullptr);
 
@@ -110,8 +114,11 @@ namespace Dialect {
 // (the row id column) into the backend's types.
 QString ddl(const QString& statement, DbKind kind);
 // A statement as the backend runs it: `like` ignores letter case on both (SQLite's does
-// already; PostgreSQL gets `ilike`), so a quick code typed in capitals still matches.
+// already; PostgreSQL gets `ilike`), so a quick code typed in capitals still matches, and
+// `like :param` takes the backslash as its escape on both (see likeLiteral).
 QString statement(const QString& sql, DbKind kind);
+// Typed text inside a `like` pattern: its `%`, `_` and `\` match themselves.
+QString likeLiteral(const QString& text);
 // The value as it is bound: dates and times become canonical text "yyyy-MM-dd HH:mm:ss",
 // booleans integers.
 QVariant toDb(const QVariant& v, DbKind kind);
