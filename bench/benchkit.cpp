@@ -95,7 +95,7 @@ Env::~Env() {
 int repeats() {
     bool ok = false;
     const int n = qEnvironmentVariableIntValue("BENCH_REPEATS", &ok);
-    return ok && n > 0 ? n : 3;
+    return ok && n > 0 ? n : 5;
 }
 
 namespace {

@@ -66,6 +66,7 @@ int main(int argc, char** argv) {
     Bench::timeVsFloor(QStringLiteral("Query::open, all rows read"), open.figureMs, QStringLiteral("driver alone, every value"),
                        open.floorMs);
     q.close();
+    Bench::resetPeak();
     const long rss0 = Bench::rssKb();
     q.sql(sql).open();
     const long rss1 = Bench::rssKb();

@@ -113,6 +113,7 @@ int main(int argc, char** argv) {
     Bench::timeVsFloor(QStringLiteral("Query::open, all rows read"), open.figureMs,
                        QStringLiteral("driver alone, every value"), open.floorMs);
     q.close();
+    Bench::resetPeak();
     const long base = Bench::rssKb();
     timeAndPeak(QStringLiteral("driver alone, once"), base, [&] { Bench::readWithDriver(kMainDb, list); });
     timeAndPeak(QStringLiteral("Query::open, once"), base, [&] { q.sql(list).open(); });

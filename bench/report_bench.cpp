@@ -3,7 +3,7 @@
 // driver alone reading both tables, and Query::open of both), the page model's memory and
 // the time to paint one page. The print tables live in the local work database, which is
 // SQLite in both editions.
-//   build/bench/report_bench
+//   build/bench/report_bench [lines]     (default 50000: 1 × 50,000 and 5,000 × 10)
 #include "app/schemas.h"
 #include "bench/benchkit.h"
 #include "core/formats.h"
@@ -127,7 +127,8 @@ int main(int argc, char** argv) {
     QDir().mkpath(ReportTemplates::folder());
     QFile::copy(QStringLiteral(JY_REPORT_TEMPLATES "/sdg.json"), ReportTemplates::pathOf(QStringLiteral("sdg")));
     const ReportTemplate tpl = ReportTemplates::load(ReportTemplates::pathOf(QStringLiteral("sdg")));
-    scenario(tpl, 1, 50000);
-    scenario(tpl, 5000, 10);
+    const int lines = argc > 1 ? std::max(10, std::atoi(argv[1])) : 50000;
+    scenario(tpl, 1, lines);
+    scenario(tpl, lines / 10, 10);
     return 0;
 }

@@ -81,14 +81,19 @@ QString folderOf(const QString& file) { return QFileInfo(file).absolutePath(); }
 // Writes the rows as .xlsx: title in row 0, visible columns without gaps, nulls left empty.
 bool writeXlsx(DataGrid* grid, const QString& file, int maxRecords, QString* error) {
     const QList<OutColumn> cols = outColumns(grid, 0);
-    lxw_workbook* wb = workbook_new(QFile::encodeName(file).constData());
+    const int n = std::min(grid->rowCount(), maxRecords);
+    // Sheets longer than an .xls holds go out row by row: libxlsxwriter otherwise keeps every
+    // cell in memory until the end (over a gigabyte for a million ledger rows). Their texts
+    // are then stored in the cells instead of the shared table.
+    lxw_workbook_options options{};
+    options.constant_memory = n >= Biff2Writer::kMaxRows ? LXW_TRUE : LXW_FALSE;
+    lxw_workbook* wb = workbook_new_opt(QFile::encodeName(file).constData(), &options);
     if (!wb) {
         *error = QStringLiteral("无法创建文件。");
         return false;
     }
     lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
     for (int c = 0; c < cols.size(); ++c) worksheet_write_string(ws, 0, lxw_col_t(c), cols[c].title.toUtf8().constData(), nullptr);
-    const int n = std::min(grid->rowCount(), maxRecords);
     for (int r = 0; r < n; ++r) {
         for (int c = 0; c < cols.size(); ++c) {
             const QVariant v = cellValue(grid, r, cols[c]);

@@ -47,7 +47,29 @@ std::uint64_t RowStore::slotAt(int row, int column) const {
     return v;
 }
 
+bool RowStore::textAt(int row, int column, const char** at, qsizetype* size, bool* latin1) const {
+    const char* rec = m_data->rows[row];
+    const std::uint8_t tag = std::uint8_t(rec[column]);
+    if (tag >= kShortLatin1) {
+        *at = rec + m_data->tagBytes + std::size_t(column) * 8;
+        *latin1 = tag < kShortUtf16;
+        *size = tag - (*latin1 ? kShortLatin1 : kShortUtf16);
+        return true;
+    }
+    if (Tag(tag) != Tag::Latin1 && Tag(tag) != Tag::Utf16) return false;
+    const std::uint64_t s = slotAt(row, column);
+    *at = rec + (s >> 32);
+    *size = qsizetype(s & 0xffffffffu);
+    *latin1 = Tag(tag) == Tag::Latin1;
+    return true;
+}
+
 QVariant RowStore::value(int row, int column) const {
+    const char* at;
+    qsizetype n;
+    bool latin1;
+    if (textAt(row, column, &at, &n, &latin1))
+        return latin1 ? QString::fromLatin1(at, n) : QString(reinterpret_cast<const QChar*>(at), n);
     const std::uint64_t s = slotAt(row, column);
     switch (tagAt(row, column)) {
     case Tag::Null: return QVariant(QMetaType(int(s)));
@@ -60,30 +82,19 @@ QVariant RowStore::value(int row, int column) const {
         return QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(int(v - day * kMsPerDay)));
     }
     case Tag::Date: return QDate::fromJulianDay(qint64(s));
-    case Tag::Latin1:
-        return QString::fromLatin1(m_data->rows[row] + (s >> 32), qsizetype(s & 0xffffffffu));
-    case Tag::Utf16:
-        return QString(reinterpret_cast<const QChar*>(m_data->rows[row] + (s >> 32)), qsizetype(s & 0xffffffffu));
     case Tag::Other: return m_data->others[s];
+    default: return {};
     }
-    return {};
 }
 
 bool RowStore::text(int row, int column, QStringView* utf16, QLatin1String* latin1) const {
-    const std::uint64_t s = slotAt(row, column);
-    const char* at = m_data->rows[row] + (s >> 32);
-    const qsizetype n = qsizetype(s & 0xffffffffu);
-    switch (tagAt(row, column)) {
-    case Tag::Latin1:
-        *latin1 = QLatin1String(at, n);
-        *utf16 = QStringView();
-        return true;
-    case Tag::Utf16:
-        *utf16 = QStringView(reinterpret_cast<const char16_t*>(at), n);
-        *latin1 = QLatin1String();
-        return true;
-    default: return false;
-    }
+    const char* at;
+    qsizetype n;
+    bool isLatin1;
+    if (!textAt(row, column, &at, &n, &isLatin1)) return false;
+    *utf16 = isLatin1 ? QStringView() : QStringView(reinterpret_cast<const char16_t*>(at), n);
+    *latin1 = isLatin1 ? QLatin1String(at, n) : QLatin1String();
+    return true;
 }
 
 bool RowStore::wallClockMs(int row, int column, double* out) const {
@@ -131,11 +142,21 @@ void RowStore::Builder::addDateTime(QDate d, QTime t) {
 void RowStore::Builder::addText(QStringView s) {
     const char16_t* p = s.utf16();
     const qsizetype n = s.size();
-    bool ascii = true;
-    for (qsizetype i = 0; i < n && ascii; ++i) ascii = p[i] < 0x80;
+    qsizetype ascii = 0;
+    while (ascii < n && p[ascii] < 0x80) ++ascii;
+    std::uint64_t inSlot = 0;
+    if (ascii == n && n <= 8) {
+        char* c = reinterpret_cast<char*>(&inSlot);
+        for (qsizetype i = 0; i < n; ++i) c[i] = char(p[i]);
+        return slot(Tag(kShortLatin1 + n), inSlot);
+    }
+    if (ascii < n && n <= 4) {
+        std::memcpy(&inSlot, p, std::size_t(n) * 2);
+        return slot(Tag(kShortUtf16 + n), inSlot);
+    }
     // Offsets count from the start of the record: type bytes and slots come first.
     const std::size_t head = m_data->tagBytes + std::size_t(m_data->columns) * 8;
-    if (ascii) {
+    if (ascii == n) {
         const std::size_t at = m_text.size();
         m_text.resize(at + std::size_t(n));
         for (qsizetype i = 0; i < n; ++i) m_text[at + std::size_t(i)] = char(p[i]);

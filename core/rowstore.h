@@ -13,7 +13,7 @@
 
 // The rows of a query, held compactly: each row is one record in large blocks, with a
 // type byte and an eight-byte slot per field and its texts beside it (one byte a character
-// where the text is plain ASCII). Values become QVariants only when read, so a long list
+// where the text is plain ASCII; short texts in the slot itself). Values become QVariants only when read, so a long list
 // costs little more than its values. Copies share the rows (they never change once built).
 class RowStore {
 public:
@@ -39,7 +39,11 @@ public:
     qint64 bytesHeld() const { return m_data ? m_data->bytes : 0; }
 
 private:
+    // Short texts carry their length in the type byte: kShortLatin1 + up to 8 characters,
+    // kShortUtf16 + up to 4.
     enum class Tag : std::uint8_t { Null, Int, LongLong, Double, DateTime, Date, Latin1, Utf16, Other };
+    static constexpr std::uint8_t kShortLatin1 = 0x10;
+    static constexpr std::uint8_t kShortUtf16 = 0x20;
     struct FreeBlock {
         void operator()(char* p) const { std::free(p); }
     };
@@ -88,6 +92,8 @@ private:
     explicit RowStore(std::shared_ptr<const Data> d) : m_data(std::move(d)) {}
     Tag tagAt(int row, int column) const { return Tag(std::uint8_t(m_data->rows[row][column])); }
     std::uint64_t slotAt(int row, int column) const;
+    // Where the characters of a text field are; false for any other value.
+    bool textAt(int row, int column, const char** at, qsizetype* size, bool* latin1) const;
 
     std::shared_ptr<const Data> m_data;
 };

@@ -115,7 +115,9 @@ TEST_F(ExportTest, TooManyRowsForXlsOfferTheXlsxFile) {
     EXPECT_TRUE(Prompt::texts()[0].contains("65535"));
     EXPECT_EQ(Prompt::texts().last(), "数据导出完毕！");
     const auto zip = ReadZip(QDir(home()).filePath("big.xlsx"));
-    EXPECT_TRUE(zip.value("xl/worksheets/sheet1.xml").contains("<row r=\"65537\""));
+    const QByteArray bigSheet = zip.value("xl/worksheets/sheet1.xml");
+    EXPECT_TRUE(bigSheet.contains("<row r=\"65537\""));
+    EXPECT_TRUE(bigSheet.contains("<t>P65536</t>"));   // a long sheet keeps its texts in the cells
 
     Prompt::reset();
     Prompt::setNextAnswer(false);

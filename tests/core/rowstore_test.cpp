@@ -17,7 +17,9 @@ TEST(RowStoreTest, ValuesReadBackWithTheirTypesAcrossBlocks) {
         QVariant(QDate(2024, 2, 29)),
         QVariant(QStringLiteral("")),                    // empty text is no null
         QVariant(QStringLiteral("YS2403050100001")),     // plain ASCII
+        QVariant(QStringLiteral("YS240305")),            // short texts live in their slot
         QVariant(QStringLiteral("京A·12345")),
+        QVariant(QStringLiteral("第一车队")),
         QVariant(QStringLiteral("Café")),                // Latin-1 but not ASCII
         QVariant(QByteArray("\0\1", 2)),                 // kinds without a compact form
         QVariant(true),
@@ -49,17 +51,20 @@ TEST(RowStoreTest, ValuesReadBackWithTheirTypesAcrossBlocks) {
     b.endRow();
     EXPECT_EQ(b.finish().rowCount(), 1);
     EXPECT_EQ(copy.value(rows - 1, 9).toString(), "YS2403050100001");
+    EXPECT_EQ(copy.value(rows - 1, 12).toString(), "第一车队");
 }
 
 // The readers that sorts and sums use without making a QVariant.
 TEST(RowStoreTest, TypedReadersAnswerOnlyForTheirKinds) {
-    RowStore::Builder b(6);
+    RowStore::Builder b(8);
     b.addInt(-3);
     b.addDouble(2.5);
     b.addDateTime(QDate(2024, 3, 5), QTime(8, 30));
     b.addText(u"abc");
     b.addText(u"京A");
     b.addNull(QMetaType::Double);
+    b.addText(u"YS2403050100001");
+    b.addText(u"宁波港务集团有限公司");
     const RowStore s = b.finish();
 
     double d = -1;
@@ -83,6 +88,10 @@ TEST(RowStoreTest, TypedReadersAnswerOnlyForTheirKinds) {
     ASSERT_TRUE(s.text(0, 4, &utf16, &latin1));
     EXPECT_EQ(utf16, u"京A");
     EXPECT_TRUE(latin1.isNull());
+    ASSERT_TRUE(s.text(0, 6, &utf16, &latin1));
+    EXPECT_EQ(latin1, QLatin1String("YS2403050100001"));
+    ASSERT_TRUE(s.text(0, 7, &utf16, &latin1));
+    EXPECT_EQ(utf16, u"宁波港务集团有限公司");
     EXPECT_FALSE(s.text(0, 0, &utf16, &latin1));
     EXPECT_TRUE(s.isNull(0, 5));
     EXPECT_EQ(s.value(0, 5).typeId(), QMetaType::Double);

@@ -192,6 +192,19 @@ TEST(ReportFormat, Values) {
         {QVariant(), "0.00", ""},
         {0.5, "0.0000000000000000000", "0.5000000000000000000"},   // 19 decimals
         {2.25, "0.########################", "2.25"},
+        // Amounts kept as text: printed as written when that is the format, else read as numbers.
+        {QStringLiteral("3500.00"), "0.00", "3500.00"},
+        {QStringLiteral("12.5"), "0.00", "12.50"},
+        {QStringLiteral("012.50"), "0.00", "12.50"},
+        {QStringLiteral("-0.00"), "0.00", "0.00"},
+        {QStringLiteral("-7.25"), "0.0", "-7.2"},   // halves to even
+        {QStringLiteral("+3"), "0", "3"},
+        {QStringLiteral("2.675"), "0.00", "2.67"},
+        {QStringLiteral(" 7.5 "), "0.00", "7.50"},
+        {QStringLiteral("1e3"), "0.00", "1000.00"},
+        {QStringLiteral("1234567.5"), "#,##0.00", "1,234,567.50"},
+        {QStringLiteral("3.10"), "0.##", "3.1"},
+        {QStringLiteral("12.5.1"), "0.00", "12.5.1"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FormatReportValue(c.v, QLatin1String(c.fmt)), QString::fromUtf8(c.out)) << c.fmt << " " << c.v.toString().toStdString();
