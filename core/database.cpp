@@ -12,10 +12,18 @@
 #include <QSet>
 #include <QSqlQuery>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 
 QMutex g_mutex;
-QHash<QString, ConnParams> g_params;
+QHash<QString, ConnParams> g_params;       // open connections
+QHash<QString, ConnParams> g_lastParams;   // what each connection was last opened with
 QHash<QString, int> g_txDepth;
 
 // SQLite keeps dates as text: the columns declared datetime, and every column name the
@@ -66,10 +74,104 @@ SqliteColumns scanSqliteColumns(const QSqlDatabase& db) {
     return out;
 }
 
-QString describe(const QSqlError& e) {
-    QString t = e.driverText();
-    if (!e.databaseText().isEmpty()) t += QStringLiteral("：") + e.databaseText();
-    return t.trimmed();
+void closeHandle(const QString& name) {
+    {
+        QMutexLocker lock(&g_mutex);
+        g_params.remove(name);
+        g_txDepth.remove(name);
+        g_sqliteColumns.remove(name);
+    }
+    if (QSqlDatabase::contains(name)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+}
+
+// A transaction that finds SQLite busy past its wait is tried again a few times.
+constexpr int kBeginAttempts = 4;
+constexpr int kProbeMs = 3000;
+
+QString withDetail(const QString& sentence, const QString& detail) {
+    return detail.isEmpty() ? sentence : sentence + QStringLiteral("\n详细信息：") + detail;
+}
+
+// Whether a TCP connection to host:port can be made: tells an unknown server, a server
+// that cannot be reached and a port where nothing listens apart, whatever language the
+// driver's messages come in.
+enum class Reach { Unknown, NoHost, Unreachable, Refused, Open };
+
+Reach probe(const QString& host, int port) {
+    if (host.isEmpty()) return Reach::Unknown;   // the local socket
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host.toUtf8().constData(), QByteArray::number(port).constData(), &hints, &found) != 0 || !found)
+        return Reach::NoHost;
+    Reach best = Reach::Unreachable;
+    for (addrinfo* a = found; a && best != Reach::Open; a = a->ai_next) {
+        const int fd = socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+        if (fd < 0) continue;
+        int err = 0;
+        if (::connect(fd, a->ai_addr, a->ai_addrlen) != 0) {
+            err = errno;
+            if (err == EINPROGRESS) {
+                pollfd pfd{fd, POLLOUT, 0};
+                if (poll(&pfd, 1, kProbeMs) == 1) {
+                    socklen_t len = sizeof err;
+                    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
+                } else {
+                    err = ETIMEDOUT;
+                }
+            }
+        }
+        ::close(fd);
+        if (err == 0) best = Reach::Open;
+        else if (err == ECONNREFUSED) best = Reach::Refused;
+    }
+    freeaddrinfo(found);
+    return best;
+}
+
+// Why opening failed, as the user reads it: the reason, then the driver's text.
+QString openFailure(const ConnParams& p, const QSqlError& e) {
+    const QString detail = Dialect::describe(e);
+    if (p.kind == DbKind::Sqlite) {
+        const QString file = QDir::toNativeSeparators(p.sqliteFile);
+        switch (e.nativeErrorCode().toInt() & 0xff) {
+        case 11:   // SQLITE_CORRUPT
+        case 26:   // SQLITE_NOTADB
+            return withDetail(QStringLiteral("文件%1不是本程序的数据库，或已损坏。").arg(file), detail);
+        case 5:    // SQLITE_BUSY
+        case 6:    // SQLITE_LOCKED
+            return withDetail(QStringLiteral("数据库文件%1正被其他程序占用，请稍后再试。").arg(file), detail);
+        default:
+            return withDetail(QStringLiteral("数据库文件%1无法读写（请检查文件和它所在文件夹的权限）。").arg(file), detail);
+        }
+    }
+    switch (probe(p.host, p.port)) {
+    case Reach::NoHost:
+        return withDetail(QStringLiteral("找不到服务器“%1”（名称或地址不对，或网络不通）。").arg(p.host), detail);
+    case Reach::Unreachable:
+        return withDetail(QStringLiteral("连不上服务器%1（网络不通、服务器没有开机，或防火墙挡住了端口%2）。")
+                              .arg(p.host)
+                              .arg(p.port),
+                          detail);
+    case Reach::Refused:
+        return withDetail(QStringLiteral("服务器%1的端口%2上没有数据库服务（端口 strdbport 不对，或数据库服务没有启动）。")
+                              .arg(p.host)
+                              .arg(p.port),
+                          detail);
+    case Reach::Open:
+    case Reach::Unknown:
+        break;
+    }
+    if (detail.contains(QStringLiteral("database \"%1\" does not exist").arg(p.database)))
+        return withDetail(QStringLiteral("服务器上没有数据库“%1”。").arg(p.database), detail);
+    return withDetail(QStringLiteral("服务器拒绝了登录（登录名 strdblogin 或密码不对，或服务器不允许本机连接）。"), detail);
 }
 
 }  // namespace
@@ -77,7 +179,15 @@ QString describe(const QSqlError& e) {
 namespace Database {
 
 bool open(const QString& name, const ConnParams& p, QString* error) {
-    close(name);
+    closeHandle(name);
+    {
+        QMutexLocker lock(&g_mutex);
+        g_lastParams.insert(name, p);
+    }
+    if (!p.problem.isEmpty()) {
+        if (error) *error = p.problem;
+        return false;
+    }
     QSqlDatabase db = QSqlDatabase::addDatabase(
         p.kind == DbKind::Postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), name);
     if (p.kind == DbKind::Postgres) {
@@ -90,7 +200,7 @@ bool open(const QString& name, const ConnParams& p, QString* error) {
     } else {
         QDir().mkpath(QFileInfo(p.sqliteFile).absolutePath());
         db.setDatabaseName(p.sqliteFile);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(p.busyWaitMs));
     }
     auto fail = [&](const QString& msg) {
         if (error) *error = msg;
@@ -98,10 +208,11 @@ bool open(const QString& name, const ConnParams& p, QString* error) {
         {
             QMutexLocker lock(&g_mutex);
             g_params.remove(name);
+            g_txDepth.remove(name);
         }
         return false;
     };
-    if (!db.open()) return fail(describe(db.lastError()));
+    if (!db.open()) return fail(openFailure(p, db.lastError()));
     {
         QMutexLocker lock(&g_mutex);
         g_params.insert(name, p);
@@ -110,10 +221,16 @@ bool open(const QString& name, const ConnParams& p, QString* error) {
     QSqlQuery q(db);
     if (p.kind == DbKind::Postgres) {
         if (!p.schema.isEmpty() && !q.exec(QStringLiteral("set search_path to \"%1\"").arg(p.schema)))
-            return fail(describe(q.lastError()));
+            return fail(openFailure(p, q.lastError()));
         q.exec(QStringLiteral("set client_min_messages to warning"));
     } else {
+        // The first read of the file tells whether it is a database at all.
+        if (!q.exec(QStringLiteral("select count(*) from sqlite_master"))) return fail(openFailure(p, q.lastError()));
+        q.finish();
         q.exec(QStringLiteral("pragma foreign_keys = off"));
+        // Readers and writers of several processes do not block each other.
+        q.exec(QStringLiteral("pragma journal_mode = wal"));
+        q.finish();
     }
     try {
         Schema::migrate(name, name == kLocalDb ? DbTarget::Local : DbTarget::Main);
@@ -128,6 +245,51 @@ bool open(const QString& name, const ConnParams& p, QString* error) {
     return true;
 }
 
+bool reopen(const QString& name, QString* error) {
+    ConnParams p;
+    {
+        QMutexLocker lock(&g_mutex);
+        const auto it = g_lastParams.constFind(name);
+        if (it == g_lastParams.constEnd()) return false;
+        p = *it;
+    }
+    return open(name, p, error);
+}
+
+bool inTransaction(const QString& name) {
+    QMutexLocker lock(&g_mutex);
+    return g_txDepth.value(name, 0) > 0;
+}
+
+bool connectionLost(const QString& name, const QSqlError& e) {
+    if (kind(name) != DbKind::Postgres) return false;
+    const QString code = e.nativeErrorCode();
+    // Connection exceptions, and the server shutting down or restarting.
+    if (code.startsWith(QStringLiteral("08")) || code == QStringLiteral("57P01") || code == QStringLiteral("57P02") ||
+        code == QStringLiteral("57P03"))
+        return true;
+    if (!code.isEmpty()) return false;   // the server answered: the statement itself was refused
+    QSqlDatabase db = handle(name);
+    if (!db.isOpen()) return true;
+    QSqlQuery q(db);
+    if (q.exec(QStringLiteral("select 1"))) return false;
+    const QString again = q.lastError().nativeErrorCode();
+    return again.isEmpty() || again.startsWith(QStringLiteral("08")) || again.startsWith(QStringLiteral("57P0"));
+}
+
+void holdLock(const QString& name, const QString& key) {
+    if (!inTransaction(name)) throw DbError(QStringLiteral("数据库错误：锁只能在事务中使用。"));
+    if (kind(name) != DbKind::Postgres) return;   // BEGIN IMMEDIATE holds the write lock already
+    QSqlQuery q(handle(name));
+    q.prepare(QStringLiteral("select pg_advisory_xact_lock(hashtextextended(current_schema() || ':' || ?, 0))"));
+    q.addBindValue(key);
+    if (!q.exec()) {
+        const QSqlError e = q.lastError();
+        throw DbError(QStringLiteral("数据库错误：") + Dialect::describe(e),
+                      Dialect::isBusy(e, DbKind::Postgres) ? DbError::Kind::Busy : DbError::Kind::Other);
+    }
+}
+
 bool readsTextAsDate(const QString& name, const QString& column) {
     QMutexLocker lock(&g_mutex);
     const auto it = g_sqliteColumns.constFind(name);
@@ -138,19 +300,9 @@ bool readsTextAsDate(const QString& name, const QString& column) {
 }
 
 void close(const QString& name) {
-    {
-        QMutexLocker lock(&g_mutex);
-        g_params.remove(name);
-        g_txDepth.remove(name);
-        g_sqliteColumns.remove(name);
-    }
-    if (QSqlDatabase::contains(name)) {
-        {
-            QSqlDatabase db = QSqlDatabase::database(name, false);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(name);
-    }
+    closeHandle(name);
+    QMutexLocker lock(&g_mutex);
+    g_lastParams.remove(name);
 }
 
 bool isOpen(const QString& name) {
@@ -175,17 +327,23 @@ QSqlDatabase handle(const QString& name) { return QSqlDatabase::database(name, f
 
 ConnParams mainParamsFromSettings(const QString& server) {
     ConnParams p;
+    p.kind = DbKind::Sqlite;
+    p.sqliteFile = AppPaths::filePath(QStringLiteral("dat/jyclgl.db"));
     const TGlobal* s = TGlobal::instance();
-    if (s && s->usesPostgres()) {
+    if (!s) return p;
+    const QString kind = s->str_dbkind.trimmed();
+    if (s->usesPostgres()) {
         p.kind = DbKind::Postgres;
         p.host = server.trimmed();
-        p.port = s->strdbport.toInt();
+        bool ok = false;
+        p.port = s->strdbport.trimmed().toInt(&ok);
+        if (!ok || p.port <= 0 || p.port > 65535)
+            p.problem = QStringLiteral("设置文件中的端口 strdbport=“%1” 不对，应是 1 到 65535 的数字。").arg(s->strdbport);
         p.user = s->strdblogin;
         p.password = s->str_pass;
         p.database = QStringLiteral("jyclgl");
-    } else {
-        p.kind = DbKind::Sqlite;
-        p.sqliteFile = AppPaths::filePath(QStringLiteral("dat/jyclgl.db"));
+    } else if (!kind.isEmpty() && kind.compare(QStringLiteral("sqlite"), Qt::CaseInsensitive) != 0) {
+        p.problem = QStringLiteral("设置文件中的数据库类型 str_dbkind=“%1” 不对，只能是 sqlite 或 postgres。").arg(kind);
     }
     return p;
 }
@@ -304,6 +462,20 @@ QVariant fromDb(const QVariant& v, DbKind kind, bool textMayBeDate) {
     return v;
 }
 
+QString describe(const QSqlError& e) {
+    QString t = e.driverText();
+    if (!e.databaseText().isEmpty()) t += (t.isEmpty() ? QString() : QStringLiteral("：")) + e.databaseText();
+    return t.trimmed();
+}
+
+bool isBusy(const QSqlError& e, DbKind kind) {
+    const QString code = e.nativeErrorCode();
+    if (kind == DbKind::Postgres)
+        return code == QStringLiteral("40001") || code == QStringLiteral("40P01") || code == QStringLiteral("55P03");
+    const int primary = code.toInt() & 0xff;
+    return primary == 5 || primary == 6 || e.databaseText().contains(QStringLiteral("database is locked"));
+}
+
 bool isUniqueViolation(const QSqlError& e, DbKind kind) {
     if (kind == DbKind::Postgres) return e.nativeErrorCode() == QStringLiteral("23505");
     const QString code = e.nativeErrorCode();
@@ -313,32 +485,51 @@ bool isUniqueViolation(const QSqlError& e, DbKind kind) {
 
 }  // namespace Dialect
 
-Transaction::Transaction(const QString& connection) : m_conn(connection) {
-    int depth;
-    {
-        QMutexLocker lock(&g_mutex);
-        depth = g_txDepth.value(m_conn, 0);
-        g_txDepth[m_conn] = depth + 1;
-    }
-    m_outer = depth == 0;
-    if (m_outer) {
-        QSqlDatabase db = Database::handle(m_conn);
-        // SQLite takes the write lock at once, so two writers queue instead of failing
-        // when the first one's read turns into a write.
-        bool started;
-        if (Database::kind(m_conn) == DbKind::Sqlite) {
+namespace {
+
+// Starts a transaction on the connection; a lost server connection is reopened once first,
+// and a busy SQLite database is waited for again. Throws DbError.
+void begin(const QString& name) {
+    for (int attempt = 1;; ++attempt) {
+        QSqlDatabase db = Database::handle(name);
+        QSqlError e;
+        bool started = false;
+        if (!Database::isOpen(name)) {
+            e = QSqlError(QStringLiteral("数据库没有连接"), {}, QSqlError::ConnectionError);
+        } else if (Database::kind(name) == DbKind::Sqlite) {
+            // SQLite takes the write lock at once, so two writers queue instead of failing
+            // when the first one's read turns into a write.
             QSqlQuery q(db);
             started = q.exec(QStringLiteral("begin immediate"));
+            e = q.lastError();
         } else {
             started = db.transaction();
+            e = db.lastError();
         }
-        if (!started) {
-            QMutexLocker lock(&g_mutex);
-            g_txDepth[m_conn] = depth;
-            m_done = true;
-            throw DbError(QStringLiteral("无法开始数据库事务：") + describe(db.lastError()));
-        }
+        if (started) return;
+        const DbKind kind = Database::kind(name);
+        const bool lost = !Database::isOpen(name) || Database::connectionLost(name, e);
+        if (lost && attempt == 1 && Database::reopen(name)) continue;
+        if (!lost && Dialect::isBusy(e, kind) && attempt < kBeginAttempts) continue;
+        if (lost)
+            throw DbError(withDetail(QStringLiteral("与数据库服务器的连接断开了，请检查网络或服务器后再试。"),
+                                     Dialect::describe(e)),
+                          DbError::Kind::ConnectionLost);
+        throw DbError(withDetail(Dialect::isBusy(e, kind)
+                                     ? QStringLiteral("无法开始数据库事务：数据库正被其他工作站占用，请稍后再试。")
+                                     : QStringLiteral("无法开始数据库事务。"),
+                                 Dialect::describe(e)),
+                      Dialect::isBusy(e, kind) ? DbError::Kind::Busy : DbError::Kind::Other);
     }
+}
+
+}  // namespace
+
+Transaction::Transaction(const QString& connection) : m_conn(connection) {
+    m_outer = !Database::inTransaction(m_conn);
+    if (m_outer) begin(m_conn);   // may reopen the connection, which resets its depth
+    QMutexLocker lock(&g_mutex);
+    g_txDepth[m_conn] = g_txDepth.value(m_conn, 0) + 1;
 }
 
 Transaction::~Transaction() {
@@ -360,8 +551,26 @@ void Transaction::commit() {
     if (!m_outer) return;
     QSqlDatabase db = Database::handle(m_conn);
     if (!db.commit()) {
-        const QString msg = describe(db.lastError());
+        const QSqlError e = db.lastError();
         db.rollback();
-        throw DbError(QStringLiteral("保存失败，数据未写入：") + msg);
+        throw DbError(withDetail(QStringLiteral("保存失败，数据未写入。"), Dialect::describe(e)),
+                      Dialect::isBusy(e, Database::kind(m_conn)) ? DbError::Kind::Busy : DbError::Kind::Other);
+    }
+}
+
+void RunInTransaction(const std::function<void()>& body, const QString& connection) {
+    if (Database::inTransaction(connection)) {   // part of a larger save: that one decides
+        body();
+        return;
+    }
+    for (int attempt = 1;; ++attempt) {
+        try {
+            Transaction tx(connection);
+            body();
+            tx.commit();
+            return;
+        } catch (const DbError& e) {
+            if (!e.isBusy() || attempt >= kBeginAttempts) throw;
+        }
     }
 }

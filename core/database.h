@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <stdexcept>
 
 // The two connections of the data module and everything that differs between the
@@ -19,40 +20,72 @@ inline const QString kLocalDb = QStringLiteral("democnn");    // local work data
 struct ConnParams {
     DbKind kind = DbKind::Sqlite;
     QString sqliteFile;       // SQLite: the database file
+    int busyWaitMs = 15000;   // SQLite: how long a statement waits for another writer
     QString host;             // PostgreSQL
     int port = 5432;
     QString database = QStringLiteral("jyclgl");
     QString user;
     QString password;
     QString schema;           // PostgreSQL: search_path after connecting (tests use a fresh one)
+    // Why these parameters cannot be opened at all (a setting with a value the program does
+    // not know); open() refuses them with this text.
+    QString problem;
 };
 
-// A statement that failed. The message is ready to show to the user.
+// A statement that failed. The message is ready to show to the user: a Chinese sentence
+// first, the driver's own text (where there is one) after it as the detail.
 class DbError : public std::runtime_error {
 public:
+    enum class Kind {
+        Other,
+        UniqueViolation,   // a unique key refused the row
+        Busy,              // another writer held the database too long, or a deadlock: try the whole transaction again
+        ConnectionLost,    // the server connection is gone
+    };
     DbError(const QString& message, bool uniqueViolation = false)
-        : std::runtime_error(message.toStdString()), m_message(message), m_unique(uniqueViolation) {}
+        : DbError(message, uniqueViolation ? Kind::UniqueViolation : Kind::Other) {}
+    DbError(const QString& message, Kind kind)
+        : std::runtime_error(message.toStdString()), m_message(message), m_kind(kind) {}
     QString message() const { return m_message; }
-    bool isUniqueViolation() const { return m_unique; }
+    Kind kind() const { return m_kind; }
+    bool isUniqueViolation() const { return m_kind == Kind::UniqueViolation; }
+    bool isBusy() const { return m_kind == Kind::Busy; }
+    bool isConnectionLost() const { return m_kind == Kind::ConnectionLost; }
 
 private:
     QString m_message;
-    bool m_unique;
+    Kind m_kind;
 };
 
 namespace Database {
 
 // Opens (or reopens) a named connection; on success the schema migrations of that
-// connection's target are applied. Returns false with *error filled on failure.
+// connection's target are applied. Returns false with *error filled on failure: one Chinese
+// sentence saying why (file unreadable or no database, server not found or unreachable,
+// no database service at the port, login refused), then a line with the driver's text.
 bool open(const QString& name, const ConnParams& params, QString* error = nullptr);
+// Opens the connection again with the parameters it was last opened with (also after that
+// open failed or the server dropped it). False when it was never opened or it fails again.
+bool reopen(const QString& name, QString* error = nullptr);
 void close(const QString& name);
 bool isOpen(const QString& name);
+// Whether a Transaction is running on the connection.
+bool inTransaction(const QString& name);
+// Whether a statement that failed with `e` found the server connection gone (for
+// PostgreSQL a quick probe tells a dropped connection from a refused statement).
+bool connectionLost(const QString& name, const QSqlError& e);
+// Inside a transaction: holds `key` until the transaction ends, so that another transaction
+// that asks for the same key waits until this one has committed or rolled back.
+// PostgreSQL: a transaction-level advisory lock; SQLite: the write lock that every
+// transaction takes at its start already serialises all writers.
+void holdLock(const QString& name, const QString& key);
 DbKind kind(const QString& name);
 ConnParams params(const QString& name);
 QSqlDatabase handle(const QString& name);
 
 // Parameters of the main connection built from the settings: the embedded file
 // dat/jyclgl.db in the program folder, or the PostgreSQL server `server` at port strdbport.
+// A str_dbkind other than sqlite or postgres, or a port that is no port, sets `problem`.
 ConnParams mainParamsFromSettings(const QString& server);
 // The local work database kvtDemo.db in the program folder.
 ConnParams localParams();
@@ -86,6 +119,11 @@ QVariant toDb(const QVariant& v, DbKind kind);
 // it may (Database::readsTextAsDate).
 QVariant fromDb(const QVariant& v, DbKind kind, bool textMayBeDate = true);
 bool isUniqueViolation(const QSqlError& e, DbKind kind);
+// The database was busy past the wait (SQLite), or a deadlock or serialisation failure
+// (PostgreSQL): the whole transaction may be run again.
+bool isBusy(const QSqlError& e, DbKind kind);
+// The driver's text of an error: driver part and database part.
+QString describe(const QSqlError& e);
 QString canonicalDateTime(const QDateTime& dt);
 
 }  // namespace Dialect
@@ -94,6 +132,8 @@ QString canonicalDateTime(const QDateTime& dt);
 // Nested guards on the same connection join the outermost one.
 class Transaction {
 public:
+    // Starts the transaction (SQLite: BEGIN IMMEDIATE, the write lock at once, waiting for
+    // another writer; a lost server connection is reopened first). Throws DbError.
     explicit Transaction(const QString& connection = kMainDb);
     ~Transaction();
     Transaction(const Transaction&) = delete;
@@ -105,3 +145,8 @@ private:
     bool m_outer = false;
     bool m_done = false;
 };
+
+// Runs `body` in one transaction and commits it. When the database stays busy or the
+// server reports a deadlock, everything is rolled back and `body` runs again from the
+// start (a few times). Throws the last DbError.
+void RunInTransaction(const std::function<void()>& body, const QString& connection = kMainDb);

@@ -126,7 +126,7 @@ void Tloginfm::login() {
         TGlobal& s = Settings();
         QString error;
         if (!Login::openMainDatabase(Edit3->text(), &error)) {
-            Prompt::error(QStringLiteral("SQL数据库连接不对！"));
+            Prompt::error(QStringLiteral("SQL数据库连接不对！\n") + error);
             finish(false);
             return;
         }

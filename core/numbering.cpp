@@ -32,7 +32,7 @@ const DocSeries kSeries[] = {
 };
 
 constexpr int kMaxCounter = 99999;
-constexpr int kAttempts = 50;
+constexpr int kAttempts = 3;
 
 QString baseOf(const DocSeries& s, const QDate& day) {
     return QString::fromLatin1(s.prefix) + day.toString(QStringLiteral("yyMMdd")) + SessionUserId;
@@ -70,19 +70,50 @@ QString NextDocumentNo(DocKind kind, const QDate& day, const QString& connection
     return successor(base, highest);
 }
 
+namespace {
+
+// Numbers of one column and day are taken one save at a time: a second workstation saving
+// the same kind waits here until the first one has committed, then sees its number.
+void lockNumbers(const DocSeries& s, const QString& yyMMdd, const QString& connection) {
+    Database::holdLock(connection, QStringLiteral("docno:%1.%2:%3").arg(QString::fromLatin1(s.table),
+                                                                      QString::fromLatin1(s.column), yyMMdd));
+}
+
+bool taken(const DocSeries& s, const QString& number, const QString& connection) {
+    Query q(connection);
+    q.sql(QStringLiteral("select count(*) as expr1000 from %1 where %2 = :%2")
+              .arg(QString::fromLatin1(s.table), QString::fromLatin1(s.column)))
+        .bind(QString::fromLatin1(s.column), number)
+        .open();
+    return q.integer(QStringLiteral("expr1000")) > 0;
+}
+
+}  // namespace
+
 QString SaveWithDocumentNo(DocKind kind, const std::function<void(const QString&)>& write,
                            const QString& proposed, const QString& connection) {
-    QString number = proposed;
+    const DocSeries& s = docSeries(kind);
+    QString saved;
     for (int attempt = 0;; ++attempt) {
         try {
-            Transaction tx(connection);
-            if (number.isEmpty()) number = NextDocumentNo(kind, QDate::currentDate(), connection);
-            write(number);
-            tx.commit();
-            return number;
+            RunInTransaction(
+                [&] {
+                    const QDate today = QDate::currentDate();
+                    QString number = attempt == 0 ? proposed : QString();
+                    if (!number.isEmpty()) lockNumbers(s, number.mid(2, 6), connection);
+                    if (number.isEmpty() || taken(s, number, connection)) {
+                        lockNumbers(s, today.toString(QStringLiteral("yyMMdd")), connection);
+                        number = NextDocumentNo(kind, today, connection);
+                    }
+                    write(number);
+                    saved = number;
+                },
+                connection);
+            return saved;
         } catch (const DbError& e) {
-            if (!e.isUniqueViolation() || attempt + 1 >= kAttempts) throw;
-            number.clear();  // taken meanwhile: take the next free one
+            // The unique index stays the guard: a number written past the lock (a program
+            // without it, a row typed in by hand) costs one more try, never a duplicate.
+            if (!e.isUniqueViolation() || attempt + 1 >= kAttempts || Database::inTransaction(connection)) throw;
         }
     }
 }

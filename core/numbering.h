@@ -29,10 +29,11 @@ const DocSeries& docSeries(DocKind kind);
 QString NextDocumentNo(DocKind kind, const QDate& day = QDate::currentDate(),
                        const QString& connection = kMainDb);
 
-// Runs `write(number)` in one transaction with a number of `kind`: first `proposed` (the
-// number a form showed) when given, else a fresh one. When the write hits the unique key
-// of the numbered column (another workstation took the number), the transaction is rolled
-// back and the write is tried again with the next free number. Returns the number saved.
+// Runs `write(number)` in one transaction with a number of `kind`: `proposed` (the number
+// a form showed) when given and still free, else the next free one. Taking a number is
+// serialised per numbered column and day over all workstations (Database::holdLock), so
+// two saves never pick the same one; the unique index of the column stays as the guard.
+// Returns the number saved.
 QString SaveWithDocumentNo(DocKind kind, const std::function<void(const QString& number)>& write,
                            const QString& proposed = {}, const QString& connection = kMainDb);
 

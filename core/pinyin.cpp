@@ -44,7 +44,8 @@ QString greekLetter(unsigned char b2) {
 QString PinyinOfChar(const char* bytes, int count) {
     const auto b1 = count >= 1 ? static_cast<unsigned char>(bytes[0]) : 0;
     const auto b2 = count >= 2 ? static_cast<unsigned char>(bytes[1]) : 0;
-    if (count < 2 || b1 < 0x81 || b2 < 0x40) {
+    // 0xFF leads no GBK character (and lies past the reading table).
+    if (count < 2 || b1 < 0x81 || b1 > 0xFE || b2 < 0x40) {
         if (count >= 1 && keptByte(b1)) return QString(QChar(b1));
         return {};
     }
@@ -73,7 +74,8 @@ QString PinyinInitials(const QByteArray& gbk) {
     const int size = int(gbk.size());
     int i = 0;
     while (i < size) {
-        const int len = (static_cast<unsigned char>(gbk[i]) >= 0x81 && i + 1 < size) ? 2 : 1;
+        const auto lead = static_cast<unsigned char>(gbk[i]);
+        const int len = (lead >= 0x81 && lead <= 0xFE && i + 1 < size) ? 2 : 1;
         out += PinyinInitialOfChar(gbk.constData() + i, len);
         i += len;
     }

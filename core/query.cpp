@@ -1,6 +1,7 @@
 #include "core/query.h"
 
 #include <QRegularExpression>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -27,32 +28,78 @@ Query& Query::bind(const QString& name, const QVariant& value) {
     return *this;
 }
 
-void Query::run(bool select) {
-    if (!Database::isOpen(m_conn))
-        throw DbError(QStringLiteral("数据库没有连接，请重新登录。"));
+namespace {
+
+constexpr int kBusyAttempts = 3;
+
+const QString kNotConnected = QStringLiteral("数据库没有连接，请重新登录。");
+const QString kLost = QStringLiteral("与数据库服务器的连接断开了，重新连接也没有成功，请检查网络或服务器后再试。");
+const QString kLostInTransaction =
+    QStringLiteral("与数据库服务器的连接在保存过程中断开了，这次保存没有完成，请再保存一次。");
+
+QString withDetail(const QString& sentence, const QSqlError& e) {
+    const QString detail = Dialect::describe(e);
+    return detail.isEmpty() ? sentence : sentence + QStringLiteral("\n详细信息：") + detail;
+}
+
+}  // namespace
+
+// Prepares, binds and runs the statement on a fresh query of the connection.
+bool Query::execute(QSqlQuery& q) const {
     const DbKind kind = Database::kind(m_conn);
-    QSqlQuery q(Database::handle(m_conn));
     q.setForwardOnly(true);
     // Statements without parameters (DDL among them) run directly: PostgreSQL cannot
     // prepare DDL.
-    bool ok;
-    if (m_binds.isEmpty()) {
-        ok = q.exec(Dialect::statement(m_text, kind));
-    } else {
-        if (!q.prepare(Dialect::statement(m_text, kind))) {
-            throw DbError(QStringLiteral("数据库错误：") + q.lastError().text(),
-                          Dialect::isUniqueViolation(q.lastError(), kind));
-        }
-        for (const auto& b : m_binds) {
-            const QRegularExpression used(QRegularExpression::escape(b.first) + QStringLiteral("(?![A-Za-z0-9_])"));
-            if (m_text.contains(used)) q.bindValue(b.first, Dialect::toDb(b.second, kind));
-        }
-        ok = q.exec();
+    if (m_binds.isEmpty()) return q.exec(Dialect::statement(m_text, kind));
+    if (!q.prepare(Dialect::statement(m_text, kind))) return false;
+    for (const auto& b : m_binds) {
+        const QRegularExpression used(QRegularExpression::escape(b.first) + QStringLiteral("(?![A-Za-z0-9_])"));
+        if (m_text.contains(used)) q.bindValue(b.first, Dialect::toDb(b.second, kind));
     }
-    if (!ok) {
-        const QSqlError e = q.lastError();
-        throw DbError(QStringLiteral("数据库错误：") + e.text(), Dialect::isUniqueViolation(e, kind));
+    return q.exec();
+}
+
+void Query::run(bool select) {
+    // A connection lost earlier (a failed reconnect closes it) is opened again, once per
+    // statement, unless a transaction was running on it: that one is gone.
+    if (!Database::isOpen(m_conn) && (Database::inTransaction(m_conn) || !Database::reopen(m_conn)))
+        throw DbError(kNotConnected, DbError::Kind::ConnectionLost);
+    bool reopened = false;
+    int busy = 0;
+    for (;;) {
+        QSqlError e;
+        {
+            QSqlQuery q(Database::handle(m_conn));
+            if (execute(q)) {
+                read(q, select);
+                return;
+            }
+            e = q.lastError();
+        }
+        const DbKind kind = Database::kind(m_conn);
+        const bool inTx = Database::inTransaction(m_conn);
+        if (Database::connectionLost(m_conn, e)) {
+            if (inTx) throw DbError(withDetail(kLostInTransaction, e), DbError::Kind::ConnectionLost);
+            // Nothing of a statement outside a transaction stays when the connection
+            // broke: open it again and run the statement once more.
+            if (!reopened && Database::reopen(m_conn)) {
+                reopened = true;
+                continue;
+            }
+            throw DbError(withDetail(kLost, e), DbError::Kind::ConnectionLost);
+        }
+        const bool isBusy = Dialect::isBusy(e, kind);
+        // A single statement that found the database busy did nothing: wait again.
+        if (isBusy && !inTx && ++busy < kBusyAttempts) continue;
+        throw DbError(QStringLiteral("数据库错误：") + e.text(),
+                      Dialect::isUniqueViolation(e, kind) ? DbError::Kind::UniqueViolation
+                      : isBusy                            ? DbError::Kind::Busy
+                                                          : DbError::Kind::Other);
     }
+}
+
+void Query::read(QSqlQuery& q, bool select) {
+    const DbKind kind = Database::kind(m_conn);
     m_rows.clear();
     m_fields.clear();
     m_index.clear();

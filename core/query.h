@@ -8,6 +8,8 @@
 #include <QVariant>
 #include <QVector>
 
+class QSqlQuery;
+
 // One statement of the data module: statement text with named parameters (":name"),
 // values always bound, then open (a select, whose rows are read into memory) or exec.
 // Fields are read by name (aggregates by their alias, e.g. expr1000) on the current row.
@@ -65,6 +67,8 @@ public:
 
 private:
     void run(bool select);
+    bool execute(QSqlQuery& q) const;
+    void read(QSqlQuery& q, bool select);
     QString m_conn;
     QString m_text;
     QList<QPair<QString, QVariant>> m_binds;

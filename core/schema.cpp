@@ -24,6 +24,10 @@ void clearModules() { modules().clear(); }
 
 void migrate(const QString& connection, DbTarget target) {
     const DbKind kind = Database::kind(connection);
+    // Several workstations may open a new or upgraded database at once: one of them applies
+    // what is missing while the others wait for it, then find it applied.
+    Transaction all(connection);
+    Database::holdLock(connection, QStringLiteral("schema_migrations"));
     Query q(connection);
     q.sql(Dialect::ddl(QStringLiteral("create table if not exists schema_migrations ("
                                       "id text(120) primary key, applied datetime)"),
@@ -37,7 +41,6 @@ void migrate(const QString& connection, DbTarget target) {
         if (module.target != target) continue;
         for (const Migration& m : module.migrations()) {
             if (done.contains(m.id)) continue;
-            Transaction tx(connection);
             Query s(connection);
             for (const QString& st : m.statements) {
                 const QString head = st.trimmed().left(6).toLower();
@@ -49,10 +52,10 @@ void migrate(const QString& connection, DbTarget target) {
                 .bind(QStringLiteral("id"), m.id)
                 .bind(QStringLiteral("t"), QDateTime::currentDateTime())
                 .exec();
-            tx.commit();
             done << m.id;
         }
     }
+    all.commit();
 }
 
 }  // namespace Schema

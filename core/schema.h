@@ -15,7 +15,7 @@ enum class DbTarget { Main, Local };
 
 struct Migration {
     QString id;               // unique over the whole program, e.g. "core.0001.userk"
-    QStringList statements;   // DDL and seed statements; run in one transaction
+    QStringList statements;   // DDL and seed statements
     // Optional code run after the statements, inside the same transaction, on the
     // connection being migrated (seed rows that need bound values).
     std::function<void(const QString& connection)> seed;
@@ -31,7 +31,9 @@ namespace Schema {
 
 void addModule(const SchemaModule& module);
 void clearModules();
-// Applies the missing migrations of every module of that target. Throws DbError.
+// Applies the missing migrations of every module of that target, all in one transaction
+// under a lock, so that connections opening the same database at once apply each
+// migration once. Throws DbError.
 void migrate(const QString& connection, DbTarget target);
 
 }  // namespace Schema

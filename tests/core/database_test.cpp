@@ -1,6 +1,15 @@
 #include "core/query.h"
 #include "core/schema.h"
+#include "core/settings.h"
+#include "support/testdb.h"
 #include "support/testenv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QThread>
+#include <atomic>
 
 class DatabaseTest : public DbTest {
 protected:
@@ -168,4 +177,141 @@ TEST_F(DatabaseTest, ClosedConnectionGivesAClearError) {
     } catch (const DbError& e) {
         EXPECT_TRUE(e.message().contains("数据库"));
     }
+}
+
+// Every failure to open says why, in words a clerk or an IT person can act on.
+TEST(DatabaseOpen, FailuresSayWhy) {
+    QTemporaryDir dir;
+    const QString folderAsFile = dir.filePath("adir.db");
+    QDir().mkpath(folderAsFile);
+    const QString textFile = dir.filePath("notes.db");
+    {
+        QFile f(textFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("这不是数据库，只是一段文字。").repeated(40));
+    }
+    struct Case {
+        const char* what;
+        ConnParams params;
+        QString reason;   // how the first line begins
+    };
+    auto sqlite = [](const QString& file) {
+        ConnParams p;
+        p.sqliteFile = file;
+        return p;
+    };
+    std::vector<Case> cases = {
+        {"a folder where the file should be", sqlite(folderAsFile), "数据库文件" + QDir::toNativeSeparators(folderAsFile) + "无法读写"},
+        {"a file that is no database", sqlite(textFile), "文件" + QDir::toNativeSeparators(textFile) + "不是本程序的数据库"},
+    };
+    if (TestOnPostgres()) {
+        const ConnParams pg = TestPgParams();
+        ConnParams unknownHost = pg, wrongPort = pg, wrongUser = pg, noDatabase = pg;
+        unknownHost.host = "no-such-server.invalid";
+        wrongPort.port = 1;   // nothing listens there
+        wrongUser.user = "nobody_at_all";
+        noDatabase.database = "no_such_catalogue";
+        cases.push_back({"an unknown server", unknownHost, "找不到服务器“no-such-server.invalid”"});
+        cases.push_back({"a wrong port", wrongPort, QString("服务器%1的端口%2上没有数据库服务").arg(pg.host).arg(wrongPort.port)});
+        cases.push_back({"a refused login", wrongUser, "服务器拒绝了登录"});
+        cases.push_back({"a missing database", noDatabase, "服务器上没有数据库“no_such_catalogue”"});
+    }
+    for (const Case& c : cases) {
+        QString error;
+        EXPECT_FALSE(Database::open("probe", c.params, &error)) << c.what;
+        const QStringList lines = error.split('\n');
+        EXPECT_TRUE(lines.first().startsWith(c.reason)) << c.what << ": " << error.toStdString();
+        EXPECT_GE(lines.size(), 2) << c.what << ": the driver's text follows as the detail";
+        EXPECT_FALSE(Database::isOpen("probe"));
+        Database::close("probe");
+    }
+}
+
+TEST(DatabaseOpen, SettingsThatNameNoDatabaseAreRefused) {
+    QTemporaryDir dir;
+    TGlobal s(dir.filePath("jyclgl.ini"));
+    for (const char* kind : {"", "sqlite", "SQLite "}) {
+        s.str_dbkind = kind;
+        const ConnParams p = Database::mainParamsFromSettings("srv");
+        EXPECT_EQ(p.kind, DbKind::Sqlite) << kind;
+        EXPECT_TRUE(p.problem.isEmpty()) << kind;
+    }
+    s.str_dbkind = "sqlserver";
+    QString error;
+    EXPECT_FALSE(Database::open("probe", Database::mainParamsFromSettings("srv"), &error));
+    EXPECT_EQ(error, "设置文件中的数据库类型 str_dbkind=“sqlserver” 不对，只能是 sqlite 或 postgres。");
+    s.str_dbkind = "postgres";
+    s.strdbport = "88x9";
+    EXPECT_FALSE(Database::open("probe", Database::mainParamsFromSettings("srv"), &error));
+    EXPECT_TRUE(error.contains("strdbport=“88x9”")) << error.toStdString();
+    s.strdbport = "8829";
+    const ConnParams p = Database::mainParamsFromSettings(" srv01 ");
+    EXPECT_TRUE(p.problem.isEmpty());
+    EXPECT_EQ(p.host, "srv01");
+    EXPECT_EQ(p.port, 8829);
+}
+
+// Another workstation holds the write lock of the embedded database: a save waits for it,
+// and one that waited in vain says why instead of an empty message.
+TEST_F(DatabaseTest, SqliteWritersQueueAndABusyDatabaseIsNamed) {
+    if (TestOnPostgres()) GTEST_SKIP() << "the server queues writers itself";
+    Query q;
+    q.sql("pragma journal_mode").open();
+    EXPECT_EQ(q.str("journal_mode"), "wal");   // readers never wait for a writer
+
+    ConnParams params = mainParams();
+    params.busyWaitMs = 300;
+    ASSERT_TRUE(Database::open(kMainDb, params));
+    std::atomic<int> stage{0};
+    std::atomic<int> holdMs{5000};
+    QThread* holder = QThread::create([&] {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "holder");
+            db.setDatabaseName(params.sqliteFile);
+            db.open();
+            QSqlQuery h(db);
+            h.exec("begin immediate");
+            h.exec("insert into t_demo (mc) values ('held')");
+            stage = 1;
+            while (stage == 1) QThread::msleep(5);
+            QThread::msleep(holdMs);
+            h.exec("commit");
+            stage = 3;
+            while (stage == 3) QThread::msleep(5);
+            h.exec("begin immediate");
+            stage = 5;
+            QThread::msleep(holdMs);
+            h.exec("commit");
+            h.finish();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase("holder");
+    });
+    holder->start();
+    while (stage != 1) QThread::msleep(5);
+
+    // Held past every wait: a clear message with the database's own words as the detail.
+    try {
+        q.sql("select count(*) as expr1000 from t_demo").open();   // reading is not blocked
+        EXPECT_EQ(q.integer("expr1000"), 0);
+        Transaction tx;
+        FAIL() << "the transaction started while another writer held the lock";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.isBusy());
+        const QStringList lines = e.message().split('\n');
+        EXPECT_EQ(lines.first(), "无法开始数据库事务：数据库正被其他工作站占用，请稍后再试。");
+        ASSERT_EQ(lines.size(), 2);
+        EXPECT_TRUE(lines[1].contains("locked")) << lines[1].toStdString();
+    }
+    holdMs = 200;
+    stage = 2;
+    while (stage != 3) QThread::msleep(5);
+    // Held for less than the waits add up to: the save goes through.
+    stage = 4;
+    while (stage != 5) QThread::msleep(5);
+    RunInTransaction([&] { insert("mine", 1, QVariant()); });
+    holder->wait();
+    delete holder;
+    q.sql("select count(*) as expr1000 from t_demo").open();
+    EXPECT_EQ(q.integer("expr1000"), 2);
 }

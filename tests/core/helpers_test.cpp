@@ -3,6 +3,7 @@
 
 #include <QLineEdit>
 #include <QTest>
+#include <cmath>
 #include <gtest/gtest.h>
 
 TEST(RoundTo, HalvesGoToEvenOnTheExactValue) {
@@ -11,9 +12,14 @@ TEST(RoundTo, HalvesGoToEvenOnTheExactValue) {
         {2, 2.675, 2.67}, {0, 2.5, 2.0}, {0, 3.5, 4.0}, {0, -2.5, -2.0}, {2, 1.005, 1.0},
         {1, 4.35, 4.3},   {1, 1.15, 1.1}, {1, 2.55, 2.5}, {2, 0.125, 0.12}, {2, 0.375, 0.38},
         {2, 12.3456, 12.35}, {0, 7.0, 7.0}, {-1, 2.5, 2.0}, {2, -1.235, -1.24}, {3, 1.0005, 1.0},
+        // Many decimals: 10^n no longer fits an integer, and nothing is left to round.
+        {19, 0.1, 0.1}, {20, 12.5, 12.5}, {25, 1.23456789e-20, 1.23457e-20}, {400, 3.25, 3.25},
+        {2147483647, -7.5, -7.5}, {2, 1e300, 1e300}, {0, 0.0, 0.0},
     };
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(RoundTo(c.n, c.x), c.expected) << "RoundTo(" << c.n << ", " << c.x << ")";
+    EXPECT_TRUE(std::isnan(RoundTo(2, std::nan(""))));
+    EXPECT_EQ(RoundTo(30, HUGE_VAL), HUGE_VAL);
 }
 
 TEST(SplitString, KeepsTheTrailingItem) {

@@ -174,16 +174,32 @@ TEST_F(LoginTest, ExitAndCloseEndWithoutSuccess) {
     EXPECT_FALSE(dlg.loginSucceeded());
 }
 
-TEST_F(LoginTest, AWrongServerEndsTheLoginAtOnce) {
+TEST_F(LoginTest, AWrongServerEndsTheLoginAtOnceSayingWhy) {
     if (!TestOnPostgres()) GTEST_SKIP() << "the embedded database has no server";
     Tloginfm dlg;
     dlg.show();
     EXPECT_EQ(dlg.Edit3->text(), mainParams().host);
     dlg.Edit3->setText(QStringLiteral("256.0.0.1"));
     press(dlg, QStringLiteral("admin"), QString());   // the server fails before the fields are looked at
-    EXPECT_EQ(Prompt::texts(), QStringList{QStringLiteral("SQL数据库连接不对！")});
+    ASSERT_EQ(Prompt::texts().size(), 1);
+    const QStringList lines = Prompt::texts().first().split(u'\n');
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines[0], QStringLiteral("SQL数据库连接不对！"));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("找不到服务器“256.0.0.1”"))) << lines[1].toStdString();
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_FALSE(dlg.loginSucceeded());
+}
+
+TEST_F(LoginTest, AnUnknownDatabaseKindIsRefusedNotReadAsSqlite) {
+    Login::setConnectionParams({});   // the settings decide
+    settings().str_dbkind = QStringLiteral("mssql");
+    Tloginfm dlg;
+    dlg.show();
+    press(dlg, QStringLiteral("admin"), QStringLiteral("1"));
+    EXPECT_EQ(Prompt::texts(),
+              QStringList{QStringLiteral("SQL数据库连接不对！\n设置文件中的数据库类型 str_dbkind=“mssql” 不对，只能是 sqlite 或 postgres。")});
+    EXPECT_FALSE(dlg.loginSucceeded());
+    EXPECT_FALSE(Database::isOpen(kMainDb));
 }
 
 TEST_F(LoginTest, EmbeddedDatabaseShowsNoServerToType) {

@@ -61,4 +61,8 @@ TEST(Pinyin, BrokenByteSequences) {
     EXPECT_EQ(PinyinInitials(QByteArray("\x81" "1x")), "x");
     EXPECT_EQ(PinyinInitials(QByteArray("\x80" "A")), "A");   // a lone 0x80 is dropped
     EXPECT_EQ(PinyinOfChar("A", 0), "");
+    // 0xFF leads no character: it reads nothing past the table and keeps what follows.
+    EXPECT_EQ(PinyinOfChar("\xFF\xFE", 2), "");
+    EXPECT_EQ(PinyinOfChar("\xFF\x40", 2), "");
+    EXPECT_EQ(PinyinInitials(QByteArray("\xFF" "A\xFF")), "A");
 }

@@ -190,6 +190,8 @@ TEST(ReportFormat, Values) {
         {QDateTime(QDate(2024, 3, 1), QTime(8, 30)), "yyyy-MM-dd", "2024-03-01"},
         {QStringLiteral("2024-03-01 08:30:00"), "yyyy-MM-dd", "2024-03-01"},
         {QVariant(), "0.00", ""},
+        {0.5, "0.0000000000000000000", "0.5000000000000000000"},   // 19 decimals
+        {2.25, "0.########################", "2.25"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FormatReportValue(c.v, QLatin1String(c.fmt)), QString::fromUtf8(c.out)) << c.fmt << " " << c.v.toString().toStdString();

@@ -1,4 +1,5 @@
 #include "support/testenv.h"
+#include "support/testdb.h"
 
 #include "core/apppaths.h"
 #include "core/childwindows.h"
@@ -6,40 +7,13 @@
 #include "core/session.h"
 
 #include <QCoreApplication>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <atomic>
 
 namespace {
 
-ConnParams pgParams() {
-    ConnParams p;
-    p.kind = DbKind::Postgres;
-    p.host = qEnvironmentVariable("JYCLGL_TEST_PG_HOST", QStringLiteral("127.0.0.1"));
-    p.port = qEnvironmentVariable("JYCLGL_TEST_PG_PORT", QStringLiteral("5432")).toInt();
-    p.user = qEnvironmentVariable("JYCLGL_TEST_PG_USER", QStringLiteral("postgres"));
-    p.database = qEnvironmentVariable("JYCLGL_TEST_PG_DB", QStringLiteral("jyclgl"));
-    return p;
-}
-
-// Runs one statement on the server outside any test connection.
 void adminExec(const QString& sql) {
-    const QString name = QStringLiteral("test_admin");
-    {
-        QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name)
-                                                       : QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-        const ConnParams p = pgParams();
-        db.setHostName(p.host);
-        db.setPort(p.port);
-        db.setUserName(p.user);
-        db.setDatabaseName(p.database);
-        if (!db.isOpen() && !db.open()) {
-            ADD_FAILURE() << "cannot reach the test PostgreSQL server: " << db.lastError().text().toStdString();
-            return;
-        }
-        QSqlQuery q(db);
-        if (!q.exec(sql)) ADD_FAILURE() << q.lastError().text().toStdString();
-    }
+    const QString error = TestPgAdminExec(sql);
+    if (!error.isEmpty()) ADD_FAILURE() << error.toStdString();
 }
 
 }  // namespace
@@ -61,7 +35,7 @@ void DbTest::SetUp() {
         m_schema = QStringLiteral("t_%1_%2").arg(QCoreApplication::applicationPid()).arg(counter++);
         adminExec(QStringLiteral("drop schema if exists %1 cascade").arg(m_schema));
         adminExec(QStringLiteral("create schema %1").arg(m_schema));
-        m_main = pgParams();
+        m_main = TestPgParams();
         m_main.schema = m_schema;
         m_settings->str_dbkind = QStringLiteral("postgres");
     } else {
