@@ -9,11 +9,14 @@
 #include "core/support_window.h"
 #include "finance/cashwindows.h"
 #include "masterdata/basicwindows.h"
+#include "masterdata/driverwindows.h"
 #include "masterdata/employeewindows.h"
+#include "masterdata/fuelcardwindows.h"
 #include "masterdata/goodswindows.h"
 #include "masterdata/guestwindows.h"
 #include "masterdata/partnerwindows.h"
 #include "masterdata/partwindows.h"
+#include "masterdata/vehiclewindows.h"
 
 // One line per built window. Whether it is a child window or a modal dialog, whether the
 // vehicle status board stays open, and the window's class name come from the menu layout.
@@ -27,6 +30,10 @@ const std::vector<WindowOpener>& WindowOpeners() {
         {QStringLiteral("s_gbxxsz"), [] { return new TFormgbcx; }},
         {QStringLiteral("s_bmxxsz"), [] { return new TFormgsbmcx; }},
         {QStringLiteral("s_ygxx"), [] { return new TFormygcx; }},
+        {QStringLiteral("s_cldagl"), [] { return new TFormcldacx; }},
+        {QStringLiteral("s_jsyxx"), [] { return new TFormjsycx; }},
+        {QStringLiteral("s_ykxx"), [] { return new TFormykxx; }},
+        {QStringLiteral("s_ykcz"), [] { return new TFormykczcx; }},
         {QStringLiteral("s_wldwxx"), [] { return new TFormwlcx; }},
         {QStringLiteral("s_pjxx"), [] { return new TFormpjcx; }},
         {QStringLiteral("N28"), [] { return new TFormspxxcx; }},

@@ -291,7 +291,8 @@ void TFormmain::afterLogin(bool succeeded) {
         try {
             Query q;
             q.sql(QStringLiteral("select * from cl_sygsmcb ")).open();
-            if (!q.isEmpty()) Settings().str_tqs = q.str(QStringLiteral("fzr"));
+            // No company row: no look-ahead (counted as 0 days).
+            Settings().str_tqs = q.isEmpty() ? QString() : q.str(QStringLiteral("fzr"));
         } catch (const DbError&) {
             // The reminder days stay as they were.
         }

@@ -7,6 +7,7 @@
 #include "core/numbering.h"
 #include "core/query.h"
 #include "core/session.h"
+#include "core/textlimits.h"
 
 #include <QVariant>
 
@@ -69,7 +70,9 @@ QString CheckOtherItem(const OtherItem& item) {
     if (item.cphm.isEmpty()) return QStringLiteral("车牌号码不能为空！");
     if (item.xmmc.isEmpty()) return QStringLiteral("项目名称不能为空！");
     if (item.blrq.isEmpty()) return QStringLiteral("办理日期不能为空！");
-    return {};
+    return TooLongMessage(QStringLiteral("x_qttxb"), {{QStringLiteral("cphm"), QStringLiteral("车牌号码"), item.cphm},
+                                                     {QStringLiteral("xmmc"), QStringLiteral("项目名称"), item.xmmc},
+                                                     {QStringLiteral("bzsm"), QStringLiteral("备注"), item.bzsm}});
 }
 
 QString SaveOtherItem(const OtherItem& item) {
@@ -131,7 +134,7 @@ void DeleteOtherItem(qint64 iid, const QString& djh) {
 
 void OpenOtherItems(Query& q, const OtherItemFilter& f) {
     q.sql(QStringLiteral("select * from x_qttxb where cphm like :cphm "))
-        .bind(QStringLiteral("cphm"), f.plate + QStringLiteral("%"));
+        .bind(QStringLiteral("cphm"), Dialect::likeLiteral(f.plate) + QStringLiteral("%"));
     if (!f.from.isEmpty()) q.add(QStringLiteral(" and blrq>= :rq0 ")).bind(QStringLiteral("rq0"), Fmt::requireDate(f.from));
     if (!f.to.isEmpty()) q.add(QStringLiteral(" and blrq<= :rq1 ")).bind(QStringLiteral("rq1"), Fmt::requireDate(f.to));
     if (f.name != QStringLiteral("所有")) q.add(QStringLiteral(" and xmmc= :xmmc ")).bind(QStringLiteral("xmmc"), f.name);

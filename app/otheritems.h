@@ -31,13 +31,13 @@ struct OtherItem {
     QString bzsm;
 };
 
-// The first missing required field's message, or an empty text.
+// The first missing required field's or over-long text's message, or an empty text.
 QString CheckOtherItem(const OtherItem& item);
 
 // Saves an item in one transaction and returns its number. A new item is inserted with
-// its due row; an edit updates the item in place (same iid and number) and its due row,
-// which keeps its handled flag unless the due date changed, is created when a due date is
-// added and removed when the due date is cleared. The fleet is that of the vehicle with
+// its due row; an edit updates the item in place (same iid and number) and its due row
+// in place, unhandled ("否") again; the due row is created when a due date is added and
+// removed when the due date is cleared. The fleet is that of the vehicle with
 // the plate (empty when there is none); the operator is SessionUserName.
 // Throws InputError for a date that cannot be read, DbError for database errors.
 QString SaveOtherItem(const OtherItem& item);

@@ -8,6 +8,7 @@
 #include "core/guard.h"
 #include "core/numbering.h"
 #include "core/prompt.h"
+#include "core/textlimits.h"
 #include "core/widgetkit.h"
 #include "masterdata/lookupdialogs.h"
 
@@ -46,6 +47,9 @@ TFormxzqt::TFormxzqt(QWidget* owner) : QDialog(owner) {
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->setEditable(true);
     ComboBox1->addItems(OtherItemNames());
+    LimitToColumn(Edit1, QStringLiteral("x_qttxb"), QStringLiteral("cphm"));
+    LimitToColumn(ComboBox1->lineEdit(), QStringLiteral("x_qttxb"), QStringLiteral("xmmc"));
+    LimitToColumn(Edit9, QStringLiteral("x_qttxb"), QStringLiteral("bzsm"));
     BitBtn5 = button(this, "BitBtn5", QStringLiteral(">>>"));
     BitBtn6 = button(this, "BitBtn6", QStringLiteral(">>>"));
     edjh = edit(this, "edjh");

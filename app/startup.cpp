@@ -18,6 +18,7 @@ int RunProgram(QApplication& app) {
     {
         TGlobal settings;   // loads the settings file; saves it when the run ends
         ApplyAppStyle(app);
+        LoadQtChineseTranslation(app);
         TFormmain::setReminderHandler(ShowDueReminders);
         TFormmain mainWindow;
         RegisterAllSchemas();   // the data module: no connection is opened yet

@@ -1,54 +1,41 @@
-// Report preparation and layout over generated print tables:
-//   one sheet with 50,000 lines, and 5,000 sheets with 10 lines each.
-// Reports the time of the bare queries, of reading plus layout (with the time per page),
-// of painting one page, and the memory of the page model.
-//   build/bench/report_bench [--benchmark_filter=...]
-#include "core/formats.h"
+// Report preparation and layout over generated print tables: one sheet of 50,000 lines,
+// and 5,000 sheets of 10 lines. Prints reading plus layout beside its bare queries (the
+// driver alone reading both tables, and Query::open of both), the page model's memory and
+// the time to paint one page. The print tables live in the local work database, which is
+// SQLite in both editions.
+//   build/bench/report_bench
 #include "app/schemas.h"
-#include "core/apppaths.h"
-#include "core/database.h"
+#include "bench/benchkit.h"
+#include "core/formats.h"
 #include "core/query.h"
 #include "core/report/reportdata.h"
 #include "core/report/reportrender.h"
 #include "core/report/reporttemplate.h"
-#include "core/settings.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 
-#include <memory>
+#include <cstdio>
 
 namespace {
 
-std::unique_ptr<QTemporaryDir> g_home;
-std::unique_ptr<TGlobal> g_settings;
-int g_filled = -1;   // 0: one sheet of 50,000 lines; 1: 5,000 sheets of 10 lines
+const QString kHeaders = QStringLiteral("select * from tb_khb order by iid");
+const QString kLines = QStringLiteral("select * from tb_mxb order by iid");
 
-long residentKb(const char* key) {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(key)) return line.mid(qstrlen(key)).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
-
-void fill(int scenario) {
-    if (g_filled == scenario) return;
-    const int sheets = scenario == 0 ? 1 : 5000;
-    const int lines = scenario == 0 ? 50000 : 10;
+void fill(int sheets, int lines) {
     Transaction tx(kLocalDb);
     Query(kLocalDb).sql(QStringLiteral("delete from tb_khb")).exec();
     Query(kLocalDb).sql(QStringLiteral("delete from tb_mxb")).exec();
+    Query head(kLocalDb);
+    Query line(kLocalDb);
     for (int s = 1; s <= sheets; ++s) {
-        const QString sheet = QStringLiteral("YS20240301%1_%2").arg(s, 5, 10, QLatin1Char('0')).arg(1);
-        Query(kLocalDb)
-            .sql(QStringLiteral("insert into tb_khb (djh, zdjh, khmc, khdz, khdh, jsyxm, fcsj, fcdz, yfje, zsl, bzsm, "
+        const QString djh = QStringLiteral("YS20240301%1").arg(s, 5, 10, QLatin1Char('0'));
+        const QString sheet = djh + QStringLiteral("_1");
+        head.sql(QStringLiteral("insert into tb_khb (djh, zdjh, khmc, khdz, khdh, jsyxm, fcsj, fcdz, yfje, zsl, bzsm, "
                                 "cphm, jsr, gsmc, gsdh, gsdz) values (:djh, :zdjh, :khmc, :khdz, :khdh, :jsyxm, :fcsj, "
                                 ":fcdz, :yfje, :zsl, :bzsm, :cphm, :jsr, :gsmc, :gsdh, :gsdz)"))
-            .bind("djh", sheet.left(sheet.indexOf(QLatin1Char('_'))))
+            .bind("djh", djh)
             .bind("zdjh", sheet)
             .bind("khmc", QStringLiteral("宁波港务集团有限公司"))
             .bind("khdz", QStringLiteral("浙江省宁波市北仑区港口大道1号"))
@@ -66,10 +53,9 @@ void fill(int scenario) {
             .bind("gsdz", QStringLiteral("杭州市滨江区"))
             .exec();
         for (int l = 0; l < lines; ++l)
-            Query(kLocalDb)
-                .sql(QStringLiteral("insert into tb_mxb (djh, zdjh, bzsm, spmc, xhgg, dw, sl) "
+            line.sql(QStringLiteral("insert into tb_mxb (djh, zdjh, bzsm, spmc, xhgg, dw, sl) "
                                     "values (:djh, :zdjh, :bzsm, :spmc, :xhgg, :dw, :sl)"))
-                .bind("djh", sheet.left(sheet.indexOf(QLatin1Char('_'))))
+                .bind("djh", djh)
                 .bind("zdjh", sheet)
                 .bind("bzsm", QString())
                 .bind("spmc", QStringLiteral("钢材%1号").arg(l + 1))
@@ -79,82 +65,69 @@ void fill(int scenario) {
                 .exec();
     }
     tx.commit();
-    g_filled = scenario;
-    // Warm the database cache so that the first timed run is not the only cold one.
-    Query(kLocalDb).sql(QStringLiteral("select * from tb_khb order by iid")).open();
-    Query(kLocalDb).sql(QStringLiteral("select * from tb_mxb order by iid")).open();
 }
 
-ReportTemplate sheetTemplate() { return ReportTemplates::load(ReportTemplates::pathOf(QStringLiteral("sdg"))); }
-
-void BM_BareQueries(benchmark::State& state) {
-    fill(int(state.range(0)));
-    for (auto _ : state) {
+void scenario(const ReportTemplate& tpl, int sheets, int lines) {
+    Bench::heading(QStringLiteral("%1 sheet(s) × %2 lines").arg(sheets).arg(lines));
+    fill(sheets, lines);
+    auto driver = [] {
+        Bench::readWithDriver(kLocalDb, kHeaders);
+        Bench::readWithDriver(kLocalDb, kLines);
+    };
+    auto bare = [] {
         Query a(kLocalDb);
-        a.sql(QStringLiteral("select * from tb_khb order by iid")).open();
+        a.sql(kHeaders).open();
         Query b(kLocalDb);
-        b.sql(QStringLiteral("select * from tb_mxb order by iid")).open();
-        benchmark::DoNotOptimize(a.rowCount() + b.rowCount());
-    }
-}
-
-void BM_PrepareAndLayout(benchmark::State& state) {
-    fill(int(state.range(0)));
-    const ReportTemplate tpl = sheetTemplate();
+        b.sql(kLines).open();
+    };
     int pages = 0;
     qsizetype items = 0;
-    const long before = residentKb("VmRSS:");
-    long peak = 0;
-    for (auto _ : state) {
+    auto prepare = [&] {
         const ReportData data = ReportDataSets::read(tpl.datasets());
         const ReportDocument doc = LayoutReport(tpl, data, ReportContext::current());
         pages = doc.pageCount();
         items = 0;
         for (const ReportPage& p : doc.pages) items += p.items.size();
-        peak = std::max(peak, residentKb("VmRSS:"));
+    };
+    driver();   // warms the database cache
+    Bench::resetPeak();
+    const long before = Bench::rssKb();
+    {
+        const ReportData data = ReportDataSets::read(tpl.datasets());
+        const ReportDocument doc = LayoutReport(tpl, data, ReportContext::current());
+        Bench::memory(QStringLiteral("data and page model held"), double(Bench::rssKb() - before));
+        Bench::memory(QStringLiteral("peak while preparing"), double(Bench::peakKb() - before));
+        // What the preview waits for before its first page shows.
+        Bench::time(QStringLiteral("paint one page"), Bench::bestMs([&] { (void)ReportRender::pageImage(doc, 0, 96); }));
     }
-    state.counters["pages"] = pages;
-    state.counters["items"] = double(items);
-    state.counters["per_page"] = benchmark::Counter(double(pages) * double(state.iterations()),
-                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["rss_growth_MB"] = double(peak - before) / 1024.0;
-    state.counters["peak_rss_MB"] = double(residentKb("VmHWM:")) / 1024.0;
+    const Bench::Pair queries = Bench::bestPair(driver, bare);
+    const Bench::Pair layout = Bench::bestPair(driver, prepare);
+    Bench::timeVsFloor(QStringLiteral("bare queries (Query::open)"), queries.figureMs,
+                       QStringLiteral("driver alone, both tables"), queries.floorMs);
+    Bench::timeVsFloor(QStringLiteral("prepare + layout"), layout.figureMs, QStringLiteral("driver alone, both tables"),
+                       layout.floorMs);
+    Bench::timeVsFloor(QStringLiteral("prepare + layout"), layout.figureMs, QStringLiteral("bare queries (Query::open)"),
+                       queries.figureMs);
+    Bench::note(QStringLiteral("pages, items"), QStringLiteral("%1 pages, %2 items, %3 µs a page")
+                                                    .arg(pages)
+                                                    .arg(items)
+                                                    .arg(layout.figureMs * 1000 / std::max(pages, 1), 0, 'f', 0));
 }
-
-// What the preview waits for before its first page shows: painting one page.
-void BM_PaintOnePage(benchmark::State& state) {
-    fill(int(state.range(0)));
-    const ReportTemplate tpl = sheetTemplate();
-    const ReportData data = ReportDataSets::read(tpl.datasets());
-    const ReportDocument doc = LayoutReport(tpl, data, ReportContext::current());
-    for (auto _ : state) benchmark::DoNotOptimize(ReportRender::pageImage(doc, 0, 96));
-}
-
-BENCHMARK(BM_BareQueries)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PrepareAndLayout)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PaintOnePage)->Arg(0)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     UseCachedLocalTimeZone();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    g_home = std::make_unique<QTemporaryDir>();
-    AppPaths::setProgramFolder(g_home->path());
-    AppPaths::setProgramName(QStringLiteral("jyclgl"));
-    g_settings = std::make_unique<TGlobal>(AppPaths::settingsFile());
     RegisterAllSchemas();
-    QString error;
-    if (!Database::openLocal(&error)) {
-        fprintf(stderr, "%s\n", qPrintable(error));
-        return 1;
-    }
+    Bench::Env env(true);
+    if (!env.ok()) return 1;
+    std::printf("the print tables are in the local work database (SQLite in both editions)\n");
     QDir().mkpath(ReportTemplates::folder());
     QFile::copy(QStringLiteral(JY_REPORT_TEMPLATES "/sdg.json"), ReportTemplates::pathOf(QStringLiteral("sdg")));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    Database::close(kLocalDb);
+    const ReportTemplate tpl = ReportTemplates::load(ReportTemplates::pathOf(QStringLiteral("sdg")));
+    scenario(tpl, 1, 50000);
+    scenario(tpl, 5000, 10);
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QEvent>
 
 namespace {
 QPointer<QMdiArea> g_area;
@@ -14,6 +15,31 @@ QWidget* frameOf(QWidget* w) {
     if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget())) return sub;
     return w;
 }
+
+// A window that closes itself (its 退出 or 返回 button) takes its frame with it: the frame
+// only hides with its widget. The close may still be refused by the window, so the frame
+// looks once the event is done; a frame that is closing itself is left to that.
+class FrameCloser : public QObject {
+public:
+    FrameCloser(QWidget* w, QMdiSubWindow* sub) : QObject(sub), m_widget(w), m_sub(sub) { w->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (o == m_widget && e->type() == QEvent::Close) {
+            QMetaObject::invokeMethod(
+                m_sub,
+                [w = m_widget, sub = m_sub] {
+                    if (sub && sub->testAttribute(Qt::WA_DeleteOnClose) && (!w || w->isHidden())) sub->deleteLater();
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_widget;
+    QPointer<QMdiSubWindow> m_sub;
+};
 }  // namespace
 
 namespace ChildWindows {
@@ -46,6 +72,7 @@ QWidget* show(const QString& className, const std::function<QWidget*()>& make) {
     if (g_area) {
         QMdiSubWindow* sub = g_area->addSubWindow(w);
         sub->setAttribute(Qt::WA_DeleteOnClose);
+        new FrameCloser(w, sub);
         sub->move(ChildLeft, ChildTop);
         sub->show();
     } else {

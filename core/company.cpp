@@ -2,12 +2,23 @@
 
 #include "core/database.h"
 #include "core/query.h"
+#include "core/textlimits.h"
 
 CompanyRow LoadCompanyRow() {
     Query q;
     q.sql(QStringLiteral("select * from cl_sygsmcb ")).open();
     if (q.isEmpty()) return {};
     return {q.str(QStringLiteral("gsmc")), q.str(QStringLiteral("fzr"))};
+}
+
+QString CheckCompanyRow(const CompanyRow& row) {
+    if (!row.fzr.isEmpty()) {
+        bool ok = false;
+        const int days = row.fzr.toInt(&ok);
+        if (!ok || days < 0 || days > kMaxReminderDays)
+            return QStringLiteral("提前提醒天数必须是0到%1之间的整数！").arg(kMaxReminderDays);
+    }
+    return TooLongMessage(QStringLiteral("cl_sygsmcb"), {{QStringLiteral("gsmc"), QStringLiteral("单位名称"), row.gsmc}});
 }
 
 void SaveCompanyRow(const CompanyRow& row) {

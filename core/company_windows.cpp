@@ -5,6 +5,7 @@
 #include "core/helpers.h"
 #include "core/prompt.h"
 #include "core/settings.h"
+#include "core/textlimits.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -29,6 +30,7 @@ TFormsygsmc::TFormsygsmc(QWidget* owner) : QDialog(owner) {
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setMinimumWidth(260);
+    LimitToColumn(Edit1, QStringLiteral("cl_sygsmcb"), QStringLiteral("gsmc"));
     Edit2 = new QLineEdit(this);
     Edit2->setObjectName(QStringLiteral("Edit2"));
     InstallDigitsFilter(Edit2);
@@ -66,7 +68,12 @@ void TFormsygsmc::save() {
         Prompt::warning(QStringLiteral("单位名称不能为空！"));
         return;
     }
-    SaveCompanyRow({Edit1->text(), Edit2->text()});
+    const CompanyRow row{Edit1->text(), Edit2->text()};
+    if (const QString refusal = CheckCompanyRow(row); !refusal.isEmpty()) {
+        Prompt::warning(refusal);
+        return;
+    }
+    SaveCompanyRow(row);
     if (Edit2->text().isEmpty()) Edit2->setText(QStringLiteral("0"));
     Settings().str_tqs = Edit2->text();
     if (!Settings().Save()) {

@@ -33,6 +33,9 @@ struct SqliteColumns {
     QSet<QString> known;
 };
 QHash<QString, SqliteColumns> g_sqliteColumns;
+// Declared text lengths by connection, then "table.column" (lower case); a table once read
+// holds an entry "table." so that it is read only once.
+QHash<QString, QHash<QString, int>> g_textLengths;
 
 SqliteColumns scanSqliteColumns(const QSqlDatabase& db) {
     SqliteColumns out;
@@ -80,6 +83,7 @@ void closeHandle(const QString& name) {
         g_params.remove(name);
         g_txDepth.remove(name);
         g_sqliteColumns.remove(name);
+        g_textLengths.remove(name);
     }
     if (QSqlDatabase::contains(name)) {
         {
@@ -355,6 +359,36 @@ ConnParams localParams() {
     return p;
 }
 
+int textLength(const QString& name, const QString& table, const QString& column) {
+    const QString t = table.toLower();
+    const QString key = t + u'.' + column.toLower();
+    {
+        QMutexLocker lock(&g_mutex);
+        const auto& known = g_textLengths[name];
+        if (known.contains(t + u'.')) return known.value(key, 0);
+    }
+    QHash<QString, int> read;
+    read.insert(t + u'.', 0);
+    QSqlQuery q(handle(name));
+    static const QRegularExpression varchar(QStringLiteral("char[a-z ]*\\((\\d+)\\)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    if (kind(name) == DbKind::Postgres) {
+        q.prepare(QStringLiteral("select column_name, character_maximum_length from information_schema.columns "
+                                 "where table_schema = current_schema() and table_name = :t"));
+        q.bindValue(QStringLiteral(":t"), t);
+        if (q.exec())
+            while (q.next()) read.insert(t + u'.' + q.value(0).toString().toLower(), q.value(1).toInt());
+    } else if (q.exec(QStringLiteral("pragma table_info(\"%1\")").arg(QString(t).remove(u'"')))) {
+        while (q.next()) {
+            const auto m = varchar.match(q.value(2).toString());
+            if (m.hasMatch()) read.insert(t + u'.' + q.value(1).toString().toLower(), m.captured(1).toInt());
+        }
+    }
+    QMutexLocker lock(&g_mutex);
+    g_textLengths[name].insert(read);
+    return read.value(key, 0);
+}
+
 bool openMain(const QString& server, QString* error) {
     return open(kMainDb, mainParamsFromSettings(server), error);
 }
@@ -390,7 +424,33 @@ QString ddl(const QString& statement, DbKind kind) {
     return s;
 }
 
-QString statement(const QString& sql, DbKind kind) {
+QString likeLiteral(const QString& text) {
+    QString out;
+    out.reserve(text.size() + 4);
+    for (const QChar c : text) {
+        if (c == u'\\' || c == u'%' || c == u'_') out += u'\\';
+        out += c;
+    }
+    return out;
+}
+
+namespace {
+
+// `like :param` gets the escape character written out: PostgreSQL takes the backslash
+// without it, SQLite has none unless told.
+QString withLikeEscape(const QString& sql) {
+    if (!sql.contains(QStringLiteral("like"), Qt::CaseInsensitive)) return sql;
+    static const QRegularExpression re(QStringLiteral("\\b(i?like\\s+:\\w+)\\b(?!\\s+escape\\b)"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    QString out = sql;
+    out.replace(re, QStringLiteral("\\1 escape '\\'"));
+    return out;
+}
+
+}  // namespace
+
+QString statement(const QString& text, DbKind kind) {
+    const QString sql = withLikeEscape(text);
     if (kind != DbKind::Postgres) return sql;
     QString out;
     out.reserve(sql.size() + 8);
@@ -434,25 +494,34 @@ QVariant toDb(const QVariant& v, DbKind) {
     }
 }
 
-QVariant fromDb(const QVariant& v, DbKind kind, bool textMayBeDate) {
-    if (kind == DbKind::Sqlite && textMayBeDate && v.typeId() == QMetaType::QString) {
-        const QString s = v.toString();
-        // The canonical date text the program writes; anything else stays text.
-        if (s.size() == 19 && s[4] == u'-' && s[7] == u'-' && s[10] == u' ' && s[13] == u':' && s[16] == u':') {
-            // Read the digits directly: QDateTime::fromString is far too slow for long lists.
-            auto num = [&s](int at, int len) {
-                int n = 0;
-                for (int i = at; i < at + len; ++i) {
-                    const char16_t c = s[i].unicode();
-                    if (c < u'0' || c > u'9') return -1;
-                    n = n * 10 + (c - u'0');
-                }
-                return n;
-            };
-            const QDate d(num(0, 4), num(5, 2), num(8, 2));
-            const QTime t(num(11, 2), num(14, 2), num(17, 2));
-            if (d.isValid() && t.isValid()) return QDateTime(d, t);
+bool dateFromText(const QString& s, DbKind kind, QDate* date, QTime* time) {
+    // SQLite keeps dates as the canonical text the program writes; anything else stays text.
+    if (kind != DbKind::Sqlite || s.size() != 19 || s[4] != u'-' || s[7] != u'-' || s[10] != u' ' ||
+        s[13] != u':' || s[16] != u':')
+        return false;
+    // Read the digits directly: QDateTime::fromString is far too slow for long lists.
+    auto num = [&s](int at, int len) {
+        int n = 0;
+        for (int i = at; i < at + len; ++i) {
+            const char16_t c = s[i].unicode();
+            if (c < u'0' || c > u'9') return -1;
+            n = n * 10 + (c - u'0');
         }
+        return n;
+    };
+    const QDate d(num(0, 4), num(5, 2), num(8, 2));
+    const QTime t(num(11, 2), num(14, 2), num(17, 2));
+    if (!d.isValid() || !t.isValid()) return false;
+    *date = d;
+    *time = t;
+    return true;
+}
+
+QVariant fromDb(const QVariant& v, DbKind kind, bool textMayBeDate) {
+    if (textMayBeDate && v.typeId() == QMetaType::QString) {
+        QDate d;
+        QTime t;
+        if (dateFromText(v.toString(), kind, &d, &t)) return QDateTime(d, t);
     }
     if (v.typeId() == QMetaType::QDateTime && !v.isNull()) {
         // Both backends hand back wall-clock time without a zone.

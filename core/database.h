@@ -94,6 +94,10 @@ ConnParams localParams();
 // datetime, or the name is no declared column, e.g. an alias). True for other backends.
 bool readsTextAsDate(const QString& name, const QString& column);
 
+// The declared length of a text column (varchar(n)), 0 when it has none or is unknown.
+// Read from the database once per table and connection.
+int textLength(const QString& name, const QString& table, const QString& column);
+
 bool openMain(const QString& server, QString* error = nullptr);
 bool openLocal(QString* error = nullptr);
 
@@ -110,14 +114,21 @@ namespace Dialect {
 // (the row id column) into the backend's types.
 QString ddl(const QString& statement, DbKind kind);
 // A statement as the backend runs it: `like` ignores letter case on both (SQLite's does
-// already; PostgreSQL gets `ilike`), so a quick code typed in capitals still matches.
+// already; PostgreSQL gets `ilike`), so a quick code typed in capitals still matches, and
+// `like :param` takes the backslash as its escape on both (see likeLiteral).
 QString statement(const QString& sql, DbKind kind);
+// Typed text inside a `like` pattern: its `%`, `_` and `\` match themselves.
+QString likeLiteral(const QString& text);
 // The value as it is bound: dates and times become canonical text "yyyy-MM-dd HH:mm:ss",
 // booleans integers.
 QVariant toDb(const QVariant& v, DbKind kind);
 // The value as read: SQLite's canonical date text becomes a QDateTime in the columns where
 // it may (Database::readsTextAsDate).
 QVariant fromDb(const QVariant& v, DbKind kind, bool textMayBeDate = true);
+// The date and time of a text as read from a column where text may be a date: SQLite's
+// canonical "yyyy-MM-dd HH:mm:ss"; false for any other text and on PostgreSQL, whose
+// dates come typed.
+bool dateFromText(const QString& s, DbKind kind, QDate* date, QTime* time);
 bool isUniqueViolation(const QSqlError& e, DbKind kind);
 // The database was busy past the wait (SQLite), or a deadlock or serialisation failure
 // (PostgreSQL): the whole transaction may be run again.

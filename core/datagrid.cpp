@@ -153,27 +153,52 @@ public:
             if (!(columns[c].flags & Col::Sum)) continue;
             double s = 0;
             const int f = fieldOf(c);
-            if (f >= 0)
+            if (f >= 0) {
+                const RowStore& rows = query->rows();
                 for (int r = 0; r < n; ++r) {
-                    const QVariant& v = query->valueAt(r, f);
-                    if (!v.isNull()) s += v.toDouble();
+                    double d;
+                    if (rows.number(r, f, &d)) s += d;
+                    else if (!rows.isNull(r, f)) s += rows.value(r, f).toDouble();
                 }
+            }
             sums.insert(c, s);
         }
     }
 
 private:
+    // A text sort key: the field's text where it is one (read in place), else its display text.
+    struct Text {
+        QStringView utf16;
+        QLatin1String latin1;
+        bool isLatin1 = false;
+        int compare(const Text& o) const {
+            if (isLatin1) return o.isLatin1 ? latin1.compare(o.latin1) : latin1.compare(o.utf16);
+            return o.isLatin1 ? utf16.compare(o.latin1) : utf16.compare(o.utf16);
+        }
+    };
+
     // Sort keys of one column: numbers and date-times as doubles, the rest as text.
     struct Keys {
         std::vector<unsigned char> null;
         std::vector<double> num;
-        std::vector<QString> text;
+        std::vector<Text> text;
+        std::vector<QString> shown;   // display texts of fields that are no text
         bool numeric = true;
         bool descending = false;
     };
 
+    // A number or date-time field as its order key; false for anything else.
+    static bool numericKey(const RowStore& rows, int r, int f, double* out) {
+        if (rows.number(r, f, out) || rows.wallClockMs(r, f, out)) return true;
+        const QVariant v = rows.value(r, f);
+        if (!isNumberType(v.typeId())) return false;
+        *out = v.toDouble();
+        return true;
+    }
+
     void applySort() {
         const int n = int(order.size());
+        const RowStore& rows = query->rows();
         std::vector<Keys> keys;
         for (const SortKey& s : sort) {
             Keys k;
@@ -181,29 +206,26 @@ private:
             const int f = fieldOf(s.column);
             k.null.assign(n, 1);
             if (f >= 0) {
-                for (int r = 0; r < n; ++r) {
-                    const QVariant& v = query->valueAt(r, f);
-                    if (v.isNull()) continue;
-                    const int t = v.typeId();
-                    if (!isNumberType(t) && t != QMetaType::QDateTime && t != QMetaType::QDate) {
-                        k.numeric = false;
-                        break;
-                    }
-                }
+                double d;
+                for (int r = 0; r < n && k.numeric; ++r)
+                    k.numeric = rows.isNull(r, f) || numericKey(rows, r, f, &d);
                 if (k.numeric) k.num.assign(n, 0.0);
                 else k.text.resize(n);
                 for (int r = 0; r < n; ++r) {
-                    const QVariant& v = query->valueAt(r, f);
-                    if (v.isNull()) continue;
+                    if (rows.isNull(r, f)) continue;
                     k.null[r] = 0;
-                    if (!k.numeric) k.text[r] = v.typeId() == QMetaType::QString ? v.toString() : Fmt::cell(v);
-                    else if (v.typeId() == QMetaType::QDateTime) {
-                        // Wall-clock order without time-zone arithmetic (which is slow).
-                        const QDateTime dt = v.toDateTime();
-                        k.num[r] = double(dt.date().toJulianDay()) * 86400000.0 + dt.time().msecsSinceStartOfDay();
+                    if (k.numeric) {
+                        numericKey(rows, r, f, &k.num[r]);
+                        continue;
                     }
-                    else if (v.typeId() == QMetaType::QDate) k.num[r] = double(v.toDate().toJulianDay()) * 86400000.0;
-                    else k.num[r] = v.toDouble();
+                    Text& t = k.text[r];
+                    if (rows.text(r, f, &t.utf16, &t.latin1)) {
+                        t.isLatin1 = t.utf16.isNull();
+                    } else {
+                        if (k.shown.empty()) k.shown.resize(n);
+                        k.shown[r] = Fmt::cell(rows.value(r, f));
+                        t.utf16 = k.shown[r];
+                    }
                 }
             }
             keys.push_back(std::move(k));

@@ -2,6 +2,7 @@
 
 #include "core/formats.h"
 #include "core/guard.h"
+#include "core/widgetkit.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -186,9 +187,7 @@ private:
 }  // namespace
 
 void AttachDatePicker(QLineEdit* edit, QPushButton* button, QWidget* next) {
-    QSizePolicy sp = button->sizePolicy();
-    sp.setRetainSizeWhenHidden(true);
-    button->setSizePolicy(sp);
+    SetUpPickerButton(button);
     button->setVisible(false);
     button->setFocusPolicy(Qt::StrongFocus);
     auto* focus = new PickerFocus(edit, button);
@@ -214,7 +213,6 @@ void AttachDatePicker(QLineEdit* edit, QPushButton* button, QWidget* next) {
 QPushButton* AttachDatePicker(QLineEdit* edit, const QString& buttonName, QWidget* next) {
     auto* button = new QPushButton(QStringLiteral(">>>"), edit->parentWidget());
     button->setObjectName(buttonName);
-    button->setFixedWidth(button->fontMetrics().horizontalAdvance(QStringLiteral(">>>")) + 16);
     AttachDatePicker(edit, button, next);
     return button;
 }

@@ -88,7 +88,7 @@ const Table& drivingLicence() {
     return t;
 }
 const Table& otherItem() {
-    static const Table t = make("x_qtdqb", "dqrq", "", OnRewrite::ResetWhenDueChanges);
+    static const Table t = make("x_qtdqb", "dqrq", "", OnRewrite::ResetAlways);
     return t;
 }
 

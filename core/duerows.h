@@ -58,6 +58,6 @@ const Table& inspection();         // cl_njdqb, Xcnjrq / cxXcnjrq, "否" on ever
 const Table& maintenance();        // cl_bydqb, xcbyrq / cxxcbyrq
 const Table& affiliation();        // cl_gkdqb, dqrq
 const Table& drivingLicence();     // cl_jzdqb, Nsrq / cxNsrq, keyed by the licence number Jsybh
-const Table& otherItem();          // x_qtdqb, dqrq
+const Table& otherItem();          // x_qtdqb, dqrq, "否" on every edit
 
 }  // namespace DueRows

@@ -23,6 +23,13 @@ struct WaitCursor {
     ~WaitCursor() { QApplication::restoreOverrideCursor(); }
 };
 
+// The file name an export suggests: the caption of the window that shows the grid.
+QString suggestedName(DataGrid* grid, const QString& extension) {
+    QString title;
+    for (QWidget* w = grid; w && title.isEmpty(); w = w->parentWidget()) title = w->windowTitle();
+    return Prompt::suggestedFileName(title, extension);
+}
+
 bool hasRows(DataGrid* grid) {
     return grid && grid->query() && grid->query()->isOpen() && !grid->query()->isEmpty();
 }
@@ -107,7 +114,8 @@ bool writeXlsx(DataGrid* grid, const QString& file, int maxRecords, QString* err
 // Returns the name, or empty (with *cancelled set when the dialog was cancelled).
 QString askXlsxName(DataGrid* grid, bool* cancelled) {
     *cancelled = false;
-    QString file = Prompt::saveFileName(grid->window(), QString(), QString(), QStringLiteral("Excel文件(*.xlsx)"));
+    QString file = Prompt::saveFileName(grid->window(), QString(), suggestedName(grid, QStringLiteral("xlsx")),
+                                        QStringLiteral("Excel文件(*.xlsx)"));
     if (file.trimmed().isEmpty()) {
         *cancelled = true;
         return {};
@@ -144,7 +152,8 @@ void exportBiff(DataGrid* grid, int start) {
         Prompt::openPath(folderOf(file));
         return;
     }
-    QString file = Prompt::saveFileName(grid->window(), QString(), QString(), QStringLiteral("Excel files (*.xls)"));
+    QString file = Prompt::saveFileName(grid->window(), QString(), suggestedName(grid, QStringLiteral("xls")),
+                                        QStringLiteral("Excel files (*.xls)"));
     if (file.trimmed().isEmpty()) return;
     if (QFileInfo(file).suffix().isEmpty()) file += QStringLiteral(".xls");
 
@@ -298,7 +307,7 @@ void ExportGridToFile(DataGrid* grid) {
     }
     int filter = 0;
     const QString chosen = Prompt::saveFileName(
-        grid->window(), QString(), QString(),
+        grid->window(), QString(), suggestedName(grid, QStringLiteral("xls")),
         QStringLiteral("Excel 文档 (*.xls);;Text files (*.txt);;Comma separated values (*.csv);;HTML file (*.htm);;"
                        "Word 文档 (*.rtf)"),
         &filter);

@@ -7,6 +7,7 @@
 #include "core/guard.h"
 #include "core/notices.h"
 #include "core/prompt.h"
+#include "core/textlimits.h"
 #include "core/widgetkit.h"
 
 #include <QComboBox>
@@ -47,6 +48,8 @@ NoticeDialog::NoticeDialog(TFormgbtzcx* list, bool editing) : QDialog(list), m_l
     ComboBox1 = new QComboBox(this);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->setEditable(true);
+    LimitToColumn(Edit1, QStringLiteral("cl_gbb"), QStringLiteral("bz1"));
+    LimitToColumn(ComboBox1->lineEdit(), QStringLiteral("cl_gbb"), QStringLiteral("fjr"));
     BitBtn1 = button(this, "BitBtn1", QStringLiteral("保存"));
     BitBtn2 = button(this, "BitBtn2", QStringLiteral("取消"));
 

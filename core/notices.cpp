@@ -3,6 +3,7 @@
 #include "core/formats.h"
 #include "core/guard.h"
 #include "core/query.h"
+#include "core/textlimits.h"
 
 #include <QDateTime>
 
@@ -31,7 +32,8 @@ QString CheckNotice(const Notice& n) {
     if (n.title.isEmpty()) return QStringLiteral("标题不能为空！");
     if (n.text.isEmpty()) return QStringLiteral("通知内容不能为空！");
     if (n.sender.isEmpty()) return QStringLiteral("发件人不能为空！");
-    return {};
+    return TooLongMessage(QStringLiteral("cl_gbb"), {{QStringLiteral("bz1"), QStringLiteral("通知标题"), n.title},
+                                                    {QStringLiteral("fjr"), QStringLiteral("发件人"), n.sender}});
 }
 
 void AddNotice(const Notice& n) {
@@ -59,7 +61,7 @@ void OpenAllNotices(Query& q) { q.sql(QStringLiteral("select * from cl_gbb  orde
 
 void OpenNotices(Query& q, const NoticeFilter& f) {
     q.sql(QStringLiteral("select * from cl_gbb where bz1 like :bz1 "))
-        .bind(QStringLiteral("bz1"), QStringLiteral("%") + f.title + QStringLiteral("%"));
+        .bind(QStringLiteral("bz1"), QStringLiteral("%") + Dialect::likeLiteral(f.title) + QStringLiteral("%"));
     if (!f.from.isEmpty()) q.add(QStringLiteral(" and drq>= :rq0 ")).bind(QStringLiteral("rq0"), Fmt::requireDate(f.from));
     if (!f.to.isEmpty()) q.add(QStringLiteral(" and drq<= :rq1 ")).bind(QStringLiteral("rq1"), Fmt::requireDate(f.to));
     if (!f.sender.isEmpty()) q.add(QStringLiteral(" and fjr= :fjr ")).bind(QStringLiteral("fjr"), f.sender);

@@ -13,7 +13,7 @@ struct Notice {
     QString sender;   // fjr
 };
 
-// The first missing field's message, or an empty text.
+// The first missing field's or over-long text's message, or an empty text.
 QString CheckNotice(const Notice& n);
 
 // Adds a notice dated now. Throws DbError.

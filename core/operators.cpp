@@ -3,6 +3,7 @@
 #include "core/database.h"
 #include "core/passwords.h"
 #include "core/query.h"
+#include "core/textlimits.h"
 
 namespace Operators {
 
@@ -48,6 +49,11 @@ QString checkSave(const Operator& op, QString* focus) {
     if (op.loginuser.isEmpty()) return fail(QStringLiteral("loginuser"), QStringLiteral("请输入用户姓名!"));
     if (op.userid.isEmpty()) return fail(QStringLiteral("userid"), QStringLiteral("请输入用户ID号!"));
     if (op.userid.size() != 3) return fail(QStringLiteral("userid"), QStringLiteral("输入用户ID号长度应为3位!"));
+    QString tooLongField;
+    const QString tooLong = TooLongMessage(QStringLiteral("userk"), {{QStringLiteral("dm"), QStringLiteral("用户代号"), op.dm},
+                                                                   {QStringLiteral("loginuser"), QStringLiteral("用户姓名"), op.loginuser}},
+                                           &tooLongField);
+    if (!tooLong.isEmpty()) return fail(tooLongField, tooLong);
     // The ID numbers documents: it stays unique for new and edited operators alike.
     Query q;
     q.sql(QStringLiteral("select * from userk where userid=:userid and iid<> :iid"))

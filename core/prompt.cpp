@@ -2,9 +2,14 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <functional>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QUrl>
 
 namespace {
@@ -34,7 +39,35 @@ void showBox(Prompt::Icon icon, const QString& title, const QString& text) {
 }
 
 QString nextFile() { return g_files.isEmpty() ? QString() : g_files.takeFirst(); }
+
+QString g_lastFolder;   // the folder of the file last chosen in this run
+QString g_lastStart;
+
+// Starts a dialog at `dir` and remembers the folder of what was chosen.
+QString dialog(const QString& dir, bool folder, const std::function<QString(const QString&)>& show) {
+    g_lastStart = Prompt::startPath(dir);
+    const QString chosen = g_scripted ? nextFile() : show(g_lastStart);
+    if (!chosen.trimmed().isEmpty()) g_lastFolder = folder ? chosen : QFileInfo(chosen).absolutePath();
+    return chosen;
+}
 }  // namespace
+
+QString Prompt::suggestedFileName(const QString& caption, const QString& extension) {
+    static const QRegularExpression unsafe(QStringLiteral("[\\\\/:*?\"<>|\\s]+"));
+    QString name = caption.trimmed();
+    name.replace(unsafe, QStringLiteral("_"));
+    return (name.isEmpty() ? QStringLiteral("导出") : name) + u'.' + extension;
+}
+
+QString Prompt::startPath(const QString& dir) {
+    if (!dir.isEmpty() && QFileInfo(dir).isAbsolute()) return dir;
+    QString folder = g_lastFolder;
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty()) folder = QDir::homePath();
+    return dir.isEmpty() ? folder : QDir(folder).filePath(dir);
+}
+
+QString Prompt::lastStartPath() { return g_lastStart; }
 
 void Prompt::info(const QString& text, const QString& title) { showBox(Icon::Information, title, text); }
 void Prompt::warning(const QString& text, const QString& title) { showBox(Icon::Warning, title, text); }
@@ -53,31 +86,27 @@ bool Prompt::ask(const QString& text, const QString& title, Icon icon) {
 }
 
 QString Prompt::saveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) {
-    if (g_scripted) return nextFile();
-    return QFileDialog::getSaveFileName(parent, caption, dir, filter, nullptr, QFileDialog::DontConfirmOverwrite);
+    return saveFileName(parent, caption, dir, filter, nullptr);
 }
 
 QString Prompt::saveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
                              int* filterIndex) {
-    if (g_scripted) {
-        if (filterIndex) *filterIndex = g_filters.isEmpty() ? 0 : g_filters.takeFirst();
-        return nextFile();
-    }
-    QString selected;
-    const QString name = QFileDialog::getSaveFileName(parent, caption, dir, filter, &selected,
-                                                      QFileDialog::DontConfirmOverwrite);
-    if (filterIndex) *filterIndex = std::max(0, int(filter.split(QStringLiteral(";;")).indexOf(selected)));
-    return name;
+    if (g_scripted && filterIndex) *filterIndex = g_filters.isEmpty() ? 0 : g_filters.takeFirst();
+    return dialog(dir, false, [&](const QString& start) {
+        QString selected;
+        const QString name = QFileDialog::getSaveFileName(parent, caption, start, filter, &selected,
+                                                          QFileDialog::DontConfirmOverwrite);
+        if (filterIndex) *filterIndex = std::max(0, int(filter.split(QStringLiteral(";;")).indexOf(selected)));
+        return name;
+    });
 }
 
 QString Prompt::openFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) {
-    if (g_scripted) return nextFile();
-    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+    return dialog(dir, false, [&](const QString& start) { return QFileDialog::getOpenFileName(parent, caption, start, filter); });
 }
 
 QString Prompt::existingDirectory(QWidget* parent, const QString& caption, const QString& dir) {
-    if (g_scripted) return nextFile();
-    return QFileDialog::getExistingDirectory(parent, caption, dir);
+    return dialog(dir, true, [&](const QString& start) { return QFileDialog::getExistingDirectory(parent, caption, start); });
 }
 
 void Prompt::openPath(const QString& path) {
@@ -108,4 +137,6 @@ void Prompt::reset() {
     g_filters.clear();
     g_shown.clear();
     g_opened.clear();
+    g_lastFolder.clear();
+    g_lastStart.clear();
 }

@@ -24,7 +24,9 @@ public:
     static bool ask(const QString& text, const QString& title = QStringLiteral("询问"),
                     Icon icon = Icon::Question);
 
-    // File and folder dialogs; an empty result means cancelled.
+    // File and folder dialogs; an empty result means cancelled. `dir` is where the dialog
+    // starts: a full path, or only the suggested file name, which goes into the folder last
+    // used (the user's documents folder at first). The chosen file's folder is remembered.
     static QString saveFileName(QWidget* parent, const QString& caption, const QString& dir,
                                 const QString& filter);
     // A save dialog with several filters (";;" between them); *filterIndex receives the
@@ -34,6 +36,10 @@ public:
     static QString openFileName(QWidget* parent, const QString& caption, const QString& dir,
                                 const QString& filter);
     static QString existingDirectory(QWidget* parent, const QString& caption, const QString& dir);
+    // A file name made of a caption (a window's or a report's), safe on every file system.
+    static QString suggestedFileName(const QString& caption, const QString& extension);
+    // The path a dialog given `dir` starts at.
+    static QString startPath(const QString& dir);
     // Opens a file or folder with the desktop's application (file manager for folders).
     static void openPath(const QString& path);
 
@@ -47,5 +53,6 @@ public:
     static QStringList texts();                   // the texts of shown(), in order
     static QString lastText();
     static QStringList openedPaths();
+    static QString lastStartPath();              // where the last file dialog started
     static void reset();                          // clears queues and records
 };

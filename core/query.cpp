@@ -1,6 +1,5 @@
 #include "core/query.h"
 
-#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -37,6 +36,19 @@ const QString kLost = QStringLiteral("与数据库服务器的连接断开了，
 const QString kLostInTransaction =
     QStringLiteral("与数据库服务器的连接在保存过程中断开了，这次保存没有完成，请再保存一次。");
 
+// Whether the statement names the parameter `key` (":name"), and not only a longer name
+// that starts with it.
+bool usesParameter(const QString& text, const QString& key) {
+    for (qsizetype at = text.indexOf(key); at >= 0; at = text.indexOf(key, at + key.size())) {
+        const qsizetype end = at + key.size();
+        if (end == text.size()) return true;
+        const char16_t c = text[end].unicode();
+        const bool nameGoesOn = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
+        if (!nameGoesOn) return true;
+    }
+    return false;
+}
+
 QString withDetail(const QString& sentence, const QSqlError& e) {
     const QString detail = Dialect::describe(e);
     return detail.isEmpty() ? sentence : sentence + QStringLiteral("\n详细信息：") + detail;
@@ -52,10 +64,8 @@ bool Query::execute(QSqlQuery& q) const {
     // prepare DDL.
     if (m_binds.isEmpty()) return q.exec(Dialect::statement(m_text, kind));
     if (!q.prepare(Dialect::statement(m_text, kind))) return false;
-    for (const auto& b : m_binds) {
-        const QRegularExpression used(QRegularExpression::escape(b.first) + QStringLiteral("(?![A-Za-z0-9_])"));
-        if (m_text.contains(used)) q.bindValue(b.first, Dialect::toDb(b.second, kind));
-    }
+    for (const auto& b : m_binds)
+        if (usesParameter(m_text, b.first)) q.bindValue(b.first, Dialect::toDb(b.second, kind));
     return q.exec();
 }
 
@@ -100,23 +110,35 @@ void Query::run(bool select) {
 
 void Query::read(QSqlQuery& q, bool select) {
     const DbKind kind = Database::kind(m_conn);
-    m_rows.clear();
+    m_rows = RowStore();
     m_fields.clear();
     m_index.clear();
     m_affected = q.numRowsAffected();
     if (select || q.isSelect()) {
         const QSqlRecord rec = q.record();
-        QVector<bool> maybeDate(rec.count(), true);
-        for (int i = 0; i < rec.count(); ++i) {
+        const int n = rec.count();
+        std::vector<char> maybeDate(std::size_t(n), 0);
+        for (int i = 0; i < n; ++i) {
             m_fields << rec.fieldName(i);
             m_index.insert(rec.fieldName(i).toLower(), i);
-            if (kind == DbKind::Sqlite) maybeDate[i] = Database::readsTextAsDate(m_conn, rec.fieldName(i));
+            maybeDate[std::size_t(i)] = Database::readsTextAsDate(m_conn, rec.fieldName(i));
         }
+        // Values go straight into the row store; only date text is looked at more closely.
+        RowStore::Builder rows(n);
+        QDate d;
+        QTime t;
         while (q.next()) {
-            QVector<QVariant> r(rec.count());
-            for (int i = 0; i < rec.count(); ++i) r[i] = Dialect::fromDb(q.value(i), kind, maybeDate[i]);
-            m_rows.append(std::move(r));
+            for (int i = 0; i < n; ++i) {
+                const QVariant v = q.value(i);
+                if (maybeDate[std::size_t(i)] && v.typeId() == QMetaType::QString &&
+                    Dialect::dateFromText(*static_cast<const QString*>(v.constData()), kind, &d, &t))
+                    rows.addDateTime(d, t);
+                else
+                    rows.add(v);
+            }
+            rows.endRow();
         }
+        m_rows = rows.finish();
         m_open = true;
         first();
     }
@@ -150,24 +172,29 @@ qint64 Query::insertReturningId(const QString& idColumn) {
         throw;
     }
     m_text = saved;
-    const qint64 id = m_rows.isEmpty() ? 0 : m_rows.first().first().toLongLong();
+    const qint64 id = m_rows.isEmpty() ? 0 : m_rows.value(0, 0).toLongLong();
     close();
     return id;
 }
 
 void Query::close() {
     m_open = false;
-    m_rows.clear();
+    m_rows = RowStore();
     m_row = -1;
 }
 
-int Query::fieldIndex(const QString& name) const { return m_index.value(name.toLower(), -1); }
+int Query::fieldIndex(const QString& name) const {
+    // Names are mostly written as the index keeps them: look up without lowering first.
+    const auto it = m_index.constFind(name);
+    if (it != m_index.constEnd()) return it.value();
+    return m_index.value(name.toLower(), -1);
+}
 
 bool Query::locate(const QString& field, const QVariant& value) {
     const int c = fieldIndex(field);
     if (c < 0) return false;
-    for (int r = 0; r < m_rows.size(); ++r) {
-        const QVariant& v = m_rows[r][c];
+    for (int r = 0; r < m_rows.rowCount(); ++r) {
+        const QVariant v = m_rows.value(r, c);
         if (v == value || (!v.isNull() && v.toString() == value.toString())) {
             m_row = r;
             return true;
@@ -180,7 +207,7 @@ QVariant Query::value(const QString& field) const {
     const int c = fieldIndex(field);
     if (c < 0) throw DbError(QStringLiteral("数据库错误：找不到字段 ") + field);
     if (eof()) return {};
-    return m_rows[m_row][c];
+    return m_rows.value(m_row, c);
 }
 
 QString Query::str(const QString& field) const {

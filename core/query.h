@@ -1,5 +1,6 @@
 #pragma once
 #include "core/database.h"
+#include "core/rowstore.h"
 
 #include <QDate>
 #include <QHash>
@@ -38,22 +39,24 @@ public:
 
     bool isOpen() const { return m_open; }
     bool isEmpty() const { return m_rows.isEmpty(); }
-    int rowCount() const { return int(m_rows.size()); }
+    int rowCount() const { return m_rows.rowCount(); }
     QStringList fieldNames() const { return m_fields; }
     int fieldIndex(const QString& name) const;  // -1 when absent (names compare without case)
 
     // Current row.
     int row() const { return m_row; }
-    bool eof() const { return m_row < 0 || m_row >= m_rows.size(); }
+    bool eof() const { return m_row < 0 || m_row >= rowCount(); }
     void first() { m_row = m_rows.isEmpty() ? -1 : 0; }
-    void next() { if (m_row < m_rows.size()) ++m_row; }
-    void setRow(int r) { m_row = (r >= 0 && r < m_rows.size()) ? r : -1; }
+    void next() { if (m_row < rowCount()) ++m_row; }
+    void setRow(int r) { m_row = (r >= 0 && r < rowCount()) ? r : -1; }
     bool locate(const QString& field, const QVariant& value);
     bool locateId(qint64 iid) { return locate(QStringLiteral("iid"), iid); }
 
     // Field of the current row; unknown fields throw.
     QVariant value(const QString& field) const;
-    QVariant valueAt(int row, int column) const { return m_rows.at(row).at(column); }
+    QVariant valueAt(int row, int column) const { return m_rows.value(row, column); }
+    // All rows as read (shared, not copied; they stay valid after the query changes).
+    const RowStore& rows() const { return m_rows; }
     QString str(const QString& field) const;       // null gives ""
     double num(const QString& field) const;        // null gives 0
     qint64 integer(const QString& field) const;    // null gives 0
@@ -74,7 +77,7 @@ private:
     QList<QPair<QString, QVariant>> m_binds;
     QStringList m_fields;
     QHash<QString, int> m_index;
-    QList<QVector<QVariant>> m_rows;
+    RowStore m_rows;
     int m_row = -1;
     int m_affected = 0;
     bool m_open = false;

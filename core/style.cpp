@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QFile>
 #include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 void InitCoreResources() { Q_INIT_RESOURCE(resources); }
 
@@ -12,4 +15,14 @@ void ApplyAppStyle(QApplication& app) {
     app.setFont(f);
     QFile qss(QStringLiteral(":/style/app.qss"));
     if (qss.open(QIODevice::ReadOnly)) app.setStyleSheet(QString::fromUtf8(qss.readAll()));
+}
+
+bool LoadQtChineseTranslation(QCoreApplication& app) {
+    auto* t = new QTranslator(&app);
+    if (!t->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete t;
+        return false;
+    }
+    return app.installTranslator(t);
 }

@@ -4,3 +4,8 @@ class QApplication;
 void ApplyAppStyle(QApplication& app);
 // Registers the compressed resources of the core library (needed once per program).
 void InitCoreResources();
+
+class QCoreApplication;
+// Loads Qt's own Chinese texts (file dialogs, the edit boxes' context menu) from the Qt
+// translations of the system; false when they are not installed.
+bool LoadQtChineseTranslation(QCoreApplication& app);

@@ -18,6 +18,14 @@ QLineEdit* NamedEdit(QWidget* parent, const QString& name) {
     return e;
 }
 
+void SetUpPickerButton(QPushButton* button) {
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    QSizePolicy sp(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    sp.setRetainSizeWhenHidden(true);
+    button->setSizePolicy(sp);
+}
+
 CountBar MakeCountBar(QWidget* parent, const QString& caption, const QString& barName, const QString& countName) {
     auto* bar = new QStatusBar(parent);
     bar->setObjectName(barName);

@@ -14,6 +14,11 @@ class QWidget;
 QPushButton* NamedButton(QWidget* parent, const QString& name, const QString& caption);
 QLineEdit* NamedEdit(QWidget* parent, const QString& name);
 
+// A ">>>" picker button beside a field: never a dialog's default button (Enter in the field
+// does not press it), as wide as its caption needs, and keeping its room while hidden so
+// that the form does not move when it appears.
+void SetUpPickerButton(QPushButton* button);
+
 // The status bar of a list window: a caption such as "记录数：" and the count beside it.
 struct CountBar {
     QStatusBar* bar;

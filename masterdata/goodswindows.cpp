@@ -3,6 +3,7 @@
 #include "core/guard.h"
 #include "core/pinyin.h"
 #include "core/prompt.h"
+#include "core/textlimits.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -30,6 +31,8 @@ TFormhwmcgl::TFormhwmcgl(QWidget* parent) : QDialog(parent) {
     m_unit->setEditable(true);
     m_unit->setCompleter(nullptr);
     m_unit->setMaxVisibleItems(20);
+    LimitToColumn(m_name, QStringLiteral("y_hwmcb"), QStringLiteral("hwmc"));
+    LimitToColumn(m_unit->lineEdit(), QStringLiteral("y_hwmcb"), QStringLiteral("dw"));
     row->addWidget(m_unit);
     row->addWidget(new QLabel(QStringLiteral("(可以直接输入)"), group));
     struct B {

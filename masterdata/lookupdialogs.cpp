@@ -4,9 +4,11 @@
 #include "core/guard.h"
 #include "core/prompt.h"
 #include "masterdata/basicwindows.h"
+#include "masterdata/driverwindows.h"
 #include "masterdata/employeewindows.h"
 #include "masterdata/partnerwindows.h"
 #include "masterdata/partwindows.h"
+#include "masterdata/vehiclewindows.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -43,9 +45,10 @@ LookupDialog::LookupDialog(const LookupSpec& desc, Query& q, QWidget* owner) : Q
     }
     top->addStretch();
     outer->addLayout(top);
-    m_grid = new DataGrid(this, QStringLiteral("DBGrid1"), desc.columns);
+    m_grid = new DataGrid(this, desc.gridName, desc.columns);
     m_grid->setQuery(&m_q);
     m_grid->setWheelMovesRow(desc.wheelMovesRow);
+    m_grid->setRowNumbers(desc.rowNumbers);
     m_grid->view()->installEventFilter(this);
     m_grid->view()->viewport()->installEventFilter(this);
     outer->addWidget(m_grid, 1);
@@ -66,6 +69,7 @@ LookupDialog::LookupDialog(const LookupSpec& desc, Query& q, QWidget* owner) : Q
         add->setAutoDefault(false);
         connect(add, &QPushButton::clicked, this, [this] { Guarded([&] { onAdd(); }); });
         buttons->addWidget(add);
+        add->setVisible(!desc.addButtonHidden);
     }
     outer->addLayout(buttons);
     connect(pick, &QPushButton::clicked, this, &QDialog::accept);
@@ -103,7 +107,7 @@ void LookupDialog::onShortcut() {
 }
 
 bool LookupDialog::eventFilter(QObject* o, QEvent* e) {
-    if (o == m_grid->view()->viewport() && e->type() == QEvent::MouseButtonDblClick) {
+    if (o == m_grid->view()->viewport() && e->type() == QEvent::MouseButtonDblClick && m_spec.doubleClickPicks) {
         onShortcut();
         return true;
     }
@@ -269,6 +273,24 @@ LookupSpec vehicleSpec() {
     s.guarded = false;
     s.enterPicks = true;
     s.focusGrid = true;
+    s.addButton = true;
+    s.addButtonHidden = true;
+    return s;
+}
+
+LookupSpec driverSpec() {
+    LookupSpec s;
+    s.kind = K::Driver;
+    s.searchLabel = QStringLiteral("输入驾驶员拼音助记符\n或姓名");
+    s.gridName = QStringLiteral("DBGridEh1");
+    s.columns = cols({{"sfxz", "选择"}, {"ygxm", "驾驶员姓名"}, {"jsyzh", "驾驶证号"}, {"fzrq", "发证日期"},
+                      {"yxqx", "有效期限"}, {"zjcx", "准驾车型"}, {"jl", "驾龄"}, {"sjhm", "手机号码"}});
+    s.columns.first().flags = Col::Check | Col::Center;
+    s.columns.first().width = 40;
+    s.rowNumbers = true;
+    s.focusGrid = true;
+    s.doubleClickPicks = false;
+    s.addButton = true;
     return s;
 }
 
@@ -291,6 +313,7 @@ JY_LOOKUP_CTOR(TFormdcpjxx, partSpec)
 JY_LOOKUP_CTOR(TFormdcsqh, applicationSpec)
 JY_LOOKUP_CTOR(TFormdcspxx, productSpec)
 JY_LOOKUP_CTOR(TFormdcclxx, vehicleSpec)
+JY_LOOKUP_CTOR(TFormdcjsyxx, driverSpec)
 
 #undef JY_LOOKUP_CTOR
 
@@ -343,9 +366,18 @@ QDialog* TFormdcgbxx::createAddForm() { return nullptr; }
 void TFormdcgbxx::afterAdd() {}
 QDialog* TFormdcsqh::createAddForm() { return nullptr; }
 void TFormdcsqh::afterAdd() {}
-// The vehicle lookup's 新增 is hidden: vehicles are added in the vehicle archive.
-QDialog* TFormdcclxx::createAddForm() { return nullptr; }
-void TFormdcclxx::afterAdd() {}
+// The vehicle lookup's 新增 is a hidden button; after it the lookup lists the operator's
+// fleet with the new vehicle current.
+QDialog* TFormdcclxx::createAddForm() { return new TFormxzcl(this); }
+void TFormdcclxx::afterAdd() {
+    Lookups::LoadVehicles(m_q, {});
+    toLast(m_q);
+}
+QDialog* TFormdcjsyxx::createAddForm() { return new TFormxzjsy(this); }
+void TFormdcjsyxx::afterAdd() {
+    Lookups::LoadBase(m_q, Lookups::Kind::Driver);
+    toLast(m_q);
+}
 QDialog* TFormdchwxx::createAddForm() { return nullptr; }
 void TFormdchwxx::afterAdd() {}
 QDialog* TFormdcspxx::createAddForm() { return nullptr; }
@@ -379,6 +411,7 @@ LookupDialog* Create(Kind kind, Query& q, QWidget* owner) {
     case Kind::GoodsType: return new TFormdchwxx(q, owner);
     case Kind::Product: return new TFormdcspxx(q, owner);
     case Kind::Vehicle: return new TFormdcclxx(q, owner);
+    case Kind::Driver: return new TFormdcjsyxx(q, owner);
     }
     return nullptr;
 }
@@ -416,6 +449,45 @@ Found SearchFirstPartnerUnit(const QString& text, QWidget* owner, PickedRow* out
     Query q;
     SearchPartnerUnits(q, text);
     return takeOrShow(Kind::PartnerUnit, q, owner, out, false);
+}
+
+std::optional<PickedRow> PickVehicle(const VehicleFilter& filter, QWidget* owner) {
+    Query q;
+    LoadVehicles(q, filter);
+    if (!Show(Kind::Vehicle, q, owner)) return std::nullopt;
+    return PickedRow(q);
+}
+
+QString DriverNamesText(const QStringList& names) {
+    if (names.size() == 1) return names.first();
+    QString text;
+    for (const QString& n : names) text += n + QStringLiteral("|");
+    return text;
+}
+
+std::optional<QString> PickDriverNames(QWidget* owner) {
+    Query q;
+    q.sql(QStringLiteral("select * from cl_jsyb order by ygxm ")).open();
+    // The ticks belong to this dialog alone: another workstation picking at the same time
+    // has its own.
+    LookupDialog* d = Create(Kind::Driver, q, owner);
+    const bool picked = d->exec() == QDialog::Accepted;
+    QStringList names;
+    if (picked)
+        for (int row : d->grid()->checkedRows()) names << Fmt::cell(q.valueAt(row, q.fieldIndex(QStringLiteral("ygxm"))));
+    delete d;
+    if (!picked) return std::nullopt;
+    return DriverNamesText(names);
+}
+
+Found SearchFirstVehicle(const QString& plate, QWidget* owner, PickedRow* out) {
+    Query q;
+    SearchVehicles(q, plate);
+    if (q.isEmpty()) {
+        Prompt::info(QStringLiteral("没有查询到车辆信息，请重输入车牌号！"));
+        return Found::None;
+    }
+    return takeOrShow(Kind::Vehicle, q, owner, out, false);
 }
 
 Found SearchFirstFuelCard(const QString& text, QWidget* owner, PickedRow* out) {

@@ -32,6 +32,10 @@ struct LookupSpec {
     bool closeBox = false;           // keeps the title bar's close box
     bool wheelMovesRow = false;
     bool addButton = false;          // 新增 (BitBtn3)
+    bool addButtonHidden = false;    // ... present but not shown
+    bool doubleClickPicks = true;    // a double click on the grid acts as 选择
+    bool rowNumbers = false;         // serial numbers before the rows
+    QString gridName = QStringLiteral("DBGrid1");
     QString emptySearchMessage;      // shown when 查询 finds nothing
 };
 
@@ -87,6 +91,7 @@ JY_LOOKUP_CLASS(TFormdcsqh)
 JY_LOOKUP_CLASS(TFormdchwxx)
 JY_LOOKUP_CLASS(TFormdcspxx)
 JY_LOOKUP_CLASS(TFormdcclxx)
+JY_LOOKUP_CLASS(TFormdcjsyxx)
 
 #undef JY_LOOKUP_CLASS
 
@@ -113,6 +118,15 @@ bool Show(Kind kind, Query& q, QWidget* owner);
 // The plain protocol: loads the base listing, shows the dialog, returns the picked row.
 std::optional<PickedRow> Pick(Kind kind, QWidget* owner);
 
+// The vehicle lookup over the vehicles a caller offers; the picked row.
+std::optional<PickedRow> PickVehicle(const VehicleFilter& filter, QWidget* owner);
+
+// The driver lookup of the callers that take several drivers: every driver by name, the
+// ticked ones (in the listing's order) as the text of DriverNamesText. Nothing on 返回.
+std::optional<QString> PickDriverNames(QWidget* owner);
+// One driver gives the bare name; two or more each name followed by "|"; none "".
+QString DriverNamesText(const QStringList& names);
+
 // The protocol of the callers that search first.
 enum class Found {
     None,       // no row matched (nothing shown)
@@ -122,6 +136,9 @@ enum class Found {
 };
 // Partner units by name or quick code (anywhere in them). No match: nothing is shown.
 Found SearchFirstPartnerUnit(const QString& text, QWidget* owner, PickedRow* out);
+// Vehicles by the plate anywhere in it, within the operator's fleet. No match:
+// "没有查询到车辆信息，请重输入车牌号！".
+Found SearchFirstVehicle(const QString& plate, QWidget* owner, PickedRow* out);
 // Fuel cards by the beginning of the number. No match: "没有查询到您需要的记录!".
 Found SearchFirstFuelCard(const QString& text, QWidget* owner, PickedRow* out);
 // Products by name, model or quick code; any match opens the dialog. No match:

@@ -25,9 +25,25 @@ void LoadBase(Query& q, Kind kind) {
         q.sql(QStringLiteral("select * from x_hwmcb  order by spmc,xhgg  "));
         break;
     case Kind::Vehicle: q.sql(QStringLiteral("select * from cl_cldab  order by iid ")); break;
+    case Kind::Driver: q.sql(QStringLiteral("select * from cl_jsyb order by iid ")); break;
     }
     q.open();
 }
+
+void LoadVehicles(Query& q, const VehicleFilter& filter) {
+    q.sql(QStringLiteral("select * from cl_cldab where 1=1 "));
+    if (filter.availableOnly) q.add(QStringLiteral(" and Dqzt= :dqzt ")).bind(QStringLiteral("dqzt"), QStringLiteral("可用"));
+    if (filter.affiliatedOnly) q.add(QStringLiteral(" and yyfs<> :t0 ")).bind(QStringLiteral("t0"), QStringLiteral("自营"));
+    if (filter.fleetScope) AppendFleetScope(q);
+    q.add(filter.orderByPlate ? QStringLiteral(" order by cphm ") : QStringLiteral(" order by iid "));
+    q.open();
+}
+
+void SearchVehicles(Query& q, const QString& plate) {
+    BuildSearch(q, SearchOf(Kind::Vehicle), {plate});
+    q.open();
+}
+
 
 namespace {
 
@@ -89,6 +105,7 @@ SearchSpec SearchOf(Kind kind) {
         s.tail = QStringLiteral(" order by cphm ");
         return s;
     }
+    case Kind::Driver: return twoColumns("select * from cl_jsyb where ", "pyzjh", "ygxm", "order by ygxm ");
     }
     return {};
 }

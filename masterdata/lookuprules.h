@@ -17,6 +17,7 @@ enum class Kind {
     GoodsType,    // TFormdchwxx, y_hwmcb
     Product,      // TFormdcspxx, x_hwmcb
     Vehicle,      // TFormdcclxx, cl_cldab
+    Driver,       // TFormdcjsyxx, cl_jsyb
 };
 
 // Loads q with the listing that the callers show (opened).
@@ -24,6 +25,17 @@ void LoadBase(Query& q, Kind kind);
 
 // The dialog's 查询: box 0 is the search text, box 1 the partner-unit type filter.
 Master::SearchSpec SearchOf(Kind kind);
+
+// Which vehicles a caller offers (the base query of its vehicle lookup).
+struct VehicleFilter {
+    bool availableOnly = false;    // only the state "可用"
+    bool fleetScope = true;        // only the operator's fleet (all for "管理所有车队")
+    bool affiliatedOnly = false;   // only vehicles whose operation mode is not "自营"
+    bool orderByPlate = false;     // ordered by plate instead of iid
+};
+void LoadVehicles(Query& q, const VehicleFilter& filter);
+// The dialog's 查询 over vehicles, and the callers that search the plate first.
+void SearchVehicles(Query& q, const QString& plate);
 
 // Search-first loads of the callers (opened).
 void SearchPartnerUnits(Query& q, const QString& text);

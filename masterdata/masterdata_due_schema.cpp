@@ -10,6 +10,10 @@ SchemaModule masterdataDueSchema() {
                                              "Sfcl text(10), sscd text(50))"),
                               QStringLiteral("create index ix_cl_jzdqb_nsrq on cl_jzdqb (Nsrq)")},
                              {}});
+                // The driver's save rewrites and deletes his row by the licence number.
+                m.push_back({QStringLiteral("masterdata.due.0002.cl_jzdqb_jsybh"),
+                             {QStringLiteral("create index ix_cl_jzdqb_jsybh on cl_jzdqb (Jsybh)")},
+                             {}});
                 return m;
             }};
 }

@@ -11,8 +11,10 @@ Migration table(const char* id, std::initializer_list<const char*> statements) {
 
 }  // namespace
 
-// Names that the add forms refuse twice are backed by unique indexes, so two workstations
-// cannot both insert the same name between the check and the insert.
+// The names that the add forms refuse twice but the edit forms accept as renames
+// (departments, partner units, employees, products, guests) lost their unique indexes in
+// 0012: the add forms count and insert in one transaction, one writer of a table at a time.
+// Unit types, goods types and fuel-card numbers keep theirs.
 SchemaModule masterdataListsSchema() {
     return {QStringLiteral("masterdata.lists"), DbTarget::Main, [] {
                 std::vector<Migration> m;
@@ -69,6 +71,13 @@ SchemaModule masterdataListsSchema() {
                                    "Ldbz text(255), Sendxx text(10), Drq datetime, dqzt text(20), sfgb text(2), "
                                    "Ycbz text(255))",
                                    "create index cl_ycsqb_sqdh on cl_ycsqb (sqdh)"}));
+                m.push_back(table("masterdata.lists.0012.renames_allowed",
+                                  {"drop index if exists cl_bmb_bmmc", "create index cl_bmb_bmmc_x on cl_bmb (bmmc)",
+                                   "drop index if exists cl_wldwb_gsmc", "create index cl_wldwb_gsmc_x on cl_wldwb (Gsmc)",
+                                   "drop index if exists cl_ygb_ygxm", "create index cl_ygb_ygxm_x on cl_ygb (Ygxm)",
+                                   "drop index if exists x_hwmcb_spmc_xhgg",
+                                   "create index x_hwmcb_spmc_xhgg_x on x_hwmcb (spmc, xhgg)",
+                                   "drop index if exists cl_gbxxb_xm", "create index cl_gbxxb_xm_x on cl_gbxxb (Xm)"}));
                 return m;
             }};
 }

@@ -2,6 +2,7 @@
 
 #include "core/formats.h"
 #include "core/guard.h"
+#include "core/textlimits.h"
 
 #include <QRegularExpression>
 
@@ -11,8 +12,8 @@ namespace Master {
 
 QString Pattern(const QString& text, Match match) {
     switch (match) {
-    case Match::Prefix: return text + QStringLiteral("%");
-    case Match::Contains: return QStringLiteral("%") + text + QStringLiteral("%");
+    case Match::Prefix: return Dialect::likeLiteral(text) + QStringLiteral("%");
+    case Match::Contains: return QStringLiteral("%") + Dialect::likeLiteral(text) + QStringLiteral("%");
     case Match::Exact: break;
     }
     return text;
@@ -92,6 +93,7 @@ std::optional<Refusal> RunChecks(const QList<Check>& checks, const Texts& texts)
         case Check::Required: failed = text.trimmed().isEmpty(); break;
         case Check::DateTime: failed = !text.trimmed().isEmpty() && !ParseDateTimeText(text); break;
         case Check::Number: failed = !ParseNumberText(text); break;
+        case Check::NotEqual: failed = text == c.value; break;
         }
         if (failed) return Refusal{c.message, c.focus ? c.column : QString()};
     }
@@ -124,32 +126,72 @@ bool HasDuplicate(const RecordSpec& desc, const Texts& texts, qint64 exceptIid) 
     return q.integer(QStringLiteral("expr1001")) > 0;
 }
 
-std::optional<Refusal> InsertRecord(const RecordSpec& desc, const Texts& texts, qint64* newIid) {
+Texts TrimmedKeys(const RecordSpec& desc, const Texts& texts) {
+    QStringList keys = desc.duplicateColumns;
+    for (const Check& c : desc.checks)
+        if (c.type == Check::Required) keys << c.column;
+    Texts out = texts;
+    for (auto it = out.begin(); it != out.end(); ++it)
+        if (keys.contains(it.key(), Qt::CaseInsensitive)) *it = it->trimmed();
+    return out;
+}
+
+std::optional<Refusal> CheckLengths(const RecordSpec& desc, const Texts& texts) {
+    QList<FieldText> fields;
+    for (const Column& c : desc.columns)
+        if (c.kind == Kind::Text) fields << FieldText{c.name, c.label, TextOf(texts, c.name)};
+    QString column;
+    const QString message = TooLongMessage(desc.table, fields, &column);
+    if (message.isEmpty()) return std::nullopt;
+    return Refusal{message, column};
+}
+
+namespace {
+
+// The checks every save runs before it writes; the values to bind come back in *values.
+std::optional<Refusal> checkAll(const RecordSpec& desc, const Texts& texts, QList<QVariant>* values) {
     if (auto r = RunChecks(desc.checks, texts)) return r;
-    const QList<QVariant> values = bindValues(desc, texts);
-    if (HasDuplicate(desc, texts, 0)) return Refusal{desc.duplicateMessage, {}};
+    if (auto r = CheckLengths(desc, texts)) return r;
+    *values = bindValues(desc, texts);
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Refusal> InsertRecord(const RecordSpec& desc, const Texts& typed, qint64* newIid) {
+    const Texts texts = TrimmedKeys(desc, typed);
+    QList<QVariant> values;
+    if (auto r = checkAll(desc, texts, &values)) return r;
     QStringList names, params;
     for (const Column& c : desc.columns) {
         names << c.name;
         params << QStringLiteral(":") + c.name;
+    }
+    Transaction tx;
+    if (!desc.duplicateColumns.isEmpty()) {
+        Database::holdLock(kMainDb, QStringLiteral("insert:") + desc.table);
+        if (HasDuplicate(desc, texts, 0)) return Refusal{desc.duplicateMessage, desc.duplicateFocus};
     }
     Query q;
     q.sql(QStringLiteral("insert into %1(%2) values(%3)").arg(desc.table, names.join(u','), params.join(u',')));
     for (int i = 0; i < desc.columns.size(); ++i) q.bind(desc.columns.at(i).name, values.at(i));
     try {
         const qint64 id = q.insertReturningId();
+        tx.commit();
         if (newIid) *newIid = id;
     } catch (const DbError& e) {
-        if (e.isUniqueViolation() && !desc.duplicateMessage.isEmpty()) return Refusal{desc.duplicateMessage, {}};
+        if (e.isUniqueViolation() && !desc.duplicateMessage.isEmpty())
+            return Refusal{desc.duplicateMessage, desc.duplicateFocus};
         throw;
     }
     return std::nullopt;
 }
 
-std::optional<Refusal> UpdateRecord(const RecordSpec& desc, const Texts& texts, qint64 iid) {
-    if (auto r = RunChecks(desc.checks, texts)) return r;
-    const QList<QVariant> values = bindValues(desc, texts);
-    if (desc.checkDuplicateOnUpdate && HasDuplicate(desc, texts, iid)) return Refusal{desc.duplicateMessage, {}};
+std::optional<Refusal> UpdateRecord(const RecordSpec& desc, const Texts& typed, qint64 iid) {
+    const Texts texts = TrimmedKeys(desc, typed);
+    QList<QVariant> values;
+    if (auto r = checkAll(desc, texts, &values)) return r;
+    if (desc.checkDuplicateOnUpdate && HasDuplicate(desc, texts, iid)) return Refusal{desc.duplicateMessage, desc.duplicateFocus};
     QStringList sets;
     for (const Column& c : desc.columns) sets << QStringLiteral("%1= :%1").arg(c.name);
     Query q;

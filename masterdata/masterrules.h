@@ -21,6 +21,7 @@ enum class Match {
     Exact,     // the text itself
 };
 
+// The typed text as a parameter: for Prefix and Contains its `%` and `_` match themselves.
 QString Pattern(const QString& text, Match match);
 
 // One condition of a list search, appended when its box is not empty (or always).
@@ -54,8 +55,10 @@ enum class Kind {
 };
 
 struct Column {
+    Column(QString n, Kind k = Kind::Text, QString l = {}) : name(std::move(n)), kind(k), label(std::move(l)) {}
     QString name;
     Kind kind = Kind::Text;
+    QString label;   // the field's name in messages (the form fills it from its labels)
 };
 
 // A check of a form's save, in the order the form runs them.
@@ -64,11 +67,13 @@ struct Check {
         Required,   // the text must not be empty
         DateTime,   // an empty text passes; any other must read as a date (and time)
         Number,     // an empty text passes; any other must read as a number ("1.2.3", "-" fail)
+        NotEqual,   // the text must not be `value` (e.g. the fleet that stands for all)
     };
     Type type = Required;
     QString column;
     QString message;
     bool focus = true;  // the field takes the focus after the message
+    QString value{};    // NotEqual: the refused text
 };
 
 struct Refusal {
@@ -83,6 +88,7 @@ struct RecordSpec {
     QList<Check> checks;
     QStringList duplicateColumns;     // rows equal in all of these are refused; empty: no check
     QString duplicateMessage;
+    QString duplicateFocus;           // the field focused after the duplicate message
     bool checkDuplicateOnUpdate = false;  // the count runs on insert only unless set
 };
 
@@ -106,8 +112,16 @@ std::optional<Refusal> RunChecks(const QList<Check>& checks, const Texts& texts)
 // Whether another row (not `exceptIid`) equals the texts in all duplicate columns.
 bool HasDuplicate(const RecordSpec& desc, const Texts& texts, qint64 exceptIid = 0);
 
-// Checks, counts duplicates, inserts. A unique-key violation (another workstation saved the
-// same name meanwhile) is refused with the duplicate message like the count.
+// Names and codes (the columns of the required and duplicate checks) are saved without
+// leading and trailing blanks, and compared so.
+Texts TrimmedKeys(const RecordSpec& desc, const Texts& texts);
+
+// The first text longer than its column takes, refused with the field's name.
+std::optional<Refusal> CheckLengths(const RecordSpec& desc, const Texts& texts);
+
+// Checks, counts duplicates and inserts in one transaction; writers of the same table take
+// their turn for the count and the insert, so two workstations cannot both add one name.
+// A unique-key violation is refused with the duplicate message like the count.
 std::optional<Refusal> InsertRecord(const RecordSpec& desc, const Texts& texts, qint64* newIid = nullptr);
 
 // Checks and updates the row `iid`. A unique-key violation is refused with the duplicate

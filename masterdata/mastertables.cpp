@@ -2,6 +2,7 @@
 
 #include "core/database.h"
 #include "core/rights.h"
+#include "core/textlimits.h"
 
 namespace Tables {
 
@@ -98,7 +99,7 @@ TableDef UnitTypes() {
     d.table = QStringLiteral("cl_wldwlxb");
     d.load = QStringLiteral("select * from cl_wldwlxb order by iid ");
     d.add.table = d.table;
-    d.add.columns = texts({"wldwlx"});
+    d.add.columns = {Column{QStringLiteral("wldwlx"), Kind::Text, QStringLiteral("单位类型")}};
     d.add.checks = {required("wldwlx", "单位类型不能为空！", false)};
     d.add.duplicateColumns = {QStringLiteral("wldwlx")};
     d.add.duplicateMessage = QStringLiteral("存在相同的记录！");
@@ -192,8 +193,15 @@ std::optional<QString> DeleteFleet(qint64 iid, const QString& sscd) {
     return std::nullopt;
 }
 
-std::optional<Refusal> SaveGoodsType(const QString& name, const QString& unit) {
+std::optional<Refusal> SaveGoodsType(const QString& typed, const QString& unit) {
+    const QString name = typed.trimmed();
     if (name.isEmpty()) return Refusal{QStringLiteral("货物类型不能为空！"), QStringLiteral("hwmc")};
+    QString column;
+    const QString tooLong = TooLongMessage(QStringLiteral("y_hwmcb"),
+                                           {{QStringLiteral("hwmc"), QStringLiteral("货物类型"), name},
+                                            {QStringLiteral("dw"), QStringLiteral("单位"), unit}},
+                                           &column);
+    if (!tooLong.isEmpty()) return Refusal{tooLong, column};
     Transaction tx;
     Query q;
     q.sql(QStringLiteral("delete from y_hwmcb where hwmc= :hwmc ")).bind(QStringLiteral("hwmc"), name).exec();
@@ -205,12 +213,16 @@ std::optional<Refusal> SaveGoodsType(const QString& name, const QString& unit) {
     return std::nullopt;
 }
 
-QStringList GoodsTypeUnits() {
+QStringList ColumnTexts(const QString& statement, const QString& column) {
     Query q;
-    q.sql(QStringLiteral("select distinct dw from y_hwmcb order by dw ")).open();
+    q.sql(statement).open();
     QStringList out;
-    for (q.first(); !q.eof(); q.next()) out << q.str(QStringLiteral("dw"));
+    for (q.first(); !q.eof(); q.next()) out << q.str(column);
     return out;
+}
+
+QStringList GoodsTypeUnits() {
+    return ColumnTexts(QStringLiteral("select distinct dw from y_hwmcb order by dw "), QStringLiteral("dw"));
 }
 
 void LoadGoodsTypes(Query& q, const QString& filter) {
@@ -220,11 +232,7 @@ void LoadGoodsTypes(Query& q, const QString& filter) {
 }
 
 QStringList UnitTypeNames() {
-    Query q;
-    q.sql(QStringLiteral("select * from cl_wldwlxb order by iid ")).open();
-    QStringList out;
-    for (q.first(); !q.eof(); q.next()) out << q.str(QStringLiteral("wldwlx"));
-    return out;
+    return ColumnTexts(QStringLiteral("select * from cl_wldwlxb order by iid "), QStringLiteral("wldwlx"));
 }
 
 QStringList FixedUnitTypes() {

@@ -25,6 +25,30 @@ TableDef Employees();      // cl_ygb
 TableDef Products();       // x_hwmcb
 TableDef Parts();          // cl_pjb
 TableDef Guests();         // cl_gbxxb
+TableDef Vehicles();       // cl_cldab (the listing is ListVehicles)
+TableDef Drivers();        // cl_jsyb (the listing is ListDrivers)
+TableDef FuelCards();      // cl_ykxxb
+TableDef TopUps();         // cl_ykczb (box 0 card or unit, boxes 1 and 2 the date range)
+
+// The fleet condition of a list with a fleet box: an operator of one fleet sees his fleet
+// whatever the box says; otherwise the box's fleet unless it is empty or "管理所有车队".
+void ApplyFleetBox(Query& q, const QString& box);
+// The texts of one column over the rows of a statement, in their order.
+QStringList ColumnTexts(const QString& statement, const QString& column);
+// Fleet names of the fleet table, in iid order.
+QStringList FleetNames();
+// "管理所有车队" and the fleets the vehicles carry (the vehicle list's fleet box).
+QStringList VehicleFleetNames();
+
+// The vehicles (drivers) of the operator's fleet, or of all fleets, by iid.
+void ListVehicles(Query& q);
+void ListDrivers(Query& q);
+
+// The advanced search of the vehicle list: its conditions (captions; the last is empty and
+// searches nothing) and the list it gives, within the operator's fleet. False for the
+// empty or an unknown condition (q untouched).
+QStringList AdvancedVehicleConditions();
+bool AdvancedVehicleSearch(Query& q, const QString& condition, const QString& text);
 
 // Deletes a fleet row unless it is the one that stands for every fleet ("管理所有车队");
 // returns the refusal message.

@@ -1,5 +1,6 @@
 #include "masterdata/masterwindows.h"
 
+#include "core/database.h"
 #include "core/datepicker.h"
 #include "core/export.h"
 #include "core/formats.h"
@@ -9,6 +10,7 @@
 #include "core/prompt.h"
 #include "core/rights.h"
 #include "core/session.h"
+#include "core/textlimits.h"
 #include "core/widgetkit.h"
 #include "masterdata/lookupdialogs.h"
 
@@ -25,6 +27,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -35,14 +38,31 @@ MasterListWindow::MasterListWindow(const ListWindowSpec& desc, QWidget* parent) 
     setAttribute(Qt::WA_DeleteOnClose);
     auto* outer = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
+    m_top = top;
     for (const SearchBoxSpec& b : desc.boxes) {
-        auto* label = new QLabel(b.label, this);
-        auto* edit = new QLineEdit(this);
-        edit->setObjectName(b.objectName);
-        edit->setMaximumWidth(160);
-        top->addWidget(label);
-        top->addWidget(edit);
-        m_boxes << edit;
+        QWidget* w = nullptr;
+        if (b.type == SearchBoxSpec::Combo) {
+            auto* c = new QComboBox(this);
+            c->setEditable(b.editable);
+            c->addItems(b.items);
+            c->setCurrentIndex(-1);
+            c->setMaxVisibleItems(25);
+            c->setMinimumWidth(120);
+            w = c;
+        } else {
+            auto* e = new QLineEdit(this);
+            e->setMaximumWidth(160);
+            w = e;
+        }
+        w->setObjectName(b.objectName);
+        m_boxes << w;
+    }
+    for (int i = 0; i < desc.boxes.size(); ++i) {
+        const SearchBoxSpec& b = desc.boxes.at(i);
+        top->addWidget(new QLabel(b.label, this));
+        top->addWidget(m_boxes.at(i));
+        if (b.type == SearchBoxSpec::Date)
+            top->addWidget(AttachDatePicker(box(i), b.pickerName, m_boxes.value(b.pickNext)));
     }
     if (!desc.note.isEmpty()) top->addWidget(new QLabel(desc.note, this));
     struct B {
@@ -51,9 +71,9 @@ MasterListWindow::MasterListWindow(const ListWindowSpec& desc, QWidget* parent) 
         QString caption;
     };
     const B all[] = {{ListWindowSpec::Search, "bSearch", QStringLiteral("查询")},
-                     {ListWindowSpec::Add, "bAdd", QStringLiteral("新增")},
+                     {ListWindowSpec::Add, "bAdd", desc.addCaption},
                      {ListWindowSpec::Edit, "bEdit", QStringLiteral("修改")},
-                     {ListWindowSpec::Delete, "bDelete", QStringLiteral("删除")},
+                     {ListWindowSpec::Delete, "bDelete", desc.deleteCaption},
                      {ListWindowSpec::Export, "bExport", QStringLiteral("导出Excel")},
                      {ListWindowSpec::Close, "bClose", desc.closeCaption}};
     for (const B& b : all) {
@@ -75,6 +95,12 @@ MasterListWindow::MasterListWindow(const ListWindowSpec& desc, QWidget* parent) 
         const CountBar counted = MakeCountBar(this, desc.countLabel, QStringLiteral("sb1"), QStringLiteral("sb1_count"));
         m_status = counted.bar;
         m_count = counted.count;
+        if (!desc.sumField.isEmpty()) {
+            m_status->addWidget(new QLabel(desc.sumLabel, m_status));
+            m_sum = new QLabel(m_status);
+            m_sum->setObjectName(QStringLiteral("sb1_sum"));
+            m_status->addWidget(m_sum, 1);
+        }
         outer->addWidget(m_status);
     }
 
@@ -90,31 +116,55 @@ MasterListWindow::MasterListWindow(const ListWindowSpec& desc, QWidget* parent) 
     if (QPushButton* btn = m_buttons.value(ListWindowSpec::Close)) connect(btn, &QPushButton::clicked, this, &QWidget::close);
     if (desc.storeClickedId)
         connect(m_grid, &DataGrid::rowClicked, this, [](qint64 iid) { SelectedRecordId = iid; });
+    if (desc.doubleClickEdits)
+        connect(m_grid, &DataGrid::doubleClicked, this, [this] { Guarded([&] { onEdit(); }); });
 }
 
 MasterListWindow::~MasterListWindow() = default;
 
+QLineEdit* MasterListWindow::box(int i) const { return qobject_cast<QLineEdit*>(m_boxes.value(i)); }
+QComboBox* MasterListWindow::combo(int i) const { return qobject_cast<QComboBox*>(m_boxes.value(i)); }
+
 QStringList MasterListWindow::boxTexts() const {
     QStringList out;
-    for (QLineEdit* e : m_boxes) out << e->text();
+    for (QWidget* w : m_boxes) out << WidgetText(w);
     return out;
+}
+
+QPushButton* MasterListWindow::addButton(const QString& caption, const QString& objectName) {
+    QPushButton* b = NamedButton(this, objectName, caption);
+    m_top->insertWidget(m_top->count() - 1, b);   // before the stretch
+    return b;
 }
 
 void MasterListWindow::refresh() {
     m_grid->reload();
-    if (m_count) m_count->setText(QString::number(m_list.isOpen() ? m_list.rowCount() : 0));
+    const bool open = m_list.isOpen();
+    if (m_count) m_count->setText(QString::number(open ? m_list.rowCount() : 0));
+    if (m_sum) {
+        double sum = 0;
+        if (open && m_list.fieldIndex(m_spec.sumField) >= 0)
+            for (int r = 0; r < m_list.rowCount(); ++r)
+                sum += m_list.valueAt(r, m_list.fieldIndex(m_spec.sumField)).toDouble();
+        m_sum->setText(Fmt::number(sum));
+    }
 }
 
 QString MasterListWindow::countText() const { return m_count ? m_count->text() : QString(); }
+QString MasterListWindow::sumText() const { return m_sum ? m_sum->text() : QString(); }
 
 void MasterListWindow::loadAll() {
-    if (m_spec.table.load.isEmpty()) {
-        Master::BuildSearch(m_list, m_spec.table.search, boxTexts());
-    } else {
-        m_list.sql(m_spec.table.load);
-    }
     try {
-        m_list.open();
+        if (m_spec.listing) {
+            m_spec.listing(m_list);
+        } else {
+            if (m_spec.table.load.isEmpty()) {
+                Master::BuildSearch(m_list, m_spec.table.search, boxTexts());
+            } else {
+                m_list.sql(m_spec.table.load);
+            }
+            m_list.open();
+        }
     } catch (...) {
         refresh();
         throw;
@@ -130,6 +180,12 @@ void MasterListWindow::runSearch() {
         refresh();
         throw;
     }
+}
+
+void MasterListWindow::loadAllAtLast() {
+    loadAll();
+    m_list.setRow(m_list.rowCount() - 1);
+    m_grid->showQueryRow();
 }
 
 void MasterListWindow::reopenList() {
@@ -268,16 +324,23 @@ private:
 }  // namespace
 
 void AttachPickerButton(QWidget* edit, QPushButton* button) {
+    SetUpPickerButton(button);
     button->hide();
-    button->setAutoDefault(false);
     new PickerWatch(edit, button);
 }
 
 MasterForm::MasterForm(const FormSpec& desc, QWidget* parent) : QDialog(parent), m_spec(desc) {
+    // Messages name a field as its label does.
+    for (Master::Column& c : m_spec.record.columns)
+        for (const FieldSpec& f : desc.fields)
+            if (c.label.isEmpty() && f.column.compare(c.name, Qt::CaseInsensitive) == 0) c.label = f.label;
     setWindowTitle(desc.caption);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     auto* outer = new QVBoxLayout(this);
-    auto* grid = new QGridLayout;
+    m_outer = outer;
+    m_fieldsPanel = new QWidget(this);
+    auto* grid = new QGridLayout(m_fieldsPanel);
+    grid->setContentsMargins(0, 0, 0, 0);
     int slot = 0;
     QList<QCheckBox*> hiddenChecks;
     for (const FieldSpec& f : desc.fields) {
@@ -286,6 +349,7 @@ MasterForm::MasterForm(const FormSpec& desc, QWidget* parent) : QDialog(parent),
         case FieldSpec::Edit: {
             auto* e = new QLineEdit(this);
             if (f.maxLength > 0) e->setMaxLength(f.maxLength);
+            else LimitToColumn(e, desc.record.table, f.column);
             if (f.numeric) InstallNumericFilter(e);
             e->setReadOnly(f.readOnly);
             w = e;
@@ -294,6 +358,7 @@ MasterForm::MasterForm(const FormSpec& desc, QWidget* parent) : QDialog(parent),
         case FieldSpec::Combo: {
             auto* c = new QComboBox(this);
             c->setEditable(f.comboEditable);
+            if (c->lineEdit()) LimitToColumn(c->lineEdit(), desc.record.table, f.column);
             c->addItems(f.items);
             c->setCurrentIndex(-1);
             c->setMaxVisibleItems(20);
@@ -317,20 +382,22 @@ MasterForm::MasterForm(const FormSpec& desc, QWidget* parent) : QDialog(parent),
         ++slot;
         if (f.type != FieldSpec::Check) grid->addWidget(new QLabel(f.label, this), row, col);
         grid->addWidget(w, row, col + 1);
+        auto* extra = new QHBoxLayout;
+        grid->addLayout(extra, row, col + 2);
         if (f.pick != FieldSpec::NoPick) {
             auto* b = new QPushButton(QStringLiteral(">>>"), this);
             b->setObjectName(f.objectName + QStringLiteral("_pick"));
-            b->setFixedWidth(36);
             AttachPickerButton(w, b);
-            grid->addWidget(b, row, col + 2);
+            extra->addWidget(b);
             m_pickButtons.insert(f.column.toLower(), b);
             connect(b, &QPushButton::clicked, this, [this, f, b] {
                 Guarded([&] { onPick(f); });
                 if (f.pick == FieldSpec::Date) b->hide();
             });
         }
+        if (!f.hint.isEmpty()) extra->addWidget(new QLabel(f.hint, this));
     }
-    outer->addLayout(grid);
+    outer->addWidget(m_fieldsPanel);
     auto* buttons = new QHBoxLayout;
     m_buttonRow = buttons;
     buttons->addStretch();
@@ -358,6 +425,20 @@ QPushButton* MasterForm::addButton(const QString& caption, const QString& object
     b->setAutoDefault(false);
     m_buttonRow->addWidget(b);
     return b;
+}
+
+void MasterForm::addSection(QWidget* section) { m_outer->insertWidget(m_outer->count() - 1, section); }
+
+void MasterForm::addPage(const QString& fieldsTitle, const QString& title, QWidget* page) {
+    if (!m_pages) {
+        m_pages = new QTabWidget(this);
+        m_pages->setObjectName(QStringLiteral("PageControl1"));
+        m_outer->removeWidget(m_fieldsPanel);
+        m_fieldsPanel->layout()->setContentsMargins(9, 9, 9, 9);
+        m_pages->addTab(m_fieldsPanel, fieldsTitle);
+        m_outer->insertWidget(0, m_pages);
+    }
+    m_pages->addTab(page, title);
 }
 
 QWidget* MasterForm::field(const QString& column) const { return m_fields.value(column.toLower()); }
@@ -404,16 +485,22 @@ void MasterForm::refuse(const Master::Refusal& r) {
         if (QWidget* w = field(r.column)) w->setFocus();
 }
 
+void MasterForm::writeWith(const Master::Texts&, qint64) {}
+
 bool MasterForm::save() {
     bool written = false;
     Guarded([&] {
         const Master::Texts t = collect();
+        Transaction tx;
+        qint64 iid = m_iid;
         const auto refusal = m_spec.isEdit ? Master::UpdateRecord(m_spec.record, t, m_iid)
-                                           : Master::InsertRecord(m_spec.record, t);
+                                           : Master::InsertRecord(m_spec.record, t, &iid);
         if (refusal) {
             refuse(*refusal);
             return;
         }
+        writeWith(t, iid);
+        tx.commit();
         written = true;
         if (m_afterSave) m_afterSave();
         afterWrite();
@@ -452,6 +539,8 @@ void MasterForm::onPick(const FieldSpec& f) {
         case FieldSpec::Department: kind = Lookups::Kind::Department; break;
         case FieldSpec::Employee: kind = Lookups::Kind::Employee; take = QStringLiteral("ygxm"); break;
         case FieldSpec::PartnerUnit: kind = Lookups::Kind::PartnerUnit; take = QStringLiteral("gsmc"); break;
+        case FieldSpec::Driver: kind = Lookups::Kind::Driver; take = QStringLiteral("ygxm"); break;
+        case FieldSpec::FuelCard: kind = Lookups::Kind::FuelCard; take = QStringLiteral("ykbh"); break;
         default: break;
         }
         if (const auto row = Lookups::Pick(kind, this)) {
@@ -459,7 +548,7 @@ void MasterForm::onPick(const FieldSpec& f) {
             picked = true;
         }
     }
-    if (picked && !f.pickNext.isEmpty())
+    if ((picked || f.pickNextAlways) && !f.pickNext.isEmpty())
         if (QWidget* next = findChild<QWidget*>(f.pickNext)) next->setFocus();
 }
 
@@ -491,6 +580,16 @@ void MasterForm::showEvent(QShowEvent* e) {
     if (m_spec.isEdit || !m_spec.clearOnShow) return;
     clearFields();
     focusFirst();
+}
+
+void ScopeFleetCombo(QComboBox* box, const QStringList& fleets, const QString& shown) {
+    box->clear();
+    box->addItems(fleets);
+    box->setMaxVisibleItems(25);
+    const bool scoped = SessionFleet != kAllFleets;
+    box->setCurrentIndex(-1);
+    SetWidgetText(box, scoped ? SessionFleet : shown);
+    box->setEnabled(!scoped);
 }
 
 FieldSpec Field(const QString& column, const QString& label, const QString& objectName, FieldSpec::Pick pick) {

@@ -23,8 +23,14 @@ class QStatusBar;
 // ---------------------------------------------------------------- list window
 
 struct SearchBoxSpec {
+    enum Type { Edit, Combo, Date };
     QString label;        // may hold "\n" for a two-line label
-    QString objectName;   // Edit1, Edit2
+    QString objectName;   // Edit1, Edit2, ComboBox1
+    Type type = Edit;     // Date: an edit with a ">>>" date picker shown while it has the focus
+    QStringList items{};  // Combo: its fixed items (nothing chosen at first)
+    bool editable = true; // Combo: the text may be typed
+    QString pickerName{}; // Date: the picker button's name
+    int pickNext = -1;    // Date: the box that takes the focus after a pick
 };
 
 struct ListWindowSpec {
@@ -37,10 +43,17 @@ struct ListWindowSpec {
     QList<GridColumn> columns;
     int buttons = Search | Add | Edit | Delete | Export | Close;
     QString closeCaption = QStringLiteral("退出");
+    QString addCaption = QStringLiteral("新增");
+    QString deleteCaption = QStringLiteral("删除");
     QString countLabel = QStringLiteral("记录数：");   // empty: no status bar
     bool storeClickedId = true;      // a grid click stores the row's iid in SelectedRecordId
     bool wheelMovesRow = false;
     bool enforceModifyRight = false; // 修改 and 删除 refuse an operator whose right is "无"
+    bool doubleClickEdits = false;   // a double click on the grid acts as 修改
+    // The first load when it needs more than a fixed statement (the fleet scope); opens q.
+    std::function<void(Query& q)> listing;
+    QString sumField;                // a total of this field over the rows listed, in the status bar
+    QString sumLabel;                // its caption
 };
 
 class MasterListWindow : public QWidget {
@@ -51,7 +64,8 @@ public:
 
     Query& list() { return m_list; }
     DataGrid* grid() const { return m_grid; }
-    QLineEdit* box(int i) const { return m_boxes.value(i); }
+    QLineEdit* box(int i) const;
+    QComboBox* combo(int i) const;
     QStringList boxTexts() const;
     const ListWindowSpec& desc() const { return m_spec; }
 
@@ -61,8 +75,10 @@ public:
     virtual void loadAll();
     void runSearch();    // 查询 with the boxes' texts
     void reopenList();   // the present statement again (the search stays in force)
+    void loadAllAtLast(); // the first load, with the last row current (after a new record)
     void refresh();      // shows the list's rows as they are and writes the count
     QString countText() const;
+    QString sumText() const;
 
     // The buttons' actions (also what tests call).
     void onSearch();
@@ -90,14 +106,18 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
     QPushButton* button(ListWindowSpec::Button b) const { return m_buttons.value(b); }
+    // A further button of the top panel, after the standard ones.
+    QPushButton* addButton(const QString& caption, const QString& objectName);
 
     ListWindowSpec m_spec;
     Query m_list;
     DataGrid* m_grid = nullptr;
-    QList<QLineEdit*> m_boxes;
+    QList<QWidget*> m_boxes;
     QHash<int, QPushButton*> m_buttons;
+    class QHBoxLayout* m_top = nullptr;
     QStatusBar* m_status = nullptr;
     QLabel* m_count = nullptr;
+    QLabel* m_sum = nullptr;
     bool m_loaded = false;
 };
 
@@ -105,7 +125,7 @@ protected:
 
 struct FieldSpec {
     enum Type { Edit, Combo, Check };
-    enum Pick { NoPick, CodeName, Department, Employee, PartnerUnit, Date };
+    enum Pick { NoPick, CodeName, Department, Employee, PartnerUnit, Driver, FuelCard, Date };
 
     QString column;       // the column the field writes (and is filled from)
     QString label;
@@ -115,6 +135,8 @@ struct FieldSpec {
     bool comboEditable = true;
     Pick pick = NoPick;
     QString pickNext;     // object name focused after a pick (empty: none)
+    bool pickNextAlways = false;  // ... also when nothing was picked
+    QString hint;         // a note shown after the field
     bool numeric = false;   // FilterNumericKey
     bool readOnly = false;
     bool hidden = false;    // the hidden 是否停用 check boxes
@@ -161,15 +183,22 @@ public:
 
     // A further button beside 保存 and 返回.
     QPushButton* addButton(const QString& caption, const QString& objectName);
+    // A further part of the form below the fields (for example a picture group).
+    void addSection(QWidget* section);
+    // Puts the fields on a first page `fieldsTitle` and `page` beside it.
+    void addPage(const QString& fieldsTitle, const QString& title, QWidget* page);
 
     // 保存: true when a record was written.
     bool save();
-    void clearFields();
+    virtual void clearFields();
     void focusFirst();
 
 protected:
     // The texts bound for the record's columns; subclasses add values not on the form.
     virtual Master::Texts collect() const;
+    // Runs inside the save's transaction after the record's row `iid` was written: rows
+    // written here stay or go with it. An exception undoes the whole save.
+    virtual void writeWith(const Master::Texts& texts, qint64 iid);
     // After a successful write: add forms clear and focus the name; edit forms say
     // "修改成功！" and close.
     virtual void afterWrite();
@@ -184,6 +213,9 @@ protected:
     QHash<QString, QPushButton*> m_pickButtons; // by lower-case column
     QPushButton* m_save = nullptr;
     QPushButton* m_close = nullptr;
+    class QVBoxLayout* m_outer = nullptr;
+    QWidget* m_fieldsPanel = nullptr;
+    class QTabWidget* m_pages = nullptr;
     class QHBoxLayout* m_buttonRow = nullptr;
     std::function<void()> m_afterSave;
     qint64 m_iid = 0;
@@ -192,6 +224,10 @@ protected:
 // Makes a ">>>" button that shows while `edit` has the focus and hides when the focus goes
 // anywhere but the button, and when the button itself loses the focus.
 void AttachPickerButton(QWidget* edit, QPushButton* button);
+
+// A fleet combo of a form or list: for an operator of one fleet it shows his fleet and is
+// disabled; otherwise it offers `fleets` and shows `shown`.
+void ScopeFleetCombo(QComboBox* box, const QStringList& fleets, const QString& shown);
 
 // Texts of a widget of a form: line edit, combo box text, check box "是"/"否".
 QString WidgetText(const QWidget* w);

@@ -2,6 +2,7 @@
 
 #include "core/guard.h"
 #include "core/prompt.h"
+#include "core/textlimits.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -106,6 +107,7 @@ TFormwlgl::TFormwlgl(QWidget* parent) : QDialog(parent) {
     top->addWidget(new QLabel(QStringLiteral("往来单位类型"), this));
     m_edit = new QLineEdit(this);
     m_edit->setObjectName(QStringLiteral("Edit1"));
+    LimitToColumn(m_edit, QStringLiteral("cl_wldwlxb"), QStringLiteral("wldwlx"));
     top->addWidget(m_edit);
     outer->addLayout(top);
     m_grid = new DataGrid(this, QStringLiteral("DBGrid1"), Columns({{"wldwlx", "单位类型"}}));

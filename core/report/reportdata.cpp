@@ -51,11 +51,11 @@ void ReportDataSet::buildIndex() {
     for (int i = 0; i < fields.size(); ++i) m_fieldIndex.insert(fields[i].toLower(), i);
     m_byKey.clear();
     m_all.clear();
-    for (int i = 0; i < rows.size(); ++i) m_all.append(i);
+    for (int i = 0; i < rows.rowCount(); ++i) m_all.append(i);
     if (master.isEmpty()) return;
     const int k = fieldIndex(detailKey);
     if (k < 0) return;
-    for (int i = 0; i < rows.size(); ++i) m_byKey[keyText(rows[i].at(k))].append(i);
+    for (int i = 0; i < rows.rowCount(); ++i) m_byKey[keyText(rows.value(i, k))].append(i);
 }
 
 const QList<int>& ReportDataSet::rowsFor(const QVariant& masterKeyValue) const {
@@ -79,13 +79,7 @@ ReportDataSet ReportData::fromQuery(const QString& name, const Query& q) {
     ReportDataSet s;
     s.name = name;
     s.fields = q.fieldNames();
-    const int cols = int(s.fields.size());
-    s.rows.reserve(q.rowCount());
-    for (int r = 0; r < q.rowCount(); ++r) {
-        QVector<QVariant> row(cols);
-        for (int c = 0; c < cols; ++c) row[c] = q.valueAt(r, c);
-        s.rows.append(std::move(row));
-    }
+    s.rows = q.rows();
     return s;
 }
 

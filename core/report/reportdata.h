@@ -6,6 +6,8 @@
 #include <QVariant>
 #include <QVector>
 
+#include "core/rowstore.h"
+
 #include <memory>
 
 class Query;
@@ -15,7 +17,7 @@ class Query;
 struct ReportDataSet {
     QString name;
     QStringList fields;               // as the database names them
-    QList<QVector<QVariant>> rows;
+    RowStore rows;                    // shared with the query that read them
     QString master;                   // empty for a top-level data set
     QString detailKey;                // column of this data set
     QString masterKey;                // column of the master data set

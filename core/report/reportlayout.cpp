@@ -272,7 +272,7 @@ private:
         const Resolved r = m_fields.value(&e);
         const int row = currentRow(r.set);
         if (row < 0) return {};
-        return FormatReportValue(r.set->rows.at(row).at(r.column), e.format);
+        return FormatReportValue(r.set->rows.value(row, r.column), e.format);
     }
 
     int currentRow(const ReportDataSet* set) const {
@@ -385,7 +385,7 @@ private:
         if (it == m_sumsBySet.constEnd()) return;
         for (const ReportElement* e : it.value()) {
             double d = 0;
-            if (toNumber(set->rows.at(row).at(m_fields.value(e).column), &d)) m_sums[e] += d;
+            if (toNumber(set->rows.value(row, m_fields.value(e).column), &d)) m_sums[e] += d;
         }
     }
 
@@ -403,7 +403,7 @@ private:
             const int r = rows[i];
             if (groupHeader && m_groupKey.set) {
                 const int keyRow = m_groupKey.set == set ? r : currentRow(m_groupKey.set);
-                const QString key = keyRow < 0 ? QString() : Fmt::cell(m_groupKey.set->rows.at(keyRow).at(m_groupKey.column));
+                const QString key = keyRow < 0 ? QString() : Fmt::cell(m_groupKey.set->rows.value(keyRow, m_groupKey.column));
                 if (previous < 0 || key != lastKey) {
                     if (previous >= 0 && groupFooter) {
                         m_current[set] = previous;
@@ -436,7 +436,7 @@ private:
         if (set->master != masterSet->name)
             fail(band->sourceLine, QStringLiteral("数据集“%1”不是“%2”的明细").arg(band->dataset, masterSet->name));
         const int keyColumn = masterSet->fieldIndex(set->masterKey);
-        const QVariant key = keyColumn < 0 ? QVariant() : masterSet->rows.at(masterRow).at(keyColumn);
+        const QVariant key = keyColumn < 0 ? QVariant() : masterSet->rows.value(masterRow, keyColumn);
         const bool sub = dataType == BandType::SubDetailData;
         const ReportBand* header = m_t.band(sub ? BandType::SubDetailHeader : BandType::DetailHeader);
         const ReportBand* footer = m_t.band(sub ? BandType::SubDetailFooter : BandType::DetailFooter);

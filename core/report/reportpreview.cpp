@@ -19,7 +19,6 @@
 #include <QPrinter>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStandardPaths>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -74,6 +73,13 @@ void ReportPageView::paintEvent(QPaintEvent*) {
     }
     ReportRender::paintPage(p, *m_page, m_pxPerMm);
 }
+
+namespace {
+// The file name an export of the preview suggests: the report's title.
+QString exportName(const ReportTemplate& tpl, const QWidget* w, const QString& extension) {
+    return Prompt::suggestedFileName(tpl.title.isEmpty() ? w->windowTitle() : tpl.title, extension);
+}
+}  // namespace
 
 ReportPreview::ReportPreview(const ReportTemplate& tpl, const ReportData& data, const ReportContext& ctx,
                              QWidget* parent)
@@ -253,8 +259,7 @@ void ReportPreview::printReport() {
 }
 
 void ReportPreview::exportPdf() {
-    const QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString path = Prompt::saveFileName(this, QStringLiteral("导出PDF"), dir, QStringLiteral("PDF 文件 (*.pdf)"));
+    const QString path = Prompt::saveFileName(this, QStringLiteral("导出PDF"), exportName(m_tpl, this, QStringLiteral("pdf")), QStringLiteral("PDF 文件 (*.pdf)"));
     if (path.isEmpty()) return;
     try {
         ReportRender::exportPdf(m_doc, path);
@@ -265,8 +270,7 @@ void ReportPreview::exportPdf() {
 }
 
 void ReportPreview::exportImages() {
-    const QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString path = Prompt::saveFileName(this, QStringLiteral("导出图片"), dir,
+    const QString path = Prompt::saveFileName(this, QStringLiteral("导出图片"), exportName(m_tpl, this, QStringLiteral("png")),
                                               QStringLiteral("PNG 图片 (*.png);;JPEG 图片 (*.jpg *.jpeg)"));
     if (path.isEmpty()) return;
     const QString suffix = QFileInfo(path).suffix().toLower();
@@ -282,8 +286,7 @@ void ReportPreview::exportImages() {
 }
 
 void ReportPreview::exportXls() {
-    const QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    QString path = Prompt::saveFileName(this, QStringLiteral("导出Excel"), dir, QStringLiteral("Excel files (*.xls)"));
+    QString path = Prompt::saveFileName(this, QStringLiteral("导出Excel"), exportName(m_tpl, this, QStringLiteral("xls")), QStringLiteral("Excel files (*.xls)"));
     if (path.trimmed().isEmpty()) return;
     if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".xls");
     try {

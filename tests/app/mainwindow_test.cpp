@@ -185,6 +185,38 @@ TEST_F(MainWindowTest, ChildWindowRules) {
     EXPECT_EQ(ChildWindows::openClasses(), QStringList{"TFormygcx"});
 }
 
+TEST_F(MainWindowTest, AWindowsOwnCloseButtonClosesItsFrame) {
+    w->show();
+    loginAs(QStringLiteral("admin"));
+    int tried = 0;
+    for (const MainMenu& m : MainMenuLayout()) {
+        for (const MainMenuItem& it : m.items) {
+            if (it.modal || it.hidden || !w->isWired(it.name)) continue;
+            w->menuItem(it.name)->trigger();
+            deferredDeletes();
+            QWidget* child = ChildWindows::find(it.window);
+            ASSERT_NE(child, nullptr) << it.name.toStdString();
+            QPushButton* own = nullptr;
+            for (QPushButton* b : child->findChildren<QPushButton*>()) {
+                const QString t = b->text();
+                if (b->isVisible() && (t.contains(QStringLiteral("退出")) || t.contains(QStringLiteral("返回")) ||
+                                       t.contains(QStringLiteral("关闭")))) {
+                    own = b;
+                    break;
+                }
+            }
+            ASSERT_NE(own, nullptr) << it.name.toStdString();
+            QTest::mouseClick(own, Qt::LeftButton);
+            QCoreApplication::processEvents();
+            deferredDeletes();
+            EXPECT_TRUE(w->mdiArea()->subWindowList().isEmpty()) << it.name.toStdString();
+            EXPECT_EQ(ChildWindows::find(it.window), nullptr) << it.name.toStdString();
+            ++tried;
+        }
+    }
+    EXPECT_GT(tried, 5);
+}
+
 TEST_F(MainWindowTest, BoardCommandClosesEndedLeave) {
     w->wireCommand("s_clztt", [] { return new QWidget; });
     loginAs(QStringLiteral("admin"));
@@ -227,6 +259,16 @@ TEST_F(MainWindowTest, LoginTimerShowsTheLoginAndTheAdministratorReachesTheWindo
     EXPECT_EQ(w->statusPanel(3), Fmt::date(QDate::currentDate()));
     EXPECT_TRUE(w->menuItem("s_czygl")->isEnabled());
     EXPECT_EQ(settings().str_tqs, QStringLiteral("7"));
+}
+
+TEST_F(MainWindowTest, LoginTakesTheLookAheadFromTheCompanyRowAndNoneWithoutIt) {
+    loginAs(QStringLiteral("admin"));
+    Query().sql("update cl_sygsmcb set fzr= :f").bind("f", QStringLiteral("30")).exec();
+    w->afterLogin(true);
+    EXPECT_EQ(settings().str_tqs, QStringLiteral("30"));
+    Query().sql("delete from cl_sygsmcb").exec();
+    w->afterLogin(true);
+    EXPECT_EQ(settings().str_tqs, QString());
 }
 
 TEST_F(MainWindowTest, FailedLoginClosesTheWindow) {

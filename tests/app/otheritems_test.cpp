@@ -64,6 +64,14 @@ TEST(OtherItemRules, RequiredFieldsInOrder) {
     EXPECT_EQ(CheckOtherItem(i), "");
 }
 
+TEST_F(OtherItemsTest, TextsLongerThanTheirColumnAreRefused) {
+    OtherItem i = item();
+    i.bzsm = QString(256, u'x');
+    EXPECT_EQ(CheckOtherItem(i), "备注不能超过255个字！");
+    i.bzsm = QString(255, u'x');
+    EXPECT_EQ(CheckOtherItem(i), "");
+}
+
 TEST_F(OtherItemsTest, NewItemWritesItsDueRowOnlyWithADueDate) {
     const QString djh = SaveOtherItem(item());
     EXPECT_TRUE(djh.startsWith("QT")) << djh.toStdString();
@@ -103,7 +111,7 @@ TEST_F(OtherItemsTest, ShownNumberTakenMeanwhileGetsTheNextOne) {
     EXPECT_EQ(rows("x_qtdqb").rowCount(), 2);
 }
 
-TEST_F(OtherItemsTest, EditKeepsIdentityAndHandledFlagUnlessTheDueDateChanges) {
+TEST_F(OtherItemsTest, EditKeepsIdentityAndMakesTheItemUnhandledAgain) {
     const QString djh = SaveOtherItem(item());
     const qint64 iid = rows("x_qttxb").integer("iid");
     const qint64 dueIid = rows("x_qtdqb").integer("iid");
@@ -124,8 +132,9 @@ TEST_F(OtherItemsTest, EditKeepsIdentityAndHandledFlagUnlessTheDueDateChanges) {
     ASSERT_EQ(due.rowCount(), 1);
     EXPECT_EQ(due.integer("iid"), dueIid);
     EXPECT_EQ(due.str("xmmc"), "一级评定");
-    EXPECT_EQ(due.str("sfcl"), "是");  // same due date: still handled
+    EXPECT_EQ(due.str("sfcl"), "否");  // handled before the edit: unhandled again
 
+    Query().sql("update x_qtdqb set sfcl='是'").exec();
     e.dqrq = "2024-06-01";
     SaveOtherItem(e);
     due = rows("x_qtdqb");

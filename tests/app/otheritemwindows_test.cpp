@@ -95,7 +95,7 @@ TEST_F(OtherItemWindowsTest, EditAndDeleteFromTheList) {
     EXPECT_EQ(list->qtcx.str("bzsm"), "新");
     Query due;
     due.sql("select * from x_qtdqb").open();
-    EXPECT_EQ(due.str("sfcl"), "是");
+    EXPECT_EQ(due.str("sfcl"), "否");   // an edited item is unhandled again
 
     Prompt::setNextAnswer(false);
     QTest::mouseClick(list->BitBtn6, Qt::LeftButton);

@@ -66,6 +66,26 @@ TEST_F(CompanyTest, DialogOnAnEmptyTableCreatesTheRowAndSetsTheDays) {
     EXPECT_EQ(again.Edit1->text(), "甘肃捷垣运输");
 }
 
+TEST_F(CompanyTest, LookAheadDaysOutsideWhatTheRemindersUseAreRefused) {
+    SaveCompanyRow({"甘肃捷垣运输", "10"});
+    settings().str_tqs = "10";
+    TFormsygsmc dlg;
+    for (const char* days : {"99999999999", "3651", "2147483648"}) {
+        dlg.Edit2->setText(days);
+        QTest::mouseClick(dlg.BitBtn1, Qt::LeftButton);
+        EXPECT_EQ(Prompt::lastText(), "提前提醒天数必须是0到3650之间的整数！") << days;
+        EXPECT_EQ(LoadCompanyRow().fzr, "10") << days;
+        EXPECT_EQ(settings().str_tqs, "10") << days;
+    }
+    for (const char* days : {"0", "3650"}) {
+        dlg.Edit2->setText(days);
+        QTest::mouseClick(dlg.BitBtn1, Qt::LeftButton);
+        EXPECT_EQ(Prompt::lastText(), "保存成功") << days;
+        EXPECT_EQ(LoadCompanyRow().fzr, days);
+    }
+    EXPECT_EQ(CheckCompanyRow({QString(101, u'x'), "1"}), "单位名称不能超过100个字！");
+}
+
 TEST_F(CompanyTest, ReportHeaderGoesToTheSettingsFile) {
     settings().s_gsmc = "旧名称";
     TFormgssz w;

@@ -59,6 +59,43 @@ TEST_F(DatabaseTest, QueryBindsReadsByNameAndKeepsItsRowOnReopen) {
     EXPECT_EQ(q.str("mc"), hostile);
 }
 
+TEST_F(DatabaseTest, RowsKeepTheirKindsAndOutliveTheQuery) {
+    insert("", 2, QDate(2024, 3, 5));      // empty text, not null
+    insert("YS240305", 3, QVariant());   // plain ASCII text
+    const QString mixed = QStringLiteral("京A·12345 ") + QString(5000, QChar(0x8F66));
+    const qint64 last = insert("京A·12345", 4.25, QVariant());
+    Query().sql("update t_demo set bz = :bz where iid = :iid").bind("bz", mixed).bind("iid", last).exec();
+
+    Query q;
+    q.sql("select mc, je, rq, bz from t_demo order by iid").open();
+    ASSERT_EQ(q.rowCount(), 3);
+    EXPECT_FALSE(q.isNull("mc"));
+    EXPECT_EQ(q.str("mc"), "");
+    EXPECT_TRUE(q.isNull("bz"));
+    EXPECT_EQ(q.value("je").typeId(), QMetaType::Double);
+    EXPECT_EQ(q.value("rq"), QVariant(QDateTime(QDate(2024, 3, 5), QTime(0, 0))));
+    q.next();
+    EXPECT_EQ(q.str("mc"), "YS240305");
+    EXPECT_TRUE(q.isNull("rq"));
+    EXPECT_EQ(q.dateTime("rq"), QDateTime());
+    q.next();
+    EXPECT_EQ(q.str("bz"), mixed);
+    EXPECT_TRUE(q.locate("mc", "YS240305"));
+    EXPECT_EQ(q.row(), 1);
+
+    // Rows handed on (a report's data) stay as they were read.
+    const RowStore kept = q.rows();
+    q.sql("select mc from t_demo where 1 = 0").open();
+    EXPECT_TRUE(q.isEmpty());
+    EXPECT_EQ(kept.value(2, 3).toString(), mixed);
+    EXPECT_EQ(kept.value(0, 1).toDouble(), 2);
+
+    // A parameter binds only where its own name stands, not inside a longer one.
+    q.sql("select mc from t_demo where je > :je2 order by je").bind("je", 100).bind("je2", 2.5).open();
+    ASSERT_EQ(q.rowCount(), 2);
+    EXPECT_EQ(q.str("mc"), "YS240305");
+}
+
 TEST_F(DatabaseTest, LikeIgnoresLetterCaseOnBothDatabases) {
     insert("zs", 0, QVariant());
     insert("Like 'x' lsf", 0, QVariant());

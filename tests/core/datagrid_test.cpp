@@ -78,6 +78,18 @@ TEST_F(GridTest, TitleClicksSortAndTheFooterSumsStay) {
     EXPECT_EQ(g.footerText(2), "0");
 }
 
+TEST_F(GridTest, TextSortOrdersPlainAndChineseTextByCharacter) {
+    addRow("京A010", {}, {}, {}, {}, "");
+    addRow("京A011", {}, {}, {}, {}, "Zz");
+    list.reopen();
+    DataGrid g(nullptr, "DBGrid1", columns());
+    g.setQuery(&list);
+    g.sortBy(5, Qt::AscendingOrder);   // 备注: null, "", "Zz", 255 × 'x', "乙", 200 × 车
+    EXPECT_EQ(shownColumn(g, 0), QStringList({"京A002", "京A010", "京A011", "京A001", "京A000", "京A003"}));
+    g.sortBy(0, Qt::DescendingOrder);
+    EXPECT_EQ(shownColumn(g, 0), QStringList({"京A011", "京A010", "京A003", "京A002", "京A001", "京A000"}));
+}
+
 TEST_F(GridTest, CurrentRowFollowsTheQueryBothWays) {
     DataGrid g(nullptr, "DBGrid1", columns());
     g.setQuery(&list);

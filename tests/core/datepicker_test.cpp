@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -128,4 +129,38 @@ TEST(DatePicker, CallerProtocol) {
     EXPECT_EQ(date->text(), "2009-03-07");
     EXPECT_TRUE(other->hasFocus());
     EXPECT_FALSE(button->isVisible());
+}
+
+TEST(DatePicker, EnterInADialogsDateFieldDoesNotOpenTheCalendar) {
+    // The program's style sheet pads buttons: the caption must still fit.
+    const QString keep = qApp->styleSheet();
+    qApp->setStyleSheet(QStringLiteral("QPushButton { padding: 3px 12px; border: 1px solid #8fb0d8; }"));
+    QDialog dlg;
+    auto* row = new QHBoxLayout(&dlg);
+    auto* date = new QLineEdit(&dlg);
+    auto* other = new QLineEdit(&dlg);
+    row->addWidget(date);
+    QPushButton* button = AttachDatePicker(date, "BitBtn3", other);
+    row->addWidget(button);
+    row->addWidget(other);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    const int otherLeft = other->x();
+
+    int opened = 0;
+    SetDatePickerScript([&](TBrDateForm& f) {
+        ++opened;
+        f.cancelBtn->click();
+    });
+    date->setFocus();
+    ASSERT_TRUE(button->isVisible());
+    QTest::keyClick(date, Qt::Key_Return);
+    QTest::keyClick(date, Qt::Key_Enter);
+    SetDatePickerScript(nullptr);
+    EXPECT_EQ(opened, 0);
+    EXPECT_FALSE(button->isDefault());
+    // Showing the button moves nothing, and its caption is not cut.
+    EXPECT_EQ(other->x(), otherLeft);
+    EXPECT_GE(button->width(), button->sizeHint().width());
+    qApp->setStyleSheet(keep);
 }

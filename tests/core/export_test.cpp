@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -64,6 +65,15 @@ TEST_F(ExportTest, XlsExportWritesTheGridByteForByte) {
     EXPECT_FALSE(fromOne.contains(label(0, 0, "\xB3\xB5\xC5\xC6\xBA\xC5")));
     EXPECT_TRUE(fromOne.contains(label(0, 2, "\xCA\xFD\xC1\xBF")));
     EXPECT_TRUE(fromOne.contains(number(2, 2, 70000)));
+}
+
+TEST_F(ExportTest, SaveDialogSuggestsTheWindowsCaption) {
+    QWidget window;
+    window.setWindowTitle("部门信息管理");
+    auto* g = new DataGrid(&window, "DBGrid1", columns());
+    g->setQuery(&list);
+    ExportGridToXls(g);   // cancelled
+    EXPECT_EQ(QFileInfo(Prompt::lastStartPath()).fileName(), "部门信息管理.xls");
 }
 
 TEST_F(ExportTest, XlsExportStopsQuietlyAndReportsFailures) {

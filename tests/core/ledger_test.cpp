@@ -123,7 +123,7 @@ TEST_F(LedgerTest, DueRowFlagFollowsTheTablesPolicy) {
     };
     const Case cases[] = {
         {"reset on every edit", DueRows::insurance(), "否", "否"},
-        {"reset when the date moves", DueRows::otherItem(), "是", "否"},
+        {"reset when the date moves", DueRows::maintenance(), "是", "否"},
         {"keep", keep, "是", "是"},
     };
     for (const Case& c : cases) {

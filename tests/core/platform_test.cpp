@@ -4,9 +4,13 @@
 #include "core/helpers.h"
 #include "core/prompt.h"
 #include "core/session.h"
+#include "core/style.h"
 #include "core/waitbox.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QFile>
 #include <QLabel>
 #include <QMdiArea>
@@ -35,6 +39,30 @@ TEST(Prompt, ScriptedAnswersAndRecordedTexts) {
     EXPECT_EQ(Prompt::saveFileName(nullptr, "", "", ""), "");
     Prompt::openPath("/tmp");
     EXPECT_EQ(Prompt::openedPaths(), QStringList{"/tmp"});
+}
+
+TEST(Prompt, FileDialogsStartInTheFolderLastUsedWithTheSuggestedName) {
+    Prompt::setScripted(true);
+    Prompt::reset();
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    EXPECT_EQ(Prompt::startPath("部门.xls"), QDir(documents).filePath("部门.xls"));
+    EXPECT_EQ(Prompt::startPath("/srv/x.pdf"), "/srv/x.pdf");   // a full path is kept
+    EXPECT_EQ(Prompt::suggestedFileName(" 打印预览 - 运输单/2 ", "pdf"), "打印预览_-_运输单_2.pdf");
+
+    QTemporaryDir dir;
+    Prompt::setNextFile(dir.filePath("a.xls"));
+    Prompt::saveFileName(nullptr, "", "部门.xls", "");
+    EXPECT_EQ(Prompt::lastStartPath(), QDir(documents).filePath("部门.xls"));
+    Prompt::saveFileName(nullptr, "", "员工.xls", "");   // cancelled: the folder stays
+    EXPECT_EQ(Prompt::lastStartPath(), QDir(dir.path()).filePath("员工.xls"));
+    Prompt::openFileName(nullptr, "", "", "");
+    EXPECT_EQ(Prompt::lastStartPath(), dir.path());
+}
+
+TEST(Style, QtsOwnDialogsAndMenusSpeakChinese) {
+    ASSERT_TRUE(LoadQtChineseTranslation(*qApp)) << "Qt's translations (qt6-translations-l10n) are missing";
+    EXPECT_NE(QCoreApplication::translate("QLineEdit", "&Undo"), "&Undo");
+    EXPECT_NE(QCoreApplication::translate("QFileDialog", "Save As"), "Save As");
 }
 
 TEST(Guarded, ShowsTheErrorAndEndsTheHandler) {

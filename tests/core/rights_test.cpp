@@ -91,8 +91,12 @@ TEST_F(RightsTest, ModifyRightRefusesOnlyNo) {
 
 TEST_F(RightsTest, FleetScopeRestrictsToTheOperatorsFleet) {
     Query q;
+    int plate = 0;
     for (const char* f : {"一车队", "二车队", "一车队"})
-        q.sql(QStringLiteral("insert into cl_cldab (cphm, sscd) values (:c, :s)")).bind("c", QStringLiteral("x")).bind("s", QString::fromUtf8(f)).exec();
+        q.sql(QStringLiteral("insert into cl_cldab (cphm, sscd) values (:c, :s)"))
+            .bind("c", QStringLiteral("x%1").arg(++plate))
+            .bind("s", QString::fromUtf8(f))
+            .exec();
     auto count = [] {
         Query s;
         s.sql(QStringLiteral("select count(*) as expr1000 from cl_cldab where 1=1"));

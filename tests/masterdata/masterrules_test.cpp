@@ -3,6 +3,7 @@
 #include "masterdata/lookuprules.h"
 #include "masterdata/masterrules.h"
 #include "masterdata/mastertables.h"
+#include "support/drive.h"
 #include "support/testenv.h"
 
 using namespace Master;
@@ -21,7 +22,7 @@ protected:
             .exec();
         Query().sql(QStringLiteral("create unique index t_toy_mc on t_toy (mc)")).exec();
         desc.table = QStringLiteral("t_toy");
-        desc.columns = {{QStringLiteral("pyzjh")}, {QStringLiteral("mc")}, {QStringLiteral("tell")},
+        desc.columns = {{QStringLiteral("pyzjh")}, {QStringLiteral("mc"), Kind::Text, QStringLiteral("名称")}, {QStringLiteral("tell")},
                         {QStringLiteral("je"), Kind::Number}, {QStringLiteral("rq"), Kind::DateTime}};
         desc.checks = {{Check::Required, QStringLiteral("mc"), QStringLiteral("名称不能为空！"), true},
                        {Check::Required, QStringLiteral("tell"), QStringLiteral("电话不能为空！"), false},
@@ -77,6 +78,54 @@ TEST_F(ToyRules, SearchAddsOnlyTheFilledBoxesWithTheirPatterns) {
     ASSERT_EQ(q.bindings().size(), 2);
     EXPECT_EQ(q.bindings().at(0).second.toString(), QStringLiteral("zs%"));
     EXPECT_FALSE(q.text().contains(QStringLiteral("tell like")));
+}
+
+TEST_F(ToyRules, TypedWildcardsMatchThemselves) {
+    for (const char* mc : {"5%折", "5折", "a_b", "axb", "c\\d", "cd"}) add(QString(), QString::fromUtf8(mc), QStringLiteral("1"));
+    add(QString(), QStringLiteral("乙"), QStringLiteral("10%"));
+    add(QString(), QStringLiteral("丙"), QStringLiteral("100"));
+    struct Case {
+        QStringList boxes;
+        QStringList expected;
+    } cases[] = {
+        {{"5%", ""}, {"5%折"}},
+        {{"a_", ""}, {"a_b"}},
+        {{"c\\", ""}, {"c\\d"}},
+        {{"", "0%"}, {"乙"}},   // contains
+        {{"", "%"}, {"乙"}},
+    };
+    for (const Case& c : cases) {
+        Query q;
+        BuildSearch(q, search, c.boxes);
+        q.open();
+        EXPECT_EQ(names(q), c.expected) << c.boxes.join(u'|').toStdString();
+    }
+}
+
+TEST_F(ToyRules, LongTextsAreRefusedAndKeysTrimmed) {
+    const QString twenty = QString(20, QChar(0x7532));   // 20 x 甲: the column takes them
+    const qint64 id = add(QString(), twenty, QStringLiteral("1"));
+    ASSERT_GT(id, 0);
+    const QString tooLong = QStringLiteral("乙") + twenty;
+    for (const auto& r : {InsertRecord(desc, {{"mc", tooLong}, {"tell", "1"}}),
+                          UpdateRecord(desc, {{"mc", tooLong}, {"tell", "1"}}, id)}) {
+        ASSERT_TRUE(r.has_value());
+        EXPECT_EQ(r->message, QStringLiteral("名称不能超过20个字！"));
+        EXPECT_EQ(r->column, QStringLiteral("mc"));
+    }
+    auto r = InsertRecord(desc, {{"mc", "1"}, {"tell", QString(21, u'9')}});
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->message, QStringLiteral("tell不能超过20个字！"));
+    // Blanks around a name neither pass the duplicate check nor reach the table.
+    r = InsertRecord(desc, {{"mc", twenty + QStringLiteral(" ")}, {"tell", "1"}});
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->message, QStringLiteral("存在相同名称！"));
+    add(QString(), QStringLiteral(" 乙 "), QStringLiteral(" 2 "));
+    Query q;
+    q.sql(QStringLiteral("select * from t_toy order by iid")).open();
+    EXPECT_EQ(drive::column(q, "mc"), (QStringList{twenty, QStringLiteral("乙")}));
+    q.setRow(1);
+    EXPECT_EQ(q.str("tell"), QStringLiteral("2"));   // a required field is a key too
 }
 
 TEST_F(ToyRules, ChecksRefuseInOrderAndWriteNothing) {

@@ -28,7 +28,9 @@ TEST_F(MenuTest, TheAdministratorOpensEveryMasterListFromTheMenu) {
     } items[] = {{"s_bmmcgl", "TFormbmmc", "编码名称信息"},     {"s_sscdgl", "TFormsscdcx", "所属车队信息管理"},
                  {"s_gbxxsz", "TFormgbcx", "贵宾信息管理"},     {"s_bmxxsz", "TFormgsbmcx", "部门信息管理"},
                  {"s_ygxx", "TFormygcx", "员工查询"},           {"s_wldwxx", "TFormwlcx", "往来单位信息查询"},
-                 {"s_pjxx", "TFormpjcx", "配件信息查询"},       {"N28", "TFormspxxcx", "货品信息管理"}};
+                 {"s_pjxx", "TFormpjcx", "配件信息查询"},       {"N28", "TFormspxxcx", "货品信息管理"},
+                 {"s_cldagl", "TFormcldacx", "车辆档案信息管理"}, {"s_jsyxx", "TFormjsycx", "驾驶员信息管理"},
+                 {"s_ykxx", "TFormykxx", "油卡信息管理"},       {"s_ykcz", "TFormykczcx", "油卡充值查询"}};
     for (const auto& it : items) {
         QAction* a = w->menuItem(QString::fromLatin1(it.item));
         ASSERT_TRUE(a && a->isEnabled()) << it.item;

@@ -33,20 +33,65 @@ TEST_F(TablesTest, GoodsTypeSaveReplacesTheNameInOneStep) {
     EXPECT_EQ(r->message, QStringLiteral("货物类型不能为空！"));
 }
 
-TEST_F(TablesTest, GoodsTypeSaveThatFailsKeepsTheOldRow) {
+TEST_F(TablesTest, GoodsTypeSaveThatIsRefusedKeepsTheOldRow) {
     ASSERT_FALSE(Tables::SaveGoodsType(QStringLiteral("钢材"), QStringLiteral("吨")));
-    // A unit longer than its column makes the insert fail (PostgreSQL checks the length).
-    bool failed = false;
-    try {
-        Tables::SaveGoodsType(QStringLiteral("钢材"), QString(5000, u'x'));
-    } catch (const DbError&) {
-        failed = true;
-    }
-    if (!failed) GTEST_SKIP() << "this backend stores over-long text";
+    // A unit longer than its column is refused on both databases before anything changes.
+    const auto r = Tables::SaveGoodsType(QStringLiteral("钢材"), QString(21, u'x'));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->message, QStringLiteral("单位不能超过20个字！"));
+    // Blanks around the name do not make a second goods type.
+    ASSERT_FALSE(Tables::SaveGoodsType(QStringLiteral(" 钢材 "), QStringLiteral("吨")));
     Query q;
     Tables::LoadGoodsTypes(q, QString());
     ASSERT_EQ(q.rowCount(), 1);
+    EXPECT_EQ(q.str("hwmc"), QStringLiteral("钢材"));
     EXPECT_EQ(q.str("dw"), QStringLiteral("吨"));
+}
+
+TEST_F(TablesTest, EditFormsAcceptARenameOntoATakenNameAddFormsRefuseIt) {
+    struct Case {
+        Tables::TableDef def;
+        Texts extra;   // the other required fields
+    };
+    const Case cases[] = {
+        {Tables::Departments(), {}},
+        {Tables::PartnerUnits(), {}},
+        {Tables::Employees(), {{"Bmmc", "办公室"}}},
+        {Tables::Products(), {{"xhgg", "M8"}}},
+        {Tables::Guests(), {}},
+    };
+    for (const Case& c : cases) {
+        const std::string table = c.def.table.toStdString();
+        auto texts = [&](const QString& name) {
+            Texts t = c.extra;
+            t.insert(c.def.nameColumn, name);
+            return t;
+        };
+        qint64 first = 0, second = 0;
+        ASSERT_FALSE(InsertRecord(c.def.add, texts(QStringLiteral("甲")), &first)) << table;
+        ASSERT_FALSE(InsertRecord(c.def.add, texts(QStringLiteral("乙")), &second)) << table;
+        const auto refused = InsertRecord(c.def.add, texts(QStringLiteral("甲 ")));
+        ASSERT_TRUE(refused) << table;
+        EXPECT_EQ(refused->message, c.def.add.duplicateMessage) << table;
+        EXPECT_FALSE(UpdateRecord(c.def.edit, texts(QStringLiteral("甲")), second)) << table;
+        Query q;
+        q.sql(QStringLiteral("select * from %1 where %2= :n").arg(c.def.table, c.def.nameColumn))
+            .bind("n", QStringLiteral("甲"))
+            .open();
+        EXPECT_EQ(q.rowCount(), 2) << table;
+    }
+}
+
+TEST_F(TablesTest, ALongNameIsRefusedWithTheColumnsLength) {
+    RecordSpec add = Tables::Departments().add;
+    add.columns[1].label = QStringLiteral("部门名称");
+    const auto r = InsertRecord(add, {{"bmmc", QString(101, QChar(0x90e8))}});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->message, QStringLiteral("部门名称不能超过100个字！"));
+    EXPECT_EQ(r->column, QStringLiteral("bmmc"));
+    EXPECT_EQ(count("cl_bmb"), 0);
+    EXPECT_FALSE(InsertRecord(add, {{"bmmc", QString(100, QChar(0x90e8))}}));
+    EXPECT_EQ(count("cl_bmb"), 1);
 }
 
 TEST_F(TablesTest, ProductDuplicateIsNameAndModel) {

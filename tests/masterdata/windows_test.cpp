@@ -256,7 +256,7 @@ TEST_F(WindowsTest, EmployeeAddChecksInOrderAndKeepsTheSex) {
     EXPECT_EQ(q.str("Rzrq"), QString());
 }
 
-TEST_F(WindowsTest, EmployeeRenameOntoAnotherNameIsRefusedWithTheDuplicateMessage) {
+TEST_F(WindowsTest, EmployeeRenameOntoAnotherNameIsAccepted) {
     for (const char* n : {"张三", "李四"})
         Query().sql(QStringLiteral("insert into cl_ygb(Ygxm,Bmmc,bxrq) values(:n,'办公室','2020-01-02')"))
             .bind("n", QString::fromUtf8(n))
@@ -268,14 +268,28 @@ TEST_F(WindowsTest, EmployeeRenameOntoAnotherNameIsRefusedWithTheDuplicateMessag
         EXPECT_EQ(d->findChild<QLineEdit*>("Edit5")->text(), QStringLiteral("2020-01-02"));
         type(d, "Edit1", QStringLiteral("张三"));
         click(d, "BitBtn1");
-        EXPECT_TRUE(d->isVisible());
-        type(d, "Edit1", QStringLiteral("李四四"));
-        click(d, "BitBtn1");
     });
     click(&w, "bEdit");
-    EXPECT_EQ(Prompt::texts(), (QStringList{QStringLiteral("存在相同的员工姓名！"), QStringLiteral("修改成功！")}));
-    EXPECT_EQ(listed(w, "ygxm"), (QStringList{QStringLiteral("张三"), QStringLiteral("李四四")}));
+    EXPECT_EQ(Prompt::texts(), QStringList{QStringLiteral("修改成功！")});
+    EXPECT_EQ(listed(w, "ygxm"), (QStringList{QStringLiteral("张三"), QStringLiteral("张三")}));
     EXPECT_EQ(listed(w, "bxrq").last(), QStringLiteral("2020-01-02"));
+}
+
+TEST_F(WindowsTest, FieldsTakeTheLengthOfTheirColumnAndMessagesNameThem) {
+    TFormxzwldw unit;
+    EXPECT_EQ(unit.findChild<QLineEdit*>("Edit1")->maxLength(), 100);   // Gsmc text(100)
+    EXPECT_EQ(unit.findChild<QLineEdit*>("Edit4")->maxLength(), 20);    // Yzbm text(20)
+    EXPECT_EQ(unit.findChild<QComboBox*>("ComboBox1")->lineEdit()->maxLength(), 50);
+    ToyForm toy(false, nullptr);
+    EXPECT_EQ(toy.findChild<QLineEdit*>("Edit1")->maxLength(), 20);
+    // A text longer than the edit takes (set by code, pasted elsewhere) is refused with the
+    // field's label and nothing is written.
+    toy.setText("tell", QStringLiteral("1"));
+    toy.findChild<QLineEdit*>("Edit1")->setMaxLength(32767);
+    toy.setText("mc", QString(21, u'x'));
+    EXPECT_FALSE(toy.save());
+    EXPECT_EQ(Prompt::lastText(), QStringLiteral("名称不能超过20个字！"));
+    EXPECT_EQ(rowCount("t_toy"), 0);
 }
 
 TEST_F(WindowsTest, UnitTypesReplaceTheFixedTypesAfterTheSettings) {

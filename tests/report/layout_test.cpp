@@ -231,7 +231,12 @@ TEST(ReportLayout, BandsOverPagesAndPageSums) {
     ReportDataSet set;
     set.name = QStringLiteral("data");
     set.fields = {QStringLiteral("je")};
-    for (int i = 1; i <= 30; ++i) set.rows.append({QVariant(i)});
+    RowStore::Builder rows(1);
+    for (int i = 1; i <= 30; ++i) {
+        rows.addInt(i);
+        rows.endRow();
+    }
+    set.rows = rows.finish();
     ReportData data;
     data.add(set);
     const ReportDocument doc = LayoutReport(t, data, ReportContext());

@@ -99,8 +99,7 @@ TEST_F(QueriesTest, TripListFiltersAndSums) {
     EXPECT_THROW(BuildTripList(q, sums, bad), InputError);
 }
 
-// Enabled once typed LIKE text is escaped by the shared pattern builder.
-TEST_F(QueriesTest, DISABLED_TypedWildcardsMatchThemselves) {
+TEST_F(QueriesTest, TypedWildcardsMatchThemselves) {
     drive::exec("update cl_ysb set khmc='100%纯' where djh='YS24030100100003'");
     EXPECT_EQ(list({.khmc = "%"}), QStringLiteral("3 5/500/50"));
     EXPECT_EQ(list({.cphm = "_"}), QStringLiteral(" 0/0/0"));

@@ -1,0 +1,194 @@
+#include "bench/benchkit.h"
+
+#include "core/apppaths.h"
+#include "core/query.h"
+#include "core/settings.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <algorithm>
+#include <malloc.h>
+#include <cstdio>
+#include <limits>
+
+namespace Bench {
+
+namespace {
+
+const QString kAdmin = QStringLiteral("bench_admin");
+
+bool adminExec(const ConnParams& p, const QString& sql) {
+    QSqlDatabase db = QSqlDatabase::contains(kAdmin) ? QSqlDatabase::database(kAdmin)
+                                                     : QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), kAdmin);
+    db.setHostName(p.host);
+    db.setPort(p.port);
+    db.setUserName(p.user);
+    db.setPassword(p.password);
+    db.setDatabaseName(p.database);
+    if (!db.isOpen() && !db.open()) {
+        std::fprintf(stderr, "cannot reach the PostgreSQL server: %s\n", qPrintable(db.lastError().text()));
+        return false;
+    }
+    QSqlQuery q(db);
+    if (!q.exec(sql)) {
+        std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text()));
+        return false;
+    }
+    return true;
+}
+
+long statusKb(const char* key) {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key)) return line.mid(qstrlen(key)).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+void row(const QString& what, const QString& figure, const QString& floor) {
+    std::printf("%s %s %s\n", qPrintable(what.leftJustified(40)), qPrintable(figure), qPrintable(floor));
+}
+
+}  // namespace
+
+Env::Env(bool local) {
+    AppPaths::setProgramFolder(m_home.path());
+    AppPaths::setProgramName(QStringLiteral("jyclgl"));
+    m_settings = std::make_unique<TGlobal>(AppPaths::settingsFile());
+    if (qEnvironmentVariable("JYCLGL_TEST_DB") == QStringLiteral("postgres")) {
+        m_params.kind = DbKind::Postgres;
+        m_params.host = qEnvironmentVariable("JYCLGL_TEST_PG_HOST", QStringLiteral("127.0.0.1"));
+        m_params.port = qEnvironmentVariable("JYCLGL_TEST_PG_PORT", QStringLiteral("5432")).toInt();
+        m_params.user = qEnvironmentVariable("JYCLGL_TEST_PG_USER", QStringLiteral("postgres"));
+        m_params.database = qEnvironmentVariable("JYCLGL_TEST_PG_DB", QStringLiteral("jyclgl"));
+        m_params.schema = QStringLiteral("bench_%1").arg(QCoreApplication::applicationPid());
+        if (!adminExec(m_params, QStringLiteral("create schema %1").arg(m_params.schema))) return;
+        m_settings->str_dbkind = QStringLiteral("postgres");
+    } else {
+        m_params.kind = DbKind::Sqlite;
+        m_params.sqliteFile = m_home.filePath(QStringLiteral("bench.db"));
+    }
+    QString error;
+    if (!Database::open(kMainDb, m_params, &error) || (local && !Database::openLocal(&error))) {
+        std::fprintf(stderr, "cannot open the database: %s\n", qPrintable(error));
+        return;
+    }
+    m_ok = true;
+    std::printf("database: %s\n", qPrintable(edition()));
+}
+
+Env::~Env() {
+    Database::close(kMainDb);
+    Database::close(kLocalDb);
+    if (postgres()) {
+        adminExec(m_params, QStringLiteral("drop schema if exists %1 cascade").arg(m_params.schema));
+        QSqlDatabase::database(kAdmin, false).close();
+        QSqlDatabase::removeDatabase(kAdmin);
+    }
+}
+
+int repeats() {
+    bool ok = false;
+    const int n = qEnvironmentVariableIntValue("BENCH_REPEATS", &ok);
+    return ok && n > 0 ? n : 3;
+}
+
+namespace {
+
+double once(const std::function<void()>& f) {
+    QElapsedTimer t;
+    t.start();
+    f();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+}  // namespace
+
+double bestMs(const std::function<void()>& f) {
+    double best = std::numeric_limits<double>::max();
+    for (int i = 0; i < repeats(); ++i) best = std::min(best, once(f));
+    return best;
+}
+
+Pair bestPair(const std::function<void()>& floor, const std::function<void()>& figure) {
+    Pair p{std::numeric_limits<double>::max(), std::numeric_limits<double>::max()};
+    for (int i = 0; i < repeats(); ++i) {
+        p.floorMs = std::min(p.floorMs, once(floor));
+        p.figureMs = std::min(p.figureMs, once(figure));
+    }
+    return p;
+}
+
+qint64 readWithDriver(const QString& connection, const QString& sql, const QList<QPair<QString, QVariant>>& binds) {
+    const DbKind kind = Database::kind(connection);
+    QSqlQuery q(Database::handle(connection));
+    q.setForwardOnly(true);
+    bool ok;
+    if (binds.isEmpty()) {
+        ok = q.exec(Dialect::statement(sql, kind));
+    } else {
+        ok = q.prepare(Dialect::statement(sql, kind));
+        for (const auto& b : binds) q.bindValue(b.first, Dialect::toDb(b.second, kind));
+        ok = ok && q.exec();
+    }
+    if (!ok) {
+        std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text()));
+        return 0;
+    }
+    const int n = q.record().count();
+    qint64 values = 0;
+    while (q.next())
+        for (int i = 0; i < n; ++i) {
+            const QVariant v = q.value(i);
+            values += v.isValid() ? 1 : 0;
+        }
+    return values;
+}
+
+qint64 valueBytes(const Query& q) {
+    qint64 bytes = 0;
+    const int columns = int(q.fieldNames().size());
+    for (int r = 0; r < q.rowCount(); ++r)
+        for (int c = 0; c < columns; ++c) {
+            const QVariant v = q.valueAt(r, c);
+            if (v.isNull()) continue;
+            bytes += v.typeId() == QMetaType::QString ? 2 * v.toString().size() : 8;
+        }
+    return bytes;
+}
+
+long rssKb() { return statusKb("VmRSS:"); }
+long peakKb() { return statusKb("VmHWM:"); }
+
+void resetPeak() {
+    malloc_trim(0);   // memory freed before is handed back, so that what follows shows
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly)) f.write("5");
+}
+
+void heading(const QString& text) { std::printf("\n== %s\n", qPrintable(text)); }
+
+void time(const QString& what, double ms) { row(what, QStringLiteral("%1 ms").arg(ms, 10, 'f', 1), {}); }
+
+void timeVsFloor(const QString& what, double ms, const QString& floorName, double floorMs) {
+    row(what, QStringLiteral("%1 ms").arg(ms, 10, 'f', 1),
+        QStringLiteral("  %1 %2 ms  ratio %3").arg(floorName.leftJustified(30)).arg(floorMs, 9, 'f', 1)
+            .arg(floorMs > 0 ? ms / floorMs : 0, 5, 'f', 2));
+}
+
+void memory(const QString& what, double kb) { row(what, QStringLiteral("%1 MB").arg(kb / 1024, 10, 'f', 1), {}); }
+
+void memoryVsFloor(const QString& what, double kb, const QString& floorName, double floorKb) {
+    row(what, QStringLiteral("%1 MB").arg(kb / 1024, 10, 'f', 1),
+        QStringLiteral("  %1 %2 MB  ratio %3").arg(floorName.leftJustified(30)).arg(floorKb / 1024, 9, 'f', 1)
+            .arg(floorKb > 0 ? kb / floorKb : 0, 5, 'f', 2));
+}
+
+void note(const QString& what, const QString& text) { row(what, text, {}); }
+
+}  // namespace Bench

@@ -1,0 +1,31 @@
+#pragma once
+#include "core/database.h"
+
+#include <QList>
+#include <QString>
+
+class QLineEdit;
+
+// Texts are held to the declared length of their column (text(n) in the schema) before they
+// reach the database, so that both databases behave alike: SQLite would keep a longer text,
+// PostgreSQL refuse it with its own error.
+
+struct FieldText {
+    QString column;
+    QString label;   // named in the message; the column when empty
+    QString text;
+};
+
+// The number of characters of a text as the database counts them.
+int TextLength(const QString& text);
+
+// "<label>不能超过N个字！" for the first text longer than its column of `table` takes, or an
+// empty text. *column (when given) receives that text's column.
+QString TooLongMessage(const QString& table, const QList<FieldText>& fields, QString* column = nullptr,
+                       const QString& connection = kMainDb);
+
+// Throws InputError with that message.
+void RequireTextsFit(const QString& table, const QList<FieldText>& fields, const QString& connection = kMainDb);
+
+// Gives a line edit the length of its column (no limit when the column declares none).
+void LimitToColumn(QLineEdit* edit, const QString& table, const QString& column, const QString& connection = kMainDb);

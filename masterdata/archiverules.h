@@ -1,0 +1,24 @@
+#pragma once
+#include "core/pictures.h"
+#include "masterdata/masterrules.h"
+
+#include <optional>
+
+// Rules of the vehicle archive and the drivers beyond their rows: pictures and the
+// driving-licence due row. Widget-free.
+namespace Archive {
+
+Pictures::PictureTable VehiclePictures();   // cl_cltpb by cphm
+Pictures::PictureTable DriverPictures();    // cl_jsytpb by jsyzh
+
+// Runs inside a driver's save, after his row was written: a chosen picture replaces his
+// pictures; his licence due row (cl_jzdqb) is written for a new driver and rewritten for
+// an edit (unhandled again when the due date changed). `oldLicence` is the number the row
+// had before an edit, empty for a new driver; his pictures and due row follow a changed
+// number.
+void WriteDriverWith(const Master::Texts& t, const QString& oldLicence, const std::optional<QByteArray>& picture);
+
+// Deletes the driver (by iid) with his pictures and his due row, in one transaction.
+void DeleteDriver(qint64 iid);
+
+}  // namespace Archive

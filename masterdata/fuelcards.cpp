@@ -1,0 +1,100 @@
+#include "masterdata/fuelcards.h"
+
+#include "core/formats.h"
+#include "core/query.h"
+#include "core/session.h"
+
+namespace FuelCards {
+
+namespace {
+
+void insertRow(const QString& connection, const QString& card, const QString& unit, double before, double amount,
+               const QString& remark, const QString& kind) {
+    Query(connection)
+        .sql(QStringLiteral("insert into cl_ykczb(Ykbh,ykdw,Czqje,czje,czhje,Bz,drq,jsr,fkfs)"
+                            " values(:Ykbh,:ykdw,:Czqje,:czje,:czhje,:Bz,:drq,:jsr,:fkfs)"))
+        .bind(QStringLiteral("Ykbh"), card)
+        .bind(QStringLiteral("ykdw"), unit)
+        .bind(QStringLiteral("Czqje"), before)
+        .bind(QStringLiteral("czje"), amount)
+        .bind(QStringLiteral("czhje"), before + amount)
+        .bind(QStringLiteral("Bz"), remark)
+        .bind(QStringLiteral("drq"), QDate::currentDate().startOfDay())
+        .bind(QStringLiteral("jsr"), SessionUserCode)
+        .bind(QStringLiteral("fkfs"), kind)
+        .exec();
+}
+
+Master::Refusal refusal(const char* message, const char* field) {
+    return {QString::fromUtf8(message), QString::fromLatin1(field)};
+}
+
+}  // namespace
+
+void WriteOpeningRow(const QString& card, const QString& unit, double opening, const QString& remark,
+                     const QString& connection) {
+    insertRow(connection, card, unit, 0, opening, remark, QStringLiteral("新卡金额"));
+}
+
+std::optional<Master::Refusal> SaveTopUp(const TopUp& t, double* balance, const QString& connection) {
+    const QString card = t.card.trimmed();
+    const QString amountText = t.amount.trimmed();
+    if (card.isEmpty()) return refusal("油卡编号不能为空！", "Edit1");
+    if (amountText.isEmpty()) return refusal("本次充值金额不能为空！", "Edit4");
+    if (amountText == QLatin1String("0")) return refusal("本次充值金额不能0！", "Edit4");
+    bool ok = false;
+    const double amount = amountText.toDouble(&ok);
+    if (!ok) return refusal("本次充值金额格式不对！", "Edit4");
+    if (!(amount > 0)) return refusal("本次充值金额必须大于0！", "Edit4");
+
+    Transaction tx(connection);
+    Query q(connection);
+    // Touching the card first locks its row until the commit: a second workstation's
+    // top-up of the same card waits here and then reads the balance this one leaves.
+    const int found = q.sql(QStringLiteral("update cl_ykxxb set dqye= dqye where ykbh= :ykbh "))
+                          .bind(QStringLiteral("ykbh"), card)
+                          .exec();
+    if (found == 0) return refusal("没有这张油卡，请重新输入油卡编号！", "Edit1");
+    q.sql(QStringLiteral("select dqye from cl_ykxxb where ykbh= :ykbh ")).bind(QStringLiteral("ykbh"), card).open();
+    const double before = q.num(QStringLiteral("dqye"));
+    q.sql(QStringLiteral("update cl_ykxxb set dqye= coalesce(dqye,0) + :je where ykbh= :ykbh "))
+        .bind(QStringLiteral("je"), amount)
+        .bind(QStringLiteral("ykbh"), card)
+        .exec();
+    insertRow(connection, card, t.unit, before, amount, t.remark, QStringLiteral("充值金额"));
+    tx.commit();
+    if (balance) *balance = before + amount;
+    return std::nullopt;
+}
+
+void DeleteTopUp(qint64 iid) {
+    Transaction tx;
+    Query q;
+    q.sql(QStringLiteral("select Ykbh, czje from cl_ykczb where iid= :iid ")).bind(QStringLiteral("iid"), iid).open();
+    if (q.isEmpty()) return;   // another workstation deleted it meanwhile
+    const QString card = q.str(QStringLiteral("Ykbh"));
+    const double amount = q.num(QStringLiteral("czje"));
+    q.sql(QStringLiteral("update cl_ykxxb set dqye= coalesce(dqye,0) - :je where ykbh= :ykbh "))
+        .bind(QStringLiteral("je"), amount)
+        .bind(QStringLiteral("ykbh"), card)
+        .exec();
+    q.sql(QStringLiteral("delete from cl_ykczb   where iid= :iid ")).bind(QStringLiteral("iid"), iid).exec();
+    tx.commit();
+}
+
+void DeleteCard(qint64 iid) {
+    Transaction tx;
+    Query q;
+    q.sql(QStringLiteral("select ykbh from cl_ykxxb where iid= :iid ")).bind(QStringLiteral("iid"), iid).open();
+    if (q.isEmpty()) return;
+    const QString card = q.str(QStringLiteral("ykbh"));
+    q.sql(QStringLiteral("delete from cl_ykczb where ykbh= :ykbh ")).bind(QStringLiteral("ykbh"), card).exec();
+    q.sql(QStringLiteral("delete from cl_ykxxb where iid= :iid ")).bind(QStringLiteral("iid"), iid).exec();
+    tx.commit();
+}
+
+QString TopUpMessage(double balance) {
+    return QStringLiteral("充值成功\n当前余额为：") + Fmt::number(balance);
+}
+
+}  // namespace FuelCards
