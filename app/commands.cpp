@@ -7,6 +7,7 @@
 #include "core/operators_window.h"
 #include "core/rights_window.h"
 #include "core/support_window.h"
+#include "finance/cashwindows.h"
 #include "masterdata/basicwindows.h"
 #include "masterdata/driverwindows.h"
 #include "masterdata/employeewindows.h"
@@ -41,6 +42,7 @@ const std::vector<WindowOpener>& WindowOpeners() {
         {QStringLiteral("N6"), [] { return new TFormsygsmc; }},
         {QStringLiteral("N29"), [] { return new TFormgssz; }},
         {QStringLiteral("N7"), [] { return new TFormgbtzcx; }},
+        {QStringLiteral("N30"), [] { return new TFormcwszgl; }},
     };
     return table;
 }

@@ -58,6 +58,13 @@ std::optional<Finance::Refusal> Save(Kind kind, const Finance::Texts& fields, co
                                           {Check::Required, QStringLiteral("hkje"), amountMessage, false}},
                                          fields))
         return refusal;
+    const bool receipt = kind == Kind::Receipt;
+    Finance::RequireFit(QStringLiteral("dd_hkb"), fields,
+                        {{QStringLiteral("zy"), QStringLiteral("摘要")},
+                         {QStringLiteral("skfs"), QStringLiteral("结算方式")},
+                         {QStringLiteral("sgdh"), QStringLiteral("手工单据号")},
+                         {QStringLiteral("khmc"), receipt ? QStringLiteral("客户名称") : QStringLiteral("对方名称")},
+                         {QStringLiteral("lxdh"), QStringLiteral("联系电话")}});
     const double amount = Finance::ReadNumber(Field(fields, QStringLiteral("hkje")));
     const QDateTime date = Finance::ReadDateTime(Field(fields, QStringLiteral("djrq")));
     const QString memo = Field(fields, QStringLiteral("zy"));

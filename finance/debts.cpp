@@ -15,14 +15,15 @@ namespace {
 const QString kDebts = QStringLiteral("x_khqkmxb");
 const QString kRepayments = QStringLiteral("x_hkb");
 
-// Locks the debt's row until the transaction ends (a write that changes nothing), so that
-// two workstations changing its repayments take turns. Returns false when there is no debt
-// of that number.
+// Holds the debt's lock until the transaction ends, so that two workstations changing its
+// repayments take turns. Returns false when there is no debt of that number.
 bool lockDebt(const QString& debtNo, const QString& connection) {
-    return Query(connection)
-               .sql(QStringLiteral("update x_khqkmxb set zddh= zddh where zddh= :zddh"))
-               .bind(QStringLiteral("zddh"), debtNo)
-               .exec() > 0;
+    Database::holdLock(connection, kDebts + QLatin1Char(':') + debtNo);
+    Query q(connection);
+    q.sql(QStringLiteral("select count(*) as expr1000 from x_khqkmxb where zddh= :zddh"))
+        .bind(QStringLiteral("zddh"), debtNo)
+        .open();
+    return q.integer(QStringLiteral("expr1000")) > 0;
 }
 
 // yhkje := the sum of the stored repayments, whkje := qkje - yhkje.
@@ -86,6 +87,12 @@ std::optional<Finance::Refusal> SaveDebt(const Finance::Texts& fields, const QSt
         return refusal;
     const double amount = Finance::ReadNumber(Field(fields, QStringLiteral("qkje")));
     if (amount == 0) return Finance::Refusal{QStringLiteral("欠款金额不能为零！"), QString()};
+    Finance::RequireFit(kDebts, fields,
+                        {{QStringLiteral("sddh"), QStringLiteral("手动单号")},
+                         {QStringLiteral("khmc"), QStringLiteral("姓名")},
+                         {QStringLiteral("lxdh"), QStringLiteral("联系电话")},
+                         {QStringLiteral("sfzh"), QStringLiteral("身份证号")},
+                         {QStringLiteral("zy"), QStringLiteral("摘要")}});
     const QDateTime due = Finance::ReadDateTime(Field(fields, QStringLiteral("yghrq")));
     const QDateTime date = Finance::ReadDateTime(Field(fields, QStringLiteral("djrq")), QStringLiteral("登记日期"));
     const QString memo = Field(fields, QStringLiteral("zy"));
@@ -136,6 +143,10 @@ std::optional<Finance::Refusal> SaveRepayment(const Finance::Texts& fields, cons
              {Check::Required, QStringLiteral("khmc"), QStringLiteral("客户名称单号不能为空！"), false}},
             fields))
         return refusal;
+    Finance::RequireFit(kRepayments, fields,
+                        {{QStringLiteral("sddh"), QStringLiteral("手工单号")},
+                         {QStringLiteral("zy"), QStringLiteral("还款摘要")}},
+                        connection);
     const double amount = Finance::ReadNumber(Field(fields, QStringLiteral("hkje")), QStringLiteral("还款金额"));
     const QDateTime date = Finance::ReadDateTime(Field(fields, QStringLiteral("djrq")), QStringLiteral("登记日期"));
     const QString debtNo = Field(fields, QStringLiteral("qkdh"));

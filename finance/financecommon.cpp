@@ -4,6 +4,7 @@
 #include "core/guard.h"
 #include "core/rights.h"
 #include "core/session.h"
+#include "core/textlimits.h"
 
 namespace Finance {
 
@@ -19,6 +20,13 @@ void refuseEmpty(const QString& text, const QString& label) {
 }
 
 }  // namespace
+
+void RequireFit(const QString& table, const Texts& fields, const QList<QPair<QString, QString>>& labels,
+                const QString& connection) {
+    QList<FieldText> texts;
+    for (const auto& [column, label] : labels) texts.append({column, label, Field(fields, column)});
+    RequireTextsFit(table, texts, connection);
+}
 
 double ReadNumber(const QString& text, const QString& label) {
     refuseEmpty(text, label);

@@ -15,6 +15,11 @@ using Master::Texts;
 // The text of a form field, never null: an empty field is stored as the empty text.
 QString Field(const Texts& fields, const QString& column);
 
+// Refuses (InputError "<label>不能超过N个字！") the first text of `fields` longer than its
+// column of `table` takes; `labels` pairs each column checked with its label.
+void RequireFit(const QString& table, const Texts& fields, const QList<QPair<QString, QString>>& labels,
+                const QString& connection = kMainDb);
+
 // A typed amount that must be a number: throws InputError with the text, or, for an empty
 // text, with `label` + "不能为空！".
 double ReadNumber(const QString& text, const QString& label = {});

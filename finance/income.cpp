@@ -60,6 +60,12 @@ std::optional<Finance::Refusal> Update(qint64 iid, const Finance::Texts& fields,
              {Check::DateTime, QStringLiteral("skrq"), QStringLiteral("收款日期格式不对！"), false}},
             fields))
         return refusal;
+    Finance::RequireFit(QStringLiteral("cl_srgl"), fields,
+                        {{QStringLiteral("cphm"), QStringLiteral("车牌号")},
+                         {QStringLiteral("srxm"), QStringLiteral("收入项目")},
+                         {QStringLiteral("fkr"), QStringLiteral("付款人")},
+                         {QStringLiteral("jsr"), QStringLiteral("经手人")},
+                         {QStringLiteral("bz"), QStringLiteral("备注")}});
     const QDateTime date = Finance::ReadDateTime(Field(fields, QStringLiteral("skrq")));
     const double amount = Finance::ReadNumber(Field(fields, QStringLiteral("skje")), QStringLiteral("收款金额"));
     const QString plate = Field(fields, QStringLiteral("cphm"));

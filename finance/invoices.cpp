@@ -44,6 +44,13 @@ std::optional<Finance::Refusal> Save(const Finance::Texts& fields, const QString
                                {Check::Required, QStringLiteral("bhsje"), QStringLiteral("不含税金额不能为空！"), false}},
                               fields))
         return refusal;
+    Finance::RequireFit(QStringLiteral("cl_fpb"), fields,
+                        {{QStringLiteral("fplb"), QStringLiteral("发票类别")},
+                         {QStringLiteral("fplx"), QStringLiteral("发票类型")},
+                         {QStringLiteral("dwmc"), QStringLiteral("单位名称")},
+                         {QStringLiteral("fpdm"), QStringLiteral("发票代码")},
+                         {QStringLiteral("fphm"), QStringLiteral("发票号码")},
+                         {QStringLiteral("bzsm"), QStringLiteral("备注说明")}});
     auto numberOr0 = [&](const char* column) {
         const QString text = Field(fields, QString::fromLatin1(column));
         return text.trimmed().isEmpty() ? 0.0 : Finance::ReadNumber(text);

@@ -56,6 +56,14 @@ TEST_F(CashbookTest, SaveRefusesMissingFieldsAndUnreadableValuesWritingNothing) 
         }
         EXPECT_EQ(inputError, c.message.isEmpty()) << c.amount.toStdString();
     }
+    // Texts longer than their columns are refused on both databases alike.
+    try {
+        Cashbook::Save(Cashbook::Kind::Receipt,
+                       {{"zy", QString(256, QChar(0x8fd0))}, {"hkje", "1"}, {"djrq", "2024-03-01"}}, NewFinanceNo());
+        ADD_FAILURE();
+    } catch (const InputError& e) {
+        EXPECT_EQ(e.message, "摘要不能超过255个字！");
+    }
     EXPECT_EQ(rowCount("dd_hkb"), 0);
     EXPECT_EQ(rowCount("dd_fzb"), 0);
     EXPECT_EQ(rowCount("x_zyb"), 0);
