@@ -88,7 +88,7 @@ public:
         QPushButton* exportXls = nullptr;
         QPushButton* close = nullptr;
         DataGrid* grid = nullptr;
-        Query list;
+        Query list{kMainDb};
     };
     Tab& tab(Cashbook::Kind kind) { return kind == Cashbook::Kind::Receipt ? m_receipts : m_payments; }
     QTabWidget* pages() const { return PageControl1; }
