@@ -142,7 +142,7 @@ MasterListWindow::MasterListWindow(const ListWindowSpec& desc, QWidget* parent) 
     }
 }
 
-MasterListWindow::~MasterListWindow() = default;
+MasterListWindow::~MasterListWindow() { DataGrid::detachQueries(this); }
 
 void MasterListWindow::buildBoxes(QHBoxLayout* row) {
     for (const SearchBoxSpec& b : m_spec.boxes) {
