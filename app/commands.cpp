@@ -2,11 +2,11 @@
 
 #include "app/otheritemwindows.h"
 #include "app/reminderscreen.h"
-#include "core/company_windows.h"
-#include "core/notice_windows.h"
-#include "core/operators_window.h"
-#include "core/rights_window.h"
-#include "core/support_window.h"
+#include "system/company_windows.h"
+#include "system/notice_windows.h"
+#include "system/operators_window.h"
+#include "system/rights_window.h"
+#include "system/support_window.h"
 #include "finance/cashwindows.h"
 #include "masterdata/basicwindows.h"
 #include "masterdata/driverwindows.h"
@@ -17,6 +17,8 @@
 #include "masterdata/partnerwindows.h"
 #include "masterdata/partwindows.h"
 #include "masterdata/vehiclewindows.h"
+#include "records/accidentwindows.h"
+#include "records/recordwindows.h"
 
 // One line per built window. Whether it is a child window or a modal dialog, whether the
 // vehicle status board stays open, and the window's class name come from the menu layout.
@@ -43,6 +45,11 @@ const std::vector<WindowOpener>& WindowOpeners() {
         {QStringLiteral("N29"), [] { return new TFormgssz; }},
         {QStringLiteral("N7"), [] { return new TFormgbtzcx; }},
         {QStringLiteral("N30"), [] { return new TFormcwszgl; }},
+        {QStringLiteral("s_gfgl"), [] { return new TFormgfglcx; }},
+        {QStringLiteral("s_wzjl"), [] { return new TFormwzjlcx; }},
+        {QStringLiteral("s_sgjl"), [] { return new TFormsgcx; }},
+        {QStringLiteral("s_njjl"), [] { return new TFormnjcx; }},
+        {QStringLiteral("s_bxjl"), [] { return new TFormbxcx; }},
     };
     return table;
 }
