@@ -17,6 +17,7 @@
 #include "masterdata/partnerwindows.h"
 #include "masterdata/partwindows.h"
 #include "masterdata/vehiclewindows.h"
+#include "transport/tripwindow.h"
 
 // One line per built window. Whether it is a child window or a modal dialog, whether the
 // vehicle status board stays open, and the window's class name come from the menu layout.
@@ -43,6 +44,8 @@ const std::vector<WindowOpener>& WindowOpeners() {
         {QStringLiteral("N29"), [] { return new TFormgssz; }},
         {QStringLiteral("N7"), [] { return new TFormgbtzcx; }},
         {QStringLiteral("N30"), [] { return new TFormcwszgl; }},
+        {QStringLiteral("N22"), [] { return new TFormclysgl; }},
+        {QStringLiteral("s_jsyccmxcx"), [] { return new TFormclysgl; }},
     };
     return table;
 }
