@@ -19,6 +19,8 @@
 #include "masterdata/partnerwindows.h"
 #include "masterdata/partwindows.h"
 #include "masterdata/vehiclewindows.h"
+#include "records/accidentwindows.h"
+#include "records/recordwindows.h"
 
 // One line per built window. Whether it is a child window or a modal dialog, whether the
 // vehicle status board stays open, and the window's class name come from the menu layout.
@@ -51,6 +53,11 @@ const std::vector<WindowOpener>& WindowOpeners() {
         {QStringLiteral("N13"), [] { return new TFormqktj; }},
         {QStringLiteral("s_clsrcx"), [] { return new TFormsrtj; }},
         {QStringLiteral("s_cllrtj"), [] { return new TFormsrlrtj; }},
+        {QStringLiteral("s_gfgl"), [] { return new TFormgfglcx; }},
+        {QStringLiteral("s_wzjl"), [] { return new TFormwzjlcx; }},
+        {QStringLiteral("s_sgjl"), [] { return new TFormsgcx; }},
+        {QStringLiteral("s_njjl"), [] { return new TFormnjcx; }},
+        {QStringLiteral("s_bxjl"), [] { return new TFormbxcx; }},
     };
     return table;
 }

@@ -185,7 +185,7 @@ void TFormqkdj::fillFrom(const Query& debt) {
     setText(QStringLiteral("djh"), debt.str(kDebtNo));
 }
 
-std::optional<Master::Refusal> TFormqkdj::write(const Master::Texts& texts) {
+std::optional<Master::Refusal> TFormqkdj::writeRecord(const Master::Texts& texts, qint64*) {
     const auto iid = editing() ? std::optional<qint64>(rowId()) : std::nullopt;
     return Debts::SaveDebt(texts, text(QStringLiteral("djh")), iid);
 }
@@ -210,7 +210,7 @@ void TFormxzhk::showDebt(const Query& debt) {
     preset(QStringLiteral("yhkje"), Debts::HasRepayments(debt.str(kDebtNo)) ? Fmt::number(repaid) : QString());
 }
 
-std::optional<Master::Refusal> TFormxzhk::write(const Master::Texts& texts) {
+std::optional<Master::Refusal> TFormxzhk::writeRecord(const Master::Texts& texts, qint64*) {
     return Debts::SaveRepayment(texts, text(QStringLiteral("djh")));
 }
 

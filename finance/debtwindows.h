@@ -16,7 +16,7 @@ public:
     void fillFrom(const Query& debt);
 
 protected:
-    std::optional<Master::Refusal> write(const Master::Texts& texts) override;
+    std::optional<Master::Refusal> writeRecord(const Master::Texts& texts, qint64* iid) override;
     void afterWrite() override;
 };
 
@@ -31,7 +31,7 @@ public:
     void showDebt(const Query& debt);
 
 protected:
-    std::optional<Master::Refusal> write(const Master::Texts& texts) override;
+    std::optional<Master::Refusal> writeRecord(const Master::Texts& texts, qint64* iid) override;
     void afterWrite() override;
 };
 

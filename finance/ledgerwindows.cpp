@@ -222,7 +222,7 @@ void TFormxzfp::recompute() {
     m_recomputing = false;
 }
 
-std::optional<Master::Refusal> TFormxzfp::write(const Master::Texts& texts) {
+std::optional<Master::Refusal> TFormxzfp::writeRecord(const Master::Texts& texts, qint64*) {
     Invoices::Saved outcome = Invoices::Saved::Added;
     const auto iid = editing() ? std::optional<qint64>(rowId()) : std::nullopt;
     auto refusal = Invoices::Save(texts, edjh->text(), iid, &outcome);
@@ -249,7 +249,7 @@ TFormfpgl::TFormfpgl(QWidget* parent) : MasterListWindow(invoiceList(), parent) 
 
 TFormxgsr::TFormxgsr(QWidget* owner) : MasterForm(incomeEditForm(), owner) { setObjectName(QStringLiteral("TFormxgsr")); }
 
-std::optional<Master::Refusal> TFormxgsr::write(const Master::Texts& texts) {
+std::optional<Master::Refusal> TFormxgsr::writeRecord(const Master::Texts& texts, qint64*) {
     return Income::Update(rowId(), texts, &m_ledger);
 }
 

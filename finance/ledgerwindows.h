@@ -26,7 +26,7 @@ public:
     QPushButton* BitBtn3;   // 重填
 
 protected:
-    std::optional<Master::Refusal> write(const Master::Texts& texts) override;
+    std::optional<Master::Refusal> writeRecord(const Master::Texts& texts, qint64* iid) override;
     void afterWrite() override;
 
 private:
@@ -49,7 +49,7 @@ public:
     explicit TFormxgsr(QWidget* owner = nullptr);
 
 protected:
-    std::optional<Master::Refusal> write(const Master::Texts& texts) override;
+    std::optional<Master::Refusal> writeRecord(const Master::Texts& texts, qint64* iid) override;
     void afterWrite() override;
 
 private:

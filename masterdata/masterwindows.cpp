@@ -366,13 +366,15 @@ void MasterListWindow::reopenList() {
     refresh();
 }
 
-void MasterListWindow::reloadTable() {
-    if (m_spec.table.reload.isEmpty()) {
+void MasterListWindow::reloadTable(bool edit) {
+    const Master::SearchSpec& reload =
+        edit && !m_spec.table.editReload.isEmpty() ? m_spec.table.editReload : m_spec.table.reload;
+    if (reload.isEmpty()) {
         loadAll();
         return;
     }
     try {
-        Master::BuildSearch(m_list, m_spec.table.reload, {});
+        Master::BuildSearch(m_list, reload, {});
         m_list.open();
     } catch (...) {
         m_list.close();
@@ -391,7 +393,7 @@ void MasterListWindow::reloadAfterSave(bool edit) {
     } else if (edit && m_spec.table.reload.isEmpty()) {
         reopenList();
     } else {
-        reloadTable();
+        reloadTable(edit);
     }
 }
 
@@ -444,7 +446,7 @@ void MasterListWindow::afterEdit() {
         runSearch();
         return;
     case ListWindowSpec::AfterEdit::ReloadThenLocate:
-        reloadTable();
+        reloadTable(true);
         break;
     case ListWindowSpec::AfterEdit::Locate:
         break;
@@ -767,13 +769,12 @@ void MasterForm::refuse(const Master::Refusal& r) {
 
 void MasterForm::writeWith(const Master::Texts&, qint64) {}
 
-std::optional<Master::Refusal> MasterForm::write(const Master::Texts& t) {
+std::optional<Master::Refusal> MasterForm::writeRecord(const Master::Texts& t, qint64* iid) {
     Transaction tx;
-    qint64 iid = m_iid;
     const auto refusal = editing() ? Master::UpdateRecord(m_spec.record, t, m_iid)
-                                   : Master::InsertRecord(m_spec.record, t, &iid);
+                                   : Master::InsertRecord(m_spec.record, t, iid);
     if (refusal) return refusal;
-    writeWith(t, iid);
+    writeWith(t, *iid);
     tx.commit();
     return std::nullopt;
 }
@@ -782,7 +783,8 @@ bool MasterForm::save() {
     bool written = false;
     Guarded([&] {
         const Master::Texts t = collect();
-        if (const auto refusal = write(t)) {
+        qint64 iid = m_iid;
+        if (const auto refusal = writeRecord(t, &iid)) {
             refuse(*refusal);
             return;
         }
