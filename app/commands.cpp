@@ -21,6 +21,7 @@
 #include "masterdata/vehiclewindows.h"
 #include "records/accidentwindows.h"
 #include "records/recordwindows.h"
+#include "transport/tripwindow.h"
 
 // One line per built window. Whether it is a child window or a modal dialog, whether the
 // vehicle status board stays open, and the window's class name come from the menu layout.
@@ -58,6 +59,8 @@ const std::vector<WindowOpener>& WindowOpeners() {
         {QStringLiteral("s_sgjl"), [] { return new TFormsgcx; }},
         {QStringLiteral("s_njjl"), [] { return new TFormnjcx; }},
         {QStringLiteral("s_bxjl"), [] { return new TFormbxcx; }},
+        {QStringLiteral("N22"), [] { return new TFormclysgl; }},
+        {QStringLiteral("s_jsyccmxcx"), [] { return new TFormclysgl; }},
     };
     return table;
 }
