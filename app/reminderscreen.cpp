@@ -260,5 +260,3 @@ void ShowDueReminders(TFormmain*) {
         w->setObjectName(n.name);
     });
 }
-
-TFormdqts::~TFormdqts() { DataGrid::detachQueries(this); }

@@ -35,6 +35,24 @@ struct SortKey {
 
 }  // namespace
 
+// The query a grid shows. A window's queries are usually its members, destroyed before Qt
+// deletes the window's grids: once the query is gone this reads as no query.
+class QueryRef {
+public:
+    QueryRef& operator=(Query* q) {
+        m_q = q;
+        m_alive = q ? q->lifetime() : std::weak_ptr<const char>();
+        return *this;
+    }
+    Query* get() const { return m_q && !m_alive.expired() ? m_q : nullptr; }
+    operator Query*() const { return get(); }
+    Query* operator->() const { return get(); }
+
+private:
+    Query* m_q = nullptr;
+    std::weak_ptr<const char> m_alive;
+};
+
 // The rows of the query in the order shown, with the sort, the sums and the ticks.
 class GridModel : public QAbstractTableModel {
 public:
@@ -43,7 +61,7 @@ public:
     using QAbstractTableModel::endResetModel;
 
     QList<GridColumn> columns;
-    Query* query = nullptr;
+    QueryRef query;
     std::vector<int> order;   // shown row -> query row
     std::vector<int> pos;     // query row -> shown row
     QList<SortKey> sort;
@@ -353,13 +371,6 @@ void DataGrid::setQuery(Query* query) {
 
 Query* DataGrid::query() const { return m_model->query; }
 
-void DataGrid::detachQueries(QWidget* window) {
-    for (DataGrid* g : window->findChildren<DataGrid*>()) {
-        g->m_model->beginResetModel();
-        g->m_model->query = nullptr;
-        g->m_model->endResetModel();
-    }
-}
 
 void DataGrid::reload() {
     m_syncing = true;

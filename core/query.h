@@ -9,6 +9,8 @@
 #include <QVariant>
 #include <QVector>
 
+#include <memory>
+
 class QSqlQuery;
 
 // One statement of the data module: statement text with named parameters (":name"),
@@ -64,6 +66,10 @@ public:
     QDate date(const QString& field) const;
     bool isNull(const QString& field) const { return value(field).isNull(); }
 
+    // Expires when this query is destroyed (a grid showing it may outlive it). A copy of a
+    // query has its own.
+    std::weak_ptr<const char> lifetime() const { return m_alive.token; }
+
     QString text() const { return m_text; }
     QString connection() const { return m_conn; }
     const QList<QPair<QString, QVariant>>& bindings() const { return m_binds; }
@@ -81,4 +87,10 @@ private:
     int m_row = -1;
     int m_affected = 0;
     bool m_open = false;
+    struct Alive {
+        std::shared_ptr<const char> token = std::make_shared<const char>(0);
+        Alive() = default;
+        Alive(const Alive&) : Alive() {}
+        Alive& operator=(const Alive&) { return *this; }
+    } m_alive;
 };

@@ -348,5 +348,3 @@ void TFormcwszgl::onDelete(Tab& t) {
 }
 
 void TFormcwszgl::onExport(Tab& t) { ExportGridEhToXls(t.grid); }
-
-TFormcwszgl::~TFormcwszgl() { DataGrid::detachQueries(this); }

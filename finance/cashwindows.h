@@ -78,7 +78,6 @@ class TFormcwszgl : public QWidget {
     Q_OBJECT
 public:
     explicit TFormcwszgl(QWidget* parent = nullptr);
-    ~TFormcwszgl() override;
 
     struct Tab {
         Cashbook::Kind kind;

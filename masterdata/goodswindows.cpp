@@ -205,5 +205,3 @@ Master::Texts TFormxgspxx::collect() const {
     t.insert(QStringLiteral("pyzjh"), PinyinInitials(text(QStringLiteral("spmc"))));
     return t;
 }
-
-TFormhwmcgl::~TFormhwmcgl() { DataGrid::detachQueries(this); }

@@ -158,7 +158,7 @@ MasterListWindow::MasterListWindow(const ListWindowSpec& desc, QWidget* parent) 
     }
 }
 
-MasterListWindow::~MasterListWindow() { DataGrid::detachQueries(this); }
+MasterListWindow::~MasterListWindow() = default;
 
 QList<ButtonSpec> BitBtnNames(int buttons, int first, const QString& closeCaption) {
     QList<ButtonSpec> out;

@@ -153,5 +153,3 @@ void TFormwlgl::onDelete() {
     Master::DeleteRow(QStringLiteral("cl_wldwlxb"), m_q.integer(QStringLiteral("iid")));
     reload();
 }
-
-TFormwlgl::~TFormwlgl() { DataGrid::detachQueries(this); }

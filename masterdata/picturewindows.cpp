@@ -209,5 +209,3 @@ TFormjsytp::TFormjsytp(const QString& licence, const QString& driverName, QWidge
           licence, parent) {
     setObjectName(QStringLiteral("TFormjsytp"));
 }
-
-PictureListDialog::~PictureListDialog() { DataGrid::detachQueries(this); }

@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <memory>
+
 namespace {
 
 QStringList shownColumn(DataGrid& g, int column) {
@@ -35,6 +37,22 @@ TEST_F(GridTest, ShowsCellsInTheProgramsFormats) {
     const int align = g.view()->model()->index(0, 2).data(Qt::TextAlignmentRole).toInt();
     EXPECT_TRUE(align & Qt::AlignRight);   // numbers align right
     EXPECT_TRUE(g.view()->model()->index(0, 0).data(Qt::TextAlignmentRole).toInt() & Qt::AlignLeft);
+}
+
+// A window's queries are members, gone before Qt deletes its grids: the grid must not read them then.
+TEST_F(GridTest, AGridThatOutlivesItsQueryShowsNothing) {
+    DataGrid g(nullptr, "DBGrid1", columns());
+    g.resize(700, 300);
+    g.show();
+    {
+        auto q = std::make_unique<Query>(list);   // a copy is a query of its own
+        g.setQuery(q.get());
+        ASSERT_EQ(g.rowCount(), 4);
+    }
+    EXPECT_EQ(g.view()->model()->rowCount(), 0);
+    EXPECT_FALSE(g.view()->model()->index(0, 0).data().isValid());
+    g.setQuery(&list);
+    EXPECT_EQ(g.rowCount(), 4);
 }
 
 TEST_F(GridTest, TitleClicksSortAndTheFooterSumsStay) {
