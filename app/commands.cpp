@@ -21,6 +21,7 @@
 #include "records/expensewindows.h"
 #include "records/leavewindows.h"
 #include "records/recordwindows.h"
+#include "transport/tripwindow.h"
 
 // One line per built window. Whether it is a child window or a modal dialog, whether the
 // vehicle status board stays open, and the window's class name come from the menu layout.
@@ -56,6 +57,8 @@ const std::vector<WindowOpener>& WindowOpeners() {
         {QStringLiteral("s_bsjcx"), [] { return new TFormbsjtj; }},
         {QStringLiteral("s_clfyhztj"), [] { return new TFormfyhzcx; }},
         {QStringLiteral("N21"), [] { return new TFormclfymx; }},
+        {QStringLiteral("N22"), [] { return new TFormclysgl; }},
+        {QStringLiteral("s_jsyccmxcx"), [] { return new TFormclysgl; }},
     };
     return table;
 }
