@@ -117,8 +117,8 @@ TEST_F(MainWindowTest, MenuRightsFollowTheRightsRowsAndWiredWindows) {
         EXPECT_FALSE(fresh.menuItem("N15")->isEnabled());
         w = std::make_unique<TFormmain>();
     }
-    // The administrator holds every right; only built windows are enabled (a hidden item
-    // cannot be reached and holds no right).
+    // The administrator holds every right; only built windows are enabled (hidden items,
+    // built or not, cannot be reached).
     loginAs(QStringLiteral("admin"));
     QStringList built;
     for (const MainMenu& m : MainMenuLayout())
