@@ -63,6 +63,10 @@ public:
     explicit TFormxzzc(QWidget* owner) : CashEntryDialog(Cashbook::Kind::Payment, owner) {}
 };
 
+// Looks a partner unit up by the name field's text (name or quick code, anywhere): one match
+// is taken, several are offered in the lookup. The name (and the phone) take the unit's.
+bool PickPartnerUnit(QLineEdit* name, QLineEdit* phone, QWidget* owner);
+
 // Creates the dialog of `kind` owned by `owner`, prepares it, shows it modally with
 // `afterSave` as the reload of each save, and frees it.
 void RunCashEntryDialog(Cashbook::Kind kind, QWidget* owner, std::function<void()> afterSave);
