@@ -95,9 +95,7 @@ QList<Master::DeleteStep> OtherItemDeleteOrder() {
 }
 
 QString CheckOtherItem(const OtherItem& item) {
-    const Master::RecordSpec spec = OtherItemRecord();
-    auto refusal = Master::RunChecks(spec.checks, textsOf(item));
-    if (!refusal) refusal = Master::CheckLengths(spec, textsOf(item));
+    const auto refusal = Master::CheckRecord(OtherItemRecord(), textsOf(item));
     return refusal ? refusal->message : QString();
 }
 

@@ -120,13 +120,18 @@ std::optional<Refusal> CheckLengths(const RecordSpec& desc, const Texts& texts) 
     return Refusal{message, column};
 }
 
+std::optional<Refusal> CheckRecord(const RecordSpec& desc, const Texts& texts) {
+    const Texts trimmed = TrimmedKeys(desc, texts);
+    if (auto r = RunChecks(desc.checks, trimmed)) return r;
+    return CheckLengths(desc, trimmed);
+}
+
 namespace {
 
 // The checks every save runs before it writes; the values to bind come back in *values
 // (every number and date converted before the first statement runs).
 std::optional<Refusal> checkAll(const RecordSpec& desc, const Texts& texts, Values* values) {
-    if (auto r = RunChecks(desc.checks, texts)) return r;
-    if (auto r = CheckLengths(desc, texts)) return r;
+    if (auto r = CheckRecord(desc, texts)) return r;
     *values = bindValues(desc, texts);
     return std::nullopt;
 }

@@ -152,6 +152,10 @@ Texts TrimmedKeys(const RecordSpec& desc, const Texts& texts);
 // The first text longer than its column takes, refused with the field's name.
 std::optional<Refusal> CheckLengths(const RecordSpec& desc, const Texts& texts);
 
+// What a save refuses before it writes: the checks in order, then the lengths, over the
+// texts with their names and codes trimmed.
+std::optional<Refusal> CheckRecord(const RecordSpec& desc, const Texts& texts);
+
 // Checks, counts duplicates and inserts; writers of the same table take their turn for the
 // count and the insert, so two workstations cannot both add one name. A unique-key
 // violation is refused with the duplicate message like the count.

@@ -1,10 +1,6 @@
 #pragma once
-#include "core/query.h"
+#include "masterdata/masterwindows.h"
 
-#include <QDialog>
-#include <QWidget>
-
-class DataGrid;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -13,8 +9,8 @@ class QPushButton;
 class TFormgbtzcx;
 
 // "新增通知" (editing false) and "修改通知" (editing true): title, text and sender of one
-// notice.
-class NoticeDialog : public QDialog {
+// notice (the record kit's form). The edit form is filled from the list's current row.
+class NoticeDialog : public MasterForm {
     Q_OBJECT
 public:
     NoticeDialog(TFormgbtzcx* list, bool editing);
@@ -23,12 +19,6 @@ public:
     QComboBox* ComboBox1;    // 发件人
     QPushButton* BitBtn1;    // 保存
     QPushButton* BitBtn2;    // 取消
-    void save();
-
-private:
-    TFormgbtzcx* m_list;
-    bool m_editing;
-    qint64 m_iid = 0;
 };
 
 class TFormxztz : public NoticeDialog {
@@ -43,8 +33,8 @@ public:
     explicit TFormxgtz(TFormgbtzcx* list) : NoticeDialog(list, true) {}
 };
 
-// "通知查询": the broadcast notices.
-class TFormgbtzcx : public QWidget {
+// "通知查询": the broadcast notices (the record kit's list).
+class TFormgbtzcx : public MasterListWindow {
     Q_OBJECT
 public:
     explicit TFormgbtzcx(QWidget* parent = nullptr);
@@ -62,14 +52,8 @@ public:
     QPushButton* BitBtn7;  // 退出
     QLabel* countLabel;    // the status bar's number of notices
     DataGrid* DBGrid1;
-    Query qgbtzcx;
+    Query& qgbtzcx;
 
-    void runQuery();
-    void addNotice();
-    void editNotice();
-    void deleteNotice();
-    void exportList();
+    // 清空: every notice, after a question.
     void clearAll();
-    // Queries again with the current statement and shows the count.
-    void refresh();
 };

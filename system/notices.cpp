@@ -1,9 +1,7 @@
 #include "system/notices.h"
 
-#include "core/formats.h"
-#include "core/guard.h"
+#include "core/inputerror.h"
 #include "core/query.h"
-#include "core/textlimits.h"
 
 #include <QDateTime>
 
@@ -15,41 +13,60 @@ QDateTime nowToTheSecond() {
     return QDateTime(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second()));
 }
 
-Query& bindNotice(Query& q, const Notice& n) {
-    const QDateTime now = nowToTheSecond();
-    return q.bind(QStringLiteral("gbnr"), n.text)
-        .bind(QStringLiteral("drq"), now.date())
-        .bind(QStringLiteral("rq"), now)
-        .bind(QStringLiteral("fjr"), n.sender)
-        .bind(QStringLiteral("bz1"), n.title)
-        .bind(QStringLiteral("bz2"), QString(""))
-        .bind(QStringLiteral("bz3"), QString(""));
+Master::Texts textsOf(const Notice& n) {
+    return {{QStringLiteral("bz1"), n.title}, {QStringLiteral("gbnr"), n.text}, {QStringLiteral("fjr"), n.sender}};
+}
+
+void refuseWith(const std::optional<Master::Refusal>& refusal) {
+    if (refusal) throw InputError{refusal->message};
 }
 
 }  // namespace
 
+Master::RecordSpec NoticeRecord() {
+    using Master::Check;
+    Master::RecordSpec r;
+    r.table = QStringLiteral("cl_gbb");
+    r.columns = {{QStringLiteral("bz1"), Master::Kind::Text, QStringLiteral("通知标题")},
+                 {QStringLiteral("gbnr"), Master::Kind::Text, QStringLiteral("通知内容")},
+                 {QStringLiteral("fjr"), Master::Kind::Text, QStringLiteral("发件人")}};
+    r.checks = {{Check::Required, QStringLiteral("bz1"), QStringLiteral("标题不能为空！")},
+                {Check::Required, QStringLiteral("gbnr"), QStringLiteral("通知内容不能为空！")},
+                {Check::Required, QStringLiteral("fjr"), QStringLiteral("发件人不能为空！")}};
+    r.computed = {{QStringLiteral("drq"), [] { return QVariant(nowToTheSecond().date()); }},
+                  {QStringLiteral("rq"), [] { return QVariant(nowToTheSecond()); }},
+                  {QStringLiteral("bz2"), [] { return QVariant(QString("")); }},
+                  {QStringLiteral("bz3"), [] { return QVariant(QString("")); }}};
+    return r;
+}
+
+Search::Spec NoticeSearch() {
+    Search::Spec s;
+    s.head = QStringLiteral("select * from cl_gbb where 1=1 ");
+    Search::Piece title;
+    title.box = 0;
+    title.condition = QStringLiteral(" and bz1 like :bz1 ");
+    title.params = {QStringLiteral("bz1")};
+    title.match = Search::Match::Contains;
+    title.always = true;
+    Search::Piece sender;
+    sender.box = 3;
+    sender.condition = QStringLiteral(" and fjr= :fjr ");
+    sender.params = {QStringLiteral("fjr")};
+    sender.bind = Search::Bind::Text;
+    s.pieces = {title, Search::DateFrom(1, QStringLiteral("drq")), Search::DateTo(2, QStringLiteral("drq")), sender};
+    s.tail = QStringLiteral(" order by iid ");
+    return s;
+}
+
 QString CheckNotice(const Notice& n) {
-    if (n.title.isEmpty()) return QStringLiteral("标题不能为空！");
-    if (n.text.isEmpty()) return QStringLiteral("通知内容不能为空！");
-    if (n.sender.isEmpty()) return QStringLiteral("发件人不能为空！");
-    return TooLongMessage(QStringLiteral("cl_gbb"), {{QStringLiteral("bz1"), QStringLiteral("通知标题"), n.title},
-                                                    {QStringLiteral("fjr"), QStringLiteral("发件人"), n.sender}});
+    const auto refusal = Master::CheckRecord(NoticeRecord(), textsOf(n));
+    return refusal ? refusal->message : QString();
 }
 
-void AddNotice(const Notice& n) {
-    Query q;
-    q.sql(QStringLiteral("insert into cl_gbb(gbnr,drq,rq,fjr,bz1,bz2,bz3)"
-                         " values(:gbnr,:drq,:rq,:fjr,:bz1,:bz2,:bz3)"));
-    bindNotice(q, n).exec();
-}
+void AddNotice(const Notice& n) { refuseWith(Master::InsertRecord(NoticeRecord(), textsOf(n))); }
 
-void UpdateNotice(qint64 iid, const Notice& n) {
-    Query q;
-    q.sql(QStringLiteral("update cl_gbb set gbnr= :gbnr,drq= :drq,rq= :rq,fjr= :fjr,bz1= :bz1,bz2= :bz2,bz3= :bz3"
-                         " where iid= :iid "));
-    bindNotice(q, n).bind(QStringLiteral("iid"), iid);
-    if (q.exec() == 0) throw DbError(QStringLiteral("该通知已被删除，无法修改！"));
-}
+void UpdateNotice(qint64 iid, const Notice& n) { refuseWith(Master::UpdateRecord(NoticeRecord(), textsOf(n), iid)); }
 
 void DeleteNotice(qint64 iid) {
     Query().sql(QStringLiteral("delete from cl_gbb where iid= :iid ")).bind(QStringLiteral("iid"), iid).exec();
@@ -60,12 +77,7 @@ void DeleteAllNotices() { Query().sql(QStringLiteral("delete from cl_gbb")).exec
 void OpenAllNotices(Query& q) { q.sql(QStringLiteral("select * from cl_gbb  order by iid ")).open(); }
 
 void OpenNotices(Query& q, const NoticeFilter& f) {
-    q.sql(QStringLiteral("select * from cl_gbb where bz1 like :bz1 "))
-        .bind(QStringLiteral("bz1"), QStringLiteral("%") + Dialect::likeLiteral(f.title) + QStringLiteral("%"));
-    if (!f.from.isEmpty()) q.add(QStringLiteral(" and drq>= :rq0 ")).bind(QStringLiteral("rq0"), Fmt::requireDate(f.from));
-    if (!f.to.isEmpty()) q.add(QStringLiteral(" and drq<= :rq1 ")).bind(QStringLiteral("rq1"), Fmt::requireDate(f.to));
-    if (!f.sender.isEmpty()) q.add(QStringLiteral(" and fjr= :fjr ")).bind(QStringLiteral("fjr"), f.sender);
-    q.add(QStringLiteral(" order by iid "));
+    Search::Build(q, NoticeSearch(), {f.title, f.from, f.to, f.sender});
     q.open();
 }
 

@@ -1,4 +1,6 @@
 #pragma once
+#include "masterdata/masterrules.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -38,3 +40,10 @@ void OpenNotices(Query& q, const NoticeFilter& f);
 
 // The employee names offered as senders.
 QStringList NoticeSenders();
+
+// The row the notice forms write (bz1, gbnr, fjr): the checks in the order of CheckNotice,
+// and the date and time of the save in drq and rq.
+Master::RecordSpec NoticeRecord();
+// The search of the notice list over the boxes title (anywhere in it), date from, date to
+// and sender (exact); the same as OpenNotices.
+Search::Spec NoticeSearch();
