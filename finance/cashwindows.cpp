@@ -348,3 +348,5 @@ void TFormcwszgl::onDelete(Tab& t) {
 }
 
 void TFormcwszgl::onExport(Tab& t) { ExportGridEhToXls(t.grid); }
+
+TFormcwszgl::~TFormcwszgl() { DataGrid::detachQueries(this); }

@@ -78,6 +78,7 @@ class TFormcwszgl : public QWidget {
     Q_OBJECT
 public:
     explicit TFormcwszgl(QWidget* parent = nullptr);
+    ~TFormcwszgl() override;
 
     struct Tab {
         Cashbook::Kind kind;
@@ -92,7 +93,7 @@ public:
         QPushButton* exportXls = nullptr;
         QPushButton* close = nullptr;
         DataGrid* grid = nullptr;
-        Query list;
+        Query list{kMainDb};
     };
     Tab& tab(Cashbook::Kind kind) { return kind == Cashbook::Kind::Receipt ? m_receipts : m_payments; }
     QTabWidget* pages() const { return PageControl1; }

@@ -158,7 +158,7 @@ MasterListWindow::MasterListWindow(const ListWindowSpec& desc, QWidget* parent) 
     }
 }
 
-MasterListWindow::~MasterListWindow() = default;
+MasterListWindow::~MasterListWindow() { DataGrid::detachQueries(this); }
 
 QList<ButtonSpec> BitBtnNames(int buttons, int first, const QString& closeCaption) {
     QList<ButtonSpec> out;
