@@ -215,51 +215,41 @@ Statement Builder::run() {
 QVariant number(const std::optional<double>& v) { return v ? QVariant(*v) : QVariant(QMetaType(QMetaType::Double)); }
 QVariant dateOrNull(const QDateTime& t) { return t.isValid() ? QVariant(t) : QVariant(QMetaType(QMetaType::QDateTime)); }
 
-// The lines and the summary of one statement into the work tables (inside the caller's
-// transaction).
-void writeWork(const Statement& s) {
-    const QDateTime p0 = startOf(s.summary.ksrq), p1 = startOf(s.summary.jsrq);
-    for (const Line& l : s.lines) {
-        InsertRow(kLines,
-                  {{QStringLiteral("khbh"), s.summary.khmc},
-                   {QStringLiteral("khmc"), s.summary.khmc},
-                   {QStringLiteral("drq"), dateOrNull(l.drq)},
-                   {QStringLiteral("strdrq"), l.strdrq},
-                   {QStringLiteral("djh"), l.djh},
-                   {QStringLiteral("spmc"), l.spmc},
-                   {QStringLiteral("xhgg"), l.xhgg},
-                   {QStringLiteral("dw"), QString()},
-                   {QStringLiteral("je"), number(l.je)},
-                   {QStringLiteral("yfkje"), number(l.yfkje)},
-                   {QStringLiteral("qkje"), number(l.qkje)},
-                   {QStringLiteral("ye"), number(l.ye)},
-                   {QStringLiteral("bzsm"), l.bzsm},
-                   {QStringLiteral("ksrq"), p0},
-                   {QStringLiteral("jsrq"), p1},
-                   {QStringLiteral("pxdrq"), dateOrNull(l.sortDate)}},
-                  kLocalDb);
+// The lines and the summaries of statements into the work tables (inside the caller's
+// transaction), each statement prepared once.
+class WorkWriter {
+public:
+    WorkWriter()
+        : m_lines(kLines,
+                  {QStringLiteral("khbh"), QStringLiteral("khmc"), QStringLiteral("drq"), QStringLiteral("strdrq"),
+                   QStringLiteral("djh"), QStringLiteral("spmc"), QStringLiteral("xhgg"), QStringLiteral("dw"),
+                   QStringLiteral("je"), QStringLiteral("yfkje"), QStringLiteral("qkje"), QStringLiteral("ye"),
+                   QStringLiteral("bzsm"), QStringLiteral("ksrq"), QStringLiteral("jsrq"), QStringLiteral("pxdrq")},
+                  kLocalDb),
+          m_summaries(kSummaries,
+                      {QStringLiteral("khbh"), QStringLiteral("khmc"), QStringLiteral("lxr"), QStringLiteral("lxdh"),
+                       QStringLiteral("czhm"), QStringLiteral("ksrq"), QStringLiteral("jsrq"), QStringLiteral("sqje"),
+                       QStringLiteral("bqxsje"), QStringLiteral("bqfkje"), QStringLiteral("bqjyje"), QStringLiteral("dzrq"),
+                       QStringLiteral("zdr"), QStringLiteral("zdjh"), QStringLiteral("bzsm"), QStringLiteral("sqye"),
+                       QStringLiteral("ye")},
+                      kLocalDb),
+          m_today(startOf(QDate::currentDate())) {}
+
+    void write(const Statement& s) {
+        const Summary& m = s.summary;
+        const QDateTime p0 = startOf(m.ksrq), p1 = startOf(m.jsrq);
+        for (const Line& l : s.lines)
+            m_lines.insert({m.khmc, m.khmc, dateOrNull(l.drq), l.strdrq, l.djh, l.spmc, l.xhgg, QString(), number(l.je),
+                            number(l.yfkje), number(l.qkje), number(l.ye), l.bzsm, p0, p1, dateOrNull(l.sortDate)});
+        m_summaries.insert({m.khmc, m.khmc, m.lxr, m.lxdh, QString(), p0, p1, m.sqje, m.bqxsje, m.bqfkje, m.bqjyje,
+                            m_today, SessionUserName, QString(), QString(), number(m.sqye), number(m.ye)});
     }
-    const Summary& m = s.summary;
-    InsertRow(kSummaries,
-              {{QStringLiteral("khbh"), m.khmc},
-               {QStringLiteral("khmc"), m.khmc},
-               {QStringLiteral("lxr"), m.lxr},
-               {QStringLiteral("lxdh"), m.lxdh},
-               {QStringLiteral("czhm"), QString()},
-               {QStringLiteral("ksrq"), p0},
-               {QStringLiteral("jsrq"), p1},
-               {QStringLiteral("sqje"), m.sqje},
-               {QStringLiteral("bqxsje"), m.bqxsje},
-               {QStringLiteral("bqfkje"), m.bqfkje},
-               {QStringLiteral("bqjyje"), m.bqjyje},
-               {QStringLiteral("dzrq"), startOf(QDate::currentDate())},
-               {QStringLiteral("zdr"), SessionUserName},
-               {QStringLiteral("zdjh"), QString()},
-               {QStringLiteral("bzsm"), QString()},
-               {QStringLiteral("sqye"), number(m.sqye)},
-               {QStringLiteral("ye"), number(m.ye)}},
-              kLocalDb);
-}
+
+private:
+    RowInserter m_lines;
+    RowInserter m_summaries;
+    QDateTime m_today;
+};
 
 void clearWork() {
     Query(kLocalDb).sql(QStringLiteral("delete from x_cwmxb")).exec();
@@ -392,7 +382,7 @@ Statement BuildOne(const QString& customer, const QDate& from, const QDate& to) 
     const Statement s = Compute(ReadInput(customer, from, to));
     Transaction tx(kLocalDb);
     clearWork();
-    writeWork(s);
+    WorkWriter().write(s);
     tx.commit();
     return s;
 }
@@ -401,10 +391,13 @@ int BuildAll(const QDate& from, const QDate& to) {
     const std::vector<Input> inputs = ReadAllInputs(from, to);
     Transaction tx(kLocalDb);
     clearWork();
-    for (const Input& in : inputs) {
-        Statement s = Compute(in);
-        s.summary = AllCustomersSummary(s, in);
-        writeWork(s);
+    {
+        WorkWriter writer;
+        for (const Input& in : inputs) {
+            Statement s = Compute(in);
+            s.summary = AllCustomersSummary(s, in);
+            writer.write(s);
+        }
     }
     tx.commit();
     return int(inputs.size());

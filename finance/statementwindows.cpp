@@ -160,6 +160,8 @@ TFormcwskgl::TFormcwskgl(QWidget* parent) : QWidget(parent), qcwhzbd(kLocalDb), 
     });
 }
 
+TFormcwskgl::~TFormcwskgl() { DataGrid::detachQueries(this); }
+
 QWidget* TFormcwskgl::buildOneTab() {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("TabSheet1"));

@@ -29,6 +29,7 @@ class TFormcwskgl : public QWidget {
     Q_OBJECT
 public:
     explicit TFormcwskgl(QWidget* parent = nullptr);
+    ~TFormcwskgl() override;
 
     QTabWidget* PageControl1;
     // one customer
