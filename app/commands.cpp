@@ -10,6 +10,7 @@
 #include "finance/cashwindows.h"
 #include "finance/debtwindows.h"
 #include "finance/ledgerwindows.h"
+#include "finance/statementwindows.h"
 #include "masterdata/basicwindows.h"
 #include "masterdata/driverwindows.h"
 #include "masterdata/employeewindows.h"
@@ -50,6 +51,7 @@ const std::vector<WindowOpener>& WindowOpeners() {
         {QStringLiteral("N29"), [] { return new TFormgssz; }},
         {QStringLiteral("N7"), [] { return new TFormgbtzcx; }},
         {QStringLiteral("N30"), [] { return new TFormcwszgl; }},
+        {QStringLiteral("N31"), [] { return new TFormcwskgl; }},
         {QStringLiteral("N32"), [] { return new TFormfpgl; }},
         {QStringLiteral("s_srgl"), [] { return new TFormsrcx; }},
         {QStringLiteral("N12"), [] { return new TFormkhqkcx; }},

@@ -28,4 +28,5 @@ void RegisterAllSchemas() {
     Schema::addModule(transportSchema());
     Schema::addModule(transportLocalSchema());
     Schema::addModule(financeSchema());
+    Schema::addModule(financeLocalSchema());
 }

@@ -93,6 +93,12 @@ public:
         switch (role) {
         case Qt::DisplayRole:
             if (c.flags & Col::Check) return {};
+            if (c.flags & Col::TwoDecimals) {
+                const QVariant v = raw(index.row(), index.column());
+                bool number = false;
+                const double d = v.toDouble(&number);
+                if (!v.isNull() && number) return QString::number(d, 'f', 2);
+            }
             return Fmt::cell(raw(index.row(), index.column()));
         case Qt::CheckStateRole:
             if (!(c.flags & Col::Check)) return {};

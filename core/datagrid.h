@@ -22,6 +22,7 @@ enum Flag {
     Right = 0x08,
     Center = 0x10,
     Check = 0x20,    // an editable tick box (the one editable column of a grid)
+    TwoDecimals = 0x40,   // numbers shown with two decimals ("0.00")
 };
 }
 

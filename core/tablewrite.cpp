@@ -2,6 +2,8 @@
 
 #include "core/query.h"
 
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QStringList>
 
 namespace {
@@ -45,3 +47,34 @@ int DeleteRows(const QString& table, const ColumnValues& keys, const QString& co
     addKeys(q, keys);
     return q.exec();
 }
+
+struct RowInserter::Prepared {
+    QSqlQuery q;
+    QString sql;
+    DbKind kind;
+    bool prepared = false;
+};
+
+RowInserter::RowInserter(const QString& table, const QStringList& columns, const QString& connection)
+    : m_p(new Prepared{QSqlQuery(Database::handle(connection)), {}, Database::kind(connection)}) {
+    QStringList marks;
+    for (int i = 0; i < columns.size(); ++i) marks << QStringLiteral("?");
+    m_p->sql = Dialect::statement(
+        QStringLiteral("insert into %1(%2) values(%3)").arg(table, columns.join(u','), marks.join(u',')), m_p->kind);
+}
+
+RowInserter::~RowInserter() { delete m_p; }
+
+void RowInserter::insert(const QVariantList& values) {
+    QSqlQuery& q = m_p->q;
+    if (!m_p->prepared) {
+        if (!q.prepare(m_p->sql)) throw DbError(QStringLiteral("数据库错误：") + q.lastError().text());
+        m_p->prepared = true;
+    }
+    for (int i = 0; i < values.size(); ++i) q.bindValue(i, Dialect::toDb(values.at(i), m_p->kind));
+    if (!q.exec())
+        throw DbError(QStringLiteral("数据库错误：") + q.lastError().text(),
+                      Dialect::isUniqueViolation(q.lastError(), m_p->kind) ? DbError::Kind::UniqueViolation
+                                                                           : DbError::Kind::Other);
+}
+

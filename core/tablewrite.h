@@ -24,3 +24,20 @@ int UpdateRows(const QString& table, const ColumnValues& values, const ColumnVal
 
 // "delete from table where k1= :k0 and ..."; returns the number of rows deleted.
 int DeleteRows(const QString& table, const ColumnValues& keys, const QString& connection = kMainDb);
+
+// Many rows of the same columns into one table, the statement prepared once: for the work
+// tables that a build refills with thousands of rows. Run inside the caller's Transaction.
+class RowInserter {
+public:
+    RowInserter(const QString& table, const QStringList& columns, const QString& connection = kMainDb);
+    ~RowInserter();
+    RowInserter(const RowInserter&) = delete;
+    RowInserter& operator=(const RowInserter&) = delete;
+    // One row: the values in the order of the columns. Throws DbError.
+    void insert(const QVariantList& values);
+
+private:
+    struct Prepared;
+    Prepared* m_p;
+};
+

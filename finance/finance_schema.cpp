@@ -66,6 +66,26 @@ SchemaModule financeSchema() {
                               QStringLiteral("create index ix_x_hkb_qkdh on x_hkb (qkdh)"),
                               QStringLiteral("create index ix_x_hkb_khmc on x_hkb (khmc)")},
                              {}});
+                // Saved receivables statements: lines and summaries, keyed by customer and period.
+                m.push_back({QStringLiteral("finance.0009.saved_statements"),
+                             {QStringLiteral("create table x_cwmxb (iid IDENTITY, khbh text(100), khmc text(100), drq datetime, strdrq text(50), djh text(50), spmc text(255), xhgg text(255), dw text(20), sl float, dj float, je float, yfkje float, qkje float, ye float, bzsm text(255), ksrq datetime, jsrq datetime, zdjh text(60))"),
+                              QStringLiteral("create table x_cwhzb (iid IDENTITY, khbh text(100), khmc text(100), lxr text(50), lxdh text(50), czhm text(50), ksrq datetime, jsrq datetime, sqje float, bqxsje float, bqfkje float, bqjyje float, dzrq datetime, zdr text(50), zdjh text(60), bzsm text(255), sqye float, ye float)"),
+                              QStringLiteral("create index ix_x_cwmxb_khmc on x_cwmxb (khmc, ksrq, jsrq)")},
+                             {}});
+                return m;
+            }};
+}
+
+SchemaModule financeLocalSchema() {
+    return {QStringLiteral("finance.local"), DbTarget::Local, [] {
+                std::vector<Migration> m;
+                // The statement being built: its lines in display order (pxdrq: the line's date
+                // among the dated lines) and one summary per customer.
+                m.push_back({QStringLiteral("finance.local.0001.statement_work"),
+                             {QStringLiteral("create table x_cwmxb (iid IDENTITY, khbh text(100), khmc text(100), drq datetime, strdrq text(50), djh text(50), spmc text(255), xhgg text(255), dw text(20), sl float, dj float, je float, yfkje float, qkje float, ye float, bzsm text(255), ksrq datetime, jsrq datetime, zdjh text(60), pxdrq datetime)"),
+                              QStringLiteral("create table x_cwhzb (iid IDENTITY, khbh text(100), khmc text(100), lxr text(50), lxdh text(50), czhm text(50), ksrq datetime, jsrq datetime, sqje float, bqxsje float, bqfkje float, bqjyje float, dzrq datetime, zdr text(50), zdjh text(60), bzsm text(255), sqye float, ye float)"),
+                              QStringLiteral("create index ix_x_cwmxb_khmc on x_cwmxb (khmc)")},
+                             {}});
                 return m;
             }};
 }

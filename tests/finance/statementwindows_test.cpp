@@ -1,0 +1,83 @@
+#include "core/childwindows.h"
+#include "core/datagrid.h"
+#include "core/prompt.h"
+#include "core/session.h"
+#include "finance/statements.h"
+#include "finance/statementwindows.h"
+#include "support/drive.h"
+#include "support/testenv.h"
+
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+
+namespace {
+
+using drive::click;
+
+class StatementWindowTest : public DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        SessionUserCode = QStringLiteral("op1");
+        SessionUserName = QStringLiteral("王会计");
+        for (const char* unit : {"乙", "甲"})
+            Query().sql("insert into cl_wldwb (gsmc, lxr, tell) values (:g, '', '')").bind("g", unit).exec();
+        Query().sql("insert into cl_ysb (djh, cphm, ksdm, jsdm, je, drq, khmc) values ('YS1', '甘A001', '兰州', '西安', 80, :d, '甲')")
+            .bind("d", QDateTime(QDate(2024, 5, 6), QTime(0, 0))).exec();
+        Query().sql("insert into dd_hkb (zddh, zy, hkje, djrq, khmc, bz) values ('CW1', '货款', 300, :d, '乙', '应收款')")
+            .bind("d", QDateTime(QDate(2024, 4, 10), QTime(0, 0))).exec();
+    }
+    void TearDown() override {
+        ChildWindows::closeAll();
+        DbTest::TearDown();
+    }
+    static TFormcwskgl* open() {
+        return static_cast<TFormcwskgl*>(ChildWindows::open("TFormcwskgl", [] { return new TFormcwskgl; }));
+    }
+};
+
+TEST_F(StatementWindowTest, OneCustomerAndAllCustomersTabsBuildFilterAndClear) {
+    TFormcwskgl* w = open();
+    EXPECT_FALSE(w->PageControl1->isTabVisible(1));   // the saved statements stay hidden
+    click(w, "BitBtn1");
+    EXPECT_EQ(Prompt::lastText(), "客户名称不能为空！");
+    w->Edit1->setText("乙");
+    w->Edit2->setText("2024-05-01");
+    w->Edit3->setText("2024-05-31");
+    click(w, "BitBtn1");
+    EXPECT_EQ(w->DBGridEh2->rowCount(), 3);          // opening, empty subtotal, total
+    w->qcwhzbd.locate("strdrq", Statements::kTotal);
+    EXPECT_DOUBLE_EQ(w->qcwhzbd.num("ye"), 300);
+
+    w->PageControl1->setCurrentIndex(2);
+    w->Edit8->setText("2024-05-01");
+    w->Edit9->setText("2024-05-31");
+    click(w, "BitBtn18");
+    EXPECT_EQ(w->DBGridEh4->rowCount(), 2);
+    w->rbb2->click();                                 // 欠款记录
+    ASSERT_EQ(w->DBGridEh4->rowCount(), 1);
+    EXPECT_EQ(w->qplhz.str("khmc"), "甲");
+    EXPECT_EQ(w->DBGridEh5->rowCount(), 4);           // its lines
+    w->rbb3->click();                                 // 结清款记录
+    ASSERT_EQ(w->DBGridEh4->rowCount(), 1);
+    EXPECT_EQ(w->qplhz.str("khmc"), "乙");
+    EXPECT_DOUBLE_EQ(w->qplhz.num("sqye"), 300);
+
+    // Reopened after a run of all customers, the first tab stays empty.
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    w = open();
+    EXPECT_EQ(w->DBGridEh2->rowCount(), 0);
+    EXPECT_EQ(w->DBGridEh4->rowCount(), 2);
+    w->PageControl1->setCurrentIndex(2);
+    Prompt::setNextAnswer(true);
+    click(w, "BitBtn29");
+    EXPECT_EQ(Prompt::lastText(), "数据删除成功！");
+    EXPECT_EQ(w->DBGridEh4->rowCount(), 0);
+    EXPECT_EQ(Statements::WorkSummaryCount(), 0);
+}
+
+}  // namespace
