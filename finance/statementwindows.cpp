@@ -160,7 +160,7 @@ TFormcwskgl::TFormcwskgl(QWidget* parent) : QWidget(parent), qcwhzbd(kLocalDb), 
     });
 }
 
-TFormcwskgl::~TFormcwskgl() { DataGrid::detachQueries(this); }
+TFormcwskgl::~TFormcwskgl() = default;
 
 QWidget* TFormcwskgl::buildOneTab() {
     auto* page = new QWidget;
