@@ -1,5 +1,6 @@
 #include "transport/trips.h"
 
+#include "core/documents.h"
 #include "core/formats.h"
 #include "core/guard.h"
 #include "core/helpers.h"
@@ -145,8 +146,7 @@ QVariant bindField(const Column& c, const QString& text) {
 
 struct Converted {
     QHash<QString, QVariant> values;   // by column
-    QList<GoodsLine> lines;            // the lines that are saved
-    QList<double> quantities;
+    QList<Documents::Line> lines;      // the lines that are saved
 };
 
 Converted convert(const Texts& trip, const QList<GoodsLine>& lines) {
@@ -159,15 +159,13 @@ Converted convert(const Texts& trip, const QList<GoodsLine>& lines) {
         double sl = 0;
         if (!line.sl.trimmed().isEmpty() && !toNumber(line.sl, &sl))
             throw InputError{QStringLiteral("货品“%1”的数量“%2”不是有效的数值！").arg(line.spmc, line.sl)};
-        out.lines << line;
-        out.quantities << sl;
+        Documents::Line l;
+        l.values = {{QStringLiteral("spmc"), line.spmc}, {QStringLiteral("xhgg"), line.xhgg},
+                    {QStringLiteral("dw"), line.dw},     {QStringLiteral("sl"), sl},
+                    {QStringLiteral("bzsm"), line.bzsm}};
+        out.lines << l;
     }
     return out;
-}
-
-void deleteTripRows(const QString& number) {
-    for (const char* table : {"cl_ysb", "cl_xhmxb", "cl_jsygzb", "x_hwmxb"})
-        DeleteRows(QString::fromLatin1(table), {{QStringLiteral("djh"), number}});
 }
 
 // The values of these columns of the trip, in this order.
@@ -221,19 +219,6 @@ void insertPayRows(const Converted& c, const QString& number) {
                       tripValues(c, {"drq", "sscd", "sl", "dj", "je", "cphm", "hwmc", "dw"}));
 }
 
-void insertGoodsLines(const Converted& c, const QString& number) {
-    for (int i = 0; i < c.lines.size(); ++i) {
-        const GoodsLine& line = c.lines.at(i);
-        InsertRow(QStringLiteral("x_hwmxb"),
-                  ColumnValues{{QStringLiteral("djh"), number}} + tripValues(c, {"drq", "cphm"}) +
-                      ColumnValues{{QStringLiteral("spmc"), line.spmc},
-                                   {QStringLiteral("xhgg"), line.xhgg},
-                                   {QStringLiteral("dw"), line.dw},
-                                   {QStringLiteral("sl"), c.quantities.at(i)},
-                                   {QStringLiteral("bzsm"), line.bzsm}});
-    }
-}
-
 }  // namespace
 
 QString SaveTrip(const Texts& trip, const QList<GoodsLine>& lines, bool isEdit) {
@@ -241,20 +226,20 @@ QString SaveTrip(const Texts& trip, const QList<GoodsLine>& lines, bool isEdit) 
     const Converted c = convert(trip, lines);
     // A new trip deletes nothing: its number may have been saved meanwhile by another
     // workstation, whose trip then stops the insert by the unique number.
-    const auto write = [&](const QString& number) {
-        if (isEdit) deleteTripRows(number);
+    Documents::Save save;
+    save.kind = DocKind::Transport;
+    save.number = Master::TextOf(trip, QStringLiteral("djh"));
+    save.isEdit = isEdit;
+    save.ownTables = {QStringLiteral("cl_ysb"), QStringLiteral("cl_xhmxb"), QStringLiteral("cl_jsygzb"),
+                      QStringLiteral("x_hwmxb")};
+    save.write = [&](const QString& number) {
         insertTrip(c, number);
         insertLedgerRows(c, number);
         insertPayRows(c, number);
-        insertGoodsLines(c, number);
+        Documents::InsertLines({QStringLiteral("x_hwmxb"), QStringLiteral("spmc"), GoodsBuffer().columns()}, c.lines,
+                               number, tripValues(c, {"drq", "cphm"}));
     };
-    const QString shown = Master::TextOf(trip, QStringLiteral("djh"));
-    if (!isEdit) return SaveWithDocumentNo(DocKind::Transport, write, shown);
-    if (shown.isEmpty()) throw InputError{QStringLiteral("单据号不能为空！")};
-    Transaction tx;
-    write(shown);
-    tx.commit();
-    return shown;
+    return Documents::SaveDocument(save);
 }
 
 void SetSettlementState(qint64 iid, const QString& state) {
@@ -265,62 +250,34 @@ void SetSettlementState(qint64 iid, const QString& state) {
 
 // ---------------------------------------------------------------- goods lines of the editor
 
+const Documents::LineBuffer& GoodsBuffer() {
+    using Documents::LineColumn;
+    static const Documents::LineBuffer buffer(
+        Buffer::kTable, {{QStringLiteral("spmc")}, {QStringLiteral("xhgg")}, {QStringLiteral("dw")},
+                         {QStringLiteral("sl"), LineColumn::Number}, {QStringLiteral("bzsm")}});
+    return buffer;
+}
+
 namespace Buffer {
 
-namespace {
+void Clear() { GoodsBuffer().clear(); }
 
-Query local() { return Query(kLocalDb); }
+void Reset(const QString& number) { GoodsBuffer().reset(number, kBlankLines); }
 
-}  // namespace
-
-void Clear() { local().sql(QStringLiteral("delete from x_hwmxlsb")).exec(); }
-
-void Reset(const QString& number) {
-    Transaction tx(kLocalDb);
-    Clear();
-    const QString empty = QLatin1String("");
-    for (int i = 0; i < kBlankLines; ++i)
-        InsertRow(kTable, {{QStringLiteral("djh"), number}, {QStringLiteral("spmc"), empty}, {QStringLiteral("xhgg"), empty},
-                           {QStringLiteral("dw"), empty}, {QStringLiteral("bzsm"), empty}}, kLocalDb);
-    tx.commit();
-}
-
-void LoadTrip(const QString& number) {
-    Query stored;
-    stored.sql(QStringLiteral("select * from x_hwmxb where djh= :djh order by iid"))
-        .bind(QStringLiteral("djh"), number)
-        .open();
-    Transaction tx(kLocalDb);
-    Clear();
-    for (stored.first(); !stored.eof(); stored.next()) {
-        ColumnValues line{{QStringLiteral("zdjh"), QString(QLatin1String(""))}};
-        for (const char* col : {"djh", "spmc", "xhgg", "dw", "sl", "bzsm"})
-            line.append({QString::fromLatin1(col), stored.value(QString::fromLatin1(col))});
-        InsertRow(kTable, line, kLocalDb);
-    }
-    tx.commit();
-}
+void LoadTrip(const QString& number) { GoodsBuffer().load(QStringLiteral("x_hwmxb"), number); }
 
 QList<GoodsLine> Lines() {
-    Query q = local();
-    q.sql(QStringLiteral("select * from x_hwmxlsb order by iid")).open();
     QList<GoodsLine> lines;
-    for (q.first(); !q.eof(); q.next())
-        lines << GoodsLine{q.str(QStringLiteral("spmc")), q.str(QStringLiteral("xhgg")), q.str(QStringLiteral("dw")),
-                           q.isNull(QStringLiteral("sl")) ? QString() : Fmt::number(q.num(QStringLiteral("sl"))),
-                           q.str(QStringLiteral("bzsm"))};
+    for (const Documents::Line& l : GoodsBuffer().lines())
+        lines << GoodsLine{l.text(QStringLiteral("spmc")), l.text(QStringLiteral("xhgg")), l.text(QStringLiteral("dw")),
+                           l.value(QStringLiteral("sl")).isNull() ? QString() : Fmt::number(l.number(QStringLiteral("sl"))),
+                           l.text(QStringLiteral("bzsm"))};
     return lines;
 }
 
-double TotalQuantity() {
-    Query q = local();
-    q.sql(QStringLiteral("select sum(sl) as expr1001 from x_hwmxlsb")).open();
-    return q.num(QStringLiteral("expr1001"));
-}
+double TotalQuantity() { return GoodsBuffer().total(QStringLiteral("sl")); }
 
-void Stamp(const QString& number) {
-    local().sql(QStringLiteral("update x_hwmxlsb set djh= :djh")).bind(QStringLiteral("djh"), number).exec();
-}
+void Stamp(const QString& number) { GoodsBuffer().stamp(number); }
 
 }  // namespace Buffer
 

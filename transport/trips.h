@@ -1,4 +1,5 @@
 #pragma once
+#include "core/documents.h"
 #include "masterdata/masterrules.h"
 
 #include <QList>
@@ -85,6 +86,8 @@ void SetSettlementState(qint64 iid, const QString& state);
 // ---------------------------------------------------------------- goods lines of the editor
 
 // x_hwmxlsb in the local work database holds the goods lines of the trip open in the editor.
+const Documents::LineBuffer& GoodsBuffer();
+
 namespace Buffer {
 
 inline const QString kTable = QStringLiteral("x_hwmxlsb");

@@ -1,6 +1,6 @@
 #include "core/login.h"
 #include "core/login_window.h"
-#include "core/operators.h"
+#include "system/operators.h"
 #include "core/passwords.h"
 #include "core/prompt.h"
 #include "core/query.h"

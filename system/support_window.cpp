@@ -1,10 +1,10 @@
-#include "core/support_window.h"
+#include "system/support_window.h"
 
 #include "core/apppaths.h"
 #include "core/database.h"
 #include "core/guard.h"
-#include "core/operators.h"
-#include "core/operators_window.h"
+#include "system/operators.h"
+#include "system/operators_window.h"
 #include "core/prompt.h"
 #include "core/rights.h"
 

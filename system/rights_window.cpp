@@ -1,4 +1,4 @@
-#include "core/rights_window.h"
+#include "system/rights_window.h"
 
 #include "core/guard.h"
 #include "core/prompt.h"

@@ -1,4 +1,4 @@
-#include "core/operators_window.h"
+#include "system/operators_window.h"
 
 #include "core/database.h"
 #include "core/guard.h"

@@ -1,10 +1,10 @@
 #include "core/mainmenu.h"
-#include "core/operators.h"
+#include "system/operators.h"
 #include "core/passwords.h"
 #include "core/prompt.h"
 #include "core/query.h"
 #include "core/rights.h"
-#include "core/rights_window.h"
+#include "system/rights_window.h"
 #include "core/session.h"
 #include "support/testenv.h"
 

@@ -1,4 +1,4 @@
-#include "core/company.h"
+#include "system/company.h"
 
 #include "core/database.h"
 #include "core/query.h"

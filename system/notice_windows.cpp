@@ -1,11 +1,11 @@
-#include "core/notice_windows.h"
+#include "system/notice_windows.h"
 
 #include "core/datagrid.h"
 #include "core/datepicker.h"
 #include "core/export.h"
 #include "core/formats.h"
 #include "core/guard.h"
-#include "core/notices.h"
+#include "system/notices.h"
 #include "core/prompt.h"
 #include "core/textlimits.h"
 #include "core/widgetkit.h"

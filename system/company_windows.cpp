@@ -1,6 +1,6 @@
-#include "core/company_windows.h"
+#include "system/company_windows.h"
 
-#include "core/company.h"
+#include "system/company.h"
 #include "core/guard.h"
 #include "core/helpers.h"
 #include "core/prompt.h"

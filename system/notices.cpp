@@ -1,4 +1,4 @@
-#include "core/notices.h"
+#include "system/notices.h"
 
 #include "core/formats.h"
 #include "core/guard.h"

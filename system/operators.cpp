@@ -1,4 +1,4 @@
-#include "core/operators.h"
+#include "system/operators.h"
 
 #include "core/database.h"
 #include "core/passwords.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/operators.h"
+#include "system/operators.h"
 
 #include <QDialog>
 #include <QWidget>

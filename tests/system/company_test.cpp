@@ -1,5 +1,5 @@
-#include "core/company.h"
-#include "core/company_windows.h"
+#include "system/company.h"
+#include "system/company_windows.h"
 #include "core/prompt.h"
 #include "core/query.h"
 #include "core/settings.h"
