@@ -17,6 +17,7 @@
 #include "masterdata/partnerwindows.h"
 #include "masterdata/partwindows.h"
 #include "masterdata/vehiclewindows.h"
+#include "transport/tripcostdialogs.h"
 
 // One line per built window. Whether it is a child window or a modal dialog, whether the
 // vehicle status board stays open, and the window's class name come from the menu layout.
@@ -37,6 +38,7 @@ const std::vector<WindowOpener>& WindowOpeners() {
         {QStringLiteral("s_wldwxx"), [] { return new TFormwlcx; }},
         {QStringLiteral("s_pjxx"), [] { return new TFormpjcx; }},
         {QStringLiteral("N28"), [] { return new TFormspxxcx; }},
+        {QStringLiteral("N26"), [] { return new TFormfymcgl; }},
         {QStringLiteral("s_dqtx"), [] { return new TFormdqts; }},
         {QStringLiteral("N25"), [] { return new TFormqtgl; }},
         {QStringLiteral("N6"), [] { return new TFormsygsmc; }},

@@ -694,6 +694,10 @@ void MasterForm::refuse(const Master::Refusal& r) {
         if (QWidget* w = field(r.column)) w->setFocus();
 }
 
+std::optional<Master::Refusal> MasterForm::write(const Master::Texts& t, qint64* iid) {
+    return editing() ? Master::UpdateRecord(m_spec.record, t, m_iid) : Master::InsertRecord(m_spec.record, t, iid);
+}
+
 void MasterForm::writeWith(const Master::Texts&, qint64) {}
 
 bool MasterForm::save() {
@@ -702,8 +706,7 @@ bool MasterForm::save() {
         const Master::Texts t = collect();
         Transaction tx;
         qint64 iid = m_iid;
-        const auto refusal = editing() ? Master::UpdateRecord(m_spec.record, t, m_iid)
-                                       : Master::InsertRecord(m_spec.record, t, &iid);
+        const auto refusal = write(t, &iid);
         if (refusal) {
             refuse(*refusal);
             return;

@@ -325,6 +325,10 @@ public:
 protected:
     // The texts bound for the record's columns; subclasses add values not on the form.
     virtual Master::Texts collect() const;
+    // Writes the record inside the save's transaction (default: the record spec's insert, or
+    // its update of rowId()); *iid receives the new row's id. A form whose rules save
+    // themselves (their own number column, a card balance) overrides it.
+    virtual std::optional<Master::Refusal> write(const Master::Texts& texts, qint64* iid);
     // Runs inside the save's transaction after the record's row `iid` was written: rows
     // written here stay or go with it. An exception undoes the whole save. (Writes that need
     // no widget belong in RecordSpec::alsoWrite.)
