@@ -17,6 +17,8 @@
 #include "masterdata/partnerwindows.h"
 #include "masterdata/partwindows.h"
 #include "masterdata/vehiclewindows.h"
+#include "records/accidentwindows.h"
+#include "records/recordwindows.h"
 #include "transport/tripcostdialogs.h"
 
 // One line per built window. Whether it is a child window or a modal dialog, whether the
@@ -45,6 +47,11 @@ const std::vector<WindowOpener>& WindowOpeners() {
         {QStringLiteral("N29"), [] { return new TFormgssz; }},
         {QStringLiteral("N7"), [] { return new TFormgbtzcx; }},
         {QStringLiteral("N30"), [] { return new TFormcwszgl; }},
+        {QStringLiteral("s_gfgl"), [] { return new TFormgfglcx; }},
+        {QStringLiteral("s_wzjl"), [] { return new TFormwzjlcx; }},
+        {QStringLiteral("s_sgjl"), [] { return new TFormsgcx; }},
+        {QStringLiteral("s_njjl"), [] { return new TFormnjcx; }},
+        {QStringLiteral("s_bxjl"), [] { return new TFormbxcx; }},
     };
     return table;
 }

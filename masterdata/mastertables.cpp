@@ -4,6 +4,8 @@
 #include "core/rights.h"
 #include "core/textlimits.h"
 
+#include <QDateTime>
+
 namespace Tables {
 
 namespace {
@@ -253,6 +255,17 @@ QStringList UnitTypeNames() {
 QStringList FixedUnitTypes() {
     return {QStringLiteral("4S商家"), QStringLiteral("油气站"), QStringLiteral("车管所"), QStringLiteral("保险公司"),
             QStringLiteral("其它")};
+}
+
+void LimitToDateWindow(SearchSpec& reload, const QString& dateColumn, int days) {
+    auto before = reload.extra;
+    reload.extra = [before, dateColumn, days](Query& q, const QStringList& boxes) {
+        if (before) before(q, boxes);
+        const QDate today = QDate::currentDate();
+        q.add(QStringLiteral(" and %1 >= :win0 and %1 <= :win1 ").arg(dateColumn))
+            .bind(QStringLiteral("win0"), QDateTime(today.addDays(-days), QTime(0, 0)))
+            .bind(QStringLiteral("win1"), QDateTime(today, QTime(0, 0)));
+    };
 }
 
 }  // namespace Tables

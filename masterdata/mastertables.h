@@ -17,7 +17,13 @@ struct TableDef {
     // Record tables: the statement the dialogs reload the list with after a save (and the
     // whole-table first load); wins over `load`.
     SearchSpec reload;
+    // The edit dialog's reload where it differs from `reload` (empty: the same).
+    SearchSpec editReload;
 };
+
+// Restricts a reload to the rows whose `dateColumn` lies from today - `days` to today
+// (midnight, both ends included), the dates taken when it runs.
+void LimitToDateWindow(SearchSpec& reload, const QString& dateColumn, int days);
 
 // Where a fleet box takes its fleets from.
 enum class FleetSource {

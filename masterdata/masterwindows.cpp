@@ -297,13 +297,15 @@ void MasterListWindow::reopenList() {
     refresh();
 }
 
-void MasterListWindow::reloadTable() {
-    if (m_spec.table.reload.isEmpty()) {
+void MasterListWindow::reloadTable(bool edit) {
+    const Master::SearchSpec& reload =
+        edit && !m_spec.table.editReload.isEmpty() ? m_spec.table.editReload : m_spec.table.reload;
+    if (reload.isEmpty()) {
         loadAll();
         return;
     }
     try {
-        Master::BuildSearch(m_list, m_spec.table.reload, {});
+        Master::BuildSearch(m_list, reload, {});
         m_list.open();
     } catch (...) {
         m_list.close();
@@ -320,7 +322,7 @@ void MasterListWindow::reloadAfterSave(bool edit) {
     } else if (edit && m_spec.table.reload.isEmpty()) {
         reopenList();
     } else {
-        reloadTable();
+        reloadTable(edit);
     }
 }
 
@@ -373,7 +375,7 @@ void MasterListWindow::afterEdit() {
         runSearch();
         return;
     case ListWindowSpec::AfterEdit::ReloadThenLocate:
-        reloadTable();
+        reloadTable(true);
         break;
     case ListWindowSpec::AfterEdit::Locate:
         break;
@@ -694,25 +696,27 @@ void MasterForm::refuse(const Master::Refusal& r) {
         if (QWidget* w = field(r.column)) w->setFocus();
 }
 
-std::optional<Master::Refusal> MasterForm::write(const Master::Texts& t, qint64* iid) {
-    return editing() ? Master::UpdateRecord(m_spec.record, t, m_iid) : Master::InsertRecord(m_spec.record, t, iid);
-}
-
 void MasterForm::writeWith(const Master::Texts&, qint64) {}
+
+std::optional<Master::Refusal> MasterForm::writeRecord(const Master::Texts& t, qint64* iid) {
+    Transaction tx;
+    const auto refusal = editing() ? Master::UpdateRecord(m_spec.record, t, m_iid)
+                                   : Master::InsertRecord(m_spec.record, t, iid);
+    if (refusal) return refusal;
+    writeWith(t, *iid);
+    tx.commit();
+    return std::nullopt;
+}
 
 bool MasterForm::save() {
     bool written = false;
     Guarded([&] {
         const Master::Texts t = collect();
-        Transaction tx;
         qint64 iid = m_iid;
-        const auto refusal = write(t, &iid);
-        if (refusal) {
+        if (const auto refusal = writeRecord(t, &iid)) {
             refuse(*refusal);
             return;
         }
-        writeWith(t, iid);
-        tx.commit();
         written = true;
         if (m_afterSave) m_afterSave();
         afterWrite();

@@ -164,7 +164,8 @@ public:
     virtual void loadAll();
     void runSearch();    // 查询 with the boxes' texts
     void reopenList();   // the present statement again (the search stays in force)
-    void reloadTable();  // table.reload (the dialogs' reload), else the first load
+    void reloadTable(bool edit = false);  // table.reload (the dialogs' reload; table.editReload
+                                          // after an edit), else the first load
     void loadAllAtLast(); // the first load, with the last row current (after a new record)
     void refresh();      // shows the list's rows as they are and writes the count and totals
     QString countText() const;
@@ -325,10 +326,10 @@ public:
 protected:
     // The texts bound for the record's columns; subclasses add values not on the form.
     virtual Master::Texts collect() const;
-    // Writes the record inside the save's transaction (default: the record spec's insert, or
-    // its update of rowId()); *iid receives the new row's id. A form whose rules save
-    // themselves (their own number column, a card balance) overrides it.
-    virtual std::optional<Master::Refusal> write(const Master::Texts& texts, qint64* iid);
+    // Writes the record, all or nothing: a new row (*iid receives it) or the edit of
+    // rowId(). The default writes desc().record and writeWith in one transaction; a form
+    // whose rules own the whole save (record, ledger, due and other rows) overrides it.
+    virtual std::optional<Master::Refusal> writeRecord(const Master::Texts& texts, qint64* iid);
     // Runs inside the save's transaction after the record's row `iid` was written: rows
     // written here stay or go with it. An exception undoes the whole save. (Writes that need
     // no widget belong in RecordSpec::alsoWrite.)

@@ -102,7 +102,7 @@ void TripCostForm::setTrip(const Trip& t) {
     setText(m_plateColumn, t.cphm);
 }
 
-std::optional<Master::Refusal> TripCostForm::write(const Master::Texts& t, qint64*) {
+std::optional<Master::Refusal> TripCostForm::writeRecord(const Master::Texts& t, qint64*) {
     Saved saved;
     auto r = saveCost(t, &saved);
     if (r) return r;
@@ -594,7 +594,7 @@ QList<FieldSpec> serviceLineFields(const QString& nameLabel) {
 
 CostLineEdit::CostLineEdit(const FormSpec& spec, Kind kind, QWidget* owner) : MasterForm(spec, owner), m_kind(kind) {}
 
-std::optional<Master::Refusal> CostLineEdit::write(const Master::Texts& t, qint64*) {
+std::optional<Master::Refusal> CostLineEdit::writeRecord(const Master::Texts& t, qint64*) {
     const auto v = [&](const char* c) { return t.value(QString::fromLatin1(c)); };
     switch (m_kind) {
     case Kind::OtherFee: return EditOtherFee(v("zddjh"), v("fylx"), v("qtfymc"), v("lxmc"), v("xhje"));
@@ -687,7 +687,7 @@ void TFormxzfymc::reset() {
     setText(QStringLiteral("je"), QString());
 }
 
-std::optional<Master::Refusal> TFormxzfymc::write(const Master::Texts& t, qint64*) {
+std::optional<Master::Refusal> TFormxzfymc::writeRecord(const Master::Texts& t, qint64*) {
     return SaveFeeName(t.value(QStringLiteral("fylx")), t.value(QStringLiteral("fymc")), t.value(QStringLiteral("lxmc")),
                        t.value(QStringLiteral("je")), &m_how);
 }

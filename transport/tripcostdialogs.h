@@ -43,7 +43,7 @@ public:
     TripCosts::Trip trip() const { return m_box->trip(); }
 
 protected:
-    std::optional<Master::Refusal> write(const Master::Texts& t, qint64* iid) override;
+    std::optional<Master::Refusal> writeRecord(const Master::Texts& t, qint64* iid) override;
     // The cost's save; `saved` receives its number and fleet.
     virtual std::optional<Master::Refusal> saveCost(const Master::Texts& t, TripCosts::Saved* saved) = 0;
     void afterWrite() override;
@@ -181,7 +181,7 @@ public:
     CostLineEdit(const FormSpec& spec, TripCosts::Kind kind, QWidget* owner);
 
 protected:
-    std::optional<Master::Refusal> write(const Master::Texts& t, qint64* iid) override;
+    std::optional<Master::Refusal> writeRecord(const Master::Texts& t, qint64* iid) override;
 
 private:
     TripCosts::Kind m_kind;
@@ -216,7 +216,7 @@ public:
     void reset();
 
 protected:
-    std::optional<Master::Refusal> write(const Master::Texts& t, qint64* iid) override;
+    std::optional<Master::Refusal> writeRecord(const Master::Texts& t, qint64* iid) override;
     void afterWrite() override;
 
 private:
