@@ -2,6 +2,9 @@
 
 #include "core/query.h"
 
+#include <QSqlError>
+#include <QSqlQuery>
+
 #include <QStringList>
 
 namespace {
@@ -27,6 +30,27 @@ qint64 InsertRow(const QString& table, const ColumnValues& values, const QString
     q.sql(QStringLiteral("insert into %1(%2) values(%3)").arg(table, names.join(u','), params.join(u',')));
     for (int i = 0; i < values.size(); ++i) q.bind(QStringLiteral("v%1").arg(i), values.at(i).second);
     return q.insertReturningId();
+}
+
+void InsertRows(const QString& table, const QStringList& columns, const QList<QVariantList>& rows,
+                const QString& connection) {
+    if (rows.isEmpty()) return;
+    // One statement prepared once and run for every row: a long list costs one parse.
+    const DbKind kind = Database::kind(connection);
+    QStringList marks;
+    for (int c = 0; c < columns.size(); ++c) marks << QStringLiteral("?");
+    QSqlQuery q(Database::handle(connection));
+    const auto fail = [&] {
+        throw DbError(QStringLiteral("写入%1失败。\n详细信息：%2").arg(table, Dialect::describe(q.lastError())),
+                      Dialect::isBusy(q.lastError(), kind) ? DbError::Kind::Busy : DbError::Kind::Other);
+    };
+    if (!q.prepare(Dialect::statement(
+            QStringLiteral("insert into %1(%2) values(%3)").arg(table, columns.join(u','), marks.join(u',')), kind)))
+        fail();
+    for (const QVariantList& row : rows) {
+        for (int c = 0; c < columns.size(); ++c) q.bindValue(c, Dialect::toDb(row.value(c), kind));
+        if (!q.exec()) fail();
+    }
 }
 
 int UpdateRows(const QString& table, const ColumnValues& values, const ColumnValues& keys, const QString& connection) {

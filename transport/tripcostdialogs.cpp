@@ -260,9 +260,14 @@ TFormbtetcxh::TFormbtetcxh(QWidget* owner)
           }(),
           QString(), owner) {
     setObjectName(QStringLiteral("TFormbtetcxh"));
+    // The card search stands beside ETC编号, always shown.
     QPushButton* search = NamedButton(this, QStringLiteral("BitBtn3"), QStringLiteral(">>>"));
     SetUpPickerButton(search);
-    m_buttonRow->insertWidget(0, search);
+    auto* grid = static_cast<QGridLayout*>(m_fieldsPanel->layout());
+    int row = 0, col = 0, rows = 0, cols = 0;
+    grid->getItemPosition(grid->indexOf(field(QStringLiteral("etcbh"))), &row, &col, &rows, &cols);
+    if (QLayoutItem* beside = grid->itemAtPosition(row, col + 1); beside && beside->layout())
+        beside->layout()->addWidget(search);
     connect(search, &QPushButton::clicked, this, [this] { Guarded([&] { searchCard(); }); });
 }
 

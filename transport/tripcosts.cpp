@@ -660,21 +660,6 @@ QStringList FeeCategories() {
     return out;
 }
 
-std::optional<Refusal> SavePlainFeeName(const QString& fymc) {
-    const QString name = fymc.trimmed();
-    if (name.isEmpty()) return refusal("费用名称不能为空！", QStringLiteral("fymc"));
-    const ColumnValues row{{QStringLiteral("fymc"), name}};
-    if (auto r = checkLengths(QStringLiteral("x_fymcb"), row, kMainDb)) return r;
-    RunInTransaction([&] {
-        Database::holdLock(kMainDb, QStringLiteral("insert:x_fymcb"));
-        DeleteRows(QStringLiteral("x_fymcb"), row);
-        InsertRow(QStringLiteral("x_fymcb"), row);
-    });
-    return std::nullopt;
-}
-
-void DeletePlainFeeName(const QString& fymc) { DeleteRows(QStringLiteral("x_fymcb"), {{QStringLiteral("fymc"), fymc}}); }
-
 // ---------------------------------------------------------------- what a trip earned
 
 namespace {
@@ -733,44 +718,32 @@ int FillSummary(const SummaryFilter& f, const std::function<void(int, int)>& pro
     BuildSummary(trips, f);   // a bad date stops here, before the work table is touched
     trips.open();
     const int total = trips.rowCount();
+    static const QStringList columns = {
+        QStringLiteral("wydjh"), QStringLiteral("cphm"), QStringLiteral("jsy"),   QStringLiteral("hwmc"),
+        QStringLiteral("ksdm"),  QStringLiteral("jsdm"), QStringLiteral("sscd"),  QStringLiteral("drq"),
+        QStringLiteral("ysje"),  QStringLiteral("jsygz"), QStringLiteral("gzje"), QStringLiteral("fpje"),
+        QStringLiteral("xhdd"),  QStringLiteral("ysxz"), QStringLiteral("yssl"),  QStringLiteral("ysdj"),
+        QStringLiteral("khmc"),  QStringLiteral("cfsj"), QStringLiteral("fhsj"),  QStringLiteral("jyje"),
+        QStringLiteral("glje"),  QStringLiteral("etcje"), QStringLiteral("qtje"), QStringLiteral("hltje"),
+        QStringLiteral("wxje"),  QStringLiteral("xcje"), QStringLiteral("llje")};
+    QList<QVariantList> rows;
+    rows.reserve(total);
+    for (trips.first(); !trips.eof(); trips.next()) {
+        const auto num = [&](const char* c) { return trips.num(QString::fromLatin1(c)); };
+        const auto str = [&](const char* c) { return trips.str(QString::fromLatin1(c)); };
+        const double costs = num("jyje") + num("glje") + num("qtje") + num("hltje") + num("wxje") + num("xcje");
+        rows.append({str("djh"), str("cphm"), str("jsy"), str("hwmc"), str("ksdm"), str("jsdm"), str("sscd"),
+                     trips.value(QStringLiteral("drq")), num("je"), num("jsygz"), num("jsygz"), num("fpje"),
+                     str("xhdd"), str("yfxz"), num("sl"), num("dj"), str("khmc"),
+                     str("fcrq") + QLatin1Char(' ') + str("fcsj"), str("fhrq") + QLatin1Char(' ') + str("fhsj"),
+                     num("jyje"), num("glje"), num("glje"), num("qtje"), num("hltje"), num("wxje"), num("xcje"),
+                     num("je") - num("jsygz") - num("fpje") - costs});
+        if (progress) progress(trips.row() + 1, total);
+    }
     RunInTransaction(
         [&] {
             Query(kLocalDb).sql(QStringLiteral("delete from cl_ysjeb ")).exec();
-            for (trips.first(); !trips.eof(); trips.next()) {
-                const auto num = [&](const char* c) { return trips.num(QString::fromLatin1(c)); };
-                const auto str = [&](const char* c) { return trips.str(QString::fromLatin1(c)); };
-                const double costs = num("jyje") + num("glje") + num("qtje") + num("hltje") + num("wxje") + num("xcje");
-                InsertRow(QStringLiteral("cl_ysjeb"),
-                          {{QStringLiteral("wydjh"), str("djh")},
-                           {QStringLiteral("cphm"), str("cphm")},
-                           {QStringLiteral("jsy"), str("jsy")},
-                           {QStringLiteral("hwmc"), str("hwmc")},
-                           {QStringLiteral("ksdm"), str("ksdm")},
-                           {QStringLiteral("jsdm"), str("jsdm")},
-                           {QStringLiteral("sscd"), str("sscd")},
-                           {QStringLiteral("drq"), trips.value(QStringLiteral("drq"))},
-                           {QStringLiteral("ysje"), num("je")},
-                           {QStringLiteral("jsygz"), num("jsygz")},
-                           {QStringLiteral("gzje"), num("jsygz")},
-                           {QStringLiteral("fpje"), num("fpje")},
-                           {QStringLiteral("xhdd"), str("xhdd")},
-                           {QStringLiteral("ysxz"), str("yfxz")},
-                           {QStringLiteral("yssl"), num("sl")},
-                           {QStringLiteral("ysdj"), num("dj")},
-                           {QStringLiteral("khmc"), str("khmc")},
-                           {QStringLiteral("cfsj"), str("fcrq") + QLatin1Char(' ') + str("fcsj")},
-                           {QStringLiteral("fhsj"), str("fhrq") + QLatin1Char(' ') + str("fhsj")},
-                           {QStringLiteral("jyje"), num("jyje")},
-                           {QStringLiteral("glje"), num("glje")},
-                           {QStringLiteral("etcje"), num("glje")},
-                           {QStringLiteral("qtje"), num("qtje")},
-                           {QStringLiteral("hltje"), num("hltje")},
-                           {QStringLiteral("wxje"), num("wxje")},
-                           {QStringLiteral("xcje"), num("xcje")},
-                           {QStringLiteral("llje"), num("je") - num("jsygz") - num("fpje") - costs}},
-                          kLocalDb);
-                if (progress) progress(trips.row() + 1, total);
-            }
+            InsertRows(QStringLiteral("cl_ysjeb"), columns, rows, kLocalDb);
         },
         kLocalDb);
     return total;

@@ -236,9 +236,6 @@ enum class FeeNameSaved { Added, Replaced };
 std::optional<Refusal> SaveFeeName(const QString& fylx, const QString& fymc, const QString& lxmc, const QString& je,
                                    FeeNameSaved* how = nullptr);
 QStringList FeeCategories();
-// The plain name list x_fymcb.
-std::optional<Refusal> SavePlainFeeName(const QString& fymc);
-void DeletePlainFeeName(const QString& fymc);
 
 // ---------------------------------------------------------------- what a trip earned
 
