@@ -20,6 +20,19 @@
 #include "records/accidentwindows.h"
 #include "records/recordwindows.h"
 #include "transport/tripcostdialogs.h"
+#include "transport/tripcostinstall.h"
+#include "transport/tripwindow.h"
+
+namespace {
+
+// The transport window with its cost tabs and cost pages.
+QWidget* NewTransportWindow() {
+    auto* w = new TFormclysgl;
+    InstallTripCostPages(w);
+    return w;
+}
+
+}  // namespace
 
 // One line per built window. Whether it is a child window or a modal dialog, whether the
 // vehicle status board stays open, and the window's class name come from the menu layout.
@@ -52,6 +65,8 @@ const std::vector<WindowOpener>& WindowOpeners() {
         {QStringLiteral("s_sgjl"), [] { return new TFormsgcx; }},
         {QStringLiteral("s_njjl"), [] { return new TFormnjcx; }},
         {QStringLiteral("s_bxjl"), [] { return new TFormbxcx; }},
+        {QStringLiteral("N22"), &NewTransportWindow},
+        {QStringLiteral("s_jsyccmxcx"), &NewTransportWindow},
     };
     return table;
 }

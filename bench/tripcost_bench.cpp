@@ -7,6 +7,7 @@
 #include "bench/benchkit.h"
 #include "core/formats.h"
 #include "core/query.h"
+#include "core/rights.h"
 #include "core/session.h"
 #include "transport/tripcosts.h"
 

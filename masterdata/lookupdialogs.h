@@ -134,6 +134,8 @@ enum class Found {
     Picked,     // several matched and one was picked in the dialog
     Cancelled,  // several matched and the dialog was left with 返回
 };
+// A row was taken (alone or in the dialog).
+inline bool Chosen(Found f) { return f == Found::One || f == Found::Picked; }
 // Partner units by name or quick code (anywhere in them). No match: nothing is shown.
 Found SearchFirstPartnerUnit(const QString& text, QWidget* owner, PickedRow* out);
 // Vehicles by the plate anywhere in it, within the operator's fleet. No match:

@@ -4,10 +4,14 @@
 #include "support/drive.h"
 #include "support/modal.h"
 #include "transport/tripcostdialogs.h"
+#include "transport/tripcostinstall.h"
+#include "transport/tripwindow.h"
 #include "transport/tripcostpages.h"
 #include "tripfixture.h"
 
 #include <QComboBox>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 
@@ -199,6 +203,33 @@ TEST_F(TripCostWindowsTest, FeeNameListFiltersByCategoryAndItsEditorReplacesTheS
     EXPECT_EQ(rowCount("x_fymcb2"), 2);
     EXPECT_EQ(scalar("select je as v from x_fymcb2 where fymc='停车费'"), 12);
     EXPECT_EQ(list.list().rowCount(), 2);   // the editor leaves every fee name listed
+}
+
+TEST_F(TripCostWindowsTest, TransportWindowCarriesTheTripToItsCostTabsAndEachTabKeepsItsOwnList) {
+    const QString today = Fmt::date(QDate::currentDate());   // within the tabs' 30 days
+    ASSERT_FALSE(SaveCashToll({m_trip, {}, {}, {}, m_trip.cphm, "20", today, {}, {}}));
+    ASSERT_FALSE(SaveService(Kind::Wash, {m_trip, {}, m_trip.cphm, {}, "5", today, {}, {}}));
+    TFormclysgl w;
+    InstallTripCostPages(&w);
+    w.show();
+    w.Edit3->setText("2024-03-01");
+    w.queryTrips();
+    ASSERT_EQ(w.trips().rowCount(), 1);
+    click(&w, "BitBtn24");   // 本趟过路费
+    auto* tolls = w.tab("TabSheet4")->findChild<CostTab*>();
+    ASSERT_TRUE(tolls);
+    EXPECT_EQ(w.pg1->currentWidget(), w.tab("TabSheet4"));
+    EXPECT_EQ(tolls->tripBox()->trip().wydjh, QString::fromUtf8(kTripNo));
+    EXPECT_EQ(tolls->sumText(), QStringLiteral("20"));
+    click(&w, "BitBtn73");   // 本趟洗车费用
+    auto* washes = w.tab("TabSheet11")->findChild<CostTab*>();
+    EXPECT_EQ(washes->sumText(), QStringLiteral("5"));
+    EXPECT_EQ(tolls->list().rowCount(), 1);   // the toll list stays its own
+    click(&w, "BitBtn36");   // 本趟费用情况查询
+    auto* page = w.tab("TabSheet7")->findChild<TripCostPage*>();
+    EXPECT_EQ(page->value("Edit56"), QStringLiteral("20"));
+    click(washes, "btnBack");
+    EXPECT_EQ(w.pg1->currentWidget(), w.tab("TabSheet1"));
 }
 
 }  // namespace

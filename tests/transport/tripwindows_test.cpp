@@ -1,0 +1,202 @@
+// The transport window, the trip editor on its line grid, the settlement dialog and the trip
+// picker, driven as a clerk would.
+#include "core/datagrid.h"
+#include "core/formats.h"
+#include "core/linegrid.h"
+#include "core/prompt.h"
+#include "masterdata/lookupdialogs.h"
+#include "support/drive.h"
+#include "support/fixtures.h"
+#include "support/modal.h"
+#include "transport/tripdialogs.h"
+#include "transport/tripeditor.h"
+#include "transport/tripwindow.h"
+#include "tripfixture.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+
+using namespace Trips;
+using drive::click;
+using drive::column;
+
+namespace {
+
+class TripWindowTest : public TripTest {
+protected:
+    void SetUp() override {
+        TripTest::SetUp();
+        SessionModifyRight = QStringLiteral("有");
+        for (const char* fleet : {"一车队", "二车队"})
+            Query().sql("insert into cl_sscdb (sscd) values (:sscd)").bind("sscd", QString::fromUtf8(fleet)).exec();
+        AddVehicle(QStringLiteral("浙A12345"), QStringLiteral("一车队"));
+        Query().sql("insert into x_hwmcb (spmc, xhgg, dw, pyzjh) values ('螺纹钢', 'Φ12', '吨', 'lwg')").exec();
+    }
+
+    static QString label(QWidget* w, const char* name) {
+        auto* l = w->findChild<QLabel*>(QString::fromLatin1(name));
+        return l ? l->text() : QStringLiteral("<none>");
+    }
+
+    // Fills the editor as a clerk enters a trip of two drivers and three goods lines (the
+    // first through the product lookup, the third typed into an appended line).
+    static void enterTrip(TFormxzys* d) {
+        d->Edit3->setText(QStringLiteral("浙A"));
+        d->pickVehicle();   // one vehicle matches: plate and fleet without a dialog
+        d->Edit4->setText(QStringLiteral("张三|李四|"));
+        d->Edit26->setText(QStringLiteral("宁波港务"));
+        d->Edit8->setText(QStringLiteral("12.5"));
+        d->Edit10->setText(QStringLiteral("30"));
+        d->Edit20->setText(QStringLiteral("3"));
+        LineGridModel* m = d->goods->model();
+        m->setData(m->index(0, 0), QStringLiteral("钢"));
+        WhenModal<LookupDialog>([](LookupDialog* p) { click(p, "BitBtn1"); });
+        ASSERT_TRUE(d->goods->runLookup(0, 0));
+        m->setData(m->index(0, 3), QStringLiteral("4"));
+        m->setData(m->index(1, 0), QStringLiteral("盘条"));
+        m->setData(m->index(1, 3), QStringLiteral("3.5"));
+        const int row = m->appendLine();
+        m->setData(m->index(row, 0), QStringLiteral("线材"));
+        m->setData(m->index(row, 3), QStringLiteral("2.5"));
+        emit d->goods->posted();   // a click in the grid: the quantity follows the lines
+    }
+};
+
+TEST_F(TripWindowTest, EnterListEditSettleAndSeeThePay) {
+    TFormclysgl w;
+    w.show();
+    EXPECT_EQ(w.Edit3->text(), Fmt::date(QDate::currentDate().addDays(-30)));
+    ASSERT_EQ(w.pg1->count(), 11);
+    EXPECT_EQ(w.pg1->widget(6)->objectName(), "TabSheet10");
+    EXPECT_TRUE(w.tab("TabSheet3"));
+
+    QString number;
+    WhenModal<TFormxzys>([&](TFormxzys* d) {
+        enterTrip(d);
+        EXPECT_EQ(d->Edit7->text(), "10");
+        EXPECT_EQ(d->Edit9->text(), "125");
+        EXPECT_EQ(d->Edit11->text(), "37.5");
+        EXPECT_EQ(d->Edit27->text(), "3.75");
+        number = d->Edit2->text();
+        click(d, "BitBtn1");
+        // Ready for the next trip: a new number, ten blank lines, the fleet kept.
+        EXPECT_NE(d->Edit2->text(), number);
+        EXPECT_EQ(d->goods->model()->rowCount(), 10);
+        EXPECT_EQ(d->Edit19->text(), "一车队");
+        EXPECT_TRUE(d->Edit9->text().isEmpty());
+        click(d, "BitBtn2");
+    });
+    click(&w, "BitBtn1");
+    EXPECT_EQ(Prompt::texts(), QStringList{"新增成功！"});
+    ASSERT_EQ(w.trips().rowCount(), 1);
+    EXPECT_EQ(w.trips().str("djh"), number);
+    EXPECT_EQ(label(&w, "sb1_1"), "10");
+    EXPECT_EQ(label(&w, "sb1_3"), "125");
+    EXPECT_EQ(label(&w, "sb1_5"), "38");
+    Query goods;
+    goods.sql("select * from x_hwmxb order by iid").open();
+    EXPECT_EQ(column(goods, "spmc"), (QStringList{"螺纹钢", "盘条", "线材"}));
+    EXPECT_EQ(column(goods, "djh"), QStringList(3, number));
+    EXPECT_EQ(drive::rowCount("cl_jsygzb"), 2);
+
+    // Edit: the stored goods come back; the save replaces the trip and closes the editor.
+    WhenModal<TFormxzys>([&](TFormxzys* d) {
+        EXPECT_TRUE(d->isEdit());
+        EXPECT_EQ(d->goods->model()->rowCount(), 3);
+        d->Edit16->setText(QStringLiteral("改过"));
+        click(d, "BitBtn1");
+    });
+    click(&w, "BitBtn2");
+    EXPECT_EQ(Prompt::texts().last(), "修改成功！");
+    EXPECT_EQ(drive::rowCount("cl_ysb"), 1);
+    EXPECT_EQ(drive::rowCount("x_hwmxb"), 3);
+    EXPECT_EQ(drive::rowCount("cl_xhmxb"), 3);
+    EXPECT_EQ(w.trips().str("bzsm"), "改过");
+
+    // Settle it.
+    WhenModal<TFormxgzt>([](TFormxgzt* d) {
+        EXPECT_EQ(d->Edit1->text(), "浙A12345");
+        EXPECT_EQ(d->ComboBox10->findText("所有"), -1);
+        d->ComboBox10->setCurrentText(kSettled);
+        click(d, "BitBtn1");
+    });
+    click(&w, "BitBtn57");
+    EXPECT_EQ(w.trips().str("jszt"), kSettled);
+
+    // The drivers' pay: selecting the tab runs the statistics.
+    emit w.pg1->tabBar()->tabBarClicked(1);
+    QStringList drivers = column(w.pay(), "jsyxm");
+    drivers.sort();
+    EXPECT_EQ(drivers, (QStringList{"张三", "李四"}));
+    EXPECT_EQ(label(&w, "sb2_1"), "38");
+
+    // The goods of the period on tab 9.
+    click(&w, "BitBtn60");
+    QStringList totals;
+    Query& stats = w.goodsTotals();
+    for (stats.first(); !stats.eof(); stats.next()) totals << stats.str("spmc") + "=" + stats.str("expr1001");
+    totals.sort();
+    EXPECT_EQ(totals, (QStringList{"盘条=3.5", "线材=2.5", "螺纹钢=4"}));
+    EXPECT_EQ(label(&w, "sbhp_1"), "10");
+}
+
+TEST_F(TripWindowTest, ScopedOperatorWithoutTheModifyRight) {
+    AddVehicle(QStringLiteral("浙B99999"), QStringLiteral("二车队"));
+    const QString today = Fmt::date(QDate::currentDate());
+    Texts a = trip(QStringLiteral("YS1")), b = trip(QStringLiteral("YS2"));
+    a["drq"] = b["drq"] = today;
+    b["cphm"] = QStringLiteral("浙B99999");
+    b["sscd"] = QStringLiteral("二车队");
+    SaveTrip(a, {}, false);
+    SaveTrip(b, {}, false);
+    SessionFleet = QStringLiteral("二车队");
+    SessionModifyRight = QStringLiteral("无");
+
+    TFormclysgl w;
+    w.show();
+    EXPECT_FALSE(w.ComboBox3->isEnabled());
+    EXPECT_EQ(w.ComboBox3->currentText(), "二车队");
+    EXPECT_EQ(column(w.trips(), "cphm"), QStringList{"浙B99999"});
+    // Even a fleet box that says every fleet keeps him in his own.
+    w.ComboBox3->setCurrentText(kAllFleets);
+    click(&w, "BitBtn8");
+    EXPECT_EQ(w.trips().rowCount(), 1);
+
+    click(&w, "BitBtn2");
+    click(&w, "BitBtn57");
+    EXPECT_EQ(Prompt::texts(), (QStringList{"您没有此权限！", "您没有此权限！"}));
+    // A date that is no date is refused before the list changes.
+    w.Edit3->setText(QStringLiteral("2024-13-01"));
+    click(&w, "BitBtn8");
+    EXPECT_EQ(Prompt::texts().size(), 3);
+    EXPECT_EQ(w.trips().rowCount(), 1);
+}
+
+TEST_F(TripWindowTest, PickerFindsATripByPartOfItsNumberPlateOrDriver) {
+    SaveTrip(trip(QStringLiteral("YS24030500100001")), {}, false);
+    Texts recent = trip(QStringLiteral("YS24030500100002"));
+    recent["drq"] = Fmt::date(QDate::currentDate());
+    recent["jsy"] = QStringLiteral("赵六");
+    SaveTrip(recent, {}, false);
+
+    WhenModal<TFormdcwlxx>([](TFormdcwlxx* d) {
+        EXPECT_EQ(d->dbgrid3->rowCount(), 1);   // the last 90 days
+        d->Edit1->setText(QStringLiteral("赵"));
+        d->Edit2->setText(QStringLiteral("2024-01-01"));
+        click(d, "BitBtn3");
+        EXPECT_EQ(d->dbgrid3->rowCount(), 1);
+        click(d, "BitBtn1");
+    });
+    const auto picked = PickTrip(nullptr);
+    ASSERT_TRUE(picked);
+    EXPECT_EQ(picked->text("djh"), "YS24030500100002");
+    EXPECT_EQ(picked->text("je"), "125");
+
+    WhenModal<TFormdcwlxx>([](TFormdcwlxx* d) { click(d, "BitBtn2"); });
+    EXPECT_FALSE(PickTrip(nullptr));
+}
+
+}  // namespace
