@@ -690,17 +690,23 @@ TripSums CostsOfTrip(const QString& wydjh, const QString& connection) {
 void BuildSummary(Query& q, const SummaryFilter& f) {
     for (const QString* d : {&f.from, &f.to})
         if (!d->trimmed().isEmpty()) Fmt::requireDate(d->trimmed());
-    QString sql = QStringLiteral(
-        "select t.djh, t.cphm, t.jsy, t.hwmc, t.ksdm, t.jsdm, t.sscd, t.drq, t.je, t.jsygz, t.fpje, t.xhdd, "
-        "t.yfxz, t.sl, t.dj, t.fcrq, t.fcsj, t.fhrq, t.fhsj, t.khmc");
-    QString joins;
-    for (const SumSource& s : kSums) {
-        const QString c = QString::fromLatin1(s.column);
-        sql += QStringLiteral(", coalesce(%1.s, 0) as %1").arg(c);
-        joins += QStringLiteral(" left join (select wydjh, sum(%1) as s from %2 group by wydjh) %3 on %3.wydjh = t.djh")
-                     .arg(Info(s.kind).amountColumn, Info(s.kind).table, c);
+    // Every cost row once, tagged with its kind, summed per trip and kind in one pass, and
+    // joined to the trips by number.
+    QStringList rows, sums, columns;
+    for (int k = 0; k < int(std::size(kSums)); ++k) {
+        const QString c = QString::fromLatin1(kSums[k].column);
+        rows << QStringLiteral("select wydjh, %1 as a, %2 as k from %3")
+                    .arg(Info(kSums[k].kind).amountColumn)
+                    .arg(k)
+                    .arg(Info(kSums[k].kind).table);
+        sums << QStringLiteral("sum(case when k = %1 then a else 0 end) as %2").arg(k).arg(c);
+        columns << QStringLiteral("coalesce(c.%1, 0) as %1").arg(c);
     }
-    q.sql(sql + QStringLiteral(" from cl_ysb t") + joins + QStringLiteral(" where t.cphm like :cphm "));
+    q.sql(QStringLiteral("select t.djh, t.cphm, t.jsy, t.hwmc, t.ksdm, t.jsdm, t.sscd, t.drq, t.je, t.jsygz, t.fpje, "
+                         "t.xhdd, t.yfxz, t.sl, t.dj, t.fcrq, t.fcsj, t.fhrq, t.fhsj, t.khmc, ") +
+          columns.join(QStringLiteral(", ")) + QStringLiteral(" from cl_ysb t left join (select wydjh, ") +
+          sums.join(QStringLiteral(", ")) + QStringLiteral(" from (") + rows.join(QStringLiteral(" union all ")) +
+          QStringLiteral(") u group by wydjh) c on c.wydjh = t.djh where t.cphm like :cphm "));
     q.bind(QStringLiteral("cphm"), Search::Pattern(f.cphm, Match::Contains));
     Trips::Conditions c{&q};
     c.text(QStringLiteral(" and t.jsy like :jsy "), QStringLiteral("jsy"), f.jsy, Match::Prefix);
