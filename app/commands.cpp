@@ -8,6 +8,8 @@
 #include "system/rights_window.h"
 #include "system/support_window.h"
 #include "finance/cashwindows.h"
+#include "finance/debtwindows.h"
+#include "finance/ledgerwindows.h"
 #include "masterdata/basicwindows.h"
 #include "masterdata/driverwindows.h"
 #include "masterdata/employeewindows.h"
@@ -60,6 +62,12 @@ const std::vector<WindowOpener>& WindowOpeners() {
         {QStringLiteral("N29"), [] { return new TFormgssz; }},
         {QStringLiteral("N7"), [] { return new TFormgbtzcx; }},
         {QStringLiteral("N30"), [] { return new TFormcwszgl; }},
+        {QStringLiteral("N32"), [] { return new TFormfpgl; }},
+        {QStringLiteral("s_srgl"), [] { return new TFormsrcx; }},
+        {QStringLiteral("N12"), [] { return new TFormkhqkcx; }},
+        {QStringLiteral("N13"), [] { return new TFormqktj; }},
+        {QStringLiteral("s_clsrcx"), [] { return new TFormsrtj; }},
+        {QStringLiteral("s_cllrtj"), [] { return new TFormsrlrtj; }},
         {QStringLiteral("s_gfgl"), [] { return new TFormgfglcx; }},
         {QStringLiteral("s_wzjl"), [] { return new TFormwzjlcx; }},
         {QStringLiteral("s_sgjl"), [] { return new TFormsgcx; }},

@@ -260,3 +260,5 @@ void ShowDueReminders(TFormmain*) {
         w->setObjectName(n.name);
     });
 }
+
+TFormdqts::~TFormdqts() { DataGrid::detachQueries(this); }

@@ -20,6 +20,7 @@ class TFormdqts : public QWidget {
     Q_OBJECT
 public:
     explicit TFormdqts(QWidget* parent = nullptr);
+    ~TFormdqts() override;
 
     struct Tab {
         DueKind kind;

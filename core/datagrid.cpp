@@ -353,6 +353,14 @@ void DataGrid::setQuery(Query* query) {
 
 Query* DataGrid::query() const { return m_model->query; }
 
+void DataGrid::detachQueries(QWidget* window) {
+    for (DataGrid* g : window->findChildren<DataGrid*>()) {
+        g->m_model->beginResetModel();
+        g->m_model->query = nullptr;
+        g->m_model->endResetModel();
+    }
+}
+
 void DataGrid::reload() {
     m_syncing = true;
     m_model->beginResetModel();

@@ -58,6 +58,9 @@ public:
 
     void setQuery(Query* query);
     Query* query() const;
+    // Lets go of the queries of every grid inside `window`. A window whose queries are members
+    // calls it in its destructor: the members are gone before Qt deletes the grids.
+    static void detachQueries(QWidget* window);
     // Shows the query's rows as they are now (after open, reopen or close), keeps the sort,
     // recomputes the sums and moves to the query's current row.
     void reload();

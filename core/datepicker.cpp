@@ -1,5 +1,7 @@
 #include "core/datepicker.h"
 
+#include <algorithm>
+
 #include "core/formats.h"
 #include "core/guard.h"
 #include "core/widgetkit.h"
@@ -16,6 +18,8 @@
 #include <QKeyEvent>
 #include <QShortcut>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 std::function<void(TBrDateForm&)> g_script;
@@ -187,6 +191,9 @@ private:
 }  // namespace
 
 void AttachDatePicker(QLineEdit* edit, QPushButton* button, QWidget* next) {
+    // A squeezed row never cuts a date down to its last digits.
+    edit->setMinimumWidth(
+        std::max(edit->minimumWidth(), edit->fontMetrics().horizontalAdvance(QStringLiteral("2026-12-31")) + 16));
     SetUpPickerButton(button);
     button->setVisible(false);
     button->setFocusPolicy(Qt::StrongFocus);

@@ -35,17 +35,16 @@ QLabel* redHint(const QString& text, QWidget* parent) {
     return l;
 }
 
-// A partner unit looked up by the name field's text: its name (and phone) when one matches
-// or one is picked.
-void pickPartner(QLineEdit* name, QLineEdit* phone, QWidget* owner) {
+}  // namespace
+
+bool PickPartnerUnit(QLineEdit* name, QLineEdit* phone, QWidget* owner) {
     Lookups::PickedRow row;
     const Lookups::Found found = Lookups::SearchFirstPartnerUnit(name->text(), owner, &row);
-    if (found != Lookups::Found::One && found != Lookups::Found::Picked) return;
+    if (found != Lookups::Found::One && found != Lookups::Found::Picked) return false;
     name->setText(row.text(QStringLiteral("Gsmc")));
     if (phone) phone->setText(row.text(QStringLiteral("tell")));
+    return true;
 }
-
-}  // namespace
 
 // ================================================================ 新增收入 / 新增支出
 
@@ -160,7 +159,7 @@ void CashEntryDialog::onDeleteMethod() {
 
 void CashEntryDialog::onPickMemo() { LookUpMemo(Edit1, Master::Match::Contains, this); }
 
-void CashEntryDialog::onPickPartner() { pickPartner(Edit4, Edit7, this); }
+void CashEntryDialog::onPickPartner() { PickPartnerUnit(Edit4, Edit7, this); }
 
 void CashEntryDialog::onPickDate() {
     const QDate d = PickDate(this);
@@ -224,7 +223,7 @@ QWidget* TFormcwszgl::buildTab(Tab& t) {
         QPushButton* lookup = NamedButton(filter, name("BitBtn", 7), QStringLiteral(">>>"));
         AttachPickerButton(t.name, lookup);
         connect(lookup, &QPushButton::clicked, this,
-                [this, &t] { Guarded([&] { pickPartner(t.name, nullptr, this); }); });
+                [this, &t] { Guarded([&] { PickPartnerUnit(t.name, nullptr, this); }); });
         f->addWidget(lookup);
     }
     top->addWidget(filter);
@@ -349,3 +348,5 @@ void TFormcwszgl::onDelete(Tab& t) {
 }
 
 void TFormcwszgl::onExport(Tab& t) { ExportGridEhToXls(t.grid); }
+
+TFormcwszgl::~TFormcwszgl() { DataGrid::detachQueries(this); }

@@ -63,6 +63,10 @@ public:
     explicit TFormxzzc(QWidget* owner) : CashEntryDialog(Cashbook::Kind::Payment, owner) {}
 };
 
+// Looks a partner unit up by the name field's text (name or quick code, anywhere): one match
+// is taken, several are offered in the lookup. The name (and the phone) take the unit's.
+bool PickPartnerUnit(QLineEdit* name, QLineEdit* phone, QWidget* owner);
+
 // Creates the dialog of `kind` owned by `owner`, prepares it, shows it modally with
 // `afterSave` as the reload of each save, and frees it.
 void RunCashEntryDialog(Cashbook::Kind kind, QWidget* owner, std::function<void()> afterSave);
@@ -74,6 +78,7 @@ class TFormcwszgl : public QWidget {
     Q_OBJECT
 public:
     explicit TFormcwszgl(QWidget* parent = nullptr);
+    ~TFormcwszgl() override;
 
     struct Tab {
         Cashbook::Kind kind;
@@ -88,7 +93,7 @@ public:
         QPushButton* exportXls = nullptr;
         QPushButton* close = nullptr;
         DataGrid* grid = nullptr;
-        Query list;
+        Query list{kMainDb};
     };
     Tab& tab(Cashbook::Kind kind) { return kind == Cashbook::Kind::Receipt ? m_receipts : m_payments; }
     QTabWidget* pages() const { return PageControl1; }

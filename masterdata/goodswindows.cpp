@@ -1,5 +1,6 @@
 #include "masterdata/goodswindows.h"
 
+#include "core/datagrid.h"
 #include "core/guard.h"
 #include "core/pinyin.h"
 #include "core/prompt.h"
@@ -204,3 +205,5 @@ Master::Texts TFormxgspxx::collect() const {
     t.insert(QStringLiteral("pyzjh"), PinyinInitials(text(QStringLiteral("spmc"))));
     return t;
 }
+
+TFormhwmcgl::~TFormhwmcgl() { DataGrid::detachQueries(this); }

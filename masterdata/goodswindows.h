@@ -9,6 +9,7 @@ class QComboBox;
 class TFormhwmcgl : public QDialog {
 public:
     explicit TFormhwmcgl(QWidget* parent = nullptr);
+    ~TFormhwmcgl() override;
     void onSave();
     void onDelete();
     void onAll();

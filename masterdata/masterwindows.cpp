@@ -28,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -49,6 +50,21 @@ const DefaultButton kButtons[] = {{ListWindowSpec::Search, "bSearch", "查询"},
                                   {ListWindowSpec::Delete, "bDelete", nullptr},
                                   {ListWindowSpec::Export, "bExport", "导出Excel"},
                                   {ListWindowSpec::Close, "bClose", nullptr}};
+
+// Shows a button once its box takes the focus.
+class FocusShows : public QObject {
+public:
+    FocusShows(QObject* parent, QWidget* button) : QObject(parent), m_button(button) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::FocusIn) m_button->show();
+        return false;
+    }
+
+private:
+    QWidget* m_button;
+};
 
 }  // namespace
 
@@ -142,7 +158,24 @@ MasterListWindow::MasterListWindow(const ListWindowSpec& desc, QWidget* parent) 
     }
 }
 
-MasterListWindow::~MasterListWindow() = default;
+MasterListWindow::~MasterListWindow() { DataGrid::detachQueries(this); }
+
+QList<ButtonSpec> BitBtnNames(int buttons, int first, const QString& closeCaption) {
+    QList<ButtonSpec> out;
+    for (const DefaultButton& b : kButtons) {
+        if (!(buttons & b.id)) continue;
+        out.append({b.id, QStringLiteral("BitBtn") + QString::number(first++),
+                    b.id == ListWindowSpec::Close ? closeCaption : QString()});
+    }
+    return out;
+}
+
+SearchBoxSpec DateBox(const QString& label, const QString& objectName, const QString& pickerName, int next) {
+    SearchBoxSpec b{label, objectName, SearchBoxSpec::Date};
+    b.pickerName = pickerName;
+    b.pickNext = next;
+    return b;
+}
 
 void MasterListWindow::buildBoxes(QHBoxLayout* row) {
     for (const SearchBoxSpec& b : m_spec.boxes) {
@@ -151,6 +184,17 @@ void MasterListWindow::buildBoxes(QHBoxLayout* row) {
             QLineEdit* edit = NamedEdit(this, b.objectName);
             edit->setMaximumWidth(b.width > 0 ? b.width : 160);
             w = edit;
+        } else if (b.type == SearchBoxSpec::Radio) {
+            w = new QWidget(this);
+            w->setObjectName(b.objectName);
+            auto* radios = new QHBoxLayout(w);
+            radios->setContentsMargins(0, 0, 0, 0);
+            for (int i = 0; i < b.items.size(); ++i) {
+                auto* r = new QRadioButton(b.items.at(i), w);
+                r->setObjectName(b.radioNames.value(i));
+                r->setChecked(i == 0);
+                radios->addWidget(r);
+            }
         } else {
             auto* combo = new QComboBox(this);
             combo->setObjectName(b.objectName);
@@ -173,9 +217,19 @@ void MasterListWindow::buildBoxes(QHBoxLayout* row) {
         const SearchBoxSpec& b = m_spec.boxes.at(i);
         row->addWidget(new QLabel(b.label, this));
         row->addWidget(m_boxes.at(i));
+        const QString pickerName = b.pickerName.isEmpty() ? b.objectName + QStringLiteral("_pick") : b.pickerName;
         if (b.type == SearchBoxSpec::Date)
-            row->addWidget(AttachDatePicker(box(i), b.pickerName.isEmpty() ? b.objectName + QStringLiteral("_pick") : b.pickerName,
-                                            m_boxes.value(b.pickNext)));
+            row->addWidget(AttachDatePicker(box(i), pickerName, m_boxes.value(b.pickNext)));
+        if (b.type == SearchBoxSpec::Edit && b.pick) {
+            QPushButton* picker = NamedButton(this, pickerName, QStringLiteral(">>>"));
+            SetUpPickerButton(picker);
+            picker->hide();
+            QLineEdit* edit = box(i);
+            // Shown once the box was entered; it stays.
+            edit->installEventFilter(new FocusShows(edit, picker));
+            connect(picker, &QPushButton::clicked, this, [this, edit, pick = b.pick] { Guarded([&] { pick(edit, this); }); });
+            row->addWidget(picker);
+        }
     }
 }
 
@@ -190,7 +244,12 @@ QPushButton* MasterListWindow::addButton(const QString& caption, const QString& 
 
 QStringList MasterListWindow::boxTexts() const {
     QStringList out;
-    for (QWidget* w : m_boxes) out << WidgetText(w);
+    for (QWidget* w : m_boxes) {
+        QString text = WidgetText(w);
+        for (const QRadioButton* r : w->findChildren<QRadioButton*>())
+            if (r->isChecked()) text = r->text();
+        out << text;
+    }
     return out;
 }
 
@@ -237,6 +296,15 @@ void MasterListWindow::loadDetail() {
 QString MasterListWindow::countText() const { return m_count ? m_count->text() : QString(); }
 QString MasterListWindow::totalText(int i) const { return i < m_totals.size() ? m_totals.at(i)->text() : QString(); }
 
+void MasterListWindow::openSearch(const QStringList& texts) {
+    if (m_spec.search) {
+        m_spec.search(m_list, texts);
+        return;
+    }
+    Master::BuildSearch(m_list, m_spec.table.search, texts);
+    m_list.open();
+}
+
 void MasterListWindow::loadAll() {
     const Tables::TableDef& t = m_spec.table;
     try {
@@ -249,20 +317,21 @@ void MasterListWindow::loadAll() {
         case ListWindowSpec::FirstLoad::Table:
             if (!t.reload.isEmpty()) {
                 Master::BuildSearch(m_list, t.reload, {});
+                m_list.open();
             } else if (!t.load.isEmpty()) {
                 m_list.sql(t.load);
+                m_list.open();
             } else {
-                Master::BuildSearch(m_list, t.search, boxTexts());
+                openSearch(boxTexts());
             }
             break;
         case ListWindowSpec::FirstLoad::DateWindow:
-            Master::BuildSearch(m_list, t.search, windowTexts());
+            openSearch(windowTexts());
             break;
         case ListWindowSpec::FirstLoad::OwnQuery:
-            Master::BuildSearch(m_list, t.search, boxTexts());
+            openSearch(boxTexts());
             break;
         }
-        m_list.open();
     } catch (...) {
         m_list.close();
         refresh();
@@ -273,9 +342,9 @@ void MasterListWindow::loadAll() {
 
 void MasterListWindow::runSearch() {
     try {
-        Master::BuildSearch(m_list, m_spec.table.search, boxTexts());
-        m_list.open();
+        openSearch(boxTexts());
     } catch (...) {
+        if (m_spec.keepListOnError) throw;
         m_list.close();
         refresh();
         throw;
@@ -319,6 +388,8 @@ void MasterListWindow::reloadAfterSave(bool edit) {
     if (m_spec.afterSave == ListWindowSpec::AfterSave::Search) {
         runSearch();
         refresh();
+    } else if (m_spec.afterSave == ListWindowSpec::AfterSave::Reopen) {
+        reopenList();
     } else if (edit && m_spec.table.reload.isEmpty()) {
         reopenList();
     } else {
@@ -766,6 +837,12 @@ void MasterForm::onPick(const FieldSpec& f) {
         case FieldSpec::FuelCard: kind = Lookups::Kind::FuelCard; take = QStringLiteral("ykbh"); break;
         case FieldSpec::Lookup: kind = f.lookup; take = f.take; break;
         default: break;
+        }
+        if (f.pick == FieldSpec::Custom) {
+            picked = f.pickWith && f.pickWith(*this);
+            if ((picked || f.pickNextAlways) && !f.pickNext.isEmpty())
+                if (QWidget* next = findChild<QWidget*>(f.pickNext)) next->setFocus();
+            return;
         }
         std::optional<Lookups::PickedRow> row;
         if (f.lookupLoad) {

@@ -36,6 +36,8 @@ struct SearchBoxSpec {
         Choice,   // a fixed list, its first entry shown ("所有": no condition)
         Fleet,    // the fleet box: "管理所有车队" and the fleets; an operator of one fleet sees
                   // his own, disabled (the search applies his scope whatever the box shows)
+        Radio,    // one radio button per entry of `items` (the first checked); its text is the
+                  // checked entry's; the buttons are named by `radioNames`
     };
     QString label;         // may hold "\n" for a two-line label
     QString objectName;    // Edit1, Edit2, ComboBox1, cbsscd ...
@@ -46,7 +48,14 @@ struct SearchBoxSpec {
     int pickNext = -1;     // Date: the box that takes the focus after a pick
     Tables::FleetSource fleets = Tables::FleetSource::FleetTable;   // Fleet: where its fleets come from
     int width = 0;         // 0: the default width
+    QStringList radioNames{};   // Radio: the buttons' control names
+    // Edit: a ">>>" button (pickerName) beside the box, shown once the box was entered, that
+    // runs this lookup on the box.
+    std::function<void(QLineEdit* box, QWidget* owner)> pick{};
 };
+
+// A date box with its ">>>" button `pickerName`; after a pick the focus goes to box `next`.
+SearchBoxSpec DateBox(const QString& label, const QString& objectName, const QString& pickerName, int next = -1);
 
 // A button of a list window: which one, its control name and caption.
 struct ButtonSpec {
@@ -100,6 +109,9 @@ struct ListWindowSpec {
     bool doubleClickEdits = false;   // a double click on the grid acts as 修改
     // The first load when it needs more than a statement of the table (it opens q).
     std::function<void(Query& q)> listing;
+    // The 查询 of a list whose rules build their own statement from the box texts (it opens
+    // q); replaces table.search in 查询 and in the date-window and own-query first loads.
+    std::function<void(Query& q, const QStringList& boxes)> search;
 
     // ---- record windows (list, add dialog, edit dialog)
     enum class FirstLoad {
@@ -115,8 +127,12 @@ struct ListWindowSpec {
     enum class AfterSave {
         Reload,   // table.reload (or the first load for a master list; an edit: the present statement)
         Search,   // the window's 查询 with the boxes as they are
+        Reopen,   // the list's present statement again
     };
     AfterSave afterSave = AfterSave::Reload;
+    // A 查询 that fails (a date that does not read) leaves the previous rows shown (else the
+    // list is closed until a 查询 succeeds).
+    bool keepListOnError = false;
     // What the list does when the edit dialog returned.
     enum class AfterEdit {
         Locate,           // moves to the row of SelectedRecordId
@@ -140,6 +156,11 @@ struct ListWindowSpec {
     // A second grid that follows the current row.
     std::optional<DetailSpec> detail;
 };
+
+// Names for the standard buttons of a list (those of the ListWindowSpec::Button mask
+// `buttons`, in the order 查询 新增 修改 删除 导出Excel 返回): BitBtn<first>, BitBtn<first+1> ...;
+// the close button captioned `closeCaption`.
+QList<ButtonSpec> BitBtnNames(int buttons, int first = 1, const QString& closeCaption = QStringLiteral("返回"));
 
 class MasterListWindow : public QWidget {
     Q_OBJECT
@@ -218,6 +239,7 @@ protected:
 
 private:
     void buildBoxes(QHBoxLayout* row);
+    void openSearch(const QStringList& texts);   // the search over these box texts, opened
     void loadDetail();
     QStringList windowTexts() const;   // the box texts with the date window filled in
 };
@@ -226,7 +248,7 @@ private:
 
 struct FieldSpec {
     enum Type { Edit, Combo, Check, Memo };
-    enum Pick { NoPick, CodeName, Department, Employee, PartnerUnit, Driver, FuelCard, Date, Lookup };
+    enum Pick { NoPick, CodeName, Department, Employee, PartnerUnit, Driver, FuelCard, Date, Lookup, Custom };
 
     QString column;       // the column the field writes (and is filled from)
     QString label;
@@ -253,6 +275,8 @@ struct FieldSpec {
     std::function<void(Query&)> lookupLoad;
     QString take;
     QList<QPair<QString, QString>> copies;
+    // Pick == Custom: the picker itself; true when it changed the form (pickNext follows).
+    std::function<bool(MasterForm& form)> pickWith;
 };
 
 struct FormSpec {

@@ -1,5 +1,6 @@
 #include "masterdata/partnerwindows.h"
 
+#include "core/datagrid.h"
 #include "core/guard.h"
 #include "core/prompt.h"
 #include "core/textlimits.h"
@@ -152,3 +153,5 @@ void TFormwlgl::onDelete() {
     Master::DeleteRow(QStringLiteral("cl_wldwlxb"), m_q.integer(QStringLiteral("iid")));
     reload();
 }
+
+TFormwlgl::~TFormwlgl() { DataGrid::detachQueries(this); }

@@ -29,6 +29,7 @@ public:
 class TFormwlgl : public QDialog {
 public:
     explicit TFormwlgl(QWidget* parent = nullptr);
+    ~TFormwlgl() override;
     void onSave();
     void onDelete();
     Query& list() { return m_q; }

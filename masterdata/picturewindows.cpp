@@ -1,5 +1,6 @@
 #include "masterdata/picturewindows.h"
 
+#include "core/datagrid.h"
 #include "core/guard.h"
 #include "core/picturewidgets.h"
 #include "core/prompt.h"
@@ -208,3 +209,5 @@ TFormjsytp::TFormjsytp(const QString& licence, const QString& driverName, QWidge
           licence, parent) {
     setObjectName(QStringLiteral("TFormjsytp"));
 }
+
+PictureListDialog::~PictureListDialog() { DataGrid::detachQueries(this); }

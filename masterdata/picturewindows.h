@@ -68,6 +68,7 @@ class PictureListDialog : public QDialog {
     Q_OBJECT
 public:
     PictureListDialog(const PictureListSpec& spec, const QString& subject, QWidget* parent);
+    ~PictureListDialog() override;
 
     Query& list() { return m_q; }
     void reload();

@@ -60,6 +60,7 @@ public:
         m_grid->addWidget(new QLabel(label, m_box), m_row, m_col * 2, Qt::AlignRight);
         auto* cell = new QHBoxLayout;
         cell->setSpacing(2);
+        if (qobject_cast<QLineEdit*>(field) || qobject_cast<QComboBox*>(field)) field->setMinimumWidth(110);
         cell->addWidget(field, 1);
         if (picker) cell->addWidget(picker);
         m_grid->addLayout(cell, m_row, m_col * 2 + 1);

@@ -117,12 +117,13 @@ TEST_F(MainWindowTest, MenuRightsFollowTheRightsRowsAndWiredWindows) {
         EXPECT_FALSE(fresh.menuItem("N15")->isEnabled());
         w = std::make_unique<TFormmain>();
     }
-    // The administrator holds every right; only built windows are enabled.
+    // The administrator holds every right; only built windows are enabled (hidden items,
+    // built or not, cannot be reached).
     loginAs(QStringLiteral("admin"));
     QStringList built;
     for (const MainMenu& m : MainMenuLayout())
         for (const MainMenuItem& it : m.items)
-            if (m.governed && (it.name == "s_tc" || w->isWired(it.name))) built << it.name;
+            if (m.governed && !it.hidden && (it.name == "s_tc" || w->isWired(it.name))) built << it.name;
     EXPECT_TRUE(built.contains("s_czygl") && built.contains("s_bmmcgl"));
     EXPECT_FALSE(built.contains("s_sjbf"));
     EXPECT_EQ(enabledItems(), built);

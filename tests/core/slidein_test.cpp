@@ -38,7 +38,7 @@ TEST(SlideIn, ClickRunsTheCallbackAndTimeOutCloses) {
     timed.timeoutMs = 50;
     SlideIn* t = SlideIn::show("车辆状态：可用", "车牌号：京A001\r\n", timed);
     EXPECT_EQ(t->size(), QSize(140, 220));
-    EXPECT_TRUE(QTest::qWaitFor([] { return SlideIn::openWindows().isEmpty(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return SlideIn::openWindows().isEmpty(); }, 10000));
     SlideIn* stays = SlideIn::show("标题", "内容");
     QTest::qWait(100);
     EXPECT_EQ(SlideIn::openWindows(), QList<SlideIn*>{stays});

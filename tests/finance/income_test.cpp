@@ -6,6 +6,7 @@
 #include "core/session.h"
 #include "finance/income.h"
 #include "finance/vehiclestats.h"
+#include "financefixtures.h"
 #include "support/drive.h"
 #include "support/fixtures.h"
 #include "support/testenv.h"
@@ -23,25 +24,11 @@ protected:
         SessionUserCode = QStringLiteral("op1");
         SessionFleet = kAllFleets;
     }
-    // An income record with its mirrored ledger row, as the records that create them write them.
     static qint64 addIncome(const QString& plate, const QString& item, const QDateTime& when, double amount,
                             const QString& payer, const QString& fleet) {
-        Query q;
-        q.sql("insert into cl_srgl (cphm, srxm, skrq, skje, fkr, jsr, bz, sscd, czy) "
-              "values (:cphm, :srxm, :skrq, :skje, :fkr, '王五', '', :sscd, 'op0')")
-            .bind("cphm", plate).bind("srxm", item).bind("skrq", when).bind("skje", amount)
-            .bind("fkr", payer).bind("sscd", fleet);
-        const qint64 iid = q.insertReturningId();
-        Ledger::Row row = Ledger::Row::income(item, plate, when, amount, "王五", fleet, "");
-        row.riid = iid;
-        Ledger::insert(row);
-        return iid;
+        return AddIncome(plate, item, when, amount, payer, fleet);
     }
-    static Query ledgerOf(qint64 riid) {
-        Query q;
-        q.sql("select * from cl_xhmxb where riid= :r").bind("r", riid).open();
-        return q;
-    }
+    static Query ledgerOf(qint64 riid) { return LedgerOf(riid); }
     static Master::Texts edit(const QString& plate, const QString& item, const QString& amount) {
         return {{"cphm", plate}, {"srxm", item}, {"skrq", "2024-05-06"}, {"skje", amount},
                 {"fkr", "甘肃物流"}, {"jsr", "赵六"}, {"bz", "改"}};
