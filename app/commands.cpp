@@ -20,6 +20,8 @@
 #include "masterdata/partwindows.h"
 #include "masterdata/vehiclewindows.h"
 #include "records/accidentwindows.h"
+#include "records/expensewindows.h"
+#include "records/leavewindows.h"
 #include "records/recordwindows.h"
 #include "transport/tripcostdialogs.h"
 #include "transport/tripcostinstall.h"
@@ -73,6 +75,10 @@ const std::vector<WindowOpener>& WindowOpeners() {
         {QStringLiteral("s_sgjl"), [] { return new TFormsgcx; }},
         {QStringLiteral("s_njjl"), [] { return new TFormnjcx; }},
         {QStringLiteral("s_bxjl"), [] { return new TFormbxcx; }},
+        {QStringLiteral("s_bsjgl"), [] { return new TFormbsjcx; }},
+        {QStringLiteral("s_bsjcx"), [] { return new TFormbsjtj; }},
+        {QStringLiteral("s_clfyhztj"), [] { return new TFormfyhzcx; }},
+        {QStringLiteral("N21"), [] { return new TFormclfymx; }},
         {QStringLiteral("N22"), &NewTransportWindow},
         {QStringLiteral("s_jsyccmxcx"), &NewTransportWindow},
     };

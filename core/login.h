@@ -8,9 +8,14 @@
 // Login rules: the operator check, the values a successful login sets, and the close-out
 // of ended leave.
 
-// Closes the leave records whose end lies before now (wjbz "否" -> "是") and makes their
-// vehicles available again ("可用"), in one transaction.
-void CloseFinishedLeave();
+// Closes the leave records whose end lies before now (wjbz "否" -> "是") and frees their
+// vehicles (FreeVehicleAfterLeave), in one transaction. With a range, only the leave
+// registered (drq) within it.
+void CloseFinishedLeave(const QDateTime& registeredFrom = {}, const QDateTime& registeredTo = {});
+
+// A vehicle held by leave ("其它") becomes "可用" again once no open leave holds it; a
+// vehicle in any other state (on a trip, in repair) keeps it.
+void FreeVehicleAfterLeave(const QString& plate);
 
 namespace Login {
 

@@ -194,7 +194,7 @@ public:
     QString sumText() const { return totalText(0); }
 
     // The buttons' actions (also what tests call).
-    void onSearch();
+    virtual void onSearch();
     void onAdd();
     void onEdit();
     void onDelete();
@@ -318,7 +318,7 @@ public:
     bool editing() const { return m_spec.isEdit || m_iid != 0; }
     // Fills every field from the row's columns (a check box ticked when the value is "是")
     // and takes the row's iid.
-    void fill(const Query& row);
+    virtual void fill(const Query& row);
     // A value handed over by the opener (plate, number): kept when the form clears.
     void preset(const QString& column, const QString& text);
     // Starts a new record: fields cleared but the presets, today's date in todayColumns,

@@ -3,6 +3,7 @@
 #include "core/formats.h"
 #include "core/guard.h"
 #include "core/query.h"
+#include "core/report/reportdata.h"
 #include "core/session.h"
 #include "core/settings.h"
 
@@ -120,42 +121,28 @@ void FillPaySlip(const QString& driver, const QString& from, const QString& to) 
         .open();
 
     Transaction tx(kLocalDb);
-    Query q = local();
-    for (const char* table : {"orders", "items", "customer"})
-        q.sql(QStringLiteral("delete from %1").arg(QString::fromLatin1(table))).exec();
-    q.sql(QStringLiteral("insert into customer(custno,company,addr1,phone,sgdh,drq,fkqk,jzmc,jzghf,jzmc2,jzghf2,"
-                         "hjzmc,hjzghf,hjzmc2,hjzghf2,szmc,szghf,hszmc,hszghf,jsr) values(:custno,:company,'','','',"
-                         ":drq,'','','','','','','','','','','','','',:jsr)"))
-        .bind(QStringLiteral("custno"), driver)
-        .bind(QStringLiteral("company"), driver)
-        .bind(QStringLiteral("drq"), QDate::currentDate())
-        .bind(QStringLiteral("jsr"), SessionUserName)
-        .exec();
+    PrintBuffer::start(driver, driver);
     QString lastDay;
     int ixh = 0;
     for (rows.first(); !rows.eof(); rows.next()) {
         const QString day = Fmt::date(rows.date(QStringLiteral("drq")));
         if (day != lastDay) {
-            q.sql(QStringLiteral("insert into orders(orderno,CustNo,sgdh,EmpNo) values(:orderno,:custno,'',1)"))
-                .bind(QStringLiteral("orderno"), day)
-                .bind(QStringLiteral("custno"), driver)
-                .exec();
+            PrintBuffer::addOrder(day, driver);
             lastDay = day;
         }
-        q.sql(QStringLiteral("insert into items(orderno,spmc,xhgg,dw,sl,dj,je,bzsm,ixh,jsygz) "
-                             "values(:orderno,:spmc,:xhgg,:dw,:sl,:dj,:je,:bzsm,:ixh,:jsygz)"))
-            .bind(QStringLiteral("orderno"), day)
-            .bind(QStringLiteral("spmc"), rows.str(QStringLiteral("cphm")))
-            .bind(QStringLiteral("xhgg"), rows.str(QStringLiteral("hwmc")))
-            .bind(QStringLiteral("dw"), rows.str(QStringLiteral("dw")))
-            .bind(QStringLiteral("sl"), Fmt::number(rows.num(QStringLiteral("sl"))))
-            .bind(QStringLiteral("dj"), twoDecimals(rows.num(QStringLiteral("dj"))))
-            .bind(QStringLiteral("je"), twoDecimals(rows.num(QStringLiteral("je"))))
-            .bind(QStringLiteral("bzsm"), rows.str(QStringLiteral("bzsm")) + QStringLiteral("(") +
-                                              Fmt::number(rows.num(QStringLiteral("jsyje"))) + QStringLiteral("元)"))
-            .bind(QStringLiteral("ixh"), ++ixh)
-            .bind(QStringLiteral("jsygz"), twoDecimals(rows.num(QStringLiteral("avgje"))))
-            .exec();
+        PrintBuffer::Item item;
+        item.orderNo = day;
+        item.spmc = rows.str(QStringLiteral("cphm"));
+        item.xhgg = rows.str(QStringLiteral("hwmc"));
+        item.dw = rows.str(QStringLiteral("dw"));
+        item.sl = Fmt::number(rows.num(QStringLiteral("sl")));
+        item.dj = twoDecimals(rows.num(QStringLiteral("dj")));
+        item.je = twoDecimals(rows.num(QStringLiteral("je")));
+        item.bzsm = rows.str(QStringLiteral("bzsm")) + QStringLiteral("(") + Fmt::number(rows.num(QStringLiteral("jsyje"))) +
+                    QStringLiteral("元)");
+        item.ixh = ++ixh;
+        item.jsygz = twoDecimals(rows.num(QStringLiteral("avgje")));
+        PrintBuffer::addItem(item);
     }
     tx.commit();
 }

@@ -1,6 +1,7 @@
 #include "core/report/reportdata.h"
 
 #include "core/query.h"
+#include "core/session.h"
 
 #include <QSqlRecord>
 
@@ -128,3 +129,46 @@ ReportData read(const QStringList& wanted) {
 }
 
 }  // namespace ReportDataSets
+
+namespace PrintBuffer {
+
+void start(const QString& custno, const QString& company) {
+    Query q(kLocalDb);
+    for (const char* table : {"orders", "items", "customer"})
+        q.sql(QStringLiteral("delete from %1").arg(QString::fromLatin1(table))).exec();
+    q.sql(QStringLiteral("insert into customer(custno,company,addr1,phone,sgdh,drq,fkqk,jzmc,jzghf,jzmc2,jzghf2,"
+                         "hjzmc,hjzghf,hjzmc2,hjzghf2,szmc,szghf,hszmc,hszghf,jsr) values(:custno,:company,'','','',"
+                         ":drq,'','','','','','','','','','','','','',:jsr)"))
+        .bind(QStringLiteral("custno"), custno)
+        .bind(QStringLiteral("company"), company)
+        .bind(QStringLiteral("drq"), QDate::currentDate())
+        .bind(QStringLiteral("jsr"), SessionUserName)
+        .exec();
+}
+
+void addOrder(const QString& orderNo, const QString& custNo) {
+    Query(kLocalDb)
+        .sql(QStringLiteral("insert into orders(orderno,CustNo,sgdh,EmpNo) values(:orderno,:custno,'',1)"))
+        .bind(QStringLiteral("orderno"), orderNo)
+        .bind(QStringLiteral("custno"), custNo)
+        .exec();
+}
+
+void addItem(const Item& item) {
+    Query(kLocalDb)
+        .sql(QStringLiteral("insert into items(orderno,spmc,xhgg,dw,sl,dj,je,bzsm,ixh,jsygz) "
+                            "values(:orderno,:spmc,:xhgg,:dw,:sl,:dj,:je,:bzsm,:ixh,:jsygz)"))
+        .bind(QStringLiteral("orderno"), item.orderNo)
+        .bind(QStringLiteral("spmc"), item.spmc)
+        .bind(QStringLiteral("xhgg"), item.xhgg)
+        .bind(QStringLiteral("dw"), item.dw)
+        .bind(QStringLiteral("sl"), item.sl)
+        .bind(QStringLiteral("dj"), item.dj)
+        .bind(QStringLiteral("je"), item.je)
+        .bind(QStringLiteral("bzsm"), item.bzsm)
+        .bind(QStringLiteral("ixh"), item.ixh)
+        .bind(QStringLiteral("jsygz"), item.jsygz)
+        .exec();
+}
+
+}  // namespace PrintBuffer

@@ -68,3 +68,21 @@ QStringList columns(const QString& name);
 ReportData read(const QStringList& names);
 
 }  // namespace ReportDataSets
+
+// The three-level print buffer (customer -> orders -> items) of the local work database, as
+// the pay slip and the expense detail fill it before showing their template. Run inside one
+// Transaction on kLocalDb.
+namespace PrintBuffer {
+
+// Empties orders, items and customer and writes the one customer row: `custno`, `company`,
+// today's date and the operator (SessionUserName); its other texts empty.
+void start(const QString& custno, const QString& company);
+void addOrder(const QString& orderNo, const QString& custNo);
+
+struct Item {
+    QString orderNo, spmc, xhgg, dw, sl, dj, je, bzsm, jsygz;
+    int ixh = 0;
+};
+void addItem(const Item& item);
+
+}  // namespace PrintBuffer

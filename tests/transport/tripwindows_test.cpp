@@ -143,6 +143,25 @@ TEST_F(TripWindowTest, EnterListEditSettleAndSeeThePay) {
     EXPECT_EQ(label(&w, "sbhp_1"), "10");
 }
 
+TEST_F(TripWindowTest, AFailedSaveSaysSoAndKeepsWhatWasTyped) {
+    // The pay rows can no longer be written.
+    drive::exec("drop table cl_jsygzb");
+    drive::exec("create table cl_jsygzb (djh varchar(16))");
+    TFormxzys d;
+    d.reset();
+    enterTrip(&d);
+    const QString number = d.Edit2->text();
+    click(&d, "BitBtn1");
+    ASSERT_EQ(Prompt::texts().size(), 1);
+    EXPECT_NE(Prompt::texts().first(), "新增成功！");
+    EXPECT_EQ(drive::rowCount("cl_ysb"), 0);
+    EXPECT_EQ(drive::rowCount("cl_xhmxb"), 0);
+    EXPECT_EQ(d.Edit2->text(), number);
+    EXPECT_EQ(d.Edit3->text(), "浙A12345");
+    EXPECT_EQ(d.goods->model()->rowCount(), 11);
+    EXPECT_EQ(Buffer::TotalQuantity(), 10);
+}
+
 TEST_F(TripWindowTest, ScopedOperatorWithoutTheModifyRight) {
     AddVehicle(QStringLiteral("浙B99999"), QStringLiteral("二车队"));
     const QString today = Fmt::date(QDate::currentDate());
