@@ -10,11 +10,13 @@
 #include "core/login.h"
 #include "core/login_window.h"
 #include "core/mainmenu.h"
+#include "core/menurights.h"
 #include "core/prompt.h"
 #include "core/query.h"
 #include "core/rights.h"
 #include "core/session.h"
 #include "core/settings.h"
+#include "records/leave.h"
 
 #include <QAction>
 #include <QApplication>

@@ -10,6 +10,7 @@
 #include "core/session.h"
 #include "core/settings.h"
 #include "core/slidein.h"
+#include "core/widgetkit.h"
 
 #include <QComboBox>
 #include <QGroupBox>

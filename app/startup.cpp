@@ -2,7 +2,7 @@
 
 #include "app/mainwindow.h"
 #include "app/reminderscreen.h"
-#include "app/schemas.h"
+#include "app/subsystems.h"
 #include "core/apppaths.h"
 #include "core/database.h"
 #include "core/prompt.h"
@@ -22,7 +22,7 @@ int RunProgram(QApplication& app) {
         LoadQtChineseTranslation(app);
         TFormmain::setReminderHandler(ShowDueReminders);
         TFormmain mainWindow;
-        RegisterAllSchemas();   // the data module: no connection is opened yet
+        RegisterSubsystems();   // no connection is opened yet
         Ttsfm waitBox(&mainWindow);
         SetWaitBox(&waitBox);
         const QString lostKey = settings.lostKeyMessage();

@@ -100,3 +100,7 @@ void closeAll(const QStringList& keep) {
 }
 
 }  // namespace ChildWindows
+
+void CloseChildWindows() { ChildWindows::closeAll(); }
+
+void CloseChildWindowsKeepStatus() { ChildWindows::closeAll({QStringLiteral("TFormftgl")}); }

@@ -34,3 +34,7 @@ QStringList openClasses();
 void closeAll(const QStringList& keep = {});
 
 }  // namespace ChildWindows
+
+// Close every open child window (keeping the vehicle status board for the second).
+void CloseChildWindows();
+void CloseChildWindowsKeepStatus();

@@ -1,6 +1,6 @@
 #include "core/documents.h"
 
-#include "core/guard.h"
+#include "core/inputerror.h"
 #include "core/query.h"
 
 namespace Documents {

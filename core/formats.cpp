@@ -1,6 +1,6 @@
 #include "core/formats.h"
 
-#include "core/guard.h"
+#include "core/inputerror.h"
 
 #include <QFile>
 #include <QRegularExpression>

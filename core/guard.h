@@ -1,4 +1,6 @@
 #pragma once
+#include "core/inputerror.h"
+
 #include <QString>
 
 #include <functional>
@@ -7,7 +9,3 @@
 // its message shown; no exception reaches the Qt event loop. Returns false after an error.
 bool Guarded(const std::function<void()>& body);
 
-// A conversion error raised by handler code (shown like a database error).
-struct InputError {
-    QString message;
-};

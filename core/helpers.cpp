@@ -1,10 +1,5 @@
 #include "core/helpers.h"
 
-#include "core/childwindows.h"
-#include "core/prompt.h"
-
-#include <QKeyEvent>
-#include <QLineEdit>
 #include <cfenv>
 #include <cmath>
 
@@ -33,47 +28,6 @@ void FilterNumericKey(QChar& key) {
     if (!pass) key = QChar(0);
 }
 
-namespace {
-
-// Drops typed printable characters that `allowed` refuses, saying `refusal` when given.
-// Navigation and editing keys carry no text (or a control character) and pass.
-class TypedKeyFilter : public QObject {
-public:
-    TypedKeyFilter(QObject* parent, bool (*allowed)(QChar), QString refusal)
-        : QObject(parent), m_allowed(allowed), m_refusal(std::move(refusal)) {}
-
-protected:
-    bool eventFilter(QObject* obj, QEvent* ev) override {
-        if (ev->type() == QEvent::KeyPress) {
-            const QString t = static_cast<QKeyEvent*>(ev)->text();
-            if (t.size() == 1 && t[0].isPrint() && !m_allowed(t[0])) {
-                if (!m_refusal.isEmpty()) Prompt::info(m_refusal);
-                return true;
-            }
-        }
-        return QObject::eventFilter(obj, ev);
-    }
-
-private:
-    bool (*m_allowed)(QChar);
-    QString m_refusal;
-};
-
-bool numericKey(QChar c) {
-    FilterNumericKey(c);
-    return !c.isNull();
-}
-
-bool digitKey(QChar c) { return c >= u'0' && c <= u'9'; }
-
-}  // namespace
-
-void InstallNumericFilter(QLineEdit* edit) { edit->installEventFilter(new TypedKeyFilter(edit, numericKey, {})); }
-
-void InstallDigitsFilter(QLineEdit* edit, const QString& refusal) {
-    edit->installEventFilter(new TypedKeyFilter(edit, digitKey, refusal));
-}
-
 QStringList SplitString(const QString& text, QChar separator) {
     QStringList out;
     QString rest = text;
@@ -86,7 +40,3 @@ QStringList SplitString(const QString& text, QChar separator) {
     out << rest;
     return out;
 }
-
-void CloseChildWindows() { ChildWindows::closeAll(); }
-
-void CloseChildWindowsKeepStatus() { ChildWindows::closeAll({QStringLiteral("TFormftgl")}); }

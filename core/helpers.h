@@ -1,9 +1,6 @@
 #pragma once
 #include <QChar>
-#include <QObject>
 #include <QStringList>
-
-class QLineEdit;
 
 // Rounds x to n decimals; a value exactly halfway rounds to the even neighbour. The
 // halfway test is made on the exact value of the double, so 2.675 (stored just below)
@@ -14,16 +11,7 @@ double RoundTo(int n, double x);
 // character becomes the null character.
 void FilterNumericKey(QChar& key);
 
-// Installs FilterNumericKey on a line edit (typed characters only; paste is untouched).
-void InstallNumericFilter(QLineEdit* edit);
-// Lets only digits be typed; any other typed character is dropped, with `refusal` shown
-// when it is not empty.
-void InstallDigitsFilter(QLineEdit* edit, const QString& refusal = {});
-
 // Splits at a one-character separator; the text after the last separator is always an
 // item, even when empty.
 QStringList SplitString(const QString& text, QChar separator);
 
-// Close every open child window (keeping the vehicle status board for the second).
-void CloseChildWindows();
-void CloseChildWindowsKeepStatus();

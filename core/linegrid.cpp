@@ -3,6 +3,7 @@
 #include "core/formats.h"
 #include "core/guard.h"
 #include "core/helpers.h"
+#include "core/widgetkit.h"
 
 #include <QAction>
 #include <QApplication>

@@ -8,39 +8,7 @@
 
 namespace {
 std::function<ConnParams(const QString&)> g_params;
-}
-
-void FreeVehicleAfterLeave(const QString& plate) {
-    Query()
-        .sql(QStringLiteral("update cl_cldab set dqzt= :free where cphm= :cphm and dqzt= :held and not exists "
-                            "(select iid from cl_bsjb where cphm= :cphm2 and wjbz= :open)"))
-        .bind(QStringLiteral("free"), QStringLiteral("可用"))
-        .bind(QStringLiteral("cphm"), plate)
-        .bind(QStringLiteral("held"), QStringLiteral("其它"))
-        .bind(QStringLiteral("cphm2"), plate)
-        .bind(QStringLiteral("open"), QStringLiteral("否"))
-        .exec();
-}
-
-void CloseFinishedLeave(const QDateTime& registeredFrom, const QDateTime& registeredTo) {
-    Transaction tx;
-    Query sel;
-    sel.sql(QStringLiteral("select * from cl_bsjb where jssj< :rq0 and wjbz= :wjbz "))
-        .bind(QStringLiteral("rq0"), QDateTime::currentDateTime())
-        .bind(QStringLiteral("wjbz"), QStringLiteral("否"));
-    if (registeredFrom.isValid()) sel.add(QStringLiteral(" and drq>= :drq0 ")).bind(QStringLiteral("drq0"), registeredFrom);
-    if (registeredTo.isValid()) sel.add(QStringLiteral(" and drq<= :drq1 ")).bind(QStringLiteral("drq1"), registeredTo);
-    sel.add(QStringLiteral(" order by iid")).open();
-    Query upd;
-    for (sel.first(); !sel.eof(); sel.next()) {
-        upd.sql(QStringLiteral("update cl_bsjb set wjbz= :wjbz where iid= :iid "))
-            .bind(QStringLiteral("wjbz"), QStringLiteral("是"))
-            .bind(QStringLiteral("iid"), sel.integer(QStringLiteral("iid")))
-            .exec();
-        FreeVehicleAfterLeave(sel.str(QStringLiteral("cphm")));
-    }
-    sel.close();
-    tx.commit();
+std::function<void()> g_startWork;
 }
 
 namespace Login {
@@ -66,11 +34,13 @@ void startSession(const QString& code) {
     q.sql(QStringLiteral("select * from userk where dm=:tj1 ")).bind(QStringLiteral("tj1"), code).open();
     if (q.isEmpty()) return;
 
-    // The vehicle states and the leave close-out change together or not at all.
-    Transaction tx;
-    Query().sql(QStringLiteral("update cl_cldab set dqzt= :dqzt ")).bind(QStringLiteral("dqzt"), QStringLiteral("可用")).exec();
-    CloseFinishedLeave();
-    tx.commit();
+    // The subsystems' start-of-session work (vehicle states, ended leave) changes together
+    // or not at all.
+    if (g_startWork) {
+        Transaction tx;
+        g_startWork();
+        tx.commit();
+    }
 
     SessionUserCode = q.str(QStringLiteral("dm"));
     SessionUserId = q.str(QStringLiteral("userid"));
@@ -96,6 +66,8 @@ bool openMainDatabase(const QString& server, QString* error) {
     const ConnParams p = g_params ? g_params(server) : Database::mainParamsFromSettings(server);
     return Database::open(kMainDb, p, error);
 }
+
+void setSessionStartWork(std::function<void()> work) { g_startWork = std::move(work); }
 
 void setConnectionParams(std::function<ConnParams(const QString& server)> params) { g_params = std::move(params); }
 

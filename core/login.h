@@ -5,17 +5,7 @@
 
 #include <functional>
 
-// Login rules: the operator check, the values a successful login sets, and the close-out
-// of ended leave.
-
-// Closes the leave records whose end lies before now (wjbz "否" -> "是") and frees their
-// vehicles (FreeVehicleAfterLeave), in one transaction. With a range, only the leave
-// registered (drq) within it.
-void CloseFinishedLeave(const QDateTime& registeredFrom = {}, const QDateTime& registeredTo = {});
-
-// A vehicle held by leave ("其它") becomes "可用" again once no open leave holds it; a
-// vehicle in any other state (on a trip, in repair) keeps it.
-void FreeVehicleAfterLeave(const QString& plate);
+// Login rules: the operator check and the values a successful login sets.
 
 namespace Login {
 
@@ -25,9 +15,13 @@ enum class Check { Ok, UnknownOperator, WrongPassword };
 // password still stored as clear digits is rewritten as a hash on a match.
 Check checkOperator(const QString& code, const QString& password);
 
-// After a match: every vehicle "可用" and CloseFinishedLeave (one transaction), then the
-// login values, the current fleet and the company name.
+// After a match: the start-of-session work (one transaction), then the login values, the
+// current fleet and the company name.
 void startSession(const QString& code);
+
+// The start-of-session work of the subsystems that own the tables it touches (every vehicle
+// "可用", the close-out of ended leave); set once at start-up.
+void setSessionStartWork(std::function<void()> work);
 
 // Closes the main connection and opens it again at `server`.
 bool openMainDatabase(const QString& server, QString* error);

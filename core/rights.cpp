@@ -1,53 +1,19 @@
 #include "core/rights.h"
 
 #include "core/database.h"
-#include "core/prompt.h"
 #include "core/query.h"
 #include "core/session.h"
 
-#include <QAction>
-#include <QMenu>
-#include <QMenuBar>
 #include <QSet>
 
 bool IsAdministrator() { return SessionUserCode.toUpper() == QStringLiteral("ADMIN"); }
 
-bool CheckModifyRight() {
-    if (SessionModifyRight == QStringLiteral("无")) {
-        Prompt::info(QStringLiteral("您没有此权限！"));
-        return false;
-    }
-    return true;
-}
+bool HasModifyRight() { return SessionModifyRight != QStringLiteral("无"); }
 
 void AppendFleetScope(Query& q, const QString& column) {
     if (SessionFleet == kAllFleets) return;
     q.add(QStringLiteral(" and %1= :sscd ").arg(column));
     q.bind(QStringLiteral("sscd"), SessionFleet);
-}
-
-void ApplyMenuRights(QMenuBar* bar, const QString& userCode) {
-    const QSet<QString> granted = [&] {
-        const QStringList names = Rights::grantedNames(userCode);
-        return QSet<QString>(names.begin(), names.end());
-    }();
-    QList<QMenu*> menus;
-    for (QAction* a : bar->actions())
-        if (a->menu()) menus << a->menu();
-    if (!menus.isEmpty()) menus.removeLast();   // 帮助 is never governed
-    for (QMenu* menu : menus) {
-        if (granted.contains(menu->objectName())) menu->setEnabled(true);
-        for (QAction* item : menu->actions()) {
-            if (item->isSeparator() || item->objectName().isEmpty()) continue;
-            item->setEnabled(granted.contains(item->objectName()));
-        }
-    }
-    // Every operator can exit.
-    for (QMenu* menu : menus) {
-        if (menu->objectName() == QStringLiteral("m_tcgl")) menu->setEnabled(true);
-        for (QAction* item : menu->actions())
-            if (item->objectName() == QStringLiteral("s_tc")) item->setEnabled(true);
-    }
 }
 
 namespace Rights {

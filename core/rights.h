@@ -4,7 +4,6 @@
 #include <QStringList>
 
 class Query;
-class QMenuBar;
 
 // What an operator may do: menu rights (rows of yhqxb), the modify right (userk.qxsm) and
 // the fleet scope (userk.grant1). The rights catalogue (fcd, scd) names the main window's
@@ -16,18 +15,13 @@ inline const QString kAdminCode = QStringLiteral("admin");
 // The logged-in operator is the administrator (code "admin" in any case).
 bool IsAdministrator();
 
-// Modify right: false (after the message "您没有此权限！") when the operator's right is
-// exactly "无"; "有" or empty allow. Call at the start of an edit or delete handler.
-bool CheckModifyRight();
+// Modify right: the operator's right is not exactly "无" ("有" or empty allow).
+bool HasModifyRight();
 
 // Fleet scope: for an operator of one fleet, appends " and <column>= :sscd " to the
 // statement and binds :sscd to that fleet; for "管理所有车队" nothing is added.
 void AppendFleetScope(Query& q, const QString& column = QStringLiteral("sscd"));
 
-// Enables the items of the governed top-level menus (every menu but the last, 帮助) from
-// the rights rows of `userCode`; 退出管理 and 退出 are always enabled. Items of the last
-// menu and the top-level menus themselves are left as they are.
-void ApplyMenuRights(QMenuBar* bar, const QString& userCode);
 
 namespace Rights {
 

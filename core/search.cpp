@@ -1,7 +1,7 @@
 #include "core/search.h"
 
 #include "core/formats.h"
-#include "core/guard.h"
+#include "core/inputerror.h"
 #include "core/rights.h"
 #include "core/session.h"
 

@@ -1,8 +1,7 @@
 #include "core/textlimits.h"
 
-#include "core/guard.h"
+#include "core/inputerror.h"
 
-#include <QLineEdit>
 
 int TextLength(const QString& text) {
     int n = 0;
@@ -27,9 +26,4 @@ QString TooLongMessage(const QString& table, const QList<FieldText>& fields, QSt
 void RequireTextsFit(const QString& table, const QList<FieldText>& fields, const QString& connection) {
     const QString message = TooLongMessage(table, fields, nullptr, connection);
     if (!message.isEmpty()) throw InputError{message};
-}
-
-void LimitToColumn(QLineEdit* edit, const QString& table, const QString& column, const QString& connection) {
-    const int limit = Database::textLength(connection, table, column);
-    if (limit > 0) edit->setMaxLength(limit);
 }

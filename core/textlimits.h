@@ -4,8 +4,6 @@
 #include <QList>
 #include <QString>
 
-class QLineEdit;
-
 // Texts are held to the declared length of their column (text(n) in the schema) before they
 // reach the database, so that both databases behave alike: SQLite would keep a longer text,
 // PostgreSQL refuse it with its own error.
@@ -26,6 +24,3 @@ QString TooLongMessage(const QString& table, const QList<FieldText>& fields, QSt
 
 // Throws InputError with that message.
 void RequireTextsFit(const QString& table, const QList<FieldText>& fields, const QString& connection = kMainDb);
-
-// Gives a line edit the length of its column (no limit when the column declares none).
-void LimitToColumn(QLineEdit* edit, const QString& table, const QString& column, const QString& connection = kMainDb);

@@ -1,5 +1,12 @@
 #include "core/widgetkit.h"
 
+#include "core/database.h"
+#include "core/helpers.h"
+#include "core/prompt.h"
+#include "core/textlimits.h"
+
+#include <QKeyEvent>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -35,4 +42,50 @@ CountBar MakeCountBar(QWidget* parent, const QString& caption, const QString& ba
     count->setObjectName(countName);
     bar->addWidget(count, 1);
     return {bar, count};
+}
+
+namespace {
+
+// Drops typed printable characters that `allowed` refuses, saying `refusal` when given.
+// Navigation and editing keys carry no text (or a control character) and pass.
+class TypedKeyFilter : public QObject {
+public:
+    TypedKeyFilter(QObject* parent, bool (*allowed)(QChar), QString refusal)
+        : QObject(parent), m_allowed(allowed), m_refusal(std::move(refusal)) {}
+
+protected:
+    bool eventFilter(QObject* obj, QEvent* ev) override {
+        if (ev->type() == QEvent::KeyPress) {
+            const QString t = static_cast<QKeyEvent*>(ev)->text();
+            if (t.size() == 1 && t[0].isPrint() && !m_allowed(t[0])) {
+                if (!m_refusal.isEmpty()) Prompt::info(m_refusal);
+                return true;
+            }
+        }
+        return QObject::eventFilter(obj, ev);
+    }
+
+private:
+    bool (*m_allowed)(QChar);
+    QString m_refusal;
+};
+
+bool numericKey(QChar c) {
+    FilterNumericKey(c);
+    return !c.isNull();
+}
+
+bool digitKey(QChar c) { return c >= u'0' && c <= u'9'; }
+
+}  // namespace
+
+void InstallNumericFilter(QLineEdit* edit) { edit->installEventFilter(new TypedKeyFilter(edit, numericKey, {})); }
+
+void InstallDigitsFilter(QLineEdit* edit, const QString& refusal) {
+    edit->installEventFilter(new TypedKeyFilter(edit, digitKey, refusal));
+}
+
+void LimitToColumn(QLineEdit* edit, const QString& table, const QString& column, const QString& connection) {
+    const int limit = Database::textLength(connection, table, column);
+    if (limit > 0) edit->setMaxLength(limit);
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include "core/database.h"
+
 #include <QString>
 
 class QLabel;
@@ -25,3 +27,12 @@ struct CountBar {
     QLabel* count;
 };
 CountBar MakeCountBar(QWidget* parent, const QString& caption, const QString& barName, const QString& countName);
+
+// Installs FilterNumericKey on a line edit (typed characters only; paste is untouched).
+void InstallNumericFilter(QLineEdit* edit);
+// Lets only digits be typed; any other typed character is dropped, with `refusal` shown
+// when it is not empty.
+void InstallDigitsFilter(QLineEdit* edit, const QString& refusal = {});
+
+// Gives a line edit the length of its column (no limit when the column declares none).
+void LimitToColumn(QLineEdit* edit, const QString& table, const QString& column, const QString& connection = kMainDb);

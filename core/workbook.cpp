@@ -1,7 +1,7 @@
 #include "core/workbook.h"
 
 #include "core/formats.h"
-#include "core/guard.h"
+#include "core/inputerror.h"
 #include "core/workbook_p.h"
 
 #include <QFile>

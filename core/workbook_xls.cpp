@@ -1,7 +1,7 @@
 // The .xls readers: compound documents (Excel 5 to 2003) through freexl, and the BIFF2
 // worksheet stream that the program's own exports and templates write (freexl reads only
 // compound documents).
-#include "core/guard.h"
+#include "core/inputerror.h"
 #include "core/pinyin.h"
 #include "core/workbook_p.h"
 

@@ -1,7 +1,7 @@
 // The .xlsx reader: the zip through libzip, its XML parts through QXmlStreamReader.
 // Parts are found through their relationships: _rels/.rels names the workbook, the
 // workbook's own relationships name its first sheet, the shared strings and the styles.
-#include "core/guard.h"
+#include "core/inputerror.h"
 #include "core/workbook_p.h"
 
 #include <QDir>

@@ -62,4 +62,8 @@ void DeleteDriver(qint64 iid) {
     tx.commit();
 }
 
+void MakeAllVehiclesAvailable() {
+    Query().sql(QStringLiteral("update cl_cldab set dqzt= :dqzt ")).bind(QStringLiteral("dqzt"), QStringLiteral("可用")).exec();
+}
+
 }  // namespace Archive

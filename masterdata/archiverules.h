@@ -21,4 +21,7 @@ void WriteDriverWith(const Master::Texts& t, const QString& oldLicence, const st
 // Deletes the driver (by iid) with his pictures and his due row, in one transaction.
 void DeleteDriver(qint64 iid);
 
+// Every vehicle's state back to "可用" (at the start of a session).
+void MakeAllVehiclesAvailable();
+
 }  // namespace Archive

@@ -5,6 +5,7 @@
 #include "core/pinyin.h"
 #include "core/prompt.h"
 #include "core/textlimits.h"
+#include "core/widgetkit.h"
 
 #include <QComboBox>
 #include <QGroupBox>

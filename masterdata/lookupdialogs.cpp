@@ -3,12 +3,7 @@
 #include "core/formats.h"
 #include "core/guard.h"
 #include "core/prompt.h"
-#include "masterdata/basicwindows.h"
-#include "masterdata/driverwindows.h"
-#include "masterdata/employeewindows.h"
-#include "masterdata/partnerwindows.h"
-#include "masterdata/partwindows.h"
-#include "masterdata/vehiclewindows.h"
+#include "masterdata/mastertables.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -20,6 +15,7 @@
 #include <QVBoxLayout>
 
 LookupDialog::LookupDialog(const LookupSpec& desc, Query& q, QWidget* owner) : QDialog(owner), m_spec(desc), m_q(q) {
+    if (!m_spec.addForm) m_spec.addForm = Lookups::addForm(desc.kind);
     setWindowTitle(desc.caption);
     if (!desc.closeBox) setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     auto* outer = new QVBoxLayout(this);
@@ -93,7 +89,8 @@ void LookupDialog::onSearch() {
 }
 
 void LookupDialog::onAdd() {
-    QDialog* form = createAddForm();
+    if (!m_spec.addForm) return;
+    QDialog* form = m_spec.addForm(this);
     if (!form) return;
     form->exec();
     delete form;
@@ -341,46 +338,34 @@ void TFormdchwxx::showEvent(QShowEvent* e) {
     LookupDialog::showEvent(e);
 }
 
-QDialog* TFormdcpub::createAddForm() { return new TFormxzbm(this); }
 void TFormdcpub::afterAdd() {
     onSearch();
     toLast(m_q);
 }
-QDialog* TFormdcbm::createAddForm() { return new TFormxzgsbm(this); }
 void TFormdcbm::afterAdd() { m_q.sql(QStringLiteral("select * from cl_bmb  order by iid ")).open(); }
-QDialog* TFormdcdwxx::createAddForm() { return new TFormxzwldw(this); }
 void TFormdcdwxx::afterAdd() {
     m_q.sql(QStringLiteral("select * from cl_wldwb  order by iid ")).open();
     toLast(m_q);
 }
-QDialog* TFormdcycr::createAddForm() { return new TFormxzyg(this); }
 void TFormdcycr::afterAdd() { m_q.sql(QStringLiteral("select * from cl_ygb order by iid ")).open(); }
-QDialog* TFormdcpjxx::createAddForm() { return new TFormxzpj(this); }
 void TFormdcpjxx::afterAdd() {
     m_q.sql(QStringLiteral("select * from cl_pjb  order by iid ")).open();
     toLast(m_q);
 }
-QDialog* TFormdcykxx::createAddForm() { return nullptr; }
 void TFormdcykxx::afterAdd() {}
-QDialog* TFormdcgbxx::createAddForm() { return nullptr; }
 void TFormdcgbxx::afterAdd() {}
-QDialog* TFormdcsqh::createAddForm() { return nullptr; }
 void TFormdcsqh::afterAdd() {}
 // The vehicle lookup's 新增 is a hidden button; after it the lookup lists the operator's
 // fleet with the new vehicle current.
-QDialog* TFormdcclxx::createAddForm() { return new TFormxzcl(this); }
 void TFormdcclxx::afterAdd() {
     Lookups::LoadVehicles(m_q, {});
     toLast(m_q);
 }
-QDialog* TFormdcjsyxx::createAddForm() { return new TFormxzjsy(this); }
 void TFormdcjsyxx::afterAdd() {
     Lookups::LoadBase(m_q, Lookups::Kind::Driver);
     toLast(m_q);
 }
-QDialog* TFormdchwxx::createAddForm() { return nullptr; }
 void TFormdchwxx::afterAdd() {}
-QDialog* TFormdcspxx::createAddForm() { return nullptr; }
 void TFormdcspxx::afterAdd() {}
 
 // ---------------------------------------------------------------- caller protocol
@@ -397,6 +382,17 @@ PickedRow::PickedRow(const Query& q) {
 }
 
 QString PickedRow::text(const QString& field) const { return Fmt::cell(value(field)); }
+
+namespace {
+QHash<Kind, AddFormFactory>& addForms() {
+    static QHash<Kind, AddFormFactory> forms;
+    return forms;
+}
+}  // namespace
+
+void setAddForm(Kind kind, AddFormFactory make) { addForms().insert(kind, std::move(make)); }
+
+AddFormFactory addForm(Kind kind) { return addForms().value(kind); }
 
 LookupDialog* Create(Kind kind, Query& q, QWidget* owner) {
     switch (kind) {

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QVariantHash>
 
+#include <functional>
 #include <optional>
 
 class QComboBox;
@@ -16,6 +17,11 @@ class QPushButton;
 // The lookup dialogs through which forms pick master records. The caller loads the query,
 // shows the dialog modally and, when the answer is 选择 (Accepted), reads the fields of the
 // query's current row.
+
+namespace Lookups {
+// Makes the add form that a lookup's 新增 opens (a child of the dialog).
+using AddFormFactory = std::function<QDialog*(QWidget* parent)>;
+}  // namespace Lookups
 
 struct LookupSpec {
     Lookups::Kind kind = Lookups::Kind::CodeName;
@@ -33,6 +39,7 @@ struct LookupSpec {
     bool wheelMovesRow = false;
     bool addButton = false;          // 新增 (BitBtn3)
     bool addButtonHidden = false;    // ... present but not shown
+    Lookups::AddFormFactory addForm; // the form of 新增; empty: the one set for the kind
     bool doubleClickPicks = true;    // a double click on the grid acts as 选择
     bool rowNumbers = false;         // serial numbers before the rows
     QString gridName = QStringLiteral("DBGrid1");
@@ -54,8 +61,7 @@ public:
     void onShortcut();
 
 protected:
-    // The add form of 新增 and what the dialog loads after it.
-    virtual QDialog* createAddForm() { return nullptr; }
+    // What the dialog loads after 新增.
     virtual void afterAdd() {}
     void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
@@ -75,7 +81,6 @@ protected:
         Name(Query& q, QWidget* owner);                \
                                                        \
     protected:                                         \
-        QDialog* createAddForm() override;             \
         void afterAdd() override;                      \
         void showEvent(QShowEvent* e) override;        \
     };
@@ -109,6 +114,11 @@ public:
 private:
     QVariantHash m_values;
 };
+
+// The add form of the lookups of `kind`, set by the subsystem that owns the form (at
+// start-up); a lookup whose kind has none shows no working 新增.
+void setAddForm(Kind kind, AddFormFactory make);
+AddFormFactory addForm(Kind kind);
 
 // Creates the dialog of `kind` over q.
 LookupDialog* Create(Kind kind, Query& q, QWidget* owner);

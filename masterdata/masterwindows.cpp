@@ -6,6 +6,7 @@
 #include "core/formats.h"
 #include "core/guard.h"
 #include "core/helpers.h"
+#include "core/menurights.h"
 #include "core/numbering.h"
 #include "core/pinyin.h"
 #include "core/prompt.h"

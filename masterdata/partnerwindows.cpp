@@ -4,6 +4,7 @@
 #include "core/guard.h"
 #include "core/prompt.h"
 #include "core/textlimits.h"
+#include "core/widgetkit.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

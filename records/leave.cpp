@@ -2,10 +2,42 @@
 
 #include "core/formats.h"
 #include "core/guard.h"
-#include "core/login.h"
 #include "core/query.h"
 #include "core/session.h"
 #include "core/tablewrite.h"
+
+void FreeVehicleAfterLeave(const QString& plate) {
+    Query()
+        .sql(QStringLiteral("update cl_cldab set dqzt= :free where cphm= :cphm and dqzt= :held and not exists "
+                            "(select iid from cl_bsjb where cphm= :cphm2 and wjbz= :open)"))
+        .bind(QStringLiteral("free"), QStringLiteral("可用"))
+        .bind(QStringLiteral("cphm"), plate)
+        .bind(QStringLiteral("held"), QStringLiteral("其它"))
+        .bind(QStringLiteral("cphm2"), plate)
+        .bind(QStringLiteral("open"), QStringLiteral("否"))
+        .exec();
+}
+
+void CloseFinishedLeave(const QDateTime& registeredFrom, const QDateTime& registeredTo) {
+    Transaction tx;
+    Query sel;
+    sel.sql(QStringLiteral("select * from cl_bsjb where jssj< :rq0 and wjbz= :wjbz "))
+        .bind(QStringLiteral("rq0"), QDateTime::currentDateTime())
+        .bind(QStringLiteral("wjbz"), QStringLiteral("否"));
+    if (registeredFrom.isValid()) sel.add(QStringLiteral(" and drq>= :drq0 ")).bind(QStringLiteral("drq0"), registeredFrom);
+    if (registeredTo.isValid()) sel.add(QStringLiteral(" and drq<= :drq1 ")).bind(QStringLiteral("drq1"), registeredTo);
+    sel.add(QStringLiteral(" order by iid")).open();
+    Query upd;
+    for (sel.first(); !sel.eof(); sel.next()) {
+        upd.sql(QStringLiteral("update cl_bsjb set wjbz= :wjbz where iid= :iid "))
+            .bind(QStringLiteral("wjbz"), QStringLiteral("是"))
+            .bind(QStringLiteral("iid"), sel.integer(QStringLiteral("iid")))
+            .exec();
+        FreeVehicleAfterLeave(sel.str(QStringLiteral("cphm")));
+    }
+    sel.close();
+    tx.commit();
+}
 
 namespace Leave {
 

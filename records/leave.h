@@ -5,8 +5,17 @@
 
 #include <optional>
 
+// Closes the leave records whose end lies before now (wjbz "否" -> "是") and frees their
+// vehicles (FreeVehicleAfterLeave), in one transaction (at login, and when the status board
+// or the leave list opens). With a range, only the leave registered (drq) within it.
+void CloseFinishedLeave(const QDateTime& registeredFrom = {}, const QDateTime& registeredTo = {});
+
+// A vehicle held by leave ("其它") becomes "可用" again once no open leave holds it; a
+// vehicle in any other state (on a trip, in repair) keeps it.
+void FreeVehicleAfterLeave(const QString& plate);
+
 // Rules of the drivers' sick and personal leave (cl_bsjb). A leave holds its vehicle
-// ("其它") while it is open; the vehicle is freed (core/login.h FreeVehicleAfterLeave) when
+// ("其它") while it is open; the vehicle is freed (FreeVehicleAfterLeave) when
 // the leave is deleted, closed out or moved to another vehicle. Each save or delete runs in
 // one transaction with the vehicle's state.
 namespace Leave {

@@ -1,11 +1,12 @@
 #include "system/company_windows.h"
 
-#include "system/company.h"
 #include "core/guard.h"
 #include "core/helpers.h"
 #include "core/prompt.h"
 #include "core/settings.h"
 #include "core/textlimits.h"
+#include "core/widgetkit.h"
+#include "system/company.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

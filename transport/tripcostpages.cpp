@@ -5,6 +5,7 @@
 #include "core/formats.h"
 #include "core/guard.h"
 #include "core/prompt.h"
+#include "core/menurights.h"
 #include "core/rights.h"
 #include "core/session.h"
 #include "core/widgetkit.h"

@@ -5,6 +5,7 @@
 #include "core/export.h"
 #include "core/formats.h"
 #include "core/guard.h"
+#include "core/menurights.h"
 #include "core/report/reports.h"
 #include "core/rights.h"
 #include "core/session.h"

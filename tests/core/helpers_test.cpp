@@ -1,5 +1,6 @@
 #include "core/formats.h"
 #include "core/helpers.h"
+#include "core/widgetkit.h"
 
 #include <QLineEdit>
 #include <QTest>

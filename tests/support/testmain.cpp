@@ -1,4 +1,4 @@
-#include "app/schemas.h"
+#include "app/subsystems.h"
 #include "core/formats.h"
 #include "core/passwords.h"
 #include "core/style.h"
@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     InitCoreResources();
-    RegisterAllSchemas();
+    RegisterSubsystems();
     Passwords::useCheapCostForTests();   // every test database seeds a hashed password
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -1,12 +1,13 @@
 #include "core/mainmenu.h"
-#include "system/operators.h"
+#include "core/menurights.h"
 #include "core/passwords.h"
 #include "core/prompt.h"
 #include "core/query.h"
 #include "core/rights.h"
-#include "system/rights_window.h"
 #include "core/session.h"
 #include "support/testenv.h"
+#include "system/operators.h"
+#include "system/rights_window.h"
 
 #include <QComboBox>
 #include <QLabel>

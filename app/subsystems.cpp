@@ -1,0 +1,16 @@
+#include "app/subsystems.h"
+
+#include "app/schemas.h"
+#include "core/login.h"
+#include "masterdata/archiverules.h"
+#include "masterdata/lookupforms.h"
+#include "records/leave.h"
+
+void RegisterSubsystems() {
+    RegisterAllSchemas();
+    Login::setSessionStartWork([] {
+        Archive::MakeAllVehiclesAvailable();
+        CloseFinishedLeave();
+    });
+    RegisterLookupAddForms();
+}

@@ -1,0 +1,9 @@
+#pragma once
+#include <QString>
+
+// A conversion or input error raised by rules code (a date that is no date, a text too long
+// for its column, a file that is no workbook); a window's handler shows its message like a
+// database error (see Guarded in core/guard.h).
+struct InputError {
+    QString message;
+};
