@@ -24,7 +24,20 @@
 #include "records/expensewindows.h"
 #include "records/leavewindows.h"
 #include "records/recordwindows.h"
+#include "transport/tripcostdialogs.h"
+#include "transport/tripcostinstall.h"
 #include "transport/tripwindow.h"
+
+namespace {
+
+// The transport window with its cost tabs and cost pages.
+QWidget* NewTransportWindow() {
+    auto* w = new TFormclysgl;
+    InstallTripCostPages(w);
+    return w;
+}
+
+}  // namespace
 
 // One line per built window. Whether it is a child window or a modal dialog, whether the
 // vehicle status board stays open, and the window's class name come from the menu layout.
@@ -45,6 +58,7 @@ const std::vector<WindowOpener>& WindowOpeners() {
         {QStringLiteral("s_wldwxx"), [] { return new TFormwlcx; }},
         {QStringLiteral("s_pjxx"), [] { return new TFormpjcx; }},
         {QStringLiteral("N28"), [] { return new TFormspxxcx; }},
+        {QStringLiteral("N26"), [] { return new TFormfymcgl; }},
         {QStringLiteral("s_dqtx"), [] { return new TFormdqts; }},
         {QStringLiteral("N25"), [] { return new TFormqtgl; }},
         {QStringLiteral("N6"), [] { return new TFormsygsmc; }},
@@ -67,8 +81,8 @@ const std::vector<WindowOpener>& WindowOpeners() {
         {QStringLiteral("s_bsjcx"), [] { return new TFormbsjtj; }},
         {QStringLiteral("s_clfyhztj"), [] { return new TFormfyhzcx; }},
         {QStringLiteral("N21"), [] { return new TFormclfymx; }},
-        {QStringLiteral("N22"), [] { return new TFormclysgl; }},
-        {QStringLiteral("s_jsyccmxcx"), [] { return new TFormclysgl; }},
+        {QStringLiteral("N22"), &NewTransportWindow},
+        {QStringLiteral("s_jsyccmxcx"), &NewTransportWindow},
     };
     return table;
 }

@@ -12,6 +12,7 @@
 #include "records/records_schema.h"
 #include "running/running_due_schema.h"
 #include "transport/transport_schema.h"
+#include "transport/tripcosts_schema.h"
 
 void RegisterAllSchemas() {
     Schema::addModule(coreSchema());
@@ -27,6 +28,8 @@ void RegisterAllSchemas() {
     Schema::addModule(recordsDueSchema());
     Schema::addModule(transportSchema());
     Schema::addModule(transportLocalSchema());
+    Schema::addModule(tripCostsSchema());
+    Schema::addModule(tripCostsLocalSchema());
     Schema::addModule(financeSchema());
     Schema::addModule(financeLocalSchema());
 }

@@ -43,7 +43,7 @@ Row Row::income(const QString& fylb, const QString& cphm, const QDateTime& fsrq,
     return make(kIncome, fylb, cphm, fsrq, je, jsrxm, sscd, djh);
 }
 
-qint64 insert(const Row& r) {
+qint64 insert(const Row& r, const QString& connection) {
     ColumnValues v{{QStringLiteral("riid"), r.riid},   {QStringLiteral("Cphm"), r.cphm},
                    {QStringLiteral("Fsrq"), r.fsrq},   {QStringLiteral("Fylb"), r.fylb},
                    {QStringLiteral("Je"), r.je},       {QStringLiteral("Jsrxm"), r.jsrxm},
@@ -51,7 +51,7 @@ qint64 insert(const Row& r) {
     if (r.rsqdh) v.append({QStringLiteral("rsqdh"), r.rsqdh->isNull() ? QStringLiteral("") : *r.rsqdh});
     v.append({QStringLiteral("srbz"), r.srbz});
     v.append({QStringLiteral("djh"), r.djh});
-    return InsertRow(kTable, v);
+    return InsertRow(kTable, v, connection);
 }
 
 int rewrite(const Match& match, const Row& r) {

@@ -57,7 +57,7 @@ struct Match {
 };
 
 // Inserts the row; returns its iid.
-qint64 insert(const Row& row);
+qint64 insert(const Row& row, const QString& connection = kMainDb);
 
 // The edit of a source record: rewrites Cphm, Fsrq, Je, Jsrxm, Czy and sscd of the matched
 // rows from `row`; the category, direction, riid and number stay. Returns the rows changed.

@@ -31,6 +31,13 @@ qint64 InsertRow(const QString& table, const ColumnValues& values, const QString
     return q.insertReturningId();
 }
 
+void InsertRows(const QString& table, const QStringList& columns, const QList<QVariantList>& rows,
+                const QString& connection) {
+    if (rows.isEmpty()) return;
+    RowInserter inserter(table, columns, connection);
+    for (const QVariantList& row : rows) inserter.insert(row);
+}
+
 int UpdateRows(const QString& table, const ColumnValues& values, const ColumnValues& keys, const QString& connection) {
     QStringList sets;
     for (int i = 0; i < values.size(); ++i) sets << QStringLiteral("%1= :v%2").arg(values.at(i).first).arg(i);

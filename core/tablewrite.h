@@ -17,6 +17,11 @@ using ColumnValues = QList<QPair<QString, QVariant>>;
 // "insert into table(c1,c2,...) values(:v0,:v1,...)"; returns the new row's iid.
 qint64 InsertRow(const QString& table, const ColumnValues& values, const QString& connection = kMainDb);
 
+// Many rows of the same columns (a work table filled from a query's result), each value
+// bound; run inside the caller's Transaction.
+void InsertRows(const QString& table, const QStringList& columns, const QList<QVariantList>& rows,
+                const QString& connection = kMainDb);
+
 // "update table set c1= :v0,... where k1= :k0 and ..."; returns the number of rows changed.
 // `keys` must not be empty (a rewrite never touches a whole table).
 int UpdateRows(const QString& table, const ColumnValues& values, const ColumnValues& keys,

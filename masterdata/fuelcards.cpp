@@ -29,7 +29,43 @@ Master::Refusal refusal(const char* message, const char* field) {
     return {QString::fromUtf8(message), QString::fromLatin1(field)};
 }
 
+// Touching the card first locks its row until the commit: a second workstation changing
+// the same card waits here and then reads the balance this one leaves. Nothing when no
+// card has the number.
+std::optional<double> lockedBalance(const QString& card, const QString& connection) {
+    Query q(connection);
+    const int found = q.sql(QStringLiteral("update cl_ykxxb set dqye= dqye where ykbh= :ykbh "))
+                          .bind(QStringLiteral("ykbh"), card)
+                          .exec();
+    if (found == 0) return std::nullopt;
+    q.sql(QStringLiteral("select dqye from cl_ykxxb where ykbh= :ykbh ")).bind(QStringLiteral("ykbh"), card).open();
+    return q.num(QStringLiteral("dqye"));
+}
+
+void addToBalance(const QString& card, double amount, const QString& connection) {
+    Query(connection)
+        .sql(QStringLiteral("update cl_ykxxb set dqye= coalesce(dqye,0) + :je where ykbh= :ykbh "))
+        .bind(QStringLiteral("je"), amount)
+        .bind(QStringLiteral("ykbh"), card)
+        .exec();
+}
+
 }  // namespace
+
+std::optional<QString> DebitCard(const QString& card, double amount, double* before, const QString& connection) {
+    Transaction tx(connection);
+    const std::optional<double> found = lockedBalance(card, connection);
+    if (!found) return QStringLiteral("没有这张油卡，请重新输入油卡编号！");
+    if (amount > *found) return QStringLiteral("油卡余额不够本次付款，请先充值");
+    addToBalance(card, -amount, connection);
+    tx.commit();
+    if (before) *before = *found;
+    return std::nullopt;
+}
+
+void RefundCard(const QString& card, double amount, const QString& connection) {
+    addToBalance(card, amount, connection);
+}
 
 void WriteOpeningRow(const QString& card, const QString& unit, double opening, const QString& remark,
                      const QString& connection) {
@@ -48,22 +84,12 @@ std::optional<Master::Refusal> SaveTopUp(const TopUp& t, double* balance, const 
     if (!(amount > 0)) return refusal("本次充值金额必须大于0！", "Edit4");
 
     Transaction tx(connection);
-    Query q(connection);
-    // Touching the card first locks its row until the commit: a second workstation's
-    // top-up of the same card waits here and then reads the balance this one leaves.
-    const int found = q.sql(QStringLiteral("update cl_ykxxb set dqye= dqye where ykbh= :ykbh "))
-                          .bind(QStringLiteral("ykbh"), card)
-                          .exec();
-    if (found == 0) return refusal("没有这张油卡，请重新输入油卡编号！", "Edit1");
-    q.sql(QStringLiteral("select dqye from cl_ykxxb where ykbh= :ykbh ")).bind(QStringLiteral("ykbh"), card).open();
-    const double before = q.num(QStringLiteral("dqye"));
-    q.sql(QStringLiteral("update cl_ykxxb set dqye= coalesce(dqye,0) + :je where ykbh= :ykbh "))
-        .bind(QStringLiteral("je"), amount)
-        .bind(QStringLiteral("ykbh"), card)
-        .exec();
-    insertRow(connection, card, t.unit, before, amount, t.remark, QStringLiteral("充值金额"));
+    const std::optional<double> before = lockedBalance(card, connection);
+    if (!before) return refusal("没有这张油卡，请重新输入油卡编号！", "Edit1");
+    addToBalance(card, amount, connection);
+    insertRow(connection, card, t.unit, *before, amount, t.remark, QStringLiteral("充值金额"));
     tx.commit();
-    if (balance) *balance = before + amount;
+    if (balance) *balance = *before + amount;
     return std::nullopt;
 }
 
@@ -74,10 +100,7 @@ void DeleteTopUp(qint64 iid) {
     if (q.isEmpty()) return;   // another workstation deleted it meanwhile
     const QString card = q.str(QStringLiteral("Ykbh"));
     const double amount = q.num(QStringLiteral("czje"));
-    q.sql(QStringLiteral("update cl_ykxxb set dqye= coalesce(dqye,0) - :je where ykbh= :ykbh "))
-        .bind(QStringLiteral("je"), amount)
-        .bind(QStringLiteral("ykbh"), card)
-        .exec();
+    addToBalance(card, -amount, kMainDb);
     q.sql(QStringLiteral("delete from cl_ykczb   where iid= :iid ")).bind(QStringLiteral("iid"), iid).exec();
     tx.commit();
 }

@@ -26,6 +26,15 @@ struct TopUp {
 std::optional<Master::Refusal> SaveTopUp(const TopUp& t, double* balance = nullptr,
                                          const QString& connection = kMainDb);
 
+// Takes `amount` off the card's balance inside the caller's transaction (a fill paid by
+// card): the card's row is locked and its balance re-read by the exact number, then
+// lowered with dqye = dqye - amount. Refuses an unknown card and a balance below the
+// amount (an equal one passes), changing nothing. *before receives the balance found.
+std::optional<QString> DebitCard(const QString& card, double amount, double* before,
+                                 const QString& connection = kMainDb);
+// Gives `amount` back to the card (dqye = dqye + amount), inside the caller's transaction.
+void RefundCard(const QString& card, double amount, const QString& connection = kMainDb);
+
 // Deletes a top-up row by iid and takes its amount off its card's balance, together.
 void DeleteTopUp(qint64 iid);
 

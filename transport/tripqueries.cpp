@@ -1,5 +1,7 @@
 #include "transport/tripqueries.h"
 
+#include "transport/listconditions.h"
+
 #include "core/formats.h"
 #include "core/rights.h"
 #include "core/session.h"
@@ -18,29 +20,6 @@ QString FleetCondition(const QString& box) {
 }
 
 namespace {
-
-// Conditions added alike to a list and its sums.
-class Conditions {
-public:
-    Conditions(std::initializer_list<Query*> queries) : m_queries(queries) {}
-
-    void add(const QString& condition, const QString& param = {}, const QVariant& value = {}) {
-        for (Query* q : m_queries) {
-            q->add(condition);
-            if (!param.isEmpty()) q->bind(param, value);
-        }
-    }
-    // Added when the text is not empty.
-    void text(const QString& condition, const QString& param, const QString& text, Match match) {
-        if (!text.isEmpty()) add(condition, param, Pattern(text, match));
-    }
-    void date(const QString& condition, const QString& param, const QString& text) {
-        if (!text.trimmed().isEmpty()) add(condition, param, Fmt::requireDate(text.trimmed()));
-    }
-
-private:
-    QList<Query*> m_queries;
-};
 
 void checkDates(std::initializer_list<const QString*> texts) {
     for (const QString* t : texts)

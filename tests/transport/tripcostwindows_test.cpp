@@ -1,0 +1,235 @@
+#include "core/formats.h"
+#include "core/prompt.h"
+#include "core/query.h"
+#include "support/drive.h"
+#include "support/modal.h"
+#include "transport/tripcostdialogs.h"
+#include "transport/tripcostinstall.h"
+#include "transport/tripwindow.h"
+#include "transport/tripcostpages.h"
+#include "tripfixture.h"
+
+#include <QComboBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+
+using namespace TripCosts;
+using drive::click;
+using drive::exec;
+using drive::rowCount;
+
+namespace {
+
+class TripCostWindowsTest : public TripTest {
+protected:
+    void SetUp() override {
+        TripTest::SetUp();
+        exec("insert into cl_cldab(Cphm,Sscd,Dqzt) values('浙A12345','一车队','可用')");
+        exec("insert into cl_ykxxb(ykbh,Ykdw,Dqye) values('Y1','中石化',500)");
+        exec("insert into x_etcb(etcbh,cphm,ye,djh,sscd) values('E1','浙A12345',100,'ET24030500100001','一车队')");
+        Trips::SaveTrip(trip(QString::fromUtf8(kTripNo)), {}, false);
+        m_trip = {QString::fromUtf8(kTripNo), QStringLiteral("钢材"), QStringLiteral("杭州"),
+                  QStringLiteral("宁波"), QStringLiteral("125"), QStringLiteral("浙A12345")};
+    }
+    static constexpr const char* kTripNo = "YS24030500100001";
+    static double scalar(const char* sql) { return Query().sql(QString::fromUtf8(sql)).open().num("v"); }
+
+    Trip m_trip;
+};
+
+TEST_F(TripCostWindowsTest, FuelTabAddsAFillByCardListsItAndItsDeleteGivesTheCardBack) {
+    CostTab tab(Kind::Fuel);
+    tab.show();
+    click(&tab, "btnAdd");   // no trip chosen yet
+    EXPECT_EQ(Prompt::lastText(), QStringLiteral("物流单号不能为空！"));
+
+    tab.setTrip(m_trip);
+    WhenModal<TFormbtjygl>([&](TFormbtjygl* d) {
+        EXPECT_EQ(d->text("cphm"), QStringLiteral("浙A12345"));
+        EXPECT_EQ(d->text("jydrq"), Fmt::date(QDate::currentDate()));
+        EXPECT_TRUE(d->text("djh").startsWith("JY"));
+        d->setText("fkfs", kCard);
+        d->setText("ykbh", "Y1");
+        d->setText("dj", "7.5");
+        d->setText("je", "300");
+        click(d, "BitBtn7");   // 计算加油量
+        EXPECT_EQ(d->text("jyl"), QStringLiteral("40"));
+        click(d, "BitBtn5");
+        // Saved without a word, ready for the next fill of the same vehicle.
+        EXPECT_TRUE(Prompt::texts().isEmpty() || Prompt::lastText() == QStringLiteral("物流单号不能为空！"));
+        EXPECT_EQ(d->text("je"), QString());
+        EXPECT_EQ(d->text("cphm"), QStringLiteral("浙A12345"));
+        d->setText("fkfs", kCard);
+        d->setText("ykbh", "Y1");
+        d->setText("je", "201");
+        click(d, "BitBtn5");
+        EXPECT_EQ(Prompt::lastText(), QStringLiteral("油卡余额不够本次付款，请先充值"));
+        click(d, "BitBtn2");
+    });
+    click(&tab, "btnAdd");
+    EXPECT_EQ(tab.list().rowCount(), 1);
+    EXPECT_EQ(tab.sumText(1), QStringLiteral("300"));
+    EXPECT_EQ(tab.sumText(2), QStringLiteral("1"));
+    EXPECT_EQ(scalar("select dqye as v from cl_ykxxb"), 200);
+
+    Prompt::setNextAnswer(true);
+    click(&tab, "btnDelete");
+    EXPECT_EQ(Prompt::lastText(), QStringLiteral("您确定要删除浙A12345记录吗？"));
+    EXPECT_EQ(scalar("select dqye as v from cl_ykxxb"), 500);
+    EXPECT_EQ(tab.list().rowCount(), 0);
+    EXPECT_EQ(rowCount("cl_xhmxb"), 3);   // the trip's own three
+
+    // Without the modify right nothing is deleted.
+    SessionModifyRight = QStringLiteral("无");
+    click(&tab, "btnDelete");
+    EXPECT_EQ(Prompt::lastText(), QStringLiteral("您没有此权限！"));
+}
+
+TEST_F(TripCostWindowsTest, TollTabPaysByCardAfterAskingBelowZeroAndInCash) {
+    CostTab tab(Kind::Toll);
+    tab.show();
+    tab.setTrip(m_trip);
+    WhenModal<TFormbtetcxh>([&](TFormbtetcxh* d) {
+        WhenModal<TFormdcetc>([](TFormdcetc* pick) { click(pick, "BitBtn1"); });
+        d->setText("etcbh", "E");
+        click(d, "BitBtn3");   // the card search
+        EXPECT_EQ(d->text("cphm"), QStringLiteral("浙A12345"));
+        EXPECT_EQ(d->text("qye"), QStringLiteral("100"));
+        d->setText("xhje", "130");
+        Prompt::setNextAnswer(true);
+        click(d, "BitBtn1");
+        EXPECT_EQ(Prompt::lastText(), QStringLiteral("消费成功！"));
+        EXPECT_EQ(d->text("etcbh"), QString());   // the next toll needs its own search
+        click(d, "BitBtn2");
+    });
+    click(&tab, "btnAdd");
+    EXPECT_EQ(scalar("select ye as v from x_etcb"), -30);
+    WhenModal<TFormbtgsxj>([&](TFormbtgsxj* d) {
+        EXPECT_EQ(d->text("cphm"), QStringLiteral("浙A12345"));
+        d->setText("xhje", "8");
+        click(d, "BitBtn1");
+        EXPECT_EQ(Prompt::lastText(), QStringLiteral("消费成功！"));
+        click(d, "BitBtn2");
+    });
+    click(&tab, "btnAdd2");
+    EXPECT_EQ(tab.list().rowCount(), 2);
+    EXPECT_EQ(tab.sumText(), QStringLiteral("138"));
+}
+
+TEST_F(TripCostWindowsTest, BatchTicksLiveInTheDialogAndItsAmountsLeaveTheCatalogue) {
+    ASSERT_FALSE(SaveFeeName(QStringLiteral("杂费"), QStringLiteral("装卸费"), {}, "50"));
+    ASSERT_FALSE(SaveFeeName(QStringLiteral("杂费"), QStringLiteral("过磅费"), {}, "20"));
+    ASSERT_FALSE(SaveFeeName(QStringLiteral("路桥"), QStringLiteral("停车费"), {}, "10"));
+    CostTab tab(Kind::OtherFee);
+    tab.show();
+    tab.setTrip(m_trip);
+    WhenModal<TFormbtqtfypl>([&](TFormbtqtfypl* d) {
+        click(d, "BitBtn1");   // nothing chosen
+        EXPECT_EQ(Prompt::lastText(), QStringLiteral("请先选择一个费用类别！"));
+        d->showCategory(QStringLiteral("路桥"));
+        d->entries()->item(0, 0)->setCheckState(Qt::Checked);
+        d->showCategory(QStringLiteral("杂费"));   // another category: only its ticks count
+        click(d, "BitBtn1");
+        EXPECT_EQ(Prompt::lastText(), QStringLiteral("请选择要添加的费用！"));
+        d->entries()->item(0, 0)->setCheckState(Qt::Checked);
+        d->entries()->item(0, 3)->setText("55");
+        click(d, "BitBtn1");
+        EXPECT_EQ(Prompt::lastText(), QStringLiteral("保存成功！"));
+    });
+    click(&tab, "btnAdd2");
+    EXPECT_EQ(tab.list().rowCount(), 1);
+    EXPECT_EQ(tab.sumText(), QStringLiteral("55"));
+    EXPECT_EQ(scalar("select je as v from x_fymcb2 where fymc='装卸费'"), 50);
+
+    // The line's edit moves the amount of the line and of its ledger row.
+    WhenModal<Tformxgyh>([&](Tformxgyh* d) {
+        EXPECT_EQ(d->text("qtfymc"), QStringLiteral("装卸费"));
+        d->setText("xhje", "80");
+        click(d, "BitBtn1");
+    });
+    click(&tab, "btnEdit");
+    EXPECT_EQ(tab.sumText(), QStringLiteral("80"));
+    EXPECT_EQ(scalar("select je as v from cl_xhmxb where fylb='其它收费'"), 80);
+}
+
+TEST_F(TripCostWindowsTest, CostPageAndSummaryShowWhatTheTripEarned) {
+    ASSERT_FALSE(SaveCashToll({m_trip, {}, {}, {}, m_trip.cphm, "20", "2024-03-05", {}, {}}));
+    ASSERT_FALSE(SaveService(Kind::Wash, {m_trip, {}, m_trip.cphm, {}, "5", "2024-03-05", {}, {}}));
+    Query trip;
+    trip.sql("select * from cl_ysb").open();
+    TripCostPage page;
+    page.showTrip(Lookups::PickedRow(trip));
+    EXPECT_EQ(page.value("Edit47"), QString::fromUtf8(kTripNo));
+    EXPECT_EQ(page.value("Edit53"), QStringLiteral("125"));
+    EXPECT_EQ(page.value("Edit56"), QStringLiteral("20"));
+    EXPECT_EQ(page.value("Edit98"), QStringLiteral("5"));
+    EXPECT_EQ(page.value("Edit55"), QStringLiteral("0"));
+    click(&page, "BitBtn56");   // 重填 keeps the amounts
+    EXPECT_EQ(page.value("Edit47"), QString());
+    EXPECT_EQ(page.value("Edit56"), QStringLiteral("20"));
+
+    ProfitSummaryPage summary;
+    summary.show();
+    summary.findChild<QLineEdit*>("Edit61")->setText("2024-03-01");
+    click(&summary, "BitBtn44");
+    ASSERT_EQ(summary.summary().rowCount(), 1);
+    EXPECT_DOUBLE_EQ(summary.summary().num("llje"), 125 - 38 - 3.75 - 20 - 5);
+    EXPECT_DOUBLE_EQ(summary.grid()->sum("llje"), 125 - 38 - 3.75 - 20 - 5);
+}
+
+TEST_F(TripCostWindowsTest, FeeNameListFiltersByCategoryAndItsEditorReplacesTheSamePair) {
+    ASSERT_FALSE(SaveFeeName(QStringLiteral("杂费"), QStringLiteral("装卸费"), {}, "50"));
+    ASSERT_FALSE(SaveFeeName(QStringLiteral("路桥"), QStringLiteral("停车费"), {}, "10"));
+    TFormfymcgl list;
+    list.show();
+    EXPECT_EQ(list.list().rowCount(), 2);
+    list.combo(1)->setEditText(QStringLiteral("路桥"));
+    list.onSearch();
+    EXPECT_EQ(list.list().rowCount(), 1);
+    list.combo(1)->setEditText(QStringLiteral("无此类别"));
+    list.onSearch();
+    EXPECT_EQ(list.list().rowCount(), 0);
+    list.combo(1)->setEditText(QStringLiteral("路桥"));
+    list.onSearch();
+    WhenModal<TFormxzfymc>([&](TFormxzfymc* d) {
+        EXPECT_EQ(d->text("fymc"), QStringLiteral("停车费"));
+        d->setText("je", "12");
+        click(d, "BitBtn1");
+        EXPECT_EQ(Prompt::lastText(), QStringLiteral("修改成功！"));
+    });
+    list.onEdit();
+    EXPECT_EQ(rowCount("x_fymcb2"), 2);
+    EXPECT_EQ(scalar("select je as v from x_fymcb2 where fymc='停车费'"), 12);
+    EXPECT_EQ(list.list().rowCount(), 2);   // the editor leaves every fee name listed
+}
+
+TEST_F(TripCostWindowsTest, TransportWindowCarriesTheTripToItsCostTabsAndEachTabKeepsItsOwnList) {
+    const QString today = Fmt::date(QDate::currentDate());   // within the tabs' 30 days
+    ASSERT_FALSE(SaveCashToll({m_trip, {}, {}, {}, m_trip.cphm, "20", today, {}, {}}));
+    ASSERT_FALSE(SaveService(Kind::Wash, {m_trip, {}, m_trip.cphm, {}, "5", today, {}, {}}));
+    TFormclysgl w;
+    InstallTripCostPages(&w);
+    w.show();
+    w.Edit3->setText("2024-03-01");
+    w.queryTrips();
+    ASSERT_EQ(w.trips().rowCount(), 1);
+    click(&w, "BitBtn24");   // 本趟过路费
+    auto* tolls = w.tab("TabSheet4")->findChild<CostTab*>();
+    ASSERT_TRUE(tolls);
+    EXPECT_EQ(w.pg1->currentWidget(), w.tab("TabSheet4"));
+    EXPECT_EQ(tolls->tripBox()->trip().wydjh, QString::fromUtf8(kTripNo));
+    EXPECT_EQ(tolls->sumText(), QStringLiteral("20"));
+    click(&w, "BitBtn73");   // 本趟洗车费用
+    auto* washes = w.tab("TabSheet11")->findChild<CostTab*>();
+    EXPECT_EQ(washes->sumText(), QStringLiteral("5"));
+    EXPECT_EQ(tolls->list().rowCount(), 1);   // the toll list stays its own
+    click(&w, "BitBtn36");   // 本趟费用情况查询
+    auto* page = w.tab("TabSheet7")->findChild<TripCostPage*>();
+    EXPECT_EQ(page->value("Edit56"), QStringLiteral("20"));
+    click(washes, "btnBack");
+    EXPECT_EQ(w.pg1->currentWidget(), w.tab("TabSheet1"));
+}
+
+}  // namespace

@@ -1,0 +1,37 @@
+#pragma once
+#include "core/formats.h"
+#include "core/query.h"
+#include "core/search.h"
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <initializer_list>
+
+namespace Trips {
+
+// Conditions added alike to a list and its sums, each with its bound value.
+class Conditions {
+public:
+    Conditions(std::initializer_list<Query*> queries) : m_queries(queries) {}
+
+    void add(const QString& condition, const QString& param = {}, const QVariant& value = {}) {
+        for (Query* q : m_queries) {
+            q->add(condition);
+            if (!param.isEmpty()) q->bind(param, value);
+        }
+    }
+    // Added when the text is not empty.
+    void text(const QString& condition, const QString& param, const QString& text, Search::Match match) {
+        if (!text.isEmpty()) add(condition, param, Search::Pattern(text, match));
+    }
+    void date(const QString& condition, const QString& param, const QString& text) {
+        if (!text.trimmed().isEmpty()) add(condition, param, Fmt::requireDate(text.trimmed()));
+    }
+
+private:
+    QList<Query*> m_queries;
+};
+
+}  // namespace Trips

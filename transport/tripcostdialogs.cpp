@@ -1,0 +1,768 @@
+#include "transport/tripcostdialogs.h"
+
+#include "core/datepicker.h"
+#include "core/formats.h"
+#include "core/guard.h"
+#include "core/prompt.h"
+#include "core/session.h"
+#include "core/widgetkit.h"
+#include "masterdata/lookupdialogs.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+using namespace TripCosts;
+
+namespace {
+
+const QStringList kTripNames = {QStringLiteral("edWydjh"), QStringLiteral("edHwmc"), QStringLiteral("edKsdm"),
+                                QStringLiteral("edJsdm"),  QStringLiteral("edYsje"), QStringLiteral("edCphm")};
+
+// Shorthands of the dialog declarations.
+FieldSpec handlerField(const QString& objectName) {
+    return Field(QStringLiteral("jsr"), QStringLiteral("经手人"), objectName, FieldSpec::Employee);
+}
+FieldSpec readOnly(FieldSpec f) {
+    f.readOnly = true;
+    return f;
+}
+FieldSpec scopedVehicle(const QString& label, const QString& objectName) {
+    return readOnly(VehicleField(QStringLiteral("cphm"), label, objectName, Lookups::VehicleChoice::AllInScope));
+}
+
+FormSpec costSpec(const QString& caption, DocKind numbers, const QString& table, QList<FieldSpec> fields,
+                  const QString& message, const QString& saveCaption = QStringLiteral("确定")) {
+    FormSpec s;
+    s.caption = caption;
+    s.fields = std::move(fields);
+    s.record.table = table;
+    s.record.numbered = numbers;
+    s.todayColumns = {QStringLiteral("drq")};
+    s.addMessage = message;
+    s.saveCaption = saveCaption;
+    return s;
+}
+
+}  // namespace
+
+// ================================================================ trip group
+
+TripBox::TripBox(QWidget* parent, const QStringList& names, bool withButtons)
+    : QGroupBox(QStringLiteral("本趟运输信息"), parent) {
+    const QStringList labels = {QStringLiteral("物流单号"), QStringLiteral("货物名称"), QStringLiteral("发车地址"),
+                                QStringLiteral("到达地址"), QStringLiteral("运输费"),   QStringLiteral("车牌号")};
+    auto* grid = new QGridLayout(this);
+    for (int i = 0; i < labels.size(); ++i) {
+        auto* e = new QLineEdit(this);
+        e->setReadOnly(true);
+        e->setObjectName(names.value(i, kTripNames.at(i)));
+        grid->addWidget(new QLabel(labels.at(i), this), i / 3, (i % 3) * 2);
+        grid->addWidget(e, i / 3, (i % 3) * 2 + 1);
+        m_edits << e;
+    }
+    if (withButtons) {
+        m_choose = NamedButton(this, QStringLiteral("btnChoose"), QStringLiteral("选择"));
+        m_clear = NamedButton(this, QStringLiteral("btnClear"), QStringLiteral("重填"));
+        grid->addWidget(m_choose, 0, 6);
+        grid->addWidget(m_clear, 1, 6);
+        connect(m_clear, &QPushButton::clicked, this, [this] { clear(); });
+    }
+}
+
+void TripBox::setTrip(const Trip& t) {
+    const QStringList v = {t.wydjh, t.hwmc, t.ksdm, t.jsdm, t.ysje, t.cphm};
+    for (int i = 0; i < m_edits.size(); ++i) m_edits[i]->setText(v.at(i));
+}
+
+Trip TripBox::trip() const {
+    return {m_edits[0]->text(), m_edits[1]->text(), m_edits[2]->text(),
+            m_edits[3]->text(), m_edits[4]->text(), m_edits[5]->text()};
+}
+
+// ================================================================ cost form
+
+TripCostForm::TripCostForm(const FormSpec& spec, const QString& plateColumn, QWidget* owner)
+    : MasterForm(spec, owner), m_plateColumn(plateColumn) {
+    m_box = new TripBox(this);
+    m_outer->insertWidget(0, m_box);
+}
+
+void TripCostForm::setTrip(const Trip& t) {
+    m_box->setTrip(t);
+    if (m_plateColumn.isEmpty()) return;   // the ETC toll takes the card's plate
+    preset(m_plateColumn, t.cphm);
+    setText(m_plateColumn, t.cphm);
+}
+
+std::optional<Master::Refusal> TripCostForm::writeRecord(const Master::Texts& t, qint64*) {
+    Saved saved;
+    auto r = saveCost(t, &saved);
+    if (r) return r;
+    CurrentFleet = saved.fleet;
+    // The next cost is for the same vehicle, also one picked anew.
+    if (!m_plateColumn.isEmpty()) preset(m_plateColumn, text(m_plateColumn));
+    return std::nullopt;
+}
+
+void TripCostForm::afterWrite() {
+    startNew();
+    focusFirst();
+    if (!m_spec.addMessage.isEmpty()) Prompt::info(m_spec.addMessage);
+}
+
+// ================================================================ fuel
+
+TFormbtjygl::TFormbtjygl(QWidget* owner)
+    : TripCostForm(
+          [] {
+              FieldSpec payment = ComboField(QStringLiteral("fkfs"), QStringLiteral("付款方式"), QStringLiteral("ComboBox1"),
+                                             kPaymentKinds);
+              payment.comboEditable = false;
+              payment.hint = QStringLiteral("先选择好付款方式");
+              FieldSpec card = LookupField(QStringLiteral("ykbh"), QStringLiteral("油卡编号"), QStringLiteral("Edit7"),
+                                           Lookups::Kind::FuelCard, QStringLiteral("ykbh"));
+              card.copies = {{QStringLiteral("ykdw"), QStringLiteral("yqzmc")},
+                             {QStringLiteral("dqye"), QStringLiteral("jyqkye")}};
+              FieldSpec price = NumberField(QStringLiteral("dj"), QStringLiteral("单价"), QStringLiteral("Edit12"));
+              FieldSpec amount = NumberField(QStringLiteral("je"), QStringLiteral("金额"), QStringLiteral("Edit13"));
+              FieldSpec litres = NumberField(QStringLiteral("jyl"), QStringLiteral("加油量"), QStringLiteral("Edit14"));
+              FormSpec s = costSpec(
+                  QStringLiteral("本趟加油管理"), DocKind::TripFuel, QStringLiteral("cl_jyjlb"),
+                  {VehicleField(QStringLiteral("cphm"), QStringLiteral("车牌号码"), QStringLiteral("Edit6"),
+                                Lookups::VehicleChoice::Available),
+                   payment, card,
+                   readOnly(Field(QStringLiteral("jyqkye"), QStringLiteral("油卡余额"), QStringLiteral("Edit8"))),
+                   Field(QStringLiteral("yqzmc"), QStringLiteral("油卡所在单位"), QStringLiteral("Edit9"),
+                         FieldSpec::PartnerUnit),
+                   DateField(QStringLiteral("jydrq"), QStringLiteral("加油日期"), QStringLiteral("Edit10"), {},
+                             QStringLiteral("ComboBox1")),
+                   Field(QStringLiteral("ylbh"), QStringLiteral("油料标号"), QStringLiteral("Edit11"), FieldSpec::CodeName),
+                   price, amount, litres, Field(QStringLiteral("bz"), QStringLiteral("备注"), QStringLiteral("Edit15")),
+                   handlerField(QStringLiteral("Edit16"))},
+                  {}, QStringLiteral("保存"));
+              s.todayColumns = {QStringLiteral("jydrq")};
+              s.firstField = QStringLiteral("Edit6");
+              return s;
+          }(),
+          QStringLiteral("cphm"), owner) {
+    setObjectName(QStringLiteral("TFormbtjygl"));
+    saveButton()->setObjectName(QStringLiteral("BitBtn5"));
+    QPushButton* litres = addButton(QStringLiteral("计算加油量"), QStringLiteral("BitBtn7"));
+    connect(litres, &QPushButton::clicked, this, [this] {
+        applyAmounts(&ComputeLitres);
+        if (QWidget* remark = field(QStringLiteral("bz"))) remark->setFocus();
+    });
+    field(QStringLiteral("je"))->installEventFilter(this);
+    field(QStringLiteral("jyl"))->installEventFilter(this);
+}
+
+void TFormbtjygl::applyAmounts(void (*rule)(FuelAmounts&)) {
+    FuelAmounts a{text(QStringLiteral("dj")), text(QStringLiteral("je")), text(QStringLiteral("jyl"))};
+    rule(a);
+    setText(QStringLiteral("dj"), a.dj);
+    setText(QStringLiteral("je"), a.je);
+    setText(QStringLiteral("jyl"), a.jyl);
+}
+
+bool TFormbtjygl::eventFilter(QObject* o, QEvent* e) {
+    if (e->type() == QEvent::FocusOut) {
+        if (o == field(QStringLiteral("je"))) applyAmounts(&AfterAmount);
+        if (o == field(QStringLiteral("jyl"))) applyAmounts(&AfterLitres);
+    }
+    return TripCostForm::eventFilter(o, e);
+}
+
+std::optional<Master::Refusal> TFormbtjygl::saveCost(const Master::Texts& t, Saved* saved) {
+    FuelFill f;
+    f.trip = trip();
+    f.djh = t.value(QStringLiteral("djh"));
+    f.cphm = t.value(QStringLiteral("cphm"));
+    f.fkfs = t.value(QStringLiteral("fkfs"));
+    f.ykbh = t.value(QStringLiteral("ykbh"));
+    f.yqzmc = t.value(QStringLiteral("yqzmc"));
+    f.jydrq = t.value(QStringLiteral("jydrq"));
+    f.ylbh = t.value(QStringLiteral("ylbh"));
+    f.dj = t.value(QStringLiteral("dj"));
+    f.je = t.value(QStringLiteral("je"));
+    f.jyl = t.value(QStringLiteral("jyl"));
+    f.jsr = t.value(QStringLiteral("jsr"));
+    f.bz = t.value(QStringLiteral("bz"));
+    return SaveFuel(f, saved);
+}
+
+// ================================================================ tolls
+
+void LoadEtcCards(Query& q, const QString& text) {
+    q.sql(QStringLiteral("select * from x_etcb where etcbh like :etcbh or cphm like :cphm order by djh "))
+        .bind(QStringLiteral("etcbh"), Search::Pattern(text, Search::Match::Prefix))
+        .bind(QStringLiteral("cphm"), Search::Pattern(text, Search::Match::Contains))
+        .open();
+}
+
+TFormdcetc::TFormdcetc(Query& q, QWidget* owner) : QDialog(owner), m_q(q) {
+    setObjectName(QStringLiteral("TFormdcetc"));
+    setWindowTitle(QStringLiteral("信息查询"));
+    auto* outer = new QVBoxLayout(this);
+    auto* row = new QHBoxLayout;
+    QPushButton* ok = NamedButton(this, QStringLiteral("BitBtn1"), QStringLiteral("确定"));
+    QPushButton* cancel = NamedButton(this, QStringLiteral("BitBtn2"), QStringLiteral("取消"));
+    m_edit = new QLineEdit(this);
+    m_edit->setObjectName(QStringLiteral("Edit1"));
+    QPushButton* search = NamedButton(this, QStringLiteral("BitBtn3"), QStringLiteral("查询"));
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    row->addWidget(new QLabel(QStringLiteral("请输入ETC编号或车牌号"), this));
+    row->addWidget(m_edit);
+    row->addWidget(search);
+    outer->addLayout(row);
+    m_grid = new DataGrid(this, QStringLiteral("DBGrid1"), {{"etcbh", "ETC编号", 120}, {"cphm", "车牌号码", 120}});
+    m_grid->setQuery(&m_q);
+    m_grid->reload();
+    outer->addWidget(m_grid);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(search, &QPushButton::clicked, this, [this] { onSearch(); });
+    // A double click or Enter picks, also on an empty grid (the caller then finds no row).
+    connect(m_grid, &DataGrid::doubleClicked, this, &QDialog::accept);
+    connect(m_grid, &DataGrid::enterPressed, this, &QDialog::accept);
+    m_grid->setFocus();
+}
+
+void TFormdcetc::onSearch() {
+    Guarded([&] {
+        LoadEtcCards(m_q, m_edit->text());
+        m_grid->reload();
+    });
+}
+
+TFormbtetcxh::TFormbtetcxh(QWidget* owner)
+    : TripCostForm(
+          [] {
+              FieldSpec amount = NumberField(QStringLiteral("xhje"), QStringLiteral("本次消费金额"), QStringLiteral("Edit4"));
+              FieldSpec cardNo = Field(QStringLiteral("etcdjh"), QStringLiteral("卡单据号"), QStringLiteral("Edit9"));
+              cardNo.hidden = true;
+              return costSpec(QStringLiteral("ETC消费管理"), DocKind::EtcUsage, QStringLiteral("x_etcxhb"),
+                              {Field(QStringLiteral("etcbh"), QStringLiteral("ETC编号"), QStringLiteral("Edit1")),
+                               readOnly(Field(QStringLiteral("cphm"), QStringLiteral("车牌号码"), QStringLiteral("Edit2"))),
+                               readOnly(Field(QStringLiteral("qye"), QStringLiteral("消费前余额"), QStringLiteral("Edit3"))),
+                               amount, Field(QStringLiteral("bzsm"), QStringLiteral("备注"), QStringLiteral("Edit5")),
+                               DateField(QStringLiteral("drq"), QStringLiteral("消费日期"), QStringLiteral("Edit6")),
+                               handlerField(QStringLiteral("Edit7")), cardNo},
+                              QStringLiteral("消费成功！"));
+          }(),
+          QString(), owner) {
+    setObjectName(QStringLiteral("TFormbtetcxh"));
+    // The card search stands beside ETC编号, always shown.
+    QPushButton* search = NamedButton(this, QStringLiteral("BitBtn3"), QStringLiteral(">>>"));
+    SetUpPickerButton(search);
+    auto* grid = static_cast<QGridLayout*>(m_fieldsPanel->layout());
+    int row = 0, col = 0, rows = 0, cols = 0;
+    grid->getItemPosition(grid->indexOf(field(QStringLiteral("etcbh"))), &row, &col, &rows, &cols);
+    if (QLayoutItem* beside = grid->itemAtPosition(row, col + 1); beside && beside->layout())
+        beside->layout()->addWidget(search);
+    connect(search, &QPushButton::clicked, this, [this] { Guarded([&] { searchCard(); }); });
+}
+
+void TFormbtetcxh::searchCard() {
+    Query q;
+    LoadEtcCards(q, text(QStringLiteral("etcbh")));
+    if (q.isEmpty()) {
+        Prompt::info(QStringLiteral("没有查询到您需要的记录！"));
+        return;
+    }
+    TFormdcetc dialog(q, this);
+    if (dialog.exec() != QDialog::Accepted || q.eof()) return;
+    setText(QStringLiteral("etcbh"), q.str(QStringLiteral("etcbh")));
+    setText(QStringLiteral("cphm"), q.str(QStringLiteral("cphm")));
+    setText(QStringLiteral("etcdjh"), q.str(QStringLiteral("djh")));
+    setText(QStringLiteral("qye"), Fmt::number(q.num(QStringLiteral("ye"))));
+}
+
+std::optional<Master::Refusal> TFormbtetcxh::saveCost(const Master::Texts& t, Saved* saved) {
+    Toll toll{trip(),
+              t.value(QStringLiteral("djh")),
+              t.value(QStringLiteral("etcdjh")),
+              t.value(QStringLiteral("etcbh")),
+              t.value(QStringLiteral("cphm")),
+              t.value(QStringLiteral("xhje")),
+              t.value(QStringLiteral("drq")),
+              t.value(QStringLiteral("jsr")),
+              t.value(QStringLiteral("bzsm"))};
+    const bool allow = m_allowNegative;
+    m_allowNegative = false;
+    return SaveEtcToll(toll, allow, saved);
+}
+
+void TFormbtetcxh::refuse(const Master::Refusal& r) {
+    if (r.column != kNegativeBalance) {
+        TripCostForm::refuse(r);
+        return;
+    }
+    // Below zero: only when the operator says so.
+    if (!Prompt::ask(r.message)) return;
+    m_allowNegative = true;
+    save();
+}
+
+TFormbtgsxj::TFormbtgsxj(QWidget* owner)
+    : TripCostForm(costSpec(QStringLiteral("Formbtgsxj"), DocKind::EtcUsage, QStringLiteral("x_etcxhb"),
+                            {scopedVehicle(QStringLiteral("车牌号码"), QStringLiteral("Edit1")),
+                             NumberField(QStringLiteral("xhje"), QStringLiteral("本次消费金额"), QStringLiteral("Edit2")),
+                             Field(QStringLiteral("bzsm"), QStringLiteral("备注"), QStringLiteral("Edit3")),
+                             DateField(QStringLiteral("drq"), QStringLiteral("消费日期"), QStringLiteral("Edit4")),
+                             handlerField(QStringLiteral("Edit5"))},
+                            QStringLiteral("消费成功！")),
+                   QStringLiteral("cphm"), owner) {
+    setObjectName(QStringLiteral("TFormbtgsxj"));
+    setFixedSize(sizeHint());
+}
+
+std::optional<Master::Refusal> TFormbtgsxj::saveCost(const Master::Texts& t, Saved* saved) {
+    Toll toll;
+    toll.trip = trip();
+    toll.zddjh = t.value(QStringLiteral("djh"));
+    toll.cphm = t.value(QStringLiteral("cphm"));
+    toll.xhje = t.value(QStringLiteral("xhje"));
+    toll.drq = t.value(QStringLiteral("drq"));
+    toll.jsr = t.value(QStringLiteral("jsr"));
+    toll.bzsm = t.value(QStringLiteral("bzsm"));
+    return SaveCashToll(toll, saved);
+}
+
+// ================================================================ other fees
+
+TFormbtqtfy::TFormbtqtfy(QWidget* owner)
+    : TripCostForm(
+          [] {
+              FieldSpec name = ComboField(QStringLiteral("qtfymc"), QStringLiteral("费用项目名称"), QStringLiteral("ComboBox1"), {});
+              return costSpec(QStringLiteral("本赸运输其它费用管理"), DocKind::TripOtherFee, QStringLiteral("x_btqtfyb"),
+                              {scopedVehicle(QStringLiteral("车牌号码"), QStringLiteral("Edit1")), name,
+                               Field(QStringLiteral("fylx"), QStringLiteral("费用类型"), QStringLiteral("Edit2")),
+                               NumberField(QStringLiteral("xhje"), QStringLiteral("本次消费金额"), QStringLiteral("Edit3")),
+                               Field(QStringLiteral("bzsm"), QStringLiteral("备注"), QStringLiteral("Edit4")),
+                               DateField(QStringLiteral("drq"), QStringLiteral("消费日期"), QStringLiteral("Edit5")),
+                               handlerField(QStringLiteral("Edit6"))},
+                              QStringLiteral("保存成功！"));
+          }(),
+          QStringLiteral("cphm"), owner) {
+    setObjectName(QStringLiteral("TFormbtqtfy"));
+    auto* names = static_cast<QComboBox*>(field(QStringLiteral("qtfymc")));
+    names->setMaxVisibleItems(29);
+    reloadNames();
+    // Choosing or typing a name fills its category and default amount.
+    connect(names, &QComboBox::editTextChanged, this, [this](const QString& name) {
+        Guarded([&] {
+            if (name.isEmpty()) {
+                setText(QStringLiteral("fylx"), QString());
+                return;
+            }
+            const FeeEntry e = CatalogueEntry(name);
+            setText(QStringLiteral("fylx"), e.fylx);
+            setText(QStringLiteral("xhje"), e.je);
+        });
+    });
+    QPushButton* add = addButton(QStringLiteral("添加费用名称"), QStringLiteral("BitBtn3"));
+    connect(add, &QPushButton::clicked, this, [this] {
+        Guarded([&] {
+            TFormxzfymc editor(this);
+            editor.exec();
+            reloadNames();
+            startNew();
+        });
+    });
+}
+
+void TFormbtqtfy::reloadNames() {
+    auto* names = static_cast<QComboBox*>(field(QStringLiteral("qtfymc")));
+    Query q;
+    q.sql(QStringLiteral("select  * from x_fymcb2 order by fymc ")).open();
+    const QString typed = names->currentText();
+    const QSignalBlocker quiet(names);
+    names->clear();
+    for (q.first(); !q.eof(); q.next()) names->addItem(q.str(QStringLiteral("fymc")));
+    names->setCurrentIndex(-1);
+    names->setEditText(typed);
+}
+
+std::optional<Master::Refusal> TFormbtqtfy::saveCost(const Master::Texts& t, Saved* saved) {
+    return SaveOtherFee({trip(), t.value(QStringLiteral("djh")), t.value(QStringLiteral("cphm")),
+                         t.value(QStringLiteral("qtfymc")), t.value(QStringLiteral("fylx")),
+                         t.value(QStringLiteral("xhje")), t.value(QStringLiteral("drq")), t.value(QStringLiteral("jsr")),
+                         t.value(QStringLiteral("bzsm"))},
+                        saved);
+}
+
+TFormbtqtfypl::TFormbtqtfypl(QWidget* owner) : QDialog(owner) {
+    setObjectName(QStringLiteral("TFormbtqtfypl"));
+    setWindowTitle(QStringLiteral("本趟运输其它费用批量添加管理"));
+    auto* outer = new QVBoxLayout(this);
+    m_box = new TripBox(this);
+    outer->addWidget(m_box);
+    auto* unitRow = new QHBoxLayout;
+    auto* unit = new QLineEdit(this);
+    unit->setObjectName(QStringLiteral("Edit7"));
+    unit->setReadOnly(true);
+    unitRow->addWidget(new QLabel(QStringLiteral("单位"), this));
+    unitRow->addWidget(unit);
+    unitRow->addWidget(new QLabel(QStringLiteral("提示：请先点左下边的一条费用类别！"), this));
+    outer->addLayout(unitRow);
+
+    auto* grids = new QHBoxLayout;
+    m_categoryGrid = new DataGrid(this, QStringLiteral("DBGrid1"), {{"fylx", "费用类别", 140}});
+    m_categoryGrid->setQuery(&m_categories);
+    connect(m_categoryGrid, &DataGrid::rowClicked, this, [this](qint64) {
+        if (m_categories.isOpen() && !m_categories.isEmpty() && !m_categories.eof())
+            showCategory(m_categories.str(QStringLiteral("fylx")));
+    });
+    m_entries = new QTableWidget(0, 4, this);
+    m_entries->setObjectName(QStringLiteral("DBGrid2"));
+    m_entries->setHorizontalHeaderLabels(
+        {QStringLiteral("选择"), QStringLiteral("费用类别"), QStringLiteral("费用名称"), QStringLiteral("金额")});
+    m_entries->horizontalHeader()->setStretchLastSection(true);
+    grids->addWidget(m_categoryGrid, 1);
+    grids->addWidget(m_entries, 3);
+    outer->addLayout(grids);
+
+    auto* bottom = new QHBoxLayout;
+    m_date = new QLineEdit(Fmt::date(QDate::currentDate()), this);
+    m_date->setObjectName(QStringLiteral("Edit5"));
+    m_handler = new QLineEdit(this);
+    m_handler->setObjectName(QStringLiteral("Edit6"));
+    bottom->addWidget(new QLabel(QStringLiteral("日期"), this));
+    bottom->addWidget(m_date);
+    bottom->addWidget(AttachDatePicker(m_date, QStringLiteral("BitBtn5")));
+    bottom->addWidget(new QLabel(QStringLiteral("经手人"), this));
+    bottom->addWidget(m_handler);
+    QPushButton* pickHandler = NamedButton(this, QStringLiteral("BitBtn6"), QStringLiteral(">>>"));
+    AttachPickerButton(m_handler, pickHandler);
+    bottom->addWidget(pickHandler);
+    connect(pickHandler, &QPushButton::clicked, this, [this] {
+        Guarded([&] {
+            if (const auto row = Lookups::Pick(Lookups::Kind::Employee, this))
+                m_handler->setText(row->text(QStringLiteral("ygxm")));
+        });
+    });
+    bottom->addStretch();
+    QPushButton* ok = NamedButton(this, QStringLiteral("BitBtn1"), QStringLiteral("确定"));
+    QPushButton* back = NamedButton(this, QStringLiteral("BitBtn2"), QStringLiteral("返回"));
+    bottom->addWidget(ok);
+    bottom->addWidget(back);
+    outer->addLayout(bottom);
+    connect(ok, &QPushButton::clicked, this, [this] { save(); });
+    connect(back, &QPushButton::clicked, this, &QDialog::reject);
+
+    Guarded([&] {
+        m_categories.sql(QStringLiteral("select  distinct fylx from x_fymcb2 order by fylx  ")).open();
+        m_categoryGrid->reload();
+    });
+}
+
+void TFormbtqtfypl::showCategory(const QString& category) {
+    Guarded([&] {
+        Query q;
+        q.sql(QStringLiteral("select * from x_fymcb2 where fylx= :fylx order by iid ")).bind(QStringLiteral("fylx"), category).open();
+        m_category = category;
+        m_entries->setRowCount(0);
+        for (q.first(); !q.eof(); q.next()) {
+            const int r = m_entries->rowCount();
+            m_entries->insertRow(r);
+            auto* tick = new QTableWidgetItem;
+            tick->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+            tick->setCheckState(Qt::Unchecked);
+            m_entries->setItem(r, 0, tick);
+            auto* type = new QTableWidgetItem(q.str(QStringLiteral("fylx")));
+            type->setFlags(type->flags() & ~Qt::ItemIsEditable);
+            m_entries->setItem(r, 1, type);
+            m_entries->setItem(r, 2, new QTableWidgetItem(q.str(QStringLiteral("fymc"))));
+            m_entries->setItem(r, 3, new QTableWidgetItem(Fmt::number(q.num(QStringLiteral("je")))));
+        }
+    });
+}
+
+void TFormbtqtfypl::save() {
+    Guarded([&] {
+        // The amounts and names as the grid shows them; the catalogue keeps its defaults.
+        QList<FeeEntry> ticked;
+        for (int r = 0; r < m_entries->rowCount(); ++r)
+            if (m_entries->item(r, 0)->checkState() == Qt::Checked)
+                ticked << FeeEntry{m_entries->item(r, 1)->text(), m_entries->item(r, 2)->text().trimmed(),
+                                   m_entries->item(r, 3)->text().trimmed()};
+        if (const auto r = SaveOtherFeeBatch(m_box->trip(), m_category, ticked, m_date->text(), m_handler->text())) {
+            Prompt::warning(r->message);
+            return;
+        }
+        CurrentFleet = Master::VehicleFleet(m_box->trip().cphm);
+        Prompt::info(QStringLiteral("保存成功！"));
+        accept();
+    });
+}
+
+// ================================================================ tyres, repairs, washes
+
+TFormbthlt::TFormbthlt(QWidget* owner)
+    : TripCostForm(
+          [] {
+              FieldSpec tyre = LookupField(QStringLiteral("xbh"), QStringLiteral("新胎编号"), QStringLiteral("Edit3"),
+                                           Lookups::Kind::Part, QStringLiteral("pjbm"));
+              tyre.copies = {{QStringLiteral("pjmc"), QStringLiteral("ltmc")}, {QStringLiteral("xhgg"), QStringLiteral("ltxh")}};
+              return costSpec(
+                  QStringLiteral("换轮胎管理"), DocKind::Tyre, QStringLiteral("cl_ltb"),
+                  {VehicleField(QStringLiteral("cphm"), QStringLiteral("车牌号"), QStringLiteral("Edit1"),
+                                Lookups::VehicleChoice::AllInScope),
+                   DateField(QStringLiteral("drq"), QStringLiteral("日期"), QStringLiteral("Edit2")), tyre,
+                   Field(QStringLiteral("ltmc"), QStringLiteral("轮胎名称"), QStringLiteral("Edit4")),
+                   Field(QStringLiteral("ltxh"), QStringLiteral("轮胎型号"), QStringLiteral("Edit5")),
+                   Field(QStringLiteral("jbh"), QStringLiteral("旧胎编号"), QStringLiteral("Edit6")),
+                   NumberField(QStringLiteral("je"), QStringLiteral("金额"), QStringLiteral("Edit7")),
+                   Field(QStringLiteral("bzsm"), QStringLiteral("备注说明"), QStringLiteral("Edit8"))},
+                  QStringLiteral("新增成功！"), QStringLiteral("保存"));
+          }(),
+          QStringLiteral("cphm"), owner) {
+    setObjectName(QStringLiteral("TFormbthlt"));
+}
+
+std::optional<Master::Refusal> TFormbthlt::saveCost(const Master::Texts& t, Saved* saved) {
+    return SaveTyre({trip(), t.value(QStringLiteral("djh")), t.value(QStringLiteral("cphm")),
+                     t.value(QStringLiteral("drq")), t.value(QStringLiteral("xbh")), t.value(QStringLiteral("ltmc")),
+                     t.value(QStringLiteral("ltxh")), t.value(QStringLiteral("jbh")), t.value(QStringLiteral("je")),
+                     t.value(QStringLiteral("bzsm"))},
+                    saved);
+}
+
+TripServiceForm::TripServiceForm(Kind kind, QWidget* owner)
+    : TripCostForm(
+          [kind] {
+              const bool repair = kind == Kind::Repair;
+              return costSpec(
+                  repair ? QStringLiteral("本趟维修") : QStringLiteral("洗车费用管理"),
+                  repair ? DocKind::TripRepair : DocKind::CarWash, Info(kind).table,
+                  {scopedVehicle(QStringLiteral("车牌号码"), QStringLiteral("Edit1")),
+                   Field(QStringLiteral("fymc"), repair ? QStringLiteral("维修名称") : QStringLiteral("项目名称"),
+                         QStringLiteral("Edit2")),
+                   NumberField(QStringLiteral("je"), repair ? QStringLiteral("本次维修金额") : QStringLiteral("本次金额"),
+                               QStringLiteral("Edit3")),
+                   Field(QStringLiteral("bzsm"), QStringLiteral("备注"), QStringLiteral("Edit4")),
+                   DateField(QStringLiteral("drq"), QStringLiteral("日期"), QStringLiteral("Edit5")),
+                   handlerField(QStringLiteral("Edit6"))},
+                  QStringLiteral("保存成功！"));
+          }(),
+          QStringLiteral("cphm"), owner),
+      m_kind(kind) {
+    setObjectName(kind == Kind::Repair ? QStringLiteral("TFormxzbtwx") : QStringLiteral("TFormxzxc"));
+}
+
+std::optional<Master::Refusal> TripServiceForm::saveCost(const Master::Texts& t, Saved* saved) {
+    return SaveService(m_kind,
+                       {trip(), t.value(QStringLiteral("djh")), t.value(QStringLiteral("cphm")),
+                        t.value(QStringLiteral("fymc")), t.value(QStringLiteral("je")), t.value(QStringLiteral("drq")),
+                        t.value(QStringLiteral("jsr")), t.value(QStringLiteral("bzsm"))},
+                       saved);
+}
+
+// ================================================================ line edits
+
+namespace {
+
+FormSpec lineEditSpec(const QString& caption, const QString& table, QList<FieldSpec> fields,
+                      const QString& closeCaption = QStringLiteral("取消")) {
+    FormSpec s;
+    s.caption = caption;
+    s.fields = std::move(fields);
+    s.record.table = table;
+    s.isEdit = true;
+    s.saveCaption = QStringLiteral("确定");
+    s.closeCaption = closeCaption;
+    s.editMessage.clear();
+    return s;
+}
+
+QList<FieldSpec> lineHead() {
+    return {readOnly(Field(QStringLiteral("wydjh"), QStringLiteral("物流单号"), QStringLiteral("Edit1"))),
+            readOnly(Field(QStringLiteral("cphm"), QStringLiteral("车牌号"), QStringLiteral("Edit2")))};
+}
+
+QList<FieldSpec> serviceLineFields(const QString& nameLabel) {
+    return lineHead() + QList<FieldSpec>{Field(QStringLiteral("fymc"), nameLabel, QStringLiteral("Edit3")),
+                                         NumberField(QStringLiteral("je"), QStringLiteral("金额"), QStringLiteral("Edit4")),
+                                         Field(QStringLiteral("bzsm"), QStringLiteral("备注说明"), QStringLiteral("Edit5"))};
+}
+
+}  // namespace
+
+CostLineEdit::CostLineEdit(const FormSpec& spec, Kind kind, QWidget* owner) : MasterForm(spec, owner), m_kind(kind) {}
+
+std::optional<Master::Refusal> CostLineEdit::writeRecord(const Master::Texts& t, qint64*) {
+    const auto v = [&](const char* c) { return t.value(QString::fromLatin1(c)); };
+    switch (m_kind) {
+    case Kind::OtherFee: return EditOtherFee(v("zddjh"), v("fylx"), v("qtfymc"), v("lxmc"), v("xhje"));
+    case Kind::Tyre: return EditTyre(rowId(), {v("je"), v("bzsm"), v("xbh"), v("ltmc"), v("ltxh"), v("jbh")});
+    default: return EditService(m_kind, rowId(), v("fymc"), v("je"), v("bzsm"));
+    }
+}
+
+Tformxgyh::Tformxgyh(QWidget* owner)
+    : CostLineEdit(
+          [] {
+              FieldSpec category = ComboField(QStringLiteral("fylx"), QStringLiteral("费用类别"), QStringLiteral("ComboBox1"),
+                                              FeeCategories());
+              FieldSpec route = Field(QStringLiteral("lxmc"), QStringLiteral("路线名称"), QStringLiteral("Edit3"));
+              route.hidden = true;
+              FieldSpec number = Field(QStringLiteral("zddjh"), QStringLiteral("单据号"), QStringLiteral("Edit4"));
+              number.hidden = true;
+              return lineEditSpec(QStringLiteral("修改一行信息"), QStringLiteral("x_btqtfyb"),
+                                  {category, Field(QStringLiteral("qtfymc"), QStringLiteral("费用名称"), QStringLiteral("Edit1")),
+                                   NumberField(QStringLiteral("xhje"), QStringLiteral("金额"), QStringLiteral("Edit2")),
+                                   route, number},
+                                  QStringLiteral("返回"));
+          }(),
+          Kind::OtherFee, owner) {
+    setObjectName(QStringLiteral("Tformxgyh"));
+}
+
+TFormxghlt::TFormxghlt(QWidget* owner)
+    : CostLineEdit(
+          [] {
+              FieldSpec tyre = LookupField(QStringLiteral("xbh"), QStringLiteral("新胎编号"), QStringLiteral("Edit3"),
+                                           Lookups::Kind::Part, QStringLiteral("pjbm"));
+              tyre.copies = {{QStringLiteral("pjmc"), QStringLiteral("ltmc")}, {QStringLiteral("xhgg"), QStringLiteral("ltxh")}};
+              return lineEditSpec(QStringLiteral("修改记录"), QStringLiteral("cl_ltb"),
+                                  lineHead() + QList<FieldSpec>{
+                                                   tyre,
+                                                   Field(QStringLiteral("ltmc"), QStringLiteral("轮胎名称"), QStringLiteral("Edit4")),
+                                                   Field(QStringLiteral("ltxh"), QStringLiteral("轮胎型号"), QStringLiteral("Edit5")),
+                                                   Field(QStringLiteral("jbh"), QStringLiteral("旧胎编号"), QStringLiteral("Edit6")),
+                                                   NumberField(QStringLiteral("je"), QStringLiteral("金额"), QStringLiteral("Edit7")),
+                                                   Field(QStringLiteral("bzsm"), QStringLiteral("备注说明"), QStringLiteral("Edit8"))});
+          }(),
+          Kind::Tyre, owner) {
+    setObjectName(QStringLiteral("TFormxghlt"));
+}
+
+TFormxgbtwx::TFormxgbtwx(QWidget* owner)
+    : CostLineEdit(lineEditSpec(QStringLiteral("修改记录"), QStringLiteral("x_btclwxb"),
+                                serviceLineFields(QStringLiteral("维修名称"))),
+                   Kind::Repair, owner) {
+    setObjectName(QStringLiteral("TFormxgbtwx"));
+}
+
+TFormxgbtxc::TFormxgbtxc(QWidget* owner)
+    : CostLineEdit(lineEditSpec(QStringLiteral("修改洗车"), QStringLiteral("x_btxcb"),
+                                serviceLineFields(QStringLiteral("费用名称"))),
+                   Kind::Wash, owner) {
+    setObjectName(QStringLiteral("TFormxgbtxc"));
+}
+
+// ================================================================ fee names
+
+TFormxzfymc::TFormxzfymc(QWidget* owner)
+    : MasterForm(
+          [] {
+              FormSpec s;
+              s.caption = QStringLiteral("费用名称设置");
+              FieldSpec route = Field(QStringLiteral("lxmc"), QStringLiteral("路线名称"), QStringLiteral("Edit3"));
+              route.hidden = true;
+              s.fields = {ComboField(QStringLiteral("fylx"), QStringLiteral("费用类别"), QStringLiteral("ComboBox1"), {}),
+                          Field(QStringLiteral("fymc"), QStringLiteral("费用名称"), QStringLiteral("Edit1")),
+                          NumberField(QStringLiteral("je"), QStringLiteral("金额"), QStringLiteral("Edit2")), route};
+              s.record.table = QStringLiteral("x_fymcb2");
+              s.columnsPerRow = 1;
+              s.clearOnShow = false;
+              s.firstField = QStringLiteral("ComboBox1");
+              return s;
+          }(),
+          owner) {
+    setObjectName(QStringLiteral("TFormxzfymc"));
+    Guarded([&] { reset(); });
+}
+
+void TFormxzfymc::reset() {
+    auto* box = static_cast<QComboBox*>(field(QStringLiteral("fylx")));
+    box->clear();
+    box->addItems(FeeCategories());
+    box->setCurrentIndex(-1);
+    box->setEditText(QString());
+    setText(QStringLiteral("je"), QString());
+}
+
+std::optional<Master::Refusal> TFormxzfymc::writeRecord(const Master::Texts& t, qint64*) {
+    return SaveFeeName(t.value(QStringLiteral("fylx")), t.value(QStringLiteral("fymc")), t.value(QStringLiteral("lxmc")),
+                       t.value(QStringLiteral("je")), &m_how);
+}
+
+void TFormxzfymc::afterWrite() {
+    if (m_how == FeeNameSaved::Replaced) {
+        Prompt::info(QStringLiteral("修改成功！"));
+        accept();
+        return;
+    }
+    reset();
+    Prompt::info(QStringLiteral("新增成功！"));
+}
+
+TFormfymcgl::TFormfymcgl(QWidget* parent)
+    : MasterListWindow(
+          [] {
+              ListWindowSpec s;
+              s.caption = QStringLiteral("费用名称设置");
+              s.table.table = QStringLiteral("x_fymcb2");
+              s.table.search.head = QStringLiteral("select * from x_fymcb2 where fymc like :fymc ");
+              Search::Piece name;
+              name.box = 0;
+              name.params = {QStringLiteral("fymc")};
+              name.always = true;
+              s.table.search.pieces = {name, Search::ChoicePiece(1, QStringLiteral("fylx"), QStringLiteral("fylx"))};
+              s.table.search.tail = QStringLiteral(" order by fymc ");
+              s.table.load = QStringLiteral("select * from x_fymcb2  order by fymc ");
+              s.firstLoad = ListWindowSpec::FirstLoad::OwnQuery;
+              s.boxes = {{QStringLiteral("费用名称"), QStringLiteral("Edit1")},
+                         {QStringLiteral("费用类别"), QStringLiteral("ComboBox1"), SearchBoxSpec::Combo}};
+              s.columns = Columns({{"fylx", "费用类别"}, {"fymc", "费用名称"}, {"je", "金额"}});
+              s.buttons = ListWindowSpec::Search | ListWindowSpec::Add | ListWindowSpec::Edit | ListWindowSpec::Export |
+                          ListWindowSpec::Close | ListWindowSpec::Delete;
+              s.closeCaption = QStringLiteral("返回");
+              s.countLabel.clear();
+              s.deleteAsk = ListWindowSpec::DeleteAsk::Plain;
+              return s;
+          }(),
+          parent) {
+    setObjectName(QStringLiteral("TFormfymcgl"));
+}
+
+void TFormfymcgl::showEvent(QShowEvent* e) {
+    if (QComboBox* categories = combo(1); categories && categories->count() == 0) {
+        Guarded([&] {
+            categories->setMaxVisibleItems(22);
+            categories->addItems(QStringList{QStringLiteral("所有")} + FeeCategories());
+            categories->setCurrentIndex(0);
+        });
+    }
+    MasterListWindow::showEvent(e);
+}
+
+void TFormfymcgl::loadAllFeeNames() {
+    m_list.sql(m_spec.table.load).open();
+    refresh();
+}
+
+QDialog* TFormfymcgl::createAddForm() {
+    auto* f = new TFormxzfymc(this);
+    // The editor shows every fee name afterwards, whatever the filter.
+    f->setAfterSave([this] { Guarded([&] { loadAllFeeNames(); }); });
+    return f;
+}
+
+QDialog* TFormfymcgl::createEditForm() {
+    auto* f = new TFormxzfymc(this);
+    for (const char* c : {"fylx", "fymc", "lxmc"}) f->setText(QString::fromLatin1(c), m_list.str(QString::fromLatin1(c)));
+    f->setText(QStringLiteral("je"), Fmt::number(m_list.num(QStringLiteral("je"))));
+    f->setAfterSave([this] { Guarded([&] { loadAllFeeNames(); }); });
+    return f;
+}
