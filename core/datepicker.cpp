@@ -184,7 +184,7 @@ public:
     bool m_busy = false;
 
 private:
-    QPointer<QLineEdit> m_edit;
+    QPointer<QWidget> m_edit;   // compared only: the edit may be half destroyed when its focus goes
     QPushButton* m_button;
 };
 
