@@ -80,8 +80,8 @@ Master::RecordSpec OtherItemRecord() {
     return r;
 }
 
-Search::Spec OtherItemSearch() {
-    Search::Spec s;
+Search::Plan OtherItemSearch() {
+    Search::Plan s;
     s.head = QStringLiteral("select * from x_qttxb where 1=1 ");
     s.pieces = {Search::PlatePiece(0), Search::DateFrom(1, QStringLiteral("blrq")), Search::DateTo(2, QStringLiteral("blrq")),
                 Search::ChoicePiece(3, QStringLiteral("xmmc"), QStringLiteral("xmmc"))};

@@ -57,5 +57,5 @@ void OpenOtherItems(Query& q, const OtherItemFilter& filter);
 
 // The same as the record kit declares them (the list window and its dialog use these).
 Master::RecordSpec OtherItemRecord();   // x_qttxb with its due row in x_qtdqb
-Search::Spec OtherItemSearch();         // boxes: plate, from, to, project name ("所有": any)
+Search::Plan OtherItemSearch();         // boxes: plate, from, to, project name ("所有": any)
 QList<Master::DeleteStep> OtherItemDeleteOrder();   // the item by iid, its due row by djh

@@ -22,11 +22,11 @@ std::optional<QString> ScopedFleet(const QString& chosen) {
     return chosen;
 }
 
-void Build(Query& q, const Spec& spec, const QStringList& boxes) {
+void Build(Query& q, const Plan& plan, const QStringList& boxes) {
     q.close();
-    q.sql(spec.head);
+    q.sql(plan.head);
     QList<QPair<QString, QVariant>> binds;
-    for (const Piece& p : spec.pieces) {
+    for (const Piece& p : plan.pieces) {
         const QString text = p.box >= 0 && p.box < boxes.size() ? boxes.at(p.box) : QString();
         QVariant value;
         switch (p.bind) {
@@ -57,8 +57,8 @@ void Build(Query& q, const Spec& spec, const QStringList& boxes) {
         for (const QString& name : p.params) binds.append({name, value});
     }
     for (const auto& b : binds) q.bind(b.first, b.second);
-    if (spec.extra) spec.extra(q, boxes);
-    if (!spec.tail.isEmpty()) q.add(spec.tail);
+    if (plan.extra) plan.extra(q, boxes);
+    if (!plan.tail.isEmpty()) q.add(plan.tail);
 }
 
 Piece PlatePiece(int box, Match match, const QString& column) {

@@ -12,7 +12,7 @@
 // per filter box that is appended when the box holds something, and a tail. The boxes are
 // handed over as their texts, in the order the window declares them.
 //
-//     Search::Spec s;
+//     Search::Plan s;
 //     s.head = "select * from cl_gfglb where cphm like :cphm ";
 //     s.pieces = {Search::PlatePiece(0),                       // box 0: the plate, prefix
 //                 Search::DateFrom(1, "Jfrq"), Search::DateTo(2, "Jfrq"),
@@ -54,7 +54,7 @@ struct Piece {
 };
 
 // A search: head, conditions, then the tail (usually " order by iid ").
-struct Spec {
+struct Plan {
     QString head;
     QList<Piece> pieces;
     QString tail;
@@ -66,7 +66,7 @@ struct Spec {
 
 // Replaces q's statement with the search over the box texts (q is left unopened). Throws
 // InputError for a date box that does not read; q is then closed.
-void Build(Query& q, const Spec& spec, const QStringList& boxes);
+void Build(Query& q, const Plan& plan, const QStringList& boxes);
 
 // ---- fleet scope
 

@@ -149,7 +149,7 @@ void TFormjsycx::onPictures() {
 // ---------------------------------------------------------------- forms
 
 DriverForm::DriverForm(bool edit, QWidget* parent) : MasterForm(driverForm(edit), parent) {
-    PictureSection::Spec p;
+    PictureSection::Fields p;
     p.pathLabel = QStringLiteral("选择图片");
     p.pathName = QStringLiteral("Edit25");
     p.stretch = false;

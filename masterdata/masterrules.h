@@ -22,7 +22,7 @@ namespace Master {
 using Search::Match;
 using Search::Pattern;
 using SearchPiece = Search::Piece;
-using SearchSpec = Search::Spec;
+using SearchSpec = Search::Plan;
 
 // Replaces q's statement with the search over the box texts (q is left unopened).
 inline void BuildSearch(Query& q, const SearchSpec& desc, const QStringList& boxes) { Search::Build(q, desc, boxes); }

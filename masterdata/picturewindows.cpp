@@ -18,26 +18,26 @@
 
 // ---------------------------------------------------------------- section of a form
 
-PictureSection::PictureSection(const Spec& spec, QWidget* parent) : QGroupBox(spec.title, parent) {
+PictureSection::PictureSection(const Fields& fields, QWidget* parent) : QGroupBox(fields.title, parent) {
     auto* outer = new QHBoxLayout(this);
     auto* left = new QGridLayout;
-    left->addWidget(new QLabel(spec.pathLabel, this), 0, 0);
-    m_path = NamedEdit(this, spec.pathName);
+    left->addWidget(new QLabel(fields.pathLabel, this), 0, 0);
+    m_path = NamedEdit(this, fields.pathName);
     left->addWidget(m_path, 0, 1);
-    auto* pick = NamedButton(this, spec.pathName + QStringLiteral("_pick"), QStringLiteral(">>>"));
+    auto* pick = NamedButton(this, fields.pathName + QStringLiteral("_pick"), QStringLiteral(">>>"));
     pick->setFixedWidth(pick->fontMetrics().horizontalAdvance(QStringLiteral(">>>")) + 24);
     left->addWidget(pick, 0, 2);
-    if (spec.pickerOnFocus) AttachPickerButton(m_path, pick);
-    if (!spec.nameLabel.isEmpty()) {
-        left->addWidget(new QLabel(spec.nameLabel, this), 1, 0);
-        m_name = NamedEdit(this, spec.nameName);
+    if (fields.pickerOnFocus) AttachPickerButton(m_path, pick);
+    if (!fields.nameLabel.isEmpty()) {
+        left->addWidget(new QLabel(fields.nameLabel, this), 1, 0);
+        m_name = NamedEdit(this, fields.nameName);
         left->addWidget(m_name, 1, 1);
     }
     m_buttons = new QHBoxLayout;
     left->addLayout(m_buttons, 2, 0, 1, 3);
     left->setRowStretch(3, 1);
     outer->addLayout(left, 1);
-    m_box = new PictureBox(this, QStringLiteral("Image1"), spec.stretch);
+    m_box = new PictureBox(this, QStringLiteral("Image1"), fields.stretch);
     m_box->setMinimumSize(200, 150);
     outer->addWidget(m_box, 1);
     m_chooser = new PictureChooser(m_path, pick, m_box);
@@ -82,15 +82,15 @@ void PreviewPictures(const Pictures::PictureTable& t, const QString& key, QWidge
 
 // ---------------------------------------------------------------- picture lists
 
-PictureListDialog::PictureListDialog(const PictureListSpec& spec, const QString& subject, QWidget* parent)
-    : QDialog(parent), m_spec(spec) {
-    setWindowTitle(spec.caption);
+PictureListDialog::PictureListDialog(const PictureListSpec& decl, const QString& subject, QWidget* parent)
+    : QDialog(parent), m_spec(decl) {
+    setWindowTitle(decl.caption);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     auto* outer = new QVBoxLayout(this);
     auto* group = new QGroupBox(QStringLiteral("该房间图片列表"), this);
     outer->addWidget(group);
     auto* layout = new QGridLayout(group);
-    m_grid = new DataGrid(group, QStringLiteral("DBGrid1"), spec.columns);
+    m_grid = new DataGrid(group, QStringLiteral("DBGrid1"), decl.columns);
     m_grid->setQuery(&m_q);
     layout->addWidget(m_grid, 0, 0, 1, 2);
     m_box = new PictureBox(group, QStringLiteral("Image1"));

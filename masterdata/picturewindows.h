@@ -19,7 +19,7 @@ class QPushButton;
 class PictureSection : public QGroupBox {
     Q_OBJECT
 public:
-    struct Spec {
+    struct Fields {
         QString title;             // "车辆图片信息"; empty: no frame title
         QString pathLabel;         // "图片位置"
         QString pathName;          // Edit23
@@ -28,7 +28,7 @@ public:
         bool pickerOnFocus = true; // the ">>>" shows only while the path has the focus
         bool stretch = true;       // the box stretches the picture (else centres it)
     };
-    PictureSection(const Spec& spec, QWidget* parent);
+    PictureSection(const Fields& fields, QWidget* parent);
 
     PictureChooser* chooser() const { return m_chooser; }
     PictureBox* box() const { return m_box; }
@@ -67,7 +67,7 @@ struct PictureListSpec {
 class PictureListDialog : public QDialog {
     Q_OBJECT
 public:
-    PictureListDialog(const PictureListSpec& spec, const QString& subject, QWidget* parent);
+    PictureListDialog(const PictureListSpec& decl, const QString& subject, QWidget* parent);
 
     Query& list() { return m_q; }
     void reload();

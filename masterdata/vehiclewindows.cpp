@@ -154,7 +154,7 @@ void TFormcldacx::onPictures() {
 // ---------------------------------------------------------------- forms
 
 VehicleForm::VehicleForm(bool edit, QWidget* parent) : MasterForm(vehicleForm(edit), parent) {
-    PictureSection::Spec p;
+    PictureSection::Fields p;
     p.title = QStringLiteral("车辆图片信息");
     p.pathLabel = QStringLiteral("图片位置");
     p.pathName = QStringLiteral("Edit23");

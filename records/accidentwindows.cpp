@@ -66,10 +66,10 @@ ListWindowSpec accidentList() {
 }  // namespace
 
 AccidentForm::AccidentForm(bool edit, QWidget* parent) : MasterForm(accidentForm(edit), parent) {
-    PictureSection::Spec spec;
-    spec.pathLabel = QStringLiteral("照片位置");
-    spec.pathName = QStringLiteral("Edit14");
-    m_photo = new PictureSection(spec, this);
+    PictureSection::Fields decl;
+    decl.pathLabel = QStringLiteral("照片位置");
+    decl.pathName = QStringLiteral("Edit14");
+    m_photo = new PictureSection(decl, this);
     PictureBox* box = m_photo->box();
     box->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto* choose = new QAction(QStringLiteral("选择照片"), box);

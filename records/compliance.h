@@ -29,7 +29,7 @@ QDate NextFeeDate(const QDate& paid, int months);
 // A record as its save writes it: the texts, their converted values, number and fleet.
 struct Saved {
     const Texts& texts;
-    QHash<QString, QVariant> values;  // by column name as the record spec names it
+    QHash<QString, QVariant> values;  // by column name as the record declaration names it
     QString djh;
     QString fleet;
 
@@ -56,7 +56,7 @@ struct Kind {
     // none (a fee paid once).
     const DueRows::Table* due = nullptr;
     std::function<std::optional<DueRows::Row>(const Saved&)> dueRow;
-    // A check after the spec's checks, before anything is written.
+    // A check after the declaration's checks, before anything is written.
     std::function<std::optional<Refusal>(const Texts&)> extraCheck;
 };
 

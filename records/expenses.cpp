@@ -11,8 +11,8 @@ namespace {
 
 const QString kExpense = QStringLiteral("支出");
 
-Search::Spec over(const QString& head, const QString& tail) {
-    Search::Spec s;
+Search::Plan over(const QString& head, const QString& tail) {
+    Search::Plan s;
     s.head = head;
     Search::Piece category;
     category.box = 4;
@@ -34,12 +34,12 @@ QDateTime requireDateTime(const QString& text) {
 
 }  // namespace
 
-Search::Spec SummarySearch() {
+Search::Plan SummarySearch() {
     return over(QStringLiteral("select cphm, fylb, sum(je) as expr1001 from cl_xhmxb where 1=1 "),
                 QStringLiteral(" group by cphm, fylb order by cphm "));
 }
 
-Search::Spec DetailSearch() {
+Search::Plan DetailSearch() {
     return over(QStringLiteral("select * from cl_xhmxb where 1=1 "), QStringLiteral(" order by cphm, fylb, iid "));
 }
 

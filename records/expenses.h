@@ -8,9 +8,9 @@
 namespace Expenses {
 
 // Per plate and category: cphm, fylb and the sum of je as expr1001, ordered by plate.
-Search::Spec SummarySearch();
+Search::Plan SummarySearch();
 // Every expense row, ordered by plate and category.
-Search::Spec DetailSearch();
+Search::Plan DetailSearch();
 
 // Fills the print buffer with the expense detail of one vehicle: the vehicle (fleet
 // `fleet`), one order per day with expense rows between the two dates (texts read as dates;

@@ -13,7 +13,7 @@ namespace {
 
 const QString kTemplate = QStringLiteral("105");
 
-ListWindowSpec expenseQuery(const QString& caption, const Search::Spec& search, const QList<GridColumn>& columns,
+ListWindowSpec expenseQuery(const QString& caption, const Search::Plan& search, const QList<GridColumn>& columns,
                             const QString& amount) {
     ListWindowSpec s;
     s.caption = caption;

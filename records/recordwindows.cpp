@@ -11,8 +11,8 @@ using Records::Kind;
 
 // ================================================================ the kit's parts
 
-ComplianceForm::ComplianceForm(const FormSpec& spec, const Kind& kind, QWidget* parent)
-    : MasterForm(spec, parent), m_kind(kind) {}
+ComplianceForm::ComplianceForm(const FormSpec& decl, const Kind& kind, QWidget* parent)
+    : MasterForm(decl, parent), m_kind(kind) {}
 
 std::optional<Master::Refusal> ComplianceForm::writeRecord(const Master::Texts& texts, qint64*) {
     if (editing()) return Records::EditRecord(m_kind, texts, rowId());
@@ -21,16 +21,16 @@ std::optional<Master::Refusal> ComplianceForm::writeRecord(const Master::Texts& 
 
 namespace {
 
-ListWindowSpec withDelete(ListWindowSpec spec, const Kind& kind) {
-    spec.deleteOrder = {Master::DeleteRun(
+ListWindowSpec withDelete(ListWindowSpec decl, const Kind& kind) {
+    decl.deleteOrder = {Master::DeleteRun(
         [&kind](const Master::Values& row) { Records::DeleteRecord(kind, row.value(QStringLiteral("iid")).toLongLong()); })};
-    return spec;
+    return decl;
 }
 
 }  // namespace
 
-ComplianceList::ComplianceList(const ListWindowSpec& spec, const Kind& kind, QWidget* parent)
-    : MasterListWindow(withDelete(spec, kind), parent) {}
+ComplianceList::ComplianceList(const ListWindowSpec& decl, const Kind& kind, QWidget* parent)
+    : MasterListWindow(withDelete(decl, kind), parent) {}
 
 namespace {
 

@@ -10,7 +10,7 @@
 class ComplianceForm : public MasterForm {
     Q_OBJECT
 public:
-    ComplianceForm(const FormSpec& spec, const Records::Kind& kind, QWidget* parent);
+    ComplianceForm(const FormSpec& decl, const Records::Kind& kind, QWidget* parent);
 
     const Records::Kind& kind() const { return m_kind; }
 
@@ -26,7 +26,7 @@ private:
 class ComplianceList : public MasterListWindow {
     Q_OBJECT
 public:
-    ComplianceList(const ListWindowSpec& spec, const Records::Kind& kind, QWidget* parent);
+    ComplianceList(const ListWindowSpec& decl, const Records::Kind& kind, QWidget* parent);
 };
 
 // ---------------------------------------------------------------- statutory fees

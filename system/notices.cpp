@@ -40,8 +40,8 @@ Master::RecordSpec NoticeRecord() {
     return r;
 }
 
-Search::Spec NoticeSearch() {
-    Search::Spec s;
+Search::Plan NoticeSearch() {
+    Search::Plan s;
     s.head = QStringLiteral("select * from cl_gbb where 1=1 ");
     Search::Piece title;
     title.box = 0;

@@ -46,4 +46,4 @@ QStringList NoticeSenders();
 Master::RecordSpec NoticeRecord();
 // The search of the notice list over the boxes title (anywhere in it), date from, date to
 // and sender (exact); the same as OpenNotices.
-Search::Spec NoticeSearch();
+Search::Plan NoticeSearch();

@@ -89,8 +89,8 @@ Trip TripBox::trip() const {
 
 // ================================================================ cost form
 
-TripCostForm::TripCostForm(const FormSpec& spec, const QString& plateColumn, QWidget* owner)
-    : MasterForm(spec, owner), m_plateColumn(plateColumn) {
+TripCostForm::TripCostForm(const FormSpec& decl, const QString& plateColumn, QWidget* owner)
+    : MasterForm(decl, owner), m_plateColumn(plateColumn) {
     m_box = new TripBox(this);
     m_outer->insertWidget(0, m_box);
 }
@@ -597,7 +597,7 @@ QList<FieldSpec> serviceLineFields(const QString& nameLabel) {
 
 }  // namespace
 
-CostLineEdit::CostLineEdit(const FormSpec& spec, Kind kind, QWidget* owner) : MasterForm(spec, owner), m_kind(kind) {}
+CostLineEdit::CostLineEdit(const FormSpec& decl, Kind kind, QWidget* owner) : MasterForm(decl, owner), m_kind(kind) {}
 
 std::optional<Master::Refusal> CostLineEdit::writeRecord(const Master::Texts& t, qint64*) {
     const auto v = [&](const char* c) { return t.value(QString::fromLatin1(c)); };

@@ -37,7 +37,7 @@ private:
 class TripCostForm : public MasterForm {
     Q_OBJECT
 public:
-    TripCostForm(const FormSpec& spec, const QString& plateColumn, QWidget* owner);
+    TripCostForm(const FormSpec& decl, const QString& plateColumn, QWidget* owner);
     // Copies the trip (and its plate into the dialog's plate field, which keeps it).
     void setTrip(const TripCosts::Trip& t);
     TripCosts::Trip trip() const { return m_box->trip(); }
@@ -178,7 +178,7 @@ public:
 class CostLineEdit : public MasterForm {
     Q_OBJECT
 public:
-    CostLineEdit(const FormSpec& spec, TripCosts::Kind kind, QWidget* owner);
+    CostLineEdit(const FormSpec& decl, TripCosts::Kind kind, QWidget* owner);
 
 protected:
     std::optional<Master::Refusal> writeRecord(const Master::Texts& t, qint64* iid) override;
