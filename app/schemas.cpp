@@ -11,6 +11,7 @@
 #include "records/records_due_schema.h"
 #include "records/records_schema.h"
 #include "running/running_due_schema.h"
+#include "system/system_schema.h"
 #include "transport/transport_schema.h"
 #include "transport/tripcosts_schema.h"
 
@@ -32,4 +33,5 @@ void RegisterAllSchemas() {
     Schema::addModule(tripCostsLocalSchema());
     Schema::addModule(financeSchema());
     Schema::addModule(financeLocalSchema());
+    Schema::addModule(systemSchema());
 }
