@@ -5,7 +5,7 @@
 #include "core/session.h"
 #include "running/fuel.h"
 #include "support/drive.h"
-#include "support/testenv.h"
+#include "fuelfixture.h"
 #include "transport/tripcosts.h"
 
 using drive::exec;
@@ -13,24 +13,8 @@ using drive::rowCount;
 
 namespace {
 
-class FuelTest : public DbTest {
+class FuelTest : public FuelDbTest {
 protected:
-    void SetUp() override {
-        DbTest::SetUp();
-        SessionUserCode = QStringLiteral("op1");
-        SessionFleet = kAllFleets;
-        exec("insert into cl_cldab(Cphm,Sscd,Dqzt,sclc) values('浙A1','一车队','可用',12000)");
-        exec("insert into cl_cldab(Cphm,Sscd,Dqzt,sclc) values('浙B2','二车队','可用',0)");
-        exec("insert into cl_ykxxb(ykbh,Ykdw,Dqye) values('K1','中石化',1000)");
-        exec("insert into cl_ykxxb(ykbh,Ykdw,Dqye) values('K2','中石油',500)");
-    }
-    static double value(const QString& sql) { return Query().sql(sql).open().num("v"); }
-    static double balance(const char* card) {
-        return value(QStringLiteral("select dqye as v from cl_ykxxb where ykbh='%1'").arg(QString::fromLatin1(card)));
-    }
-    static double odometer(const char* plate) {
-        return value(QStringLiteral("select sclc as v from cl_cldab where cphm='%1'").arg(QString::fromUtf8(plate)));
-    }
     static TripCosts::FuelFill fill(const char* plate, const char* payment, const char* card, const char* amount,
                                     const char* date = "2024-03-05") {
         TripCosts::FuelFill f;

@@ -6,7 +6,7 @@
 #include "core/session.h"
 #include "running/fuelimport.h"
 #include "support/drive.h"
-#include "support/testenv.h"
+#include "fuelfixture.h"
 #include "transport/tripcosts.h"
 
 #include <QFile>
@@ -19,21 +19,9 @@ using drive::rowCount;
 
 namespace {
 
-class FuelImportTest : public DbTest {
+class FuelImportTest : public FuelDbTest {
 protected:
-    void SetUp() override {
-        DbTest::SetUp();
-        SessionUserCode = QStringLiteral("op1");
-        SessionFleet = kAllFleets;
-        exec("insert into cl_cldab(Cphm,Sscd,Dqzt) values('浙A1','一车队','可用')");
-        exec("insert into cl_ykxxb(ykbh,Ykdw,Dqye) values('K1','中石化',1000)");
-        exec("insert into cl_ykxxb(ykbh,Ykdw,Dqye) values('K2','中石油',500)");
-    }
     QString path(const char* name) const { return m_dir.filePath(QString::fromUtf8(name)); }
-    static double value(const char* sql) { return Query().sql(QString::fromUtf8(sql)).open().num("v"); }
-    static double balance(const char* card) {
-        return Query().sql("select dqye as v from cl_ykxxb where ykbh= :k").bind("k", QString::fromLatin1(card)).open().num("v");
-    }
     static FuelImport::Result run(FuelImport::Kind kind, const QString& file) {
         return FuelImport::Run(kind, file);
     }

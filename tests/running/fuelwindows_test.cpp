@@ -7,7 +7,7 @@
 #include "running/fuelwindows.h"
 #include "support/drive.h"
 #include "support/modal.h"
-#include "support/testenv.h"
+#include "fuelfixture.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -22,18 +22,8 @@ using drive::rowCount;
 
 namespace {
 
-class FuelWindowsTest : public DbTest {
+class FuelWindowsTest : public FuelDbTest {
 protected:
-    void SetUp() override {
-        DbTest::SetUp();
-        SessionUserCode = QStringLiteral("op1");
-        SessionFleet = kAllFleets;
-        SessionModifyRight = QStringLiteral("有");
-        exec("insert into cl_cldab(Cphm,Sscd,Dqzt,sclc) values('浙A1','一车队','可用',12000)");
-        exec("insert into cl_cldab(Cphm,Sscd,Dqzt,sclc) values('浙B2','二车队','可用',800)");
-        exec("insert into cl_ykxxb(ykbh,Ykdw,Dqye) values('K1','中石化',1000)");
-    }
-    static double value(const char* sql) { return Query().sql(QString::fromUtf8(sql)).open().num("v"); }
     static void choose(QWidget* w, const char* name, const QString& text) {
         auto* c = w->findChild<QComboBox*>(QString::fromLatin1(name));
         ASSERT_TRUE(c) << name;
@@ -106,7 +96,7 @@ TEST_F(FuelWindowsTest, EntryFromAVehicleSavesACardFillAndStaysReadyForTheNext) 
     EXPECT_EQ(q.str("fkfs"), QStringLiteral("现金"));
     EXPECT_EQ(q.num("jyl"), 0);
     EXPECT_EQ(q.num("dj"), 1);
-    EXPECT_EQ(value("select dqye as v from cl_ykxxb"), 500);
+    EXPECT_EQ(balance("K1"), 500);
     EXPECT_EQ(value("select sum(je) as v from cl_xhmxb where fylb='加油费'"), 600);
     EXPECT_EQ(value("select sclc as v from cl_cldab where cphm='浙A1'"), 12000);   // no reading given
     EXPECT_EQ(CurrentFleet, QStringLiteral("一车队"));
@@ -129,7 +119,7 @@ TEST_F(FuelWindowsTest, EntryRefusesAShortCardAndReadsTheOdometerOfATypedPlate) 
     EXPECT_EQ(OpenFuelEntry(nullptr), 0);
     EXPECT_EQ(rowCount("cl_jyjlb"), 0);
     EXPECT_EQ(rowCount("cl_xhmxb"), 0);
-    EXPECT_EQ(value("select dqye as v from cl_ykxxb"), 1000);
+    EXPECT_EQ(balance("K1"), 1000);
 }
 
 TEST_F(FuelWindowsTest, ListAddsFromItsDialogSumsAndDeletesWithTheCardCredited) {
@@ -152,7 +142,7 @@ TEST_F(FuelWindowsTest, ListAddsFromItsDialogSumsAndDeletesWithTheCardCredited) 
     EXPECT_EQ(list.countText(), QStringLiteral("2"));
     EXPECT_EQ(list.totalText(0), QStringLiteral("80"));
     EXPECT_EQ(list.totalText(1), QStringLiteral("600"));
-    EXPECT_EQ(value("select dqye as v from cl_ykxxb"), 400);
+    EXPECT_EQ(balance("K1"), 400);
 
     drive::type(&list, "Edit1", "浙B");
     click(&list, "BitBtn1");   // 查询
@@ -162,7 +152,7 @@ TEST_F(FuelWindowsTest, ListAddsFromItsDialogSumsAndDeletesWithTheCardCredited) 
     click(&list, "BitBtn4");   // 删除
     EXPECT_EQ(Prompt::lastText(), QStringLiteral("您确定要删除浙B2记录吗？"));
     EXPECT_EQ(list.countText(), QStringLiteral("0"));
-    EXPECT_EQ(value("select dqye as v from cl_ykxxb"), 700);
+    EXPECT_EQ(balance("K1"), 700);
     EXPECT_EQ(rowCount("cl_xhmxb"), 1);
 
     drive::type(&list, "Edit1", "");
@@ -185,7 +175,7 @@ TEST_F(FuelWindowsTest, ListAddsFromItsDialogSumsAndDeletesWithTheCardCredited) 
     });
     list.onEdit();
     EXPECT_EQ(list.totalText(1), QStringLiteral("375"));
-    EXPECT_EQ(value("select dqye as v from cl_ykxxb"), 625);
+    EXPECT_EQ(balance("K1"), 625);
 }
 
 TEST_F(FuelWindowsTest, StatisticsWaitForTheQueryThenFollowTheClickedGroup) {
