@@ -25,6 +25,8 @@
 #include "records/leavewindows.h"
 #include "records/recordwindows.h"
 #include "running/fuelwindows.h"
+#include "running/repairwindows.h"
+#include "running/upkeepwindows.h"
 #include "transport/tripcostdialogs.h"
 #include "transport/tripcostinstall.h"
 #include "transport/tripwindow.h"
@@ -88,6 +90,10 @@ const std::vector<WindowOpener>& WindowOpeners() {
         {QStringLiteral("N21"), [] { return new TFormclfymx; }},
         {QStringLiteral("N22"), &NewTransportWindow},
         {QStringLiteral("s_jsyccmxcx"), &NewTransportWindow},
+        {QStringLiteral("s_wxby"), [] { return new TFormwbcx; }},
+        {QStringLiteral("N11"), [] { return new TFormpjtj; }},
+        {QStringLiteral("N1"), [] { return new TFormltgl; }},
+        {QStringLiteral("N20"), [] { return new TFormebcx; }},
     };
     return table;
 }
