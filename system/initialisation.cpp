@@ -11,7 +11,8 @@ const std::vector<Group>& Groups() {
         {{"cl_bydqb", "cl_cldab", "cl_cltpb", "cl_fylbb"}, 30},
         {{"cl_gbxxb", "cl_gfdqb", "cl_gfglb"}, 60},
         {{"cl_hcdjb", "cl_jsyb", "cl_jsytpb", "cl_jyjlb", "cl_jzdqb", "cl_njdqb", "cl_pjb"}, 70},
-        {{"cl_sgb", "cl_sgzpb", "cl_srgl", "cl_sygsmcb", "cl_tmpxhmxb", "cl_wbqcb", "cl_wldwb", "cl_wzjlb"}, 80},
+        {{"cl_sgb", "cl_sgzpb", "cl_srgl", "cl_sygsmcb", "cl_tmpxhmxb", "cl_wbjlb", "cl_wbpjb",
+          "cl_wbqcb", "cl_wldwb", "cl_wzjlb"}, 80},
         {{"cl_xhmxb", "cl_xtbmb", "cl_ycsqb", "cl_ygb", "cl_yjjlb"}, 95},
         {{"cl_ykczb", "cl_ykxxb"}, 100},
     };
