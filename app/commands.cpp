@@ -24,6 +24,9 @@
 #include "records/expensewindows.h"
 #include "records/leavewindows.h"
 #include "records/recordwindows.h"
+#include "running/fuelwindows.h"
+#include "running/repairwindows.h"
+#include "running/upkeepwindows.h"
 #include "transport/tripcostdialogs.h"
 #include "transport/tripcostinstall.h"
 #include "transport/tripwindow.h"
@@ -78,11 +81,19 @@ const std::vector<WindowOpener>& WindowOpeners() {
         {QStringLiteral("s_njjl"), [] { return new TFormnjcx; }},
         {QStringLiteral("s_bxjl"), [] { return new TFormbxcx; }},
         {QStringLiteral("s_bsjgl"), [] { return new TFormbsjcx; }},
+        {QStringLiteral("s_jygl"), [] { return new TFormjyjlcx; }},
+        {QStringLiteral("N17"), [] { return new TFormcljytj; }},
+        {QStringLiteral("N19"), [] { return new TFormkjytj; }},
+        {QStringLiteral("N15"), [] { return new TFormdyzl; }},
         {QStringLiteral("s_bsjcx"), [] { return new TFormbsjtj; }},
         {QStringLiteral("s_clfyhztj"), [] { return new TFormfyhzcx; }},
         {QStringLiteral("N21"), [] { return new TFormclfymx; }},
         {QStringLiteral("N22"), &NewTransportWindow},
         {QStringLiteral("s_jsyccmxcx"), &NewTransportWindow},
+        {QStringLiteral("s_wxby"), [] { return new TFormwbcx; }},
+        {QStringLiteral("N11"), [] { return new TFormpjtj; }},
+        {QStringLiteral("N1"), [] { return new TFormltgl; }},
+        {QStringLiteral("N20"), [] { return new TFormebcx; }},
     };
     return table;
 }

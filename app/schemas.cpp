@@ -10,6 +10,8 @@
 #include "masterdata/masterdata_lists_schema.h"
 #include "records/records_due_schema.h"
 #include "records/records_schema.h"
+#include "running/fuel_schema.h"
+#include "running/repair_schema.h"
 #include "running/running_due_schema.h"
 #include "transport/transport_schema.h"
 #include "transport/tripcosts_schema.h"
@@ -25,11 +27,14 @@ void RegisterAllSchemas() {
     Schema::addModule(ledgerSchema());
     Schema::addModule(masterdataDueSchema());
     Schema::addModule(runningDueSchema());
+    Schema::addModule(repairSchema());
+    Schema::addModule(repairLocalSchema());
     Schema::addModule(recordsDueSchema());
     Schema::addModule(transportSchema());
     Schema::addModule(transportLocalSchema());
     Schema::addModule(tripCostsSchema());
     Schema::addModule(tripCostsLocalSchema());
+    Schema::addModule(fuelSchema());
     Schema::addModule(financeSchema());
     Schema::addModule(financeLocalSchema());
 }

@@ -114,7 +114,7 @@ TEST_F(MainWindowTest, MenuRightsFollowTheRightsRowsAndWiredWindows) {
         // The help menu is never governed: its built commands stay usable.
         EXPECT_TRUE(fresh.menuItem("N9")->isEnabled());
         EXPECT_TRUE(fresh.menuItem("N4")->isEnabled());
-        EXPECT_FALSE(fresh.menuItem("N15")->isEnabled());
+        EXPECT_TRUE(fresh.menuItem("N15")->isEnabled());
         w = std::make_unique<TFormmain>();
     }
     // The administrator holds every right; only built windows are enabled (hidden items,
@@ -137,9 +137,7 @@ TEST_F(MainWindowTest, MenuRightsFollowTheRightsRowsAndWiredWindows) {
 
 TEST_F(MainWindowTest, ToolbarRefusesACommandNotGranted) {
     addOperator(QStringLiteral("li"));
-    EXPECT_FALSE(w->toolButton("spSkinSpeedButton12")->isEnabled());   // not built yet
-    w->wireCommand("N20", [] { return new QWidget; });
-    EXPECT_TRUE(w->toolButton("spSkinSpeedButton12")->isEnabled());
+    EXPECT_TRUE(w->toolButton("spSkinSpeedButton12")->isEnabled());   // built: the right decides at the click
     loginAs(QStringLiteral("li"));
     QTest::mouseClick(w->toolButton("spSkinSpeedButton12"), Qt::LeftButton);
     EXPECT_EQ(Prompt::texts(), QStringList{QStringLiteral("您没有此权限，请和管理员联系！")});
