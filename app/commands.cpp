@@ -27,6 +27,7 @@
 #include "transport/tripcostdialogs.h"
 #include "transport/tripcostinstall.h"
 #include "transport/tripwindow.h"
+#include "transport/dispatchwindows.h"
 
 namespace {
 
@@ -83,6 +84,11 @@ const std::vector<WindowOpener>& WindowOpeners() {
         {QStringLiteral("N21"), [] { return new TFormclfymx; }},
         {QStringLiteral("N22"), &NewTransportWindow},
         {QStringLiteral("s_jsyccmxcx"), &NewTransportWindow},
+        {QStringLiteral("s_clztt"), [] { return new TFormftgl; }},
     };
     return table;
+}
+
+void RegisterVehicleActions() {
+    VehicleActions::transportWindow = &NewTransportWindow;
 }

@@ -11,6 +11,7 @@
 #include "records/records_due_schema.h"
 #include "records/records_schema.h"
 #include "running/running_due_schema.h"
+#include "transport/dispatch_schema.h"
 #include "transport/transport_schema.h"
 #include "transport/tripcosts_schema.h"
 
@@ -30,6 +31,7 @@ void RegisterAllSchemas() {
     Schema::addModule(transportLocalSchema());
     Schema::addModule(tripCostsSchema());
     Schema::addModule(tripCostsLocalSchema());
+    Schema::addModule(dispatchSchema());
     Schema::addModule(financeSchema());
     Schema::addModule(financeLocalSchema());
 }
