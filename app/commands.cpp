@@ -24,9 +24,12 @@
 #include "records/expensewindows.h"
 #include "records/leavewindows.h"
 #include "records/recordwindows.h"
+#include "running/repairwindows.h"
+#include "running/upkeepwindows.h"
 #include "transport/tripcostdialogs.h"
 #include "transport/tripcostinstall.h"
 #include "transport/tripwindow.h"
+#include "running/repairorder.h"
 #include "transport/dispatchwindows.h"
 
 namespace {
@@ -85,10 +88,15 @@ const std::vector<WindowOpener>& WindowOpeners() {
         {QStringLiteral("N22"), &NewTransportWindow},
         {QStringLiteral("s_jsyccmxcx"), &NewTransportWindow},
         {QStringLiteral("s_clztt"), [] { return new TFormftgl; }},
+        {QStringLiteral("s_wxby"), [] { return new TFormwbcx; }},
+        {QStringLiteral("N11"), [] { return new TFormpjtj; }},
+        {QStringLiteral("N1"), [] { return new TFormltgl; }},
+        {QStringLiteral("N20"), [] { return new TFormebcx; }},
     };
     return table;
 }
 
 void RegisterVehicleActions() {
     VehicleActions::transportWindow = &NewTransportWindow;
+    VehicleActions::addRepair = [](const QString& plate, QWidget* owner) { OpenRepairOrder(owner, plate); };
 }
