@@ -10,9 +10,12 @@
 #include "core/query.h"
 #include "core/rights.h"
 #include "core/session.h"
+#include "running/repairorder.h"
+#include "support/fixtures.h"
 #include "support/mainwindowtest.h"
 #include "support/modal.h"
 #include "support/testenv.h"
+#include "transport/dispatchwindows.h"
 
 #include <QAction>
 #include <QDate>
@@ -182,6 +185,29 @@ TEST_F(MainWindowTest, ChildWindowRules) {
     deferredDeletes();
     EXPECT_FALSE(board);
     EXPECT_EQ(ChildWindows::openClasses(), QStringList{"TFormygcx"});
+}
+
+// The board's entries open the windows of other subsystems for the chosen vehicle.
+TEST_F(MainWindowTest, BoardOpensTheRepairOrderAndTheTransportWindow) {
+    AddVehicle(QStringLiteral("甘A 001"), QStringLiteral("一车队"));
+    Query().sql(QStringLiteral("update cl_cldab set dqzt='可用'")).exec();
+    w->show();
+    loginAs(QStringLiteral("admin"));
+    w->menuItem(QStringLiteral("s_clztt"))->trigger();
+    auto* board = qobject_cast<TFormftgl*>(ChildWindows::find(QStringLiteral("TFormftgl")));
+    ASSERT_TRUE(board);
+    ASSERT_TRUE(board->choose(QStringLiteral("甘A 001")));
+    QString plate;
+    WhenModal<TFormqcgl>([&](TFormqcgl* d) {
+        plate = d->Edit1->text();
+        d->reject();
+    });
+    board->pop1->findChild<QAction*>(QStringLiteral("N6"))->trigger();
+    EXPECT_EQ(plate, QStringLiteral("甘A 001"));
+    board->pop1->findChild<QAction*>(QStringLiteral("N12"))->trigger();
+    deferredDeletes();
+    EXPECT_TRUE(ChildWindows::find(QStringLiteral("TFormclysgl")));
+    EXPECT_EQ(ChildWindows::find(QStringLiteral("TFormftgl")), board);
 }
 
 TEST_F(MainWindowTest, AWindowsOwnCloseButtonClosesItsFrame) {
