@@ -24,11 +24,13 @@
 #include "records/expensewindows.h"
 #include "records/leavewindows.h"
 #include "records/recordwindows.h"
+#include "running/fuelwindows.h"
 #include "running/repairwindows.h"
 #include "running/upkeepwindows.h"
 #include "transport/tripcostdialogs.h"
 #include "transport/tripcostinstall.h"
 #include "transport/tripwindow.h"
+#include "running/fuelentry.h"
 #include "running/repairorder.h"
 #include "transport/dispatchwindows.h"
 
@@ -82,6 +84,10 @@ const std::vector<WindowOpener>& WindowOpeners() {
         {QStringLiteral("s_njjl"), [] { return new TFormnjcx; }},
         {QStringLiteral("s_bxjl"), [] { return new TFormbxcx; }},
         {QStringLiteral("s_bsjgl"), [] { return new TFormbsjcx; }},
+        {QStringLiteral("s_jygl"), [] { return new TFormjyjlcx; }},
+        {QStringLiteral("N17"), [] { return new TFormcljytj; }},
+        {QStringLiteral("N19"), [] { return new TFormkjytj; }},
+        {QStringLiteral("N15"), [] { return new TFormdyzl; }},
         {QStringLiteral("s_bsjcx"), [] { return new TFormbsjtj; }},
         {QStringLiteral("s_clfyhztj"), [] { return new TFormfyhzcx; }},
         {QStringLiteral("N21"), [] { return new TFormclfymx; }},
@@ -99,4 +105,5 @@ const std::vector<WindowOpener>& WindowOpeners() {
 void RegisterVehicleActions() {
     VehicleActions::transportWindow = &NewTransportWindow;
     VehicleActions::addRepair = [](const QString& plate, QWidget* owner) { OpenRepairOrder(owner, plate); };
+    VehicleActions::addFuel = [](const QString& plate, QWidget* owner) { OpenFuelEntry(owner, plate); };
 }

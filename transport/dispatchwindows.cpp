@@ -320,8 +320,7 @@ void TFormhcdj::afterWrite() {
 
 void TFormhcdj::addFuel() {
     if (!VehicleActions::addFuel) return;
-    const QString plate = text(QStringLiteral("cphm"));
-    VehicleActions::addFuel(plate, Dispatch::FuelOdometer(plate), this);
+    VehicleActions::addFuel(text(QStringLiteral("cphm")), this);
 }
 
 // ---------------------------------------------------------------- status board
@@ -514,8 +513,7 @@ void TFormftgl::addRepair() {
 
 void TFormftgl::addFuel() {
     SlideIn::closeAll();
-    const QString plate = selectedPlate();
-    if (VehicleActions::addFuel) VehicleActions::addFuel(plate, Dispatch::FuelOdometer(plate), this);
+    if (VehicleActions::addFuel) VehicleActions::addFuel(selectedPlate(), this);
 }
 
 void TFormftgl::addFee() {

@@ -17,7 +17,7 @@ class QTimeEdit;
 // set by the program at start-up; an entry whose dialog is not set stays disabled.
 namespace VehicleActions {
 // The new fuel record with the plate and the vehicle's last fuel odometer (sclc) preset.
-inline std::function<void(const QString& plate, const QString& lastOdometer, QWidget* owner)> addFuel;
+inline std::function<void(const QString& plate, QWidget* owner)> addFuel;
 // The repair order with the plate preset.
 inline std::function<void(const QString& plate, QWidget* owner)> addRepair;
 // The transport window (a new child window).

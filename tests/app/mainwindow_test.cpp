@@ -10,6 +10,7 @@
 #include "core/query.h"
 #include "core/rights.h"
 #include "core/session.h"
+#include "running/fuelentry.h"
 #include "running/repairorder.h"
 #include "support/fixtures.h"
 #include "support/mainwindowtest.h"
@@ -117,7 +118,7 @@ TEST_F(MainWindowTest, MenuRightsFollowTheRightsRowsAndWiredWindows) {
         // The help menu is never governed: its built commands stay usable.
         EXPECT_TRUE(fresh.menuItem("N9")->isEnabled());
         EXPECT_TRUE(fresh.menuItem("N4")->isEnabled());
-        EXPECT_FALSE(fresh.menuItem("N15")->isEnabled());
+        EXPECT_TRUE(fresh.menuItem("N15")->isEnabled());
         w = std::make_unique<TFormmain>();
     }
     // The administrator holds every right; only built windows are enabled (hidden items,
@@ -187,10 +188,11 @@ TEST_F(MainWindowTest, ChildWindowRules) {
     EXPECT_EQ(ChildWindows::openClasses(), QStringList{"TFormygcx"});
 }
 
-// The board's entries open the windows of other subsystems for the chosen vehicle.
-TEST_F(MainWindowTest, BoardOpensTheRepairOrderAndTheTransportWindow) {
+// The board's entries and the return's 加油记录录入 open the windows of other subsystems for
+// the chosen vehicle.
+TEST_F(MainWindowTest, BoardOpensTheRepairOrderFuelEntryAndTransportWindow) {
     AddVehicle(QStringLiteral("甘A 001"), QStringLiteral("一车队"));
-    Query().sql(QStringLiteral("update cl_cldab set dqzt='可用'")).exec();
+    Query().sql(QStringLiteral("update cl_cldab set dqzt='可用', sclc=950")).exec();
     w->show();
     loginAs(QStringLiteral("admin"));
     w->menuItem(QStringLiteral("s_clztt"))->trigger();
@@ -204,6 +206,20 @@ TEST_F(MainWindowTest, BoardOpensTheRepairOrderAndTheTransportWindow) {
     });
     board->pop1->findChild<QAction*>(QStringLiteral("N6"))->trigger();
     EXPECT_EQ(plate, QStringLiteral("甘A 001"));
+    QString fuel;
+    const auto readFuel = [&](TFormxzjyjl* d) {
+        fuel = d->text(QStringLiteral("cphm")) + "|" + d->text(QStringLiteral("sclc"));
+        d->reject();
+    };
+    WhenModal<TFormxzjyjl>(readFuel);
+    board->pop1->findChild<QAction*>(QStringLiteral("N4"))->trigger();
+    EXPECT_EQ(fuel, QStringLiteral("甘A 001|950"));
+    fuel.clear();
+    TFormhcdj back;
+    back.start({QStringLiteral("SQ1"), 1, QStringLiteral("甘A 001")});
+    WhenModal<TFormxzjyjl>(readFuel);
+    back.findChild<QPushButton*>(QStringLiteral("BitBtn2"))->click();
+    EXPECT_EQ(fuel, QStringLiteral("甘A 001|950"));
     board->pop1->findChild<QAction*>(QStringLiteral("N12"))->trigger();
     deferredDeletes();
     EXPECT_TRUE(ChildWindows::find(QStringLiteral("TFormclysgl")));
