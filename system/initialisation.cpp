@@ -8,7 +8,7 @@ namespace Initialisation {
 const std::vector<Group>& Groups() {
     static const std::vector<Group> groups = {
         {{"cl_bmb", "cl_bsjb", "cl_bxdqb", "cl_bxjlb"}, 10},
-        {{"cl_bydqb", "cl_cldab", "cl_cltpb", "cl_fylbb"}, 30},
+        {{"cl_bydqb", "cl_ccdjb", "cl_cldab", "cl_cltpb", "cl_fylbb"}, 30},
         {{"cl_gbxxb", "cl_gfdqb", "cl_gfglb"}, 60},
         {{"cl_hcdjb", "cl_jsyb", "cl_jsytpb", "cl_jyjlb", "cl_jzdqb", "cl_njdqb", "cl_pjb"}, 70},
         {{"cl_sgb", "cl_sgzpb", "cl_srgl", "cl_sygsmcb", "cl_tmpxhmxb", "cl_wbjlb", "cl_wbpjb",
