@@ -11,6 +11,7 @@
 #include "records/records_due_schema.h"
 #include "records/records_schema.h"
 #include "running/running_due_schema.h"
+#include "running/etc_schema.h"
 #include "transport/transport_schema.h"
 #include "transport/tripcosts_schema.h"
 
@@ -25,6 +26,8 @@ void RegisterAllSchemas() {
     Schema::addModule(ledgerSchema());
     Schema::addModule(masterdataDueSchema());
     Schema::addModule(runningDueSchema());
+    Schema::addModule(runningEtcSchema());
+    Schema::addModule(runningAffiliationSchema());
     Schema::addModule(recordsDueSchema());
     Schema::addModule(transportSchema());
     Schema::addModule(transportLocalSchema());
