@@ -26,6 +26,8 @@
 #include "records/recordwindows.h"
 #include "running/affiliationwindows.h"
 #include "running/etcwindows.h"
+#include "running/repairwindows.h"
+#include "running/upkeepwindows.h"
 #include "transport/tripcostdialogs.h"
 #include "transport/tripcostinstall.h"
 #include "transport/tripwindow.h"
@@ -87,6 +89,10 @@ const std::vector<WindowOpener>& WindowOpeners() {
         {QStringLiteral("N21"), [] { return new TFormclfymx; }},
         {QStringLiteral("N22"), &NewTransportWindow},
         {QStringLiteral("s_jsyccmxcx"), &NewTransportWindow},
+        {QStringLiteral("s_wxby"), [] { return new TFormwbcx; }},
+        {QStringLiteral("N11"), [] { return new TFormpjtj; }},
+        {QStringLiteral("N1"), [] { return new TFormltgl; }},
+        {QStringLiteral("N20"), [] { return new TFormebcx; }},
     };
     return table;
 }

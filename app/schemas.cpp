@@ -10,6 +10,7 @@
 #include "masterdata/masterdata_lists_schema.h"
 #include "records/records_due_schema.h"
 #include "records/records_schema.h"
+#include "running/repair_schema.h"
 #include "running/running_due_schema.h"
 #include "running/etc_schema.h"
 #include "transport/transport_schema.h"
@@ -28,6 +29,8 @@ void RegisterAllSchemas() {
     Schema::addModule(runningDueSchema());
     Schema::addModule(runningEtcSchema());
     Schema::addModule(runningAffiliationSchema());
+    Schema::addModule(repairSchema());
+    Schema::addModule(repairLocalSchema());
     Schema::addModule(recordsDueSchema());
     Schema::addModule(transportSchema());
     Schema::addModule(transportLocalSchema());

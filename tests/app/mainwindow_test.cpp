@@ -137,9 +137,7 @@ TEST_F(MainWindowTest, MenuRightsFollowTheRightsRowsAndWiredWindows) {
 
 TEST_F(MainWindowTest, ToolbarRefusesACommandNotGranted) {
     addOperator(QStringLiteral("li"));
-    EXPECT_FALSE(w->toolButton("spSkinSpeedButton12")->isEnabled());   // not built yet
-    w->wireCommand("N20", [] { return new QWidget; });
-    EXPECT_TRUE(w->toolButton("spSkinSpeedButton12")->isEnabled());
+    EXPECT_TRUE(w->toolButton("spSkinSpeedButton12")->isEnabled());   // built: the right decides at the click
     loginAs(QStringLiteral("li"));
     QTest::mouseClick(w->toolButton("spSkinSpeedButton12"), Qt::LeftButton);
     EXPECT_EQ(Prompt::texts(), QStringList{QStringLiteral("您没有此权限，请和管理员联系！")});

@@ -1,0 +1,129 @@
+// The repair order dialog driven as a clerk would.
+#include "core/datagrid.h"
+#include "core/formats.h"
+#include "core/prompt.h"
+#include "core/query.h"
+#include "masterdata/lookupdialogs.h"
+#include "repairfixture.h"
+#include "running/repairorder.h"
+#include "support/modal.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
+
+using drive::click;
+using drive::rowCount;
+
+namespace {
+
+class RepairWindowTest : public RunningTest {
+protected:
+    static void typeKeys(QLineEdit* e, const char* text) {
+        e->clear();
+        QTest::keyClicks(e, QString::fromUtf8(text));
+    }
+};
+
+TEST_F(RepairWindowTest, LinesAreTypedAddedTotalledAndTheOrderSavedWhole) {
+    drive::exec("insert into cl_pjb(pjbm,Pjmc,Xhgg,Jldw,Dj) values('P01','刹车片','前轮','副',150)");
+    TFormqcgl d;
+    d.show();
+    QApplication::setActiveWindow(&d);
+    d.ini->click();
+    d.Edit1->setText(QStringLiteral("浙A12345"));
+    EXPECT_TRUE(d.Edit20->text().startsWith(QStringLiteral("WB")));
+    EXPECT_EQ(d.Edit3->text(), Fmt::date(QDate::currentDate()));
+    EXPECT_EQ(d.Edit5->text(), QStringLiteral("0"));
+
+    // The part lookup fills the line; the quantity gives material and subtotal.
+    d.Edit9->setText(QStringLiteral("换刹车片"));
+    WhenModal<LookupDialog>([](LookupDialog* p) { click(p, "BitBtn1"); });
+    d.BitBtn14->click();
+    EXPECT_EQ(d.Edit11->text(), QStringLiteral("刹车片"));
+    EXPECT_EQ(d.Edit14->text(), QStringLiteral("150"));
+    typeKeys(d.Edit15, "2");
+    typeKeys(d.Edit17, "30");
+    EXPECT_EQ(d.Edit16->text(), QStringLiteral("300"));
+    EXPECT_EQ(d.Edit18->text(), QStringLiteral("330"));
+
+    // Enter in 小计金额 goes on to 输入完一行确定; it saves nothing.
+    QApplication::setActiveWindow(&d);
+    d.Edit18->setFocus();
+    QTest::keyClick(d.Edit18, Qt::Key_Return);
+    EXPECT_TRUE(Prompt::texts().isEmpty());
+    EXPECT_EQ(d.DBGrid1->rowCount(), 0);
+    EXPECT_EQ(QApplication::focusWidget(), d.BitBtn1);
+    d.BitBtn1->click();
+    EXPECT_EQ(d.DBGrid1->rowCount(), 1);
+    EXPECT_EQ(d.Edit4->text(), QStringLiteral("330"));
+    EXPECT_EQ(d.sbTotal->text(), QStringLiteral("330"));
+    EXPECT_TRUE(d.Edit9->text().isEmpty());
+    EXPECT_EQ(d.Edit17->text(), QStringLiteral("30"));   // the labour stays for the next line
+
+    // A second line with only a subtotal; the operator then types his own total.
+    d.Edit9->setText(QStringLiteral("洗车"));
+    d.Edit11->setText(QStringLiteral("无"));
+    d.Edit17->clear();
+    d.Edit18->setText(QStringLiteral("20"));
+    d.BitBtn1->click();
+    EXPECT_EQ(d.Edit4->text(), QStringLiteral("350"));
+    d.Edit4->setText(QStringLiteral("340"));
+    d.BitBtn5->click();
+    EXPECT_EQ(Prompt::lastText(), QStringLiteral("整张维修单保存成功！"));
+    EXPECT_EQ(rowCount("cl_wbpjb"), 2);
+    EXPECT_EQ(Query().sql("select wbfy from cl_wbjlb").open().num("wbfy"), 340);
+    EXPECT_EQ(d.DBGrid1->rowCount(), 2);   // the lines stay with the saved order
+
+    // A line picked from the grid, changed and saved; the order saved again keeps both.
+    d.DBGrid1->view()->setCurrentIndex(d.DBGrid1->view()->model()->index(1, 0));
+    emit d.DBGrid1->rowClicked(0);
+    EXPECT_EQ(d.Edit9->text(), QStringLiteral("洗车"));
+    d.Edit18->setText(QStringLiteral("25"));
+    d.BitBtn2->click();
+    EXPECT_EQ(d.Edit4->text(), QStringLiteral("355"));
+    d.BitBtn5->click();
+    EXPECT_EQ(rowCount("cl_wbpjb"), 2);
+    EXPECT_EQ(rowCount("cl_wbjlb"), 1);
+
+    // The pick-up: the vehicle is available again.
+    d.Edit2->setText(QStringLiteral("小修"));
+    d.BitBtn9->click();
+    EXPECT_EQ(Prompt::lastText(), QStringLiteral("取车信息保存成功，如有配件信息也请输入后，点“配件保存”按钮"));
+    EXPECT_EQ(Query().sql("select Dqzt from cl_cldab where Cphm='浙A12345'").open().str("Dqzt"), QStringLiteral("可用"));
+
+    // A new order starts empty with another number.
+    const QString first = d.Edit20->text();
+    d.BitBtn7->click();
+    EXPECT_EQ(d.DBGrid1->rowCount(), 0);
+    EXPECT_NE(d.Edit20->text(), first);
+    EXPECT_EQ(d.sbTotal->text(), QStringLiteral("0"));
+    d.BitBtn5->click();   // no line: nothing written
+    EXPECT_EQ(rowCount("cl_wbjlb"), 1);
+}
+
+TEST_F(RepairWindowTest, TheWholeOrderDeleteAsksAndTakesEveryRow) {
+    TFormqcgl d;
+    d.ini->click();
+    d.Edit1->setText(QStringLiteral("浙A12345"));
+    d.Edit9->setText(QStringLiteral("保养"));
+    d.Edit11->setText(QStringLiteral("机油"));
+    d.Edit18->setText(QStringLiteral("60"));
+    d.BitBtn1->click();
+    d.Edit8->setText(QStringLiteral("2030-01-01"));
+    d.BitBtn5->click();
+    ASSERT_EQ(rowCount("cl_bydqb"), 1);
+    Prompt::setNextAnswer(false);
+    d.BitBtn6->click();
+    EXPECT_EQ(Prompt::lastText(), QStringLiteral("您确定要删除整张维修记录吗？"));
+    EXPECT_EQ(rowCount("cl_wbjlb"), 1);
+    Prompt::setNextAnswer(true);
+    d.BitBtn6->click();
+    for (const char* t : {"cl_wbjlb", "cl_wbpjb", "cl_xhmxb", "cl_bydqb"}) EXPECT_EQ(rowCount(t), 0) << t;
+    EXPECT_EQ(d.DBGrid1->rowCount(), 0);
+}
+
+}  // namespace
