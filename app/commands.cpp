@@ -26,6 +26,7 @@
 #include "records/recordwindows.h"
 #include "running/affiliationwindows.h"
 #include "running/etcwindows.h"
+#include "running/fuelwindows.h"
 #include "running/repairwindows.h"
 #include "running/upkeepwindows.h"
 #include "transport/tripcostdialogs.h"
@@ -84,6 +85,10 @@ const std::vector<WindowOpener>& WindowOpeners() {
         {QStringLiteral("s_njjl"), [] { return new TFormnjcx; }},
         {QStringLiteral("s_bxjl"), [] { return new TFormbxcx; }},
         {QStringLiteral("s_bsjgl"), [] { return new TFormbsjcx; }},
+        {QStringLiteral("s_jygl"), [] { return new TFormjyjlcx; }},
+        {QStringLiteral("N17"), [] { return new TFormcljytj; }},
+        {QStringLiteral("N19"), [] { return new TFormkjytj; }},
+        {QStringLiteral("N15"), [] { return new TFormdyzl; }},
         {QStringLiteral("s_bsjcx"), [] { return new TFormbsjtj; }},
         {QStringLiteral("s_clfyhztj"), [] { return new TFormfyhzcx; }},
         {QStringLiteral("N21"), [] { return new TFormclfymx; }},

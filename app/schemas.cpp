@@ -10,6 +10,7 @@
 #include "masterdata/masterdata_lists_schema.h"
 #include "records/records_due_schema.h"
 #include "records/records_schema.h"
+#include "running/fuel_schema.h"
 #include "running/repair_schema.h"
 #include "running/running_due_schema.h"
 #include "running/etc_schema.h"
@@ -36,6 +37,7 @@ void RegisterAllSchemas() {
     Schema::addModule(transportLocalSchema());
     Schema::addModule(tripCostsSchema());
     Schema::addModule(tripCostsLocalSchema());
+    Schema::addModule(fuelSchema());
     Schema::addModule(financeSchema());
     Schema::addModule(financeLocalSchema());
 }

@@ -67,6 +67,10 @@ void RefundCard(const QString& card, double amount, const QString& connection) {
     addToBalance(card, amount, connection);
 }
 
+void ChargeCard(const QString& card, double amount, const QString& connection) {
+    addToBalance(card, -amount, connection);
+}
+
 void WriteOpeningRow(const QString& card, const QString& unit, double opening, const QString& remark,
                      const QString& connection) {
     insertRow(connection, card, unit, 0, opening, remark, QStringLiteral("新卡金额"));

@@ -34,6 +34,9 @@ std::optional<QString> DebitCard(const QString& card, double amount, double* bef
                                  const QString& connection = kMainDb);
 // Gives `amount` back to the card (dqye = dqye + amount), inside the caller's transaction.
 void RefundCard(const QString& card, double amount, const QString& connection = kMainDb);
+// Takes `amount` off the card (dqye = dqye - amount) without a check, inside the caller's
+// transaction: a fill the card company already booked (an imported statement line).
+void ChargeCard(const QString& card, double amount, const QString& connection = kMainDb);
 
 // Deletes a top-up row by iid and takes its amount off its card's balance, together.
 void DeleteTopUp(qint64 iid);

@@ -160,46 +160,56 @@ TFormbtjygl::TFormbtjygl(QWidget* owner)
           QStringLiteral("cphm"), owner) {
     setObjectName(QStringLiteral("TFormbtjygl"));
     saveButton()->setObjectName(QStringLiteral("BitBtn5"));
-    QPushButton* litres = addButton(QStringLiteral("计算加油量"), QStringLiteral("BitBtn7"));
-    connect(litres, &QPushButton::clicked, this, [this] {
-        applyAmounts(&ComputeLitres);
-        if (QWidget* remark = field(QStringLiteral("bz"))) remark->setFocus();
-    });
-    field(QStringLiteral("je"))->installEventFilter(this);
-    field(QStringLiteral("jyl"))->installEventFilter(this);
+    InstallFuelAmountRules(this, addButton(QStringLiteral("计算加油量"), QStringLiteral("BitBtn7")));
 }
 
-void TFormbtjygl::applyAmounts(void (*rule)(FuelAmounts&)) {
-    FuelAmounts a{text(QStringLiteral("dj")), text(QStringLiteral("je")), text(QStringLiteral("jyl"))};
-    rule(a);
-    setText(QStringLiteral("dj"), a.dj);
-    setText(QStringLiteral("je"), a.je);
-    setText(QStringLiteral("jyl"), a.jyl);
-}
+namespace {
 
-bool TFormbtjygl::eventFilter(QObject* o, QEvent* e) {
-    if (e->type() == QEvent::FocusOut) {
-        if (o == field(QStringLiteral("je"))) applyAmounts(&AfterAmount);
-        if (o == field(QStringLiteral("jyl"))) applyAmounts(&AfterLitres);
+// Runs a fuel amount rule over the form's three fields when 金额 or 加油量 is left.
+class FuelAmountWatch : public QObject {
+public:
+    explicit FuelAmountWatch(MasterForm* form) : QObject(form), m_form(form) {
+        form->field(QStringLiteral("je"))->installEventFilter(this);
+        form->field(QStringLiteral("jyl"))->installEventFilter(this);
     }
-    return TripCostForm::eventFilter(o, e);
+    void apply(void (*rule)(FuelAmounts&)) {
+        FuelAmounts a{m_form->text(QStringLiteral("dj")), m_form->text(QStringLiteral("je")),
+                      m_form->text(QStringLiteral("jyl"))};
+        rule(a);
+        m_form->setText(QStringLiteral("dj"), a.dj);
+        m_form->setText(QStringLiteral("je"), a.je);
+        m_form->setText(QStringLiteral("jyl"), a.jyl);
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::FocusOut) {
+            if (o == m_form->field(QStringLiteral("je"))) apply(&AfterAmount);
+            if (o == m_form->field(QStringLiteral("jyl"))) apply(&AfterLitres);
+        }
+        return false;
+    }
+
+private:
+    MasterForm* m_form;
+};
+
+}  // namespace
+
+void InstallFuelAmountRules(MasterForm* form, QPushButton* computeLitres, bool focusOnlyWithPrice) {
+    auto* watch = new FuelAmountWatch(form);
+    QObject::connect(computeLitres, &QPushButton::clicked, form, [form, watch, focusOnlyWithPrice] {
+        const bool given = !form->text(QStringLiteral("je")).trimmed().isEmpty() &&
+                           !form->text(QStringLiteral("dj")).trimmed().isEmpty();
+        watch->apply(&ComputeLitres);
+        if (given || !focusOnlyWithPrice)
+            if (QWidget* remark = form->field(QStringLiteral("bz"))) remark->setFocus();
+    });
 }
 
 std::optional<Master::Refusal> TFormbtjygl::saveCost(const Master::Texts& t, Saved* saved) {
-    FuelFill f;
+    FuelFill f = FuelFillOf(t);
     f.trip = trip();
-    f.djh = t.value(QStringLiteral("djh"));
-    f.cphm = t.value(QStringLiteral("cphm"));
-    f.fkfs = t.value(QStringLiteral("fkfs"));
-    f.ykbh = t.value(QStringLiteral("ykbh"));
-    f.yqzmc = t.value(QStringLiteral("yqzmc"));
-    f.jydrq = t.value(QStringLiteral("jydrq"));
-    f.ylbh = t.value(QStringLiteral("ylbh"));
-    f.dj = t.value(QStringLiteral("dj"));
-    f.je = t.value(QStringLiteral("je"));
-    f.jyl = t.value(QStringLiteral("jyl"));
-    f.jsr = t.value(QStringLiteral("jsr"));
-    f.bz = t.value(QStringLiteral("bz"));
     return SaveFuel(f, saved);
 }
 

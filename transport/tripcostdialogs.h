@@ -62,11 +62,12 @@ public:
 
 protected:
     std::optional<Master::Refusal> saveCost(const Master::Texts& t, TripCosts::Saved* saved) override;
-    bool eventFilter(QObject* o, QEvent* e) override;
-
-private:
-    void applyAmounts(void (*rule)(TripCosts::FuelAmounts&));
 };
+
+// The amount rules of a fuel form with the fields dj, je, jyl and bz: leaving 金额
+// (TripCosts::AfterAmount), leaving 加油量 (AfterLitres), and `computeLitres` (ComputeLitres,
+// then the focus to 备注: always, or with `focusOnlyWithPrice` only when 金额 and 单价 were given).
+void InstallFuelAmountRules(MasterForm* form, QPushButton* computeLitres, bool focusOnlyWithPrice = false);
 
 // ETC消费管理: a toll paid from an ETC card found by its number or plate.
 class TFormbtetcxh : public TripCostForm {

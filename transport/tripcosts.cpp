@@ -232,6 +232,16 @@ void AfterLitres(FuelAmounts& a) {
     a.je = Fmt::number(RoundTo(0, dj * jyl));
 }
 
+FuelFill FuelFillOf(const Master::Texts& t) {
+    FuelFill f;
+    QString* fields[] = {&f.djh, &f.cphm, &f.fkfs, &f.ykbh, &f.yqzmc, &f.jydrq, &f.ylbh, &f.dj, &f.je,
+                         &f.jyl, &f.jsr, &f.bz, &f.bclc, &f.sclc, &f.scxc, &f.scyh, &f.scbglyh};
+    const char* columns[] = {"djh", "cphm", "fkfs", "ykbh", "yqzmc", "jydrq", "ylbh", "dj", "je",
+                             "jyl", "jsr", "bz", "bclc", "sclc", "scxc", "scyh", "scbglyh"};
+    for (size_t i = 0; i < std::size(columns); ++i) *fields[i] = t.value(QString::fromLatin1(columns[i]));
+    return f;
+}
+
 std::optional<Refusal> SaveFuel(const FuelFill& f, Saved* saved, const QString& connection) {
     if (f.cphm.trimmed().isEmpty()) return refusal("车牌号码不能为空！", QStringLiteral("cphm"));
     if (f.jydrq.trimmed().isEmpty()) return refusal("加油日期不能为空！", QStringLiteral("jydrq"));
@@ -247,6 +257,12 @@ std::optional<Refusal> SaveFuel(const FuelFill& f, Saved* saved, const QString& 
     if (auto r = readNumber(f.dj, 1, "单价", QStringLiteral("dj"), &dj)) return r;
     if (auto r = readNumber(f.je, 0, "金额", QStringLiteral("je"), &je)) return r;
     if (auto r = readNumber(f.jyl, 1, "加油量", QStringLiteral("jyl"), &jyl)) return r;
+    double bclc = 0, sclc = 0, scxc = 0, scyh = 0, scbglyh = 0;
+    if (auto r = readNumber(f.bclc, 0, "本次里程", QStringLiteral("bclc"), &bclc)) return r;
+    if (auto r = readNumber(f.sclc, 0, "上次里程", QStringLiteral("sclc"), &sclc)) return r;
+    if (auto r = readNumber(f.scxc, 0, "上次行程", QStringLiteral("scxc"), &scxc)) return r;
+    if (auto r = readNumber(f.scyh, 0, "上次油耗", QStringLiteral("scyh"), &scyh)) return r;
+    if (auto r = readNumber(f.scbglyh, 0, "上次百公里油耗", QStringLiteral("scbglyh"), &scbglyh)) return r;
     ColumnValues row;
     if (auto r = tripColumns(f.trip, &row)) return r;
 
@@ -256,10 +272,10 @@ std::optional<Refusal> SaveFuel(const FuelFill& f, Saved* saved, const QString& 
                  {QStringLiteral("Jydrq"), date},           {QStringLiteral("Fkfs"), f.fkfs},
                  {QStringLiteral("Ykbh"), card},            {QStringLiteral("Ylbh"), f.ylbh},
                  {QStringLiteral("Dj"), dj},                {QStringLiteral("Je"), je},
-                 {QStringLiteral("Jyl"), jyl},              {QStringLiteral("Bclc"), 0.0},
-                 {QStringLiteral("Sclc"), 0.0},             {QStringLiteral("scxc"), 0.0},
-                 {QStringLiteral("Scyh"), 0.0},             {QStringLiteral("jyJsr"), f.jsr},
-                 {QStringLiteral("Bz"), f.bz},              {QStringLiteral("scbglyh"), 0.0}};
+                 {QStringLiteral("Jyl"), jyl},              {QStringLiteral("Bclc"), bclc},
+                 {QStringLiteral("Sclc"), sclc},            {QStringLiteral("scxc"), scxc},
+                 {QStringLiteral("Scyh"), scyh},            {QStringLiteral("jyJsr"), f.jsr},
+                 {QStringLiteral("Bz"), f.bz},              {QStringLiteral("scbglyh"), scbglyh}};
     w.columns += row;
     w.plate = f.cphm.trimmed();
     w.date = date;
@@ -275,6 +291,7 @@ std::optional<Refusal> SaveFuel(const FuelFill& f, Saved* saved, const QString& 
         }
         r.append({QStringLiteral("jyqkye"), before});
         r.append({QStringLiteral("jyhkye"), after});
+        if (bclc > 0) SetVehicleOdometer(w.plate, bclc, connection);
         return std::nullopt;
     };
     return writeCost(w, f.djh, saved, connection);
@@ -496,6 +513,33 @@ std::optional<Refusal> SaveService(Kind kind, const Service& s, Saved* saved, co
 
 // ---------------------------------------------------------------- delete and edit a line
 
+void SetVehicleOdometer(const QString& plate, double reading, const QString& connection) {
+    Query(connection)
+        .sql(QStringLiteral("update cl_cldab set sclc= :sclc where cphm= :cphm "))
+        .bind(QStringLiteral("sclc"), reading)
+        .bind(QStringLiteral("cphm"), plate)
+        .exec();
+}
+
+namespace {
+
+// Whether the fill of `row` is the last of its vehicle (by date, then by entry order).
+bool isLatestFill(const Query& row, const QString& connection) {
+    Query later(connection);
+    later
+        .sql(QStringLiteral("select count(*) as expr1000 from cl_jyjlb where cphm= :cphm and iid<> :iid "
+                            "and (jydrq> :jydrq or (jydrq= :jydrq2 and iid> :iid2))"))
+        .bind(QStringLiteral("cphm"), row.str(QStringLiteral("cphm")))
+        .bind(QStringLiteral("iid"), row.integer(QStringLiteral("iid")))
+        .bind(QStringLiteral("jydrq"), row.value(QStringLiteral("jydrq")))
+        .bind(QStringLiteral("jydrq2"), row.value(QStringLiteral("jydrq")))
+        .bind(QStringLiteral("iid2"), row.integer(QStringLiteral("iid")))
+        .open();
+    return later.integer(QStringLiteral("expr1000")) == 0;
+}
+
+}  // namespace
+
 void DeleteLine(Kind kind, qint64 iid, const QString& connection) {
     const KindInfo& k = Info(kind);
     RunInTransaction(
@@ -506,12 +550,9 @@ void DeleteLine(Kind kind, qint64 iid, const QString& connection) {
             const QString number = q.str(k.numberColumn);
             const double amount = q.num(k.amountColumn);
             if (kind == Kind::Fuel) {
-                if (q.num(QStringLiteral("sclc")) > 0)
-                    Query(connection)
-                        .sql(QStringLiteral("update cl_cldab set sclc= :sclc where cphm= :cphm "))
-                        .bind(QStringLiteral("sclc"), q.num(QStringLiteral("sclc")))
-                        .bind(QStringLiteral("cphm"), q.str(QStringLiteral("cphm")))
-                        .exec();
+                // The vehicle's odometer goes back only when this was its latest fill.
+                if (q.num(QStringLiteral("sclc")) > 0 && isLatestFill(q, connection))
+                    SetVehicleOdometer(q.str(QStringLiteral("cphm")), q.num(QStringLiteral("sclc")), connection);
                 // Only a fill paid by card took its amount off the card.
                 const QString card = q.str(QStringLiteral("ykbh"));
                 if (!card.isEmpty() && q.str(QStringLiteral("fkfs")) == kCard)
@@ -523,6 +564,13 @@ void DeleteLine(Kind kind, qint64 iid, const QString& connection) {
                 Query(connection)
                     .sql(QStringLiteral("delete from cl_xhmxb where djh= :djh "))
                     .bind(QStringLiteral("djh"), number)
+                    .exec();
+            } else if (kind == Kind::Fuel) {
+                // An imported fill has no number: its ledger row names it by row id.
+                Query(connection)
+                    .sql(QStringLiteral("delete from cl_xhmxb where riid= :riid and fylb= :fylb "))
+                    .bind(QStringLiteral("riid"), iid)
+                    .bind(QStringLiteral("fylb"), kFuelFee)
                     .exec();
             }
             if (kind == Kind::Tyre && !number.isEmpty())

@@ -97,11 +97,23 @@ struct FuelFill {
     QString jyl;    // 加油量 (empty: 1)
     QString jsr;    // 经手人
     QString bz;     // 备注
+    // The odometer figures (empty: 0).
+    QString bclc;     // 本次里程
+    QString sclc;     // 上次里程
+    QString scxc;     // 上次行程
+    QString scyh;     // 上次油耗
+    QString scbglyh;  // 上次百公里油耗
 };
+// The fill of a fuel form's texts by column (djh, cphm, fkfs, ykbh, yqzmc, jydrq, ylbh, dj,
+// je, jyl, jsr, bz and the odometer figures); no trip.
+FuelFill FuelFillOf(const Master::Texts& t);
 // Checks the fill (the refusal names the field to focus), then in one transaction: the card
 // re-read by its exact number and lowered by the amount when paid by card (refused when the
-// stored balance is short), the fill row with the balance before and after, its ledger row.
+// stored balance is short), the fill row with the balance before and after, its ledger row,
+// and the vehicle's last-fill odometer (cl_cldab.sclc) when a reading above 0 was given.
 std::optional<Refusal> SaveFuel(const FuelFill& f, Saved* saved = nullptr, const QString& connection = kMainDb);
+// The vehicle's last-fill odometer (cl_cldab.sclc), inside the caller's transaction.
+void SetVehicleOdometer(const QString& plate, double reading, const QString& connection = kMainDb);
 
 // ---------------------------------------------------------------- tolls
 
@@ -200,8 +212,8 @@ std::optional<Refusal> SaveService(Kind kind, const Service& s, Saved* saved = n
 // ---------------------------------------------------------------- delete and edit a line
 
 // Deletes the cost line `iid` with its ledger row, in one transaction: a fuel fill paid by
-// card and an ETC toll give their amount back to the card, a fuel fill puts back the
-// vehicle's odometer it carried, a tyre line goes with every row of its number. A line that
+// card and an ETC toll give their amount back to the card, a vehicle's latest fuel fill puts
+// back the odometer it carried, a tyre line goes with every row of its number. A line that
 // is gone already deletes nothing.
 void DeleteLine(Kind kind, qint64 iid, const QString& connection = kMainDb);
 

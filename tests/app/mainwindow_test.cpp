@@ -114,7 +114,7 @@ TEST_F(MainWindowTest, MenuRightsFollowTheRightsRowsAndWiredWindows) {
         // The help menu is never governed: its built commands stay usable.
         EXPECT_TRUE(fresh.menuItem("N9")->isEnabled());
         EXPECT_TRUE(fresh.menuItem("N4")->isEnabled());
-        EXPECT_FALSE(fresh.menuItem("N15")->isEnabled());
+        EXPECT_TRUE(fresh.menuItem("N15")->isEnabled());
         w = std::make_unique<TFormmain>();
     }
     // The administrator holds every right; only built windows are enabled (hidden items,

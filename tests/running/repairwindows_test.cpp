@@ -6,10 +6,12 @@
 #include "masterdata/lookupdialogs.h"
 #include "repairfixture.h"
 #include "running/repairorder.h"
+#include "running/repairwindows.h"
 #include "support/modal.h"
 
 #include <QApplication>
 #include <QDate>
+#include "core/numbering.h"
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
@@ -124,6 +126,103 @@ TEST_F(RepairWindowTest, TheWholeOrderDeleteAsksAndTakesEveryRow) {
     d.BitBtn6->click();
     for (const char* t : {"cl_wbjlb", "cl_wbpjb", "cl_xhmxb", "cl_bydqb"}) EXPECT_EQ(rowCount(t), 0) << t;
     EXPECT_EQ(d.DBGrid1->rowCount(), 0);
+}
+
+TEST_F(RepairWindowTest, TheListReopensAnOrderForEditingAndShowsItsLines) {
+    using namespace Repairs;
+    const auto saveOrder = [](const char* plate, std::initializer_list<const char*> subtotals) {
+        const QString number = NewRepairNo();
+        for (const char* hjje : subtotals)
+            AddLine(QString::fromUtf8(plate), number,
+                    {QStringLiteral("保养"), QStringLiteral("P01"), QStringLiteral("机油"), QStringLiteral("5W-30"),
+                     QStringLiteral("桶"), {QString(), QString(), QString(), QString(), QString::fromUtf8(hjje)}});
+        Order o;
+        o.cphm = QString::fromUtf8(plate);
+        o.djh = number;
+        o.drq = Fmt::date(QDate::currentDate());
+        o.wbfy = QStringLiteral("1");
+        SaveOrder(o, false);
+        LineBuffer().clear();
+        return number;
+    };
+    const QString first = saveOrder("浙A12345", {"100", "20"});
+    saveOrder("浙B67890", {"7"});
+    SessionFleet = QStringLiteral("一车队");   // the operator of one fleet sees its orders only
+
+    TFormwbcx w;
+    w.show();
+    EXPECT_EQ(w.list().rowCount(), 1);
+    EXPECT_EQ(w.detail().rowCount(), 2);
+    EXPECT_EQ(w.countText(), QStringLiteral("120"));
+
+    WhenModal<TFormqcgl>([&](TFormqcgl* d) {
+        EXPECT_EQ(d->Edit20->text(), first);
+        EXPECT_EQ(d->Edit4->text(), QStringLiteral("1"));
+        EXPECT_EQ(d->DBGrid1->rowCount(), 2);
+        d->Edit9->setText(QStringLiteral("补胎"));
+        d->Edit11->setText(QStringLiteral("胶片"));
+        d->Edit18->setText(QStringLiteral("15"));
+        d->BitBtn1->click();
+        d->BitBtn5->click();
+        d->BitBtn8->click();
+    });
+    click(&w, "BitBtn3");
+    EXPECT_EQ(w.list().str("djh"), first);
+    EXPECT_EQ(w.list().num("wbfy"), 135);
+    EXPECT_EQ(w.detail().rowCount(), 3);
+    EXPECT_EQ(w.countText(), QStringLiteral("135"));
+
+    SessionModifyRight = QStringLiteral("无");
+    click(&w, "BitBtn3");
+    EXPECT_EQ(Prompt::lastText(), QStringLiteral("您没有此权限！"));
+}
+
+TEST_F(RepairWindowTest, PartsStatisticsAddUpLinesPerVehicleAndPartOverTheLineDates) {
+    using namespace Repairs;
+    const auto add = [](const char* plate, const char* part, const char* model, const char* sl, const char* hjje,
+                        int daysAgo) {
+        const QString number = NewRepairNo();
+        AddLine(QString::fromUtf8(plate), number,
+                {QStringLiteral("换件"), QStringLiteral("P1"), QString::fromUtf8(part), QString::fromUtf8(model),
+                 QStringLiteral("个"), {QString(), QString::fromUtf8(sl), QString(), QString(), QString::fromUtf8(hjje)}});
+        Query(kLocalDb)
+            .sql("update cl_wbpjb set djrq= :d")
+            .bind("d", QDate::currentDate().addDays(-daysAgo).startOfDay())
+            .exec();
+        Order o;
+        o.cphm = QString::fromUtf8(plate);
+        o.djh = number;
+        o.drq = QStringLiteral("2024-01-01");
+        SaveOrder(o, false);
+        LineBuffer().clear();
+    };
+    add("浙A12345", "刹车片", "前", "2", "300", 0);
+    add("浙A12345", "刹车片", "前", "1", "150", 30);   // the first day of the range
+    add("浙A12345", "刹车片", "后", "1", "120", 3);    // another model: its own row
+    add("浙A12345", "刹车片", "前", "9", "999", 31);   // before the range
+    add("浙B67890", "滤芯", "", "4", "80", 1);
+
+    TFormpjtj w;
+    w.show();
+    EXPECT_FALSE(w.list().isOpen());
+    click(&w, "BitBtn1");
+    const auto rows = [&w] {
+        QStringList out;
+        Query& q = w.list();
+        for (q.first(); !q.eof(); q.next())
+            out << QStringLiteral("%1 %2 %3 %4 %5").arg(q.str("cphm"), q.str("pjmc"), q.str("xhgg"),
+                                                        Fmt::number(q.num("sl")), Fmt::number(q.num("hjje")));
+        out.sort();
+        return out;
+    };
+    QStringList expected{QStringLiteral("浙A12345 刹车片 前 3 450"), QStringLiteral("浙A12345 刹车片 后 1 120"),
+                         QStringLiteral("浙B67890 滤芯  4 80")};
+    expected.sort();
+    EXPECT_EQ(rows(), expected);
+    w.Edit2->setText(QStringLiteral("滤"));
+    w.Edit3->clear();
+    click(&w, "BitBtn1");
+    EXPECT_EQ(rows(), QStringList{QStringLiteral("浙B67890 滤芯  4 80")});
 }
 
 }  // namespace

@@ -1,0 +1,207 @@
+#include "running/fuelimport.h"
+
+#include "core/database.h"
+#include "core/helpers.h"
+#include "core/inputerror.h"
+#include "core/ledger.h"
+#include "core/query.h"
+#include "core/session.h"
+#include "core/tablewrite.h"
+#include "core/workbook.h"
+#include "masterdata/fuelcards.h"
+#include "transport/tripcosts.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QStringList>
+
+namespace FuelImport {
+
+namespace {
+
+const QString kTopUpKind = QStringLiteral("圈存(进)");
+const QString kTopUpPayment = QStringLiteral("充值金额");
+
+// Statement columns.
+enum Column { Serial = 1, Card = 2, LineKind = 5, Amount = 6, After = 7, Date = 10, Station = 11, Grade = 12, Litres = 14 };
+
+// One statement line, read and checked.
+struct Line {
+    int row = 0;
+    QString serial, card, station, grade;
+    bool imported = true;   // false: a top-up of another kind (its earlier import still goes)
+    double amount = 0, litres = 1, after = 0;
+    QDateTime date;
+};
+
+// Reads every line; collects the refusals of lines that do not read.
+QList<Line> readLines(Kind kind, const Workbook& wb, int* skipped) {
+    QList<Line> lines;
+    QStringList errors;
+    auto refuse = [&](int row, const char* what) {
+        errors << QStringLiteral("第%1行的%2不对！").arg(row).arg(QString::fromUtf8(what));
+    };
+    for (int row = 2; row <= wb.rowCount(); ++row) {
+        Line l;
+        l.row = row;
+        l.serial = wb.text(row, Serial);
+        if (l.serial.isEmpty()) {
+            ++*skipped;
+            continue;
+        }
+        l.card = wb.text(row, Card);
+        if (kind == Kind::TopUp && wb.text(row, LineKind) != kTopUpKind) {
+            l.imported = false;
+            ++*skipped;
+            lines << l;
+            continue;
+        }
+        bool ok = false;
+        l.amount = wb.number(row, Amount, &ok);
+        if (!ok) refuse(row, "金额");
+        l.date = wb.dateTime(row, Date);
+        if (!l.date.isValid()) refuse(row, "日期");
+        if (kind == Kind::Fuel) {
+            l.station = wb.text(row, Station);
+            l.grade = wb.text(row, Grade);
+            if (!wb.text(row, Litres).isEmpty()) {
+                l.litres = wb.number(row, Litres, &ok);
+                if (!ok) refuse(row, "加油量");
+                if (l.litres == 0) l.litres = 1;
+            }
+        } else {
+            l.after = wb.number(row, After, &ok);
+            if (!ok) refuse(row, "充值后余额");
+        }
+        lines << l;
+    }
+    if (!errors.isEmpty()) {
+        const int shown = 10;
+        QStringList text = errors.mid(0, shown);
+        if (errors.size() > shown) text << QStringLiteral("……共%1处错误").arg(errors.size());
+        text << QStringLiteral("没有导入任何记录，请改正后再导入。");
+        throw InputError{text.join(QLatin1Char('\n'))};
+    }
+    return lines;
+}
+
+// The rows an earlier import of these lines wrote, by transaction number.
+QHash<QString, QList<qint64>> earlierRows(const QString& table, const QStringList& columns,
+                                          const std::function<void(const Query&)>& each) {
+    QHash<QString, QList<qint64>> rows;
+    Query q;
+    q.sql(QStringLiteral("select iid, drxh, %1 from %2 where drxh is not null ").arg(columns.join(QLatin1Char(',')), table))
+        .open();
+    for (q.first(); !q.eof(); q.next()) {
+        if (q.str(QStringLiteral("drxh")).isEmpty()) continue;
+        rows[q.str(QStringLiteral("drxh"))] << q.integer(QStringLiteral("iid"));
+        if (each) each(q);
+    }
+    return rows;
+}
+
+void importFuel(const QList<Line>& lines, Result& result, const std::function<void(int, int)>& progress) {
+    QSet<QString> serials;
+    for (const Line& l : lines) serials.insert(l.serial);
+    // What the earlier import of these lines took from each card goes back first.
+    QHash<QString, double> refunds;
+    const auto earlier = earlierRows(QStringLiteral("cl_jyjlb"), {QStringLiteral("ykbh"), QStringLiteral("fkfs"), QStringLiteral("je")},
+                                     [&](const Query& q) {
+                                         if (serials.contains(q.str(QStringLiteral("drxh"))) &&
+                                             q.str(QStringLiteral("fkfs")) == TripCosts::kCard &&
+                                             !q.str(QStringLiteral("ykbh")).isEmpty())
+                                             refunds[q.str(QStringLiteral("ykbh"))] += q.num(QStringLiteral("je"));
+                                     });
+    for (auto i = refunds.constBegin(); i != refunds.constEnd(); ++i) FuelCards::RefundCard(i.key(), i.value());
+    QHash<QString, double> charges;
+    int done = 0;
+    for (const Line& l : lines) {
+        for (const qint64 iid : earlier.value(l.serial)) {
+            Ledger::remove(Ledger::Match::record(iid, TripCosts::kFuelFee));
+            DeleteRows(QStringLiteral("cl_jyjlb"), {{QStringLiteral("iid"), iid}});
+        }
+        const qint64 iid = InsertRow(
+            QStringLiteral("cl_jyjlb"),
+            {{QStringLiteral("Cphm"), QString()},
+             {QStringLiteral("Yqzmc"), l.station},
+             {QStringLiteral("Jydrq"), l.date.date().startOfDay()},
+             {QStringLiteral("Fkfs"), TripCosts::kCard},
+             {QStringLiteral("Ykbh"), l.card},
+             {QStringLiteral("Ylbh"), l.grade},
+             {QStringLiteral("Dj"), RoundTo(2, l.amount / l.litres)},
+             {QStringLiteral("Je"), l.amount},
+             {QStringLiteral("Jyl"), l.litres},
+             {QStringLiteral("Bclc"), 0.0},
+             {QStringLiteral("Sclc"), 0.0},
+             {QStringLiteral("scxc"), 0.0},
+             {QStringLiteral("Scyh"), 0.0},
+             {QStringLiteral("jyJsr"), QString()},
+             {QStringLiteral("Bz"), l.serial},
+             {QStringLiteral("sscd"), QString()},
+             {QStringLiteral("jyqkye"), 0.0},
+             {QStringLiteral("jyhkye"), 0.0},
+             {QStringLiteral("scbglyh"), 0.0},
+             {QStringLiteral("drxh"), l.serial}});
+        Ledger::Row row = Ledger::Row::expense(TripCosts::kFuelFee, QString(), l.date, l.amount, QString(), QString(), QString());
+        row.riid = iid;
+        Ledger::insert(row);
+        if (!l.card.isEmpty()) charges[l.card] += l.amount;
+        ++result.imported;
+        if (progress) progress(++done, int(lines.size()));
+    }
+    for (auto i = charges.constBegin(); i != charges.constEnd(); ++i) FuelCards::ChargeCard(i.key(), i.value());
+}
+
+void importTopUps(const QList<Line>& lines, Result& result, const std::function<void(int, int)>& progress) {
+    const auto earlier = earlierRows(QStringLiteral("cl_ykczb"), {QStringLiteral("ykbh")}, {});
+    int done = 0;
+    for (const Line& l : lines) {
+        for (const qint64 iid : earlier.value(l.serial)) DeleteRows(QStringLiteral("cl_ykczb"), {{QStringLiteral("iid"), iid}});
+        if (progress) progress(++done, int(lines.size()));
+        if (!l.imported) continue;
+        Query card;
+        card.sql(QStringLiteral("select ykdw from cl_ykxxb where ykbh= :ykbh ")).bind(QStringLiteral("ykbh"), l.card).open();
+        InsertRow(QStringLiteral("cl_ykczb"), {{QStringLiteral("Ykbh"), l.card},
+                                               {QStringLiteral("ykdw"), card.isEmpty() ? QString() : card.str(QStringLiteral("ykdw"))},
+                                               {QStringLiteral("Czqje"), 0.0},
+                                               {QStringLiteral("czje"), l.amount},
+                                               {QStringLiteral("czhje"), l.after},
+                                               {QStringLiteral("Bz"), l.serial},
+                                               {QStringLiteral("drq"), l.date.date().startOfDay()},
+                                               {QStringLiteral("jsr"), SessionUserCode},
+                                               {QStringLiteral("fkfs"), kTopUpPayment},
+                                               {QStringLiteral("drxh"), l.serial}});
+        // The statement's balance after the top-up is the card's balance.
+        Query(kMainDb)
+            .sql(QStringLiteral("update cl_ykxxb set dqye= :dqye where ykbh= :ykbh "))
+            .bind(QStringLiteral("dqye"), l.after)
+            .bind(QStringLiteral("ykbh"), l.card)
+            .exec();
+        ++result.imported;
+    }
+}
+
+}  // namespace
+
+Result Run(Kind kind, const QString& file, const std::function<void(int done, int total)>& progress) {
+    const Workbook wb = Workbook::read(file);
+    Result result;
+    const QList<Line> lines = readLines(kind, wb, &result.skipped);
+    RunInTransaction([&] {
+        Result r;
+        r.skipped = result.skipped;
+        if (kind == Kind::Fuel)
+            importFuel(lines, r, progress);
+        else
+            importTopUps(lines, r, progress);
+        result = r;
+    });
+    return result;
+}
+
+QString ResultMessage(const Result& r) {
+    return QStringLiteral("导入成功\n共导入%1条记录，跳过%2行。").arg(r.imported).arg(r.skipped);
+}
+
+}  // namespace FuelImport

@@ -1,0 +1,176 @@
+#include "core/biff2writer.h"
+#include "core/inputerror.h"
+#include "core/numbering.h"
+#include "core/query.h"
+#include "core/rights.h"
+#include "core/session.h"
+#include "running/fuelimport.h"
+#include "support/drive.h"
+#include "fuelfixture.h"
+#include "transport/tripcosts.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <xlsxwriter.h>
+
+using drive::exec;
+using drive::rowCount;
+
+namespace {
+
+class FuelImportTest : public FuelDbTest {
+protected:
+    QString path(const char* name) const { return m_dir.filePath(QString::fromUtf8(name)); }
+    static FuelImport::Result run(FuelImport::Kind kind, const QString& file) {
+        return FuelImport::Run(kind, file);
+    }
+    static QString refusal(FuelImport::Kind kind, const QString& file) {
+        try {
+            FuelImport::Run(kind, file);
+        } catch (const InputError& e) {
+            return e.message;
+        }
+        return {};
+    }
+
+    // A fuel statement written by libxlsxwriter: a date cell, a text amount with a text date,
+    // a line without a transaction number, an empty litres cell.
+    void writeFuelXlsx(const QString& file) {
+        lxw_workbook* wb = workbook_new(QFile::encodeName(file).constData());
+        lxw_worksheet* ws = workbook_add_worksheet(wb, "明细");
+        lxw_format* date = workbook_add_format(wb);
+        format_set_num_format(date, "yyyy-mm-dd");
+        for (int c = 0; c < 14; ++c) worksheet_write_string(ws, 0, c, "列", nullptr);
+        worksheet_write_string(ws, 1, 0, "T1", nullptr);
+        worksheet_write_string(ws, 1, 1, "K1", nullptr);
+        worksheet_write_number(ws, 1, 5, 300, nullptr);
+        lxw_datetime d = {2024, 3, 1, 9, 15, 0};
+        worksheet_write_datetime(ws, 1, 9, &d, date);
+        worksheet_write_string(ws, 1, 10, "城东加油站", nullptr);
+        worksheet_write_string(ws, 1, 11, "0#", nullptr);
+        worksheet_write_number(ws, 1, 13, 40, nullptr);
+        worksheet_write_string(ws, 2, 1, "K1", nullptr);   // no transaction number
+        worksheet_write_number(ws, 2, 5, 100, nullptr);
+        worksheet_write_string(ws, 3, 0, "T2", nullptr);
+        worksheet_write_string(ws, 3, 1, "K2", nullptr);
+        worksheet_write_string(ws, 3, 5, " 200.50 ", nullptr);
+        worksheet_write_string(ws, 3, 9, "2024-03-02 08:30", nullptr);
+        ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+    }
+
+    // A top-up statement written by the program's own .xls writer.
+    void writeTopUpXls(const QString& file, const QVariant& afterOfT9 = 1700) {
+        QStringList titles;
+        for (int c = 1; c <= 10; ++c) titles << QStringLiteral("列%1").arg(c);
+        auto line = [](const char* serial, const char* card, const char* kind, const QVariant& amount,
+                       const QVariant& after, const char* date) {
+            QVector<QVariant> r(10);
+            r[0] = QString::fromUtf8(serial);
+            r[1] = QString::fromUtf8(card);
+            r[4] = QString::fromUtf8(kind);
+            r[5] = amount;
+            r[6] = after;
+            r[9] = QString::fromUtf8(date);
+            return r;
+        };
+        ASSERT_TRUE(WriteXlsSheet(file, titles,
+                                  {line("T9", "K1", "圈存(进)", 1000, afterOfT9, "2024-03-01"),
+                                   line("T10", "K2", "消费", 50, 450, "2024-03-02"),
+                                   line("", "K2", "圈存(进)", 100, 600, "2024-03-03")}));
+    }
+
+    QTemporaryDir m_dir;
+};
+
+}  // namespace
+
+TEST_F(FuelImportTest, FuelStatementImportedTwiceLeavesOneRowPerLineAndTheSameBalances) {
+    // A fill entered by hand whose remark is a transaction number of the statement.
+    TripCosts::FuelFill hand;
+    hand.cphm = "浙A1";
+    hand.fkfs = "现金";
+    hand.je = "80";
+    hand.jydrq = "2024-03-01";
+    hand.bz = "T1";
+    hand.djh = NewFuelNo();
+    ASSERT_FALSE(TripCosts::SaveFuel(hand));
+
+    writeFuelXlsx(path("statement.xlsx"));
+    for (int pass = 0; pass < 2; ++pass) {
+        const FuelImport::Result r = run(FuelImport::Kind::Fuel, path("statement.xlsx"));
+        EXPECT_EQ(r.imported, 2);
+        EXPECT_EQ(r.skipped, 1);
+        EXPECT_EQ(balance("K1"), 700);
+        EXPECT_EQ(balance("K2"), 299.5);
+        EXPECT_EQ(rowCount("cl_jyjlb"), 3);
+        EXPECT_EQ(rowCount("cl_xhmxb"), 3);
+    }
+    EXPECT_EQ(value("select je as v from cl_jyjlb where bz='T1' and fkfs='现金'"), 80);   // the hand-entered fill stays
+
+    Query q;
+    q.sql("select * from cl_jyjlb where drxh is not null order by bz").open();
+    ASSERT_EQ(q.rowCount(), 2);
+    EXPECT_EQ(q.str("cphm"), QString());
+    EXPECT_EQ(q.str("fkfs"), QStringLiteral("油卡"));
+    EXPECT_EQ(q.str("yqzmc"), QStringLiteral("城东加油站"));
+    EXPECT_EQ(q.str("ylbh"), QStringLiteral("0#"));
+    EXPECT_EQ(q.num("dj"), 7.5);
+    EXPECT_EQ(q.num("jyl"), 40);
+    EXPECT_EQ(q.dateTime("jydrq"), QDateTime(QDate(2024, 3, 1), QTime(0, 0)));   // the day only
+    EXPECT_EQ(q.str("djh"), QString());
+    const qint64 first = q.integer("iid");
+    q.next();
+    EXPECT_EQ(q.num("je"), 200.5);
+    EXPECT_EQ(q.num("jyl"), 1);   // no litres: 1
+    EXPECT_EQ(q.num("dj"), 200.5);
+
+    Query ledger;
+    ledger.sql("select * from cl_xhmxb where riid= :riid").bind("riid", first).open();
+    ASSERT_EQ(ledger.rowCount(), 1);
+    EXPECT_EQ(ledger.str("srbz"), QStringLiteral("支出"));
+    EXPECT_EQ(ledger.str("fylb"), QStringLiteral("加油费"));
+    EXPECT_EQ(ledger.dateTime("fsrq"), QDateTime(QDate(2024, 3, 1), QTime(9, 15)));
+
+    // Deleting an imported fill (no number) takes its ledger row and gives the card back.
+    TripCosts::DeleteLine(TripCosts::Kind::Fuel, first);
+    EXPECT_EQ(balance("K1"), 1000);
+    EXPECT_EQ(rowCount("cl_xhmxb"), 2);
+}
+
+TEST_F(FuelImportTest, TopUpsImportedTwiceSetTheStatementBalanceOnce) {
+    writeTopUpXls(path("topups.xls"));
+    for (int pass = 0; pass < 2; ++pass) {
+        const FuelImport::Result r = run(FuelImport::Kind::TopUp, path("topups.xls"));
+        EXPECT_EQ(r.imported, 1);
+        EXPECT_EQ(r.skipped, 2);
+    }
+    Query q;
+    q.sql("select * from cl_ykczb").open();
+    ASSERT_EQ(q.rowCount(), 1);
+    EXPECT_EQ(q.str("ykbh"), QStringLiteral("K1"));
+    EXPECT_EQ(q.str("ykdw"), QStringLiteral("中石化"));
+    EXPECT_EQ(q.num("czqje"), 0);
+    EXPECT_EQ(q.num("czje"), 1000);
+    EXPECT_EQ(q.num("czhje"), 1700);
+    EXPECT_EQ(q.str("fkfs"), QStringLiteral("充值金额"));
+    EXPECT_EQ(q.str("jsr"), QStringLiteral("op1"));
+    EXPECT_EQ(balance("K1"), 1700);
+    EXPECT_EQ(balance("K2"), 500);
+}
+
+TEST_F(FuelImportTest, FilesAndLinesThatDoNotReadAreRefusedWithNothingWritten) {
+    QFile text(path("page.xls"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("<html><body><table><tr><td>T1</td></tr></table></body></html>");
+    text.close();
+    EXPECT_FALSE(refusal(FuelImport::Kind::Fuel, path("page.xls")).isEmpty());
+
+    writeTopUpXls(path("bad.xls"), QStringLiteral("一千七"));
+    const QString message = refusal(FuelImport::Kind::TopUp, path("bad.xls"));
+    EXPECT_TRUE(message.contains(QStringLiteral("第2行的充值后余额不对！"))) << message.toStdString();
+
+    EXPECT_EQ(rowCount("cl_jyjlb"), 0);
+    EXPECT_EQ(rowCount("cl_ykczb"), 0);
+    EXPECT_EQ(balance("K1"), 1000);
+}
