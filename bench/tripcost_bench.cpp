@@ -90,6 +90,10 @@ int main(int argc, char** argv) {
                                              [&] { grouped.open(); });
     Bench::timeVsFloor(QStringLiteral("the summary's grouped statement, read"), read.figureMs,
                        QStringLiteral("hand-written aggregate, driver alone"), read.floorMs);
+    const Bench::Pair driver = Bench::bestPair([&] { Bench::readWithDriver(kMainDb, handWritten()); },
+                                               [&] { Bench::readWithDriver(kMainDb, grouped.text(), grouped.bindings()); });
+    Bench::timeVsFloor(QStringLiteral("the grouped statement, driver alone"), driver.figureMs,
+                       QStringLiteral("hand-written aggregate, driver alone"), driver.floorMs);
     const Bench::Pair fill = Bench::bestPair([&] { Bench::readWithDriver(kMainDb, handWritten()); },
                                              [&] { TripCosts::FillSummary(all); });
     Bench::timeVsFloor(QStringLiteral("统计 (read, cl_ysjeb written, profit)"), fill.figureMs,

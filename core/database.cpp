@@ -234,6 +234,11 @@ bool open(const QString& name, const ConnParams& p, QString* error) {
         q.exec(QStringLiteral("pragma foreign_keys = off"));
         // Readers and writers of several processes do not block each other.
         q.exec(QStringLiteral("pragma journal_mode = wal"));
+        // Sorts and groupings of long lists stay in memory rather than in temporary files.
+        q.exec(QStringLiteral("pragma temp_store = memory"));
+        // The local work tables are rebuilt from the main database whenever they are
+        // used: a commit there need not wait for the disk (the file stays consistent).
+        if (name == kLocalDb) q.exec(QStringLiteral("pragma synchronous = normal"));
         q.finish();
     }
     try {
@@ -473,7 +478,28 @@ QString statement(const QString& text, DbKind kind) {
 }
 
 QString canonicalDateTime(const QDateTime& dt) {
-    return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QDate d = dt.date();
+    const QTime t = dt.time();
+    // Digits written directly: QDateTime::toString goes through the locale, which long
+    // writes of work tables feel.
+    if (!d.isValid() || !t.isValid() || d.year() < 1 || d.year() > 9999)
+        return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    char16_t out[19];
+    const auto put = [&out](int at, int value, int digits) {
+        for (int i = at + digits - 1; i >= at; --i, value /= 10) out[i] = char16_t(u'0' + value % 10);
+    };
+    put(0, d.year(), 4);
+    out[4] = u'-';
+    put(5, d.month(), 2);
+    out[7] = u'-';
+    put(8, d.day(), 2);
+    out[10] = u' ';
+    put(11, t.hour(), 2);
+    out[13] = u':';
+    put(14, t.minute(), 2);
+    out[16] = u':';
+    put(17, t.second(), 2);
+    return QString(reinterpret_cast<const QChar*>(out), 19);
 }
 
 QVariant toDb(const QVariant& v, DbKind) {

@@ -6,6 +6,8 @@
 #include <QSqlQuery>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace {
 
 // " where k1= :k0 and k2= :k1" with the keys bound.
@@ -16,6 +18,47 @@ void addKeys(Query& q, const ColumnValues& keys) {
     q.add(QStringLiteral(" where ") + conds.join(QStringLiteral(" and ")));
     for (int i = 0; i < keys.size(); ++i) q.bind(QStringLiteral("k%1").arg(i), keys.at(i).second);
 }
+
+// Bound values a statement may carry on both databases.
+constexpr qsizetype kParametersPerStatement = 999;
+
+// "insert into table(columns) values(?,...),(?,...)" for a fixed number of rows, prepared
+// on its first run and run again for every batch.
+class Inserter {
+public:
+    Inserter(const QString& table, const QStringList& columns, const QString& connection, int rows)
+        : m_q(Database::handle(connection)), m_kind(Database::kind(connection)), m_columns(int(columns.size())) {
+        QStringList marks;
+        for (int i = 0; i < columns.size(); ++i) marks << QStringLiteral("?");
+        const QString tuple = u'(' + marks.join(u',') + u')';
+        QStringList tuples;
+        for (int r = 0; r < rows; ++r) tuples << tuple;
+        m_sql = Dialect::statement(
+            QStringLiteral("insert into %1(%2) values%3").arg(table, columns.join(u','), tuples.join(u',')), m_kind);
+    }
+    // The values of the statement's row `row`, in the order of the columns.
+    void bind(int row, const QVariantList& values) {
+        if (!m_prepared) {
+            if (!m_q.prepare(m_sql)) throw DbError(QStringLiteral("数据库错误：") + m_q.lastError().text());
+            m_prepared = true;
+        }
+        const int base = row * m_columns;
+        for (int i = 0; i < values.size(); ++i) m_q.bindValue(base + i, Dialect::toDb(values.at(i), m_kind));
+    }
+    void exec() {
+        if (!m_q.exec())
+            throw DbError(QStringLiteral("数据库错误：") + m_q.lastError().text(),
+                          Dialect::isUniqueViolation(m_q.lastError(), m_kind) ? DbError::Kind::UniqueViolation
+                                                                              : DbError::Kind::Other);
+    }
+
+private:
+    QSqlQuery m_q;
+    DbKind m_kind;
+    int m_columns;
+    QString m_sql;
+    bool m_prepared = false;
+};
 
 }  // namespace
 
@@ -33,9 +76,24 @@ qint64 InsertRow(const QString& table, const ColumnValues& values, const QString
 
 void InsertRows(const QString& table, const QStringList& columns, const QList<QVariantList>& rows,
                 const QString& connection) {
-    if (rows.isEmpty()) return;
-    RowInserter inserter(table, columns, connection);
-    for (const QVariantList& row : rows) inserter.insert(row);
+    if (rows.isEmpty() || columns.isEmpty()) return;
+    // Many rows a statement: a long work table costs a fraction of the statement runs.
+    const qsizetype perStatement = std::max<qsizetype>(1, kParametersPerStatement / columns.size());
+    const qsizetype whole = rows.size() / perStatement * perStatement;
+    if (whole > 0) {
+        Inserter many(table, columns, connection, int(perStatement));
+        for (qsizetype at = 0; at < whole; at += perStatement) {
+            for (qsizetype r = 0; r < perStatement; ++r) many.bind(int(r), rows.at(at + r));
+            many.exec();
+        }
+    }
+    if (whole < rows.size()) {
+        Inserter one(table, columns, connection, 1);
+        for (qsizetype r = whole; r < rows.size(); ++r) {
+            one.bind(0, rows.at(r));
+            one.exec();
+        }
+    }
 }
 
 int UpdateRows(const QString& table, const ColumnValues& values, const ColumnValues& keys, const QString& connection) {
@@ -55,33 +113,16 @@ int DeleteRows(const QString& table, const ColumnValues& keys, const QString& co
     return q.exec();
 }
 
-struct RowInserter::Prepared {
-    QSqlQuery q;
-    QString sql;
-    DbKind kind;
-    bool prepared = false;
+struct RowInserter::Prepared : Inserter {
+    using Inserter::Inserter;
 };
 
 RowInserter::RowInserter(const QString& table, const QStringList& columns, const QString& connection)
-    : m_p(new Prepared{QSqlQuery(Database::handle(connection)), {}, Database::kind(connection)}) {
-    QStringList marks;
-    for (int i = 0; i < columns.size(); ++i) marks << QStringLiteral("?");
-    m_p->sql = Dialect::statement(
-        QStringLiteral("insert into %1(%2) values(%3)").arg(table, columns.join(u','), marks.join(u',')), m_p->kind);
-}
+    : m_p(new Prepared(table, columns, connection, 1)) {}
 
 RowInserter::~RowInserter() { delete m_p; }
 
 void RowInserter::insert(const QVariantList& values) {
-    QSqlQuery& q = m_p->q;
-    if (!m_p->prepared) {
-        if (!q.prepare(m_p->sql)) throw DbError(QStringLiteral("数据库错误：") + q.lastError().text());
-        m_p->prepared = true;
-    }
-    for (int i = 0; i < values.size(); ++i) q.bindValue(i, Dialect::toDb(values.at(i), m_p->kind));
-    if (!q.exec())
-        throw DbError(QStringLiteral("数据库错误：") + q.lastError().text(),
-                      Dialect::isUniqueViolation(q.lastError(), m_p->kind) ? DbError::Kind::UniqueViolation
-                                                                           : DbError::Kind::Other);
+    m_p->bind(0, values);
+    m_p->exec();
 }
-

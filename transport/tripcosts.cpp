@@ -780,19 +780,41 @@ int FillSummary(const SummaryFilter& f, const std::function<void(int, int)>& pro
         QStringLiteral("khmc"),  QStringLiteral("cfsj"), QStringLiteral("fhsj"),  QStringLiteral("jyje"),
         QStringLiteral("glje"),  QStringLiteral("etcje"), QStringLiteral("qtje"), QStringLiteral("hltje"),
         QStringLiteral("wxje"),  QStringLiteral("xcje"), QStringLiteral("llje")};
+    // The statement's fields by position, looked up once rather than on every row.
+    const auto at = [&](const char* c) { return trips.fieldIndex(QString::fromLatin1(c)); };
+    const int djh = at("djh"), cphm = at("cphm"), jsy = at("jsy"), hwmc = at("hwmc"), ksdm = at("ksdm"),
+              jsdm = at("jsdm"), sscd = at("sscd"), drq = at("drq"), je = at("je"), jsygz = at("jsygz"),
+              fpje = at("fpje"), xhdd = at("xhdd"), yfxz = at("yfxz"), sl = at("sl"), dj = at("dj"),
+              fcrq = at("fcrq"), fcsj = at("fcsj"), fhrq = at("fhrq"), fhsj = at("fhsj"), khmc = at("khmc");
+    int cost[std::size(kSums)];
+    for (std::size_t k = 0; k < std::size(kSums); ++k) cost[k] = at(kSums[k].column);
+    // Texts and numbers straight from the rows; anything else (dates, nulls) as Query
+    // gives it.
+    const RowStore& store = trips.rows();
+    const QStringList names = trips.fieldNames();
     QList<QVariantList> rows;
     rows.reserve(total);
     for (trips.first(); !trips.eof(); trips.next()) {
-        const auto num = [&](const char* c) { return trips.num(QString::fromLatin1(c)); };
-        const auto str = [&](const char* c) { return trips.str(QString::fromLatin1(c)); };
-        const double costs = num("jyje") + num("glje") + num("qtje") + num("hltje") + num("wxje") + num("xcje");
-        rows.append({str("djh"), str("cphm"), str("jsy"), str("hwmc"), str("ksdm"), str("jsdm"), str("sscd"),
-                     trips.value(QStringLiteral("drq")), num("je"), num("jsygz"), num("jsygz"), num("fpje"),
-                     str("xhdd"), str("yfxz"), num("sl"), num("dj"), str("khmc"),
-                     str("fcrq") + QLatin1Char(' ') + str("fcsj"), str("fhrq") + QLatin1Char(' ') + str("fhsj"),
-                     num("jyje"), num("glje"), num("glje"), num("qtje"), num("hltje"), num("wxje"), num("xcje"),
-                     num("je") - num("jsygz") - num("fpje") - costs});
-        if (progress) progress(trips.row() + 1, total);
+        const int r = trips.row();
+        const auto num = [&](int c) {
+            double v;
+            return store.number(r, c, &v) ? v : trips.num(names.at(c));
+        };
+        const auto str = [&](int c) {
+            QStringView utf16;
+            QLatin1String latin1;
+            if (!store.text(r, c, &utf16, &latin1)) return trips.str(names.at(c));
+            return latin1.data() ? QString(latin1) : utf16.toString();
+        };
+        double costs = 0;
+        double sums[std::size(kSums)];
+        for (std::size_t k = 0; k < std::size(kSums); ++k) costs += (sums[k] = num(cost[k]));
+        rows.append({str(djh), str(cphm), str(jsy), str(hwmc), str(ksdm), str(jsdm), str(sscd), store.value(r, drq),
+                     num(je), num(jsygz), num(jsygz), num(fpje), str(xhdd), str(yfxz), num(sl), num(dj), str(khmc),
+                     str(fcrq) + QLatin1Char(' ') + str(fcsj), str(fhrq) + QLatin1Char(' ') + str(fhsj), sums[0],
+                     sums[1], sums[1], sums[2], sums[3], sums[4], sums[5],
+                     num(je) - num(jsygz) - num(fpje) - costs});
+        if (progress) progress(r + 1, total);
     }
     RunInTransaction(
         [&] {

@@ -1,6 +1,7 @@
 #include "core/query.h"
 #include "core/schema.h"
 #include "core/settings.h"
+#include "core/tablewrite.h"
 #include "support/testdb.h"
 #include "support/testenv.h"
 
@@ -128,6 +129,38 @@ TEST_F(DatabaseTest, DatesRoundTripAndCompareWithBoundDates) {
         .bind("b", QDate(2024, 3, 2))
         .open();
     EXPECT_EQ(q.integer("expr1000"), 2);
+}
+
+// A long work table goes in several rows a statement: every row arrives once, in order,
+// with its nulls and dates, whatever the batch boundaries; a failing row leaves nothing.
+TEST_F(DatabaseTest, ManyRowInsertsKeepEveryRowAcrossStatements) {
+    const QStringList columns = {"mc", "je", "rq"};
+    for (const int n : {1, 332, 333, 334, 1000}) {   // 333 rows of three columns fill one statement
+        QList<QVariantList> rows;
+        for (int i = 0; i < n; ++i)
+            rows.append({QStringLiteral("行%1").arg(i), i % 7 == 0 ? QVariant() : QVariant(i + 0.25),
+                         QDateTime(QDate(2024, 1, 1).addDays(i % 400), QTime(i % 24, 5, 9))});
+        RunInTransaction([&] {
+            Query().sql("delete from t_demo").exec();
+            InsertRows("t_demo", columns, rows);
+        });
+        Query q;
+        q.sql("select mc, je, rq from t_demo order by iid").open();
+        ASSERT_EQ(q.rowCount(), n);
+        for (int i = 0; !q.eof(); q.next(), ++i) {
+            ASSERT_EQ(q.str("mc"), rows[i][0].toString()) << n;
+            ASSERT_EQ(q.isNull("je"), i % 7 == 0) << n << ' ' << i;
+            ASSERT_EQ(q.dateTime("rq"), rows[i][2].toDateTime()) << n << ' ' << i;
+        }
+    }
+    QList<QVariantList> clash;
+    for (int i = 0; i < 700; ++i) clash.append({i == 650 ? QStringLiteral("x0") : QStringLiteral("x%1").arg(i), 1, {}});
+    EXPECT_THROW(RunInTransaction([&] {
+                     Query().sql("delete from t_demo").exec();
+                     InsertRows("t_demo", columns, clash);
+                 }),
+                 DbError);
+    EXPECT_EQ(Query().sql("select count(*) as n from t_demo").open().integer("n"), 1000);
 }
 
 TEST_F(DatabaseTest, TypedDateTextStaysTextWhileDateColumnsReadAsDates) {
