@@ -30,6 +30,9 @@
 #include "transport/tripcostdialogs.h"
 #include "transport/tripcostinstall.h"
 #include "transport/tripwindow.h"
+#include "running/fuelentry.h"
+#include "running/repairorder.h"
+#include "transport/dispatchwindows.h"
 
 namespace {
 
@@ -90,10 +93,17 @@ const std::vector<WindowOpener>& WindowOpeners() {
         {QStringLiteral("N21"), [] { return new TFormclfymx; }},
         {QStringLiteral("N22"), &NewTransportWindow},
         {QStringLiteral("s_jsyccmxcx"), &NewTransportWindow},
+        {QStringLiteral("s_clztt"), [] { return new TFormftgl; }},
         {QStringLiteral("s_wxby"), [] { return new TFormwbcx; }},
         {QStringLiteral("N11"), [] { return new TFormpjtj; }},
         {QStringLiteral("N1"), [] { return new TFormltgl; }},
         {QStringLiteral("N20"), [] { return new TFormebcx; }},
     };
     return table;
+}
+
+void RegisterVehicleActions() {
+    VehicleActions::transportWindow = &NewTransportWindow;
+    VehicleActions::addRepair = [](const QString& plate, QWidget* owner) { OpenRepairOrder(owner, plate); };
+    VehicleActions::addFuel = [](const QString& plate, QWidget* owner) { OpenFuelEntry(owner, plate); };
 }

@@ -13,6 +13,7 @@
 #include "running/fuel_schema.h"
 #include "running/repair_schema.h"
 #include "running/running_due_schema.h"
+#include "transport/dispatch_schema.h"
 #include "transport/transport_schema.h"
 #include "transport/tripcosts_schema.h"
 
@@ -34,6 +35,7 @@ void RegisterAllSchemas() {
     Schema::addModule(transportLocalSchema());
     Schema::addModule(tripCostsSchema());
     Schema::addModule(tripCostsLocalSchema());
+    Schema::addModule(dispatchSchema());
     Schema::addModule(fuelSchema());
     Schema::addModule(financeSchema());
     Schema::addModule(financeLocalSchema());
