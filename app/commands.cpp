@@ -24,6 +24,8 @@
 #include "records/expensewindows.h"
 #include "records/leavewindows.h"
 #include "records/recordwindows.h"
+#include "running/affiliationwindows.h"
+#include "running/etcwindows.h"
 #include "running/fuelwindows.h"
 #include "running/repairwindows.h"
 #include "running/upkeepwindows.h"
@@ -63,6 +65,8 @@ const std::vector<WindowOpener>& WindowOpeners() {
         {QStringLiteral("s_ykcz"), [] { return new TFormykczcx; }},
         {QStringLiteral("s_wldwxx"), [] { return new TFormwlcx; }},
         {QStringLiteral("s_pjxx"), [] { return new TFormpjcx; }},
+        {QStringLiteral("ETC1"), [] { return new TFormetcgl; }},
+        {QStringLiteral("N23"), [] { return new TFormclgk; }},
         {QStringLiteral("N28"), [] { return new TFormspxxcx; }},
         {QStringLiteral("N26"), [] { return new TFormfymcgl; }},
         {QStringLiteral("s_dqtx"), [] { return new TFormdqts; }},
