@@ -2,6 +2,7 @@
 
 #include "core/database.h"
 #include "core/datepicker.h"
+#include "core/flowlayout.h"
 #include "core/export.h"
 #include "core/formats.h"
 #include "core/guard.h"
@@ -73,18 +74,18 @@ MasterListWindow::MasterListWindow(const ListWindowSpec& desc, QWidget* parent) 
     setWindowTitle(desc.caption);
     setAttribute(Qt::WA_DeleteOnClose);
     auto* outer = new QVBoxLayout(this);
-    auto* top = new QHBoxLayout;
+    // The search boxes and the buttons wrap onto further lines when the window is narrow.
+    auto* top = new FlowLayout;
     buildBoxes(top);
     if (!desc.note.isEmpty() && !desc.buttonsOnOwnRow) {
         auto* note = new QLabel(desc.note, this);
         note->setStyleSheet(desc.noteStyle);
         top->addWidget(note);
     }
-    QHBoxLayout* buttons = top;
+    FlowLayout* buttons = top;
     if (desc.buttonsOnOwnRow) {
-        top->addStretch();
         outer->addLayout(top);
-        buttons = new QHBoxLayout;
+        buttons = new FlowLayout;
     }
     m_buttonRow = buttons;
     for (const DefaultButton& b : kButtons) {
@@ -107,7 +108,6 @@ MasterListWindow::MasterListWindow(const ListWindowSpec& desc, QWidget* parent) 
         note->setStyleSheet(desc.noteStyle);
         buttons->addWidget(note);
     }
-    buttons->addStretch();
     outer->addLayout(buttons);
 
     m_grid = new DataGrid(this, QStringLiteral("DBGrid1"), desc.columns);
@@ -125,13 +125,22 @@ MasterListWindow::MasterListWindow(const ListWindowSpec& desc, QWidget* parent) 
         m_status = counted.bar;
         m_count = counted.count;
         if (!desc.sumField.isEmpty()) m_spec.totals.prepend({desc.sumLabel, desc.sumField, QStringLiteral("sb1_sum")});
-        for (const TotalSpec& t : m_spec.totals) {
-            m_status->addWidget(new QLabel(t.label, this));
-            auto* sum = new QLabel(this);
-            sum->setObjectName(t.objectName);
-            sum->setMinimumWidth(90);
-            m_status->addWidget(sum);
-            m_totals << sum;
+        // The totals wrap as well, so a long bar never makes the window wider than the area.
+        if (!m_spec.totals.isEmpty()) {
+            auto* totals = new QWidget(m_status);
+            auto* flow = new FlowLayout(totals);
+            flow->setContentsMargins(0, 0, 0, 0);
+            for (const TotalSpec& t : m_spec.totals) {
+                auto* pair = new QHBoxLayout;
+                pair->addWidget(new QLabel(t.label, totals));
+                auto* sum = new QLabel(totals);
+                sum->setObjectName(t.objectName);
+                sum->setMinimumWidth(90);
+                pair->addWidget(sum);
+                flow->addLayout(pair);
+                m_totals << sum;
+            }
+            m_status->addWidget(totals, 2);
         }
         outer->addWidget(m_status);
     }
@@ -178,7 +187,7 @@ SearchBoxSpec DateBox(const QString& label, const QString& objectName, const QSt
     return b;
 }
 
-void MasterListWindow::buildBoxes(QHBoxLayout* row) {
+void MasterListWindow::buildBoxes(FlowLayout* flow) {
     for (const SearchBoxSpec& b : m_spec.boxes) {
         QWidget* w = nullptr;
         if (b.type == SearchBoxSpec::Edit || b.type == SearchBoxSpec::Date) {
@@ -216,6 +225,9 @@ void MasterListWindow::buildBoxes(QHBoxLayout* row) {
     }
     for (int i = 0; i < m_spec.boxes.size(); ++i) {
         const SearchBoxSpec& b = m_spec.boxes.at(i);
+        // A label, its box and its picker stay together on one line.
+        auto* row = new QHBoxLayout;
+        flow->addLayout(row);
         row->addWidget(new QLabel(b.label, this));
         row->addWidget(m_boxes.at(i));
         const QString pickerName = b.pickerName.isEmpty() ? b.objectName + QStringLiteral("_pick") : b.pickerName;
@@ -239,7 +251,7 @@ QComboBox* MasterListWindow::combo(int i) const { return qobject_cast<QComboBox*
 
 QPushButton* MasterListWindow::addButton(const QString& caption, const QString& objectName) {
     QPushButton* b = NamedButton(this, objectName, caption);
-    m_buttonRow->insertWidget(m_buttonRow->count() - 1, b);   // before the stretch
+    m_buttonRow->addWidget(b);
     return b;
 }
 

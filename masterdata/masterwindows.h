@@ -18,6 +18,7 @@ class QLineEdit;
 class QPushButton;
 class QStatusBar;
 class QHBoxLayout;
+class FlowLayout;
 class QPlainTextEdit;
 
 // The list, add and edit windows of the master tables. A window is a subclass that fills a
@@ -238,14 +239,14 @@ protected:
     DataGrid* m_detailGrid = nullptr;
     QList<QWidget*> m_boxes;
     QHash<int, QPushButton*> m_buttons;
-    QHBoxLayout* m_buttonRow = nullptr;
+    FlowLayout* m_buttonRow = nullptr;
     QStatusBar* m_status = nullptr;
     QLabel* m_count = nullptr;
     QList<QLabel*> m_totals;
     bool m_loaded = false;
 
 private:
-    void buildBoxes(QHBoxLayout* row);
+    void buildBoxes(FlowLayout* flow);
     void openSearch(const QStringList& texts);   // the search over these box texts, opened
     void loadDetail();
     QStringList windowTexts() const;   // the box texts with the date window filled in

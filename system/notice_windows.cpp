@@ -1,5 +1,6 @@
 #include "system/notice_windows.h"
 
+#include "core/flowlayout.h"
 #include "core/formats.h"
 #include "core/guard.h"
 #include "core/prompt.h"
@@ -101,7 +102,7 @@ TFormgbtzcx::TFormgbtzcx(QWidget* parent) : MasterListWindow(noticeList(), paren
     countLabel = m_count;
     DBGrid1 = grid();
     m_buttonRow->removeWidget(BitBtn7);   // 退出 comes last, after 清空
-    m_buttonRow->insertWidget(m_buttonRow->count() - 1, BitBtn7);
+    m_buttonRow->addWidget(BitBtn7);
     connect(BitBtn6, &QPushButton::clicked, this, [this] { Guarded([&] { clearAll(); }); });
 
     // The last 30 days stand in the date boxes; the first load lists every notice.

@@ -7,7 +7,9 @@
 #include "support/drive.h"
 #include "support/testenv.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -44,6 +46,7 @@ public:
 class ToyList : public MasterListWindow {
 public:
     explicit ToyList(bool modifyRight = false) : MasterListWindow(desc(modifyRight)) {}
+    explicit ToyList(const ListWindowSpec& spec) : MasterListWindow(spec) {}
     static ListWindowSpec desc(bool modifyRight) {
         ListWindowSpec s;
         s.caption = QStringLiteral("测试");
@@ -191,6 +194,53 @@ TEST_F(WindowsTest, ListPatternCountsSearchesAddsEditsAndDeletesByRow) {
     click(&w, "bDelete");
     click(&w, "bExport");
     EXPECT_TRUE(Prompt::texts().isEmpty());
+}
+
+TEST_F(WindowsTest, NarrowListWrapsItsSearchRowButtonsAndTotalsInsideTheWindow) {
+    ListWindowSpec s = ToyList::desc(false);
+    for (int i = 3; i <= 9; ++i)
+        s.boxes.append({QStringLiteral("条件%1").arg(i), QStringLiteral("Edit%1").arg(i)});
+    s.countLabel = QStringLiteral("总记录数");
+    for (int i = 1; i <= 5; ++i)
+        s.totals.append({QStringLiteral("合计金额%1").arg(i), QStringLiteral("f%1").arg(i), QStringLiteral("sbSum%1").arg(i)});
+    ToyList w(s);
+    EXPECT_LE(w.minimumSizeHint().width(), 520);
+    w.resize(520, 480);
+    w.show();
+    QApplication::processEvents();
+    ASSERT_EQ(w.width(), 520);
+
+    auto inside = [&](QWidget* c) {
+        const QRect r(c->mapTo(&w, QPoint(0, 0)), c->size());
+        return r.left() >= 0 && r.right() < w.width();
+    };
+    for (QPushButton* b : w.findChildren<QPushButton*>())
+        if (b->isVisible()) EXPECT_TRUE(inside(b)) << b->objectName().toStdString();
+    for (int i = 1; i <= 5; ++i) {
+        QLabel* sum = w.findChild<QLabel*>(QStringLiteral("sbSum%1").arg(i));
+        ASSERT_TRUE(sum);
+        EXPECT_TRUE(inside(sum)) << i;
+    }
+    // Every label stays on the line of its box; the row did wrap.
+    int lines = 0, lastY = -1;
+    for (int i = 0; i < s.boxes.size(); ++i) {
+        QLineEdit* box = w.findChild<QLineEdit*>(s.boxes.at(i).objectName);
+        ASSERT_TRUE(box);
+        EXPECT_TRUE(inside(box)) << i;
+        QLabel* label = nullptr;
+        for (QLabel* l : w.findChildren<QLabel*>())
+            if (l->text() == s.boxes.at(i).label) label = l;
+        ASSERT_TRUE(label);
+        EXPECT_EQ(label->geometry().center().y(), box->geometry().center().y()) << i;
+        EXPECT_LT(label->geometry().right(), box->geometry().left()) << i;
+        if (box->y() != lastY) ++lines, lastY = box->y();
+    }
+    EXPECT_GT(lines, 1);
+
+    // Tab order still follows the boxes.
+    w.findChild<QLineEdit*>(QStringLiteral("Edit1"))->setFocus();
+    EXPECT_EQ(w.findChild<QLineEdit*>(QStringLiteral("Edit1"))->nextInFocusChain(),
+              w.findChild<QLineEdit*>(QStringLiteral("Edit2")));
 }
 
 TEST_F(WindowsTest, ListsThatApplyTheModifyRightRefuseEditAndDeleteButNotAdd) {
