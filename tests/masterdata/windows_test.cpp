@@ -220,6 +220,7 @@ TEST_F(WindowsTest, NarrowListWrapsItsSearchRowButtonsAndTotalsInsideTheWindow) 
         QLabel* sum = w.findChild<QLabel*>(QStringLiteral("sbSum%1").arg(i));
         ASSERT_TRUE(sum);
         EXPECT_TRUE(inside(sum)) << i;
+        EXPECT_EQ(sum->visibleRegion().boundingRect().size(), sum->size()) << i;   // not clipped by the bar
     }
     // Every label stays on the line of its box; the row did wrap.
     int lines = 0, lastY = -1;
