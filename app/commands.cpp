@@ -24,12 +24,17 @@
 #include "records/expensewindows.h"
 #include "records/leavewindows.h"
 #include "records/recordwindows.h"
+#include "running/affiliationwindows.h"
+#include "running/etcwindows.h"
 #include "running/fuelwindows.h"
 #include "running/repairwindows.h"
 #include "running/upkeepwindows.h"
 #include "transport/tripcostdialogs.h"
 #include "transport/tripcostinstall.h"
 #include "transport/tripwindow.h"
+#include "running/fuelentry.h"
+#include "running/repairorder.h"
+#include "transport/dispatchwindows.h"
 
 namespace {
 
@@ -60,6 +65,8 @@ const std::vector<WindowOpener>& WindowOpeners() {
         {QStringLiteral("s_ykcz"), [] { return new TFormykczcx; }},
         {QStringLiteral("s_wldwxx"), [] { return new TFormwlcx; }},
         {QStringLiteral("s_pjxx"), [] { return new TFormpjcx; }},
+        {QStringLiteral("ETC1"), [] { return new TFormetcgl; }},
+        {QStringLiteral("N23"), [] { return new TFormclgk; }},
         {QStringLiteral("N28"), [] { return new TFormspxxcx; }},
         {QStringLiteral("N26"), [] { return new TFormfymcgl; }},
         {QStringLiteral("s_dqtx"), [] { return new TFormdqts; }},
@@ -90,10 +97,17 @@ const std::vector<WindowOpener>& WindowOpeners() {
         {QStringLiteral("N21"), [] { return new TFormclfymx; }},
         {QStringLiteral("N22"), &NewTransportWindow},
         {QStringLiteral("s_jsyccmxcx"), &NewTransportWindow},
+        {QStringLiteral("s_clztt"), [] { return new TFormftgl; }},
         {QStringLiteral("s_wxby"), [] { return new TFormwbcx; }},
         {QStringLiteral("N11"), [] { return new TFormpjtj; }},
         {QStringLiteral("N1"), [] { return new TFormltgl; }},
         {QStringLiteral("N20"), [] { return new TFormebcx; }},
     };
     return table;
+}
+
+void RegisterVehicleActions() {
+    VehicleActions::transportWindow = &NewTransportWindow;
+    VehicleActions::addRepair = [](const QString& plate, QWidget* owner) { OpenRepairOrder(owner, plate); };
+    VehicleActions::addFuel = [](const QString& plate, QWidget* owner) { OpenFuelEntry(owner, plate); };
 }

@@ -14,3 +14,7 @@ struct WindowOpener {
 };
 
 const std::vector<WindowOpener>& WindowOpeners();
+
+// Hands the status board and the return registration the windows of other subsystems they
+// open (transport window, fuel record, repair order); run once at start-up.
+void RegisterVehicleActions();

@@ -13,6 +13,8 @@
 #include "running/fuel_schema.h"
 #include "running/repair_schema.h"
 #include "running/running_due_schema.h"
+#include "running/etc_schema.h"
+#include "transport/dispatch_schema.h"
 #include "transport/transport_schema.h"
 #include "transport/tripcosts_schema.h"
 
@@ -27,6 +29,8 @@ void RegisterAllSchemas() {
     Schema::addModule(ledgerSchema());
     Schema::addModule(masterdataDueSchema());
     Schema::addModule(runningDueSchema());
+    Schema::addModule(runningEtcSchema());
+    Schema::addModule(runningAffiliationSchema());
     Schema::addModule(repairSchema());
     Schema::addModule(repairLocalSchema());
     Schema::addModule(recordsDueSchema());
@@ -34,6 +38,7 @@ void RegisterAllSchemas() {
     Schema::addModule(transportLocalSchema());
     Schema::addModule(tripCostsSchema());
     Schema::addModule(tripCostsLocalSchema());
+    Schema::addModule(dispatchSchema());
     Schema::addModule(fuelSchema());
     Schema::addModule(financeSchema());
     Schema::addModule(financeLocalSchema());

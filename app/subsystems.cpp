@@ -1,5 +1,6 @@
 #include "app/subsystems.h"
 
+#include "app/commands.h"
 #include "app/schemas.h"
 #include "core/login.h"
 #include "masterdata/archiverules.h"
@@ -13,4 +14,5 @@ void RegisterSubsystems() {
         CloseFinishedLeave();
     });
     RegisterLookupAddForms();
+    RegisterVehicleActions();
 }

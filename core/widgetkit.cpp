@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTimeEdit>
 
 QPushButton* NamedButton(QWidget* parent, const QString& name, const QString& caption) {
     auto* b = new QPushButton(caption, parent);
@@ -23,6 +24,13 @@ QLineEdit* NamedEdit(QWidget* parent, const QString& name) {
     auto* e = new QLineEdit(parent);
     e->setObjectName(name);
     return e;
+}
+
+QTimeEdit* NamedTimeEdit(QWidget* parent, const QString& name) {
+    auto* t = new QTimeEdit(parent);
+    t->setObjectName(name);
+    t->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    return t;
 }
 
 void SetUpPickerButton(QPushButton* button) {

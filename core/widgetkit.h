@@ -7,6 +7,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStatusBar;
+class QTimeEdit;
 class QWidget;
 
 // Small builders for the controls every window makes: each carries its control name as
@@ -15,6 +16,8 @@ class QWidget;
 // A button that Enter in an edit does not press (the windows run their own Enter chains).
 QPushButton* NamedButton(QWidget* parent, const QString& name, const QString& caption);
 QLineEdit* NamedEdit(QWidget* parent, const QString& name);
+// A time picker showing hours, minutes and seconds (HH:mm:ss).
+QTimeEdit* NamedTimeEdit(QWidget* parent, const QString& name);
 
 // A ">>>" picker button beside a field: never a dialog's default button (Enter in the field
 // does not press it), as wide as its caption needs, and keeping its room while hidden so

@@ -243,6 +243,14 @@ QPushButton* MasterListWindow::addButton(const QString& caption, const QString& 
     return b;
 }
 
+void MasterListWindow::embedAsPage(QWidget* owner) {
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    if (QPushButton* btn = m_buttons.value(ListWindowSpec::Close)) {
+        disconnect(btn, &QPushButton::clicked, this, &QWidget::close);
+        connect(btn, &QPushButton::clicked, owner, &QWidget::close);
+    }
+}
+
 QStringList MasterListWindow::boxTexts() const {
     QStringList out;
     for (QWidget* w : m_boxes) {

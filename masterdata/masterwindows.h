@@ -179,6 +179,9 @@ public:
     QPushButton* button(ListWindowSpec::Button b) const { return m_buttons.value(b); }
     // A further button after the standard ones.
     QPushButton* addButton(const QString& caption, const QString& objectName);
+    // Makes the list a tab page of `owner`: it is freed with that window, and its close
+    // button closes that window.
+    void embedAsPage(QWidget* owner);
 
     // Loads: every one ends by showing the rows and writing the count and totals.
     // The first load (ListWindowSpec::firstLoad); a window may override it.

@@ -4,6 +4,7 @@
 #include "core/guard.h"
 #include "core/prompt.h"
 #include "core/report/reportforms.h"
+#include "core/widgetkit.h"
 #include "records/leave.h"
 
 #include <QHBoxLayout>
@@ -36,13 +37,6 @@ FormSpec leaveForm(bool edit) {
                     QStringLiteral("Edit4"), QStringLiteral("Edit5"), QStringLiteral("Edit6")};
     if (!edit) s.todayColumns = {QStringLiteral("Kssj"), QStringLiteral("Jssj")};
     return s;
-}
-
-QTimeEdit* timePicker(QWidget* parent, const char* name) {
-    auto* t = new QTimeEdit(parent);
-    t->setObjectName(QString::fromLatin1(name));
-    t->setDisplayFormat(QStringLiteral("HH:mm:ss"));
-    return t;
 }
 
 // The date part of a date-time cell into the field, its time into the picker.
@@ -104,8 +98,8 @@ ListWindowSpec statisticsList() {
 // ---------------------------------------------------------------- dialogs
 
 LeaveForm::LeaveForm(bool edit, QWidget* parent) : MasterForm(leaveForm(edit), parent) {
-    DateTimePicker1 = timePicker(this, "DateTimePicker1");
-    DateTimePicker2 = timePicker(this, "DateTimePicker2");
+    DateTimePicker1 = NamedTimeEdit(this, QStringLiteral("DateTimePicker1"));
+    DateTimePicker2 = NamedTimeEdit(this, QStringLiteral("DateTimePicker2"));
     auto* times = new QWidget(this);
     auto* row = new QHBoxLayout(times);
     row->setContentsMargins(0, 0, 0, 0);

@@ -95,6 +95,11 @@ TripCostForm::TripCostForm(const FormSpec& decl, const QString& plateColumn, QWi
     m_outer->insertWidget(0, m_box);
 }
 
+void TripCostForm::withoutTrip() {
+    m_box->clear();
+    m_box->hide();
+}
+
 void TripCostForm::setTrip(const Trip& t) {
     m_box->setTrip(t);
     if (m_plateColumn.isEmpty()) return;   // the ETC toll takes the card's plate
@@ -281,20 +286,23 @@ TFormbtetcxh::TFormbtetcxh(QWidget* owner)
     connect(search, &QPushButton::clicked, this, [this] { Guarded([&] { searchCard(); }); });
 }
 
-void TFormbtetcxh::searchCard() {
+bool PickEtcCard(MasterForm& form, const QString& balanceColumn, const QString& cardColumn) {
     Query q;
-    LoadEtcCards(q, text(QStringLiteral("etcbh")));
+    LoadEtcCards(q, form.text(QStringLiteral("etcbh")));
     if (q.isEmpty()) {
         Prompt::info(QStringLiteral("没有查询到您需要的记录！"));
-        return;
+        return false;
     }
-    TFormdcetc dialog(q, this);
-    if (dialog.exec() != QDialog::Accepted || q.eof()) return;
-    setText(QStringLiteral("etcbh"), q.str(QStringLiteral("etcbh")));
-    setText(QStringLiteral("cphm"), q.str(QStringLiteral("cphm")));
-    setText(QStringLiteral("etcdjh"), q.str(QStringLiteral("djh")));
-    setText(QStringLiteral("qye"), Fmt::number(q.num(QStringLiteral("ye"))));
+    TFormdcetc dialog(q, &form);
+    if (dialog.exec() != QDialog::Accepted || q.eof()) return false;
+    form.setText(QStringLiteral("etcbh"), q.str(QStringLiteral("etcbh")));
+    form.setText(QStringLiteral("cphm"), q.str(QStringLiteral("cphm")));
+    form.setText(cardColumn, q.str(QStringLiteral("djh")));
+    form.setText(balanceColumn, Fmt::number(q.num(QStringLiteral("ye"))));
+    return true;
 }
+
+void TFormbtetcxh::searchCard() { PickEtcCard(*this, QStringLiteral("qye"), QStringLiteral("etcdjh")); }
 
 std::optional<Master::Refusal> TFormbtetcxh::saveCost(const Master::Texts& t, Saved* saved) {
     Toll toll{trip(),
@@ -323,12 +331,17 @@ void TFormbtetcxh::refuse(const Master::Refusal& r) {
 }
 
 TFormbtgsxj::TFormbtgsxj(QWidget* owner)
-    : TripCostForm(costSpec(QStringLiteral("Formbtgsxj"), DocKind::EtcUsage, QStringLiteral("x_etcxhb"),
-                            {scopedVehicle(QStringLiteral("车牌号码"), QStringLiteral("Edit1")),
-                             NumberField(QStringLiteral("xhje"), QStringLiteral("本次消费金额"), QStringLiteral("Edit2")),
-                             Field(QStringLiteral("bzsm"), QStringLiteral("备注"), QStringLiteral("Edit3")),
-                             DateField(QStringLiteral("drq"), QStringLiteral("消费日期"), QStringLiteral("Edit4")),
-                             handlerField(QStringLiteral("Edit5"))},
+    : TFormbtgsxj(owner, QStringLiteral("Formbtgsxj"),
+                  {QStringLiteral("Edit1"), QStringLiteral("Edit2"), QStringLiteral("Edit3"), QStringLiteral("Edit4"),
+                   QStringLiteral("Edit5")}) {}
+
+TFormbtgsxj::TFormbtgsxj(QWidget* owner, const QString& caption, const QStringList& names)
+    : TripCostForm(costSpec(caption, DocKind::EtcUsage, QStringLiteral("x_etcxhb"),
+                            {scopedVehicle(QStringLiteral("车牌号码"), names.at(0)),
+                             NumberField(QStringLiteral("xhje"), QStringLiteral("本次消费金额"), names.at(1)),
+                             Field(QStringLiteral("bzsm"), QStringLiteral("备注"), names.at(2)),
+                             DateField(QStringLiteral("drq"), QStringLiteral("消费日期"), names.at(3)),
+                             handlerField(names.at(4))},
                             QStringLiteral("消费成功！")),
                    QStringLiteral("cphm"), owner) {
     setObjectName(QStringLiteral("TFormbtgsxj"));

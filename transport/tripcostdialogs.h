@@ -41,6 +41,8 @@ public:
     // Copies the trip (and its plate into the dialog's plate field, which keeps it).
     void setTrip(const TripCosts::Trip& t);
     TripCosts::Trip trip() const { return m_box->trip(); }
+    // A cost paid outside a trip (the ETC window): no trip group, the trip stays empty.
+    void withoutTrip();
 
 protected:
     std::optional<Master::Refusal> writeRecord(const Master::Texts& t, qint64* iid) override;
@@ -98,6 +100,11 @@ private:
 };
 // Loads q with the cards whose number begins with or whose plate holds the text.
 void LoadEtcCards(Query& q, const QString& text);
+// The card pick of the toll and top-up dialogs: the cards of `form`'s ETC编号 text in
+// TFormdcetc ("没有查询到您需要的记录！" when none). On 确定 the card's etcbh and cphm go into
+// the form's fields of those columns, its balance into `balanceColumn` and its own number
+// into `cardColumn`; returns whether a card was taken.
+bool PickEtcCard(MasterForm& form, const QString& balanceColumn, const QString& cardColumn);
 
 // The cash toll (caption "Formbtgsxj").
 class TFormbtgsxj : public TripCostForm {
@@ -106,6 +113,8 @@ public:
     explicit TFormbtgsxj(QWidget* owner);
 
 protected:
+    // `names`: the control names of 车牌号码, 本次消费金额, 备注, 消费日期, 经手人.
+    TFormbtgsxj(QWidget* owner, const QString& caption, const QStringList& names);
     std::optional<Master::Refusal> saveCost(const Master::Texts& t, TripCosts::Saved* saved) override;
 };
 

@@ -56,6 +56,11 @@ QString vehicleFleet(const QString& plate, const QString& connection) {
 
 // The trip columns of a cost row; the freight empty stores 0.
 std::optional<Refusal> tripColumns(const Trip& t, ColumnValues* out) {
+    // A cost paid outside a trip (the ETC window) leaves the trip columns empty.
+    if (t.wydjh.isEmpty() && t.hwmc.isEmpty() && t.ksdm.isEmpty() && t.jsdm.isEmpty() && t.ysje.isEmpty()) {
+        out->clear();
+        return std::nullopt;
+    }
     double ysje = 0;
     if (auto r = readNumber(t.ysje, 0, "运输费", QString(), &ysje)) return r;
     *out = {{QStringLiteral("wydjh"), t.wydjh}, {QStringLiteral("hwmc"), t.hwmc},
@@ -145,7 +150,9 @@ std::optional<Refusal> writeCost(const CostWrite& w, const QString& proposed, Sa
     return std::nullopt;
 }
 
-void addEtcBalance(const QString& etcDjh, double amount, const QString& connection) {
+}  // namespace
+
+void AddToEtcCard(const QString& etcDjh, double amount, const QString& connection) {
     Query(connection)
         .sql(QStringLiteral("update x_etcb set ye= coalesce(ye,0) + :je where djh= :djh "))
         .bind(QStringLiteral("je"), amount)
@@ -153,16 +160,13 @@ void addEtcBalance(const QString& etcDjh, double amount, const QString& connecti
         .exec();
 }
 
-// Locks the ETC card's row and reads its balance (nothing when no card has the number).
-std::optional<double> lockedEtcBalance(const QString& etcDjh, const QString& connection) {
+std::optional<double> LockEtcCard(const QString& etcDjh, const QString& connection) {
     Query q(connection);
     if (q.sql(QStringLiteral("update x_etcb set ye= ye where djh= :djh ")).bind(QStringLiteral("djh"), etcDjh).exec() == 0)
         return std::nullopt;
     q.sql(QStringLiteral("select ye from x_etcb where djh= :djh ")).bind(QStringLiteral("djh"), etcDjh).open();
     return q.num(QStringLiteral("ye"));
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------- the trip and kinds
 
@@ -305,6 +309,7 @@ std::optional<Refusal> tollWrite(const Toll& t, CostWrite* w) {
     if (auto r = readDate(t.drq, "消费日期", QStringLiteral("drq"), &date)) return r;
     double je = 0;
     if (auto r = readNumber(t.xhje, 0, "本次消费金额", QStringLiteral("xhje"), &je)) return r;
+    if (!(je > 0)) return refusal("本次消费金额必须大于0！", QStringLiteral("xhje"));
     ColumnValues trip;
     if (auto r = tripColumns(t.trip, &trip)) return r;
     w->kind = Kind::Toll;
@@ -339,13 +344,13 @@ std::optional<Refusal> SaveEtcToll(const Toll& t, bool allowNegative, Saved* sav
                   {QStringLiteral("fylb"), kEtcToll}};
     const double je = w.amount;
     w.before = [&](ColumnValues& r) -> std::optional<Refusal> {
-        const std::optional<double> before = lockedEtcBalance(t.etcDjh, connection);
+        const std::optional<double> before = LockEtcCard(t.etcDjh, connection);
         if (!before) return refusal("没有这张ETC卡，请重新查找ETC编号！", QStringLiteral("etcbh"));
         if (*before - je < 0 && !allowNegative)
             return Refusal{QStringLiteral("ETC卡余额%1元，不够本次消费%2元，付款后余额为负数。确定要付款吗？")
                                .arg(Fmt::number(*before), Fmt::number(je)),
                            kNegativeBalance};
-        addEtcBalance(t.etcDjh, -je, connection);
+        AddToEtcCard(t.etcDjh, -je, connection);
         r.append({QStringLiteral("qye"), *before});
         r.append({QStringLiteral("xye"), *before - je});
         return std::nullopt;
@@ -554,7 +559,7 @@ void DeleteLine(Kind kind, qint64 iid, const QString& connection) {
                     FuelCards::RefundCard(card, amount, connection);
             }
             if (kind == Kind::Toll && q.str(QStringLiteral("fylb")) == kEtcToll && !q.str(QStringLiteral("djh")).isEmpty())
-                addEtcBalance(q.str(QStringLiteral("djh")), amount, connection);
+                AddToEtcCard(q.str(QStringLiteral("djh")), amount, connection);
             if (!number.isEmpty()) {
                 Query(connection)
                     .sql(QStringLiteral("delete from cl_xhmxb where djh= :djh "))
@@ -653,13 +658,14 @@ void BuildList(Kind kind, const TabFilter& f, Query& list, Query& sums) {
         if (!d->trimmed().isEmpty()) Fmt::requireDate(d->trimmed());
     const QString sumColumns = kind == Kind::Fuel ? QStringLiteral("sum(jyl) as expr1001,sum(je) as expr1002")
                                                   : QStringLiteral("sum(%1) as expr1001").arg(k.amountColumn);
-    const QString plateCondition = kind == Kind::Toll ? QStringLiteral(" where (etcbh like :etcbh or cphm like :cphm )")
-                                                      : QStringLiteral(" where cphm like :cphm ");
+    const bool byCard = kind == Kind::Toll && !f.plateOnly;
+    const QString plateCondition = byCard ? QStringLiteral(" where (etcbh like :etcbh or cphm like :cphm )")
+                                          : QStringLiteral(" where cphm like :cphm ");
     list.sql(QStringLiteral("select * from ") + k.table + plateCondition);
     sums.sql(QStringLiteral("select ") + sumColumns + QStringLiteral(" from ") + k.table + plateCondition);
     for (Query* q : {&list, &sums}) {
         q->bind(QStringLiteral("cphm"), Search::Pattern(f.plate, Match::Contains));
-        if (kind == Kind::Toll) q->bind(QStringLiteral("etcbh"), Search::Pattern(f.plate, Match::Prefix));
+        if (byCard) q->bind(QStringLiteral("etcbh"), Search::Pattern(f.plate, Match::Prefix));
     }
     Trips::Conditions c{&list, &sums};
     c.date(QStringLiteral(" and %1>= :rq0 ").arg(k.dateColumn), QStringLiteral("rq0"), f.from);

@@ -21,6 +21,7 @@ using Master::Refusal;
 // ---------------------------------------------------------------- the trip
 
 // The six trip fields a cost dialog and a cost tab carry.
+// A cost paid outside a trip has an empty Trip and stores no trip columns.
 struct Trip {
     QString wydjh;  // 物流单号 (cl_ysb.djh)
     QString hwmc;   // 货物名称
@@ -129,6 +130,13 @@ struct Toll {
 };
 // The stored balance of an ETC card by its own number (nullopt: no such card).
 std::optional<double> EtcBalance(const QString& etcDjh, const QString& connection = kMainDb);
+// Inside the caller's transaction: locks the ETC card's row by touching it and reads its
+// balance again (nullopt: no such card), so a second workstation waits and then reads what
+// this one leaves.
+std::optional<double> LockEtcCard(const QString& etcDjh, const QString& connection = kMainDb);
+// ye = ye + amount of the card with that own number (a relative update; negative lowers it).
+void AddToEtcCard(const QString& etcDjh, double amount, const QString& connection = kMainDb);
+// A toll's amount must be greater than 0.
 // An ETC toll: the card re-read inside the transaction, ye = ye - amount, the row with the
 // balance before and after, its ledger row. A toll that would take the card below zero is
 // saved only with `allowNegative` (the dialog asks first); without it the save returns the
@@ -234,6 +242,7 @@ struct TabFilter {
     QString trip;    // the trip's number, when given
     QString card;    // fuel: 油卡编号, equal
     QString choice;  // fuel: 是否油卡 (fkfs); tolls: 付款方式 (fylb); "所有" or empty: all
+    bool plateOnly = false;  // tolls: the plate alone, not the ETC number
 };
 // The tab's list (ordered by iid, the tyre list unordered) and its sums: fuel expr1001 =
 // Σ litres, expr1002 = Σ amount; the others expr1001 = Σ amount. Both unopened; a date

@@ -10,9 +10,13 @@
 #include "core/query.h"
 #include "core/rights.h"
 #include "core/session.h"
+#include "running/fuelentry.h"
+#include "running/repairorder.h"
+#include "support/fixtures.h"
 #include "support/mainwindowtest.h"
 #include "support/modal.h"
 #include "support/testenv.h"
+#include "transport/dispatchwindows.h"
 
 #include <QAction>
 #include <QDate>
@@ -182,6 +186,44 @@ TEST_F(MainWindowTest, ChildWindowRules) {
     deferredDeletes();
     EXPECT_FALSE(board);
     EXPECT_EQ(ChildWindows::openClasses(), QStringList{"TFormygcx"});
+}
+
+// The board's entries and the return's 加油记录录入 open the windows of other subsystems for
+// the chosen vehicle.
+TEST_F(MainWindowTest, BoardOpensTheRepairOrderFuelEntryAndTransportWindow) {
+    AddVehicle(QStringLiteral("甘A 001"), QStringLiteral("一车队"));
+    Query().sql(QStringLiteral("update cl_cldab set dqzt='可用', sclc=950")).exec();
+    w->show();
+    loginAs(QStringLiteral("admin"));
+    w->menuItem(QStringLiteral("s_clztt"))->trigger();
+    auto* board = qobject_cast<TFormftgl*>(ChildWindows::find(QStringLiteral("TFormftgl")));
+    ASSERT_TRUE(board);
+    ASSERT_TRUE(board->choose(QStringLiteral("甘A 001")));
+    QString plate;
+    WhenModal<TFormqcgl>([&](TFormqcgl* d) {
+        plate = d->Edit1->text();
+        d->reject();
+    });
+    board->pop1->findChild<QAction*>(QStringLiteral("N6"))->trigger();
+    EXPECT_EQ(plate, QStringLiteral("甘A 001"));
+    QString fuel;
+    const auto readFuel = [&](TFormxzjyjl* d) {
+        fuel = d->text(QStringLiteral("cphm")) + "|" + d->text(QStringLiteral("sclc"));
+        d->reject();
+    };
+    WhenModal<TFormxzjyjl>(readFuel);
+    board->pop1->findChild<QAction*>(QStringLiteral("N4"))->trigger();
+    EXPECT_EQ(fuel, QStringLiteral("甘A 001|950"));
+    fuel.clear();
+    TFormhcdj back;
+    back.start({QStringLiteral("SQ1"), 1, QStringLiteral("甘A 001")});
+    WhenModal<TFormxzjyjl>(readFuel);
+    back.findChild<QPushButton*>(QStringLiteral("BitBtn2"))->click();
+    EXPECT_EQ(fuel, QStringLiteral("甘A 001|950"));
+    board->pop1->findChild<QAction*>(QStringLiteral("N12"))->trigger();
+    deferredDeletes();
+    EXPECT_TRUE(ChildWindows::find(QStringLiteral("TFormclysgl")));
+    EXPECT_EQ(ChildWindows::find(QStringLiteral("TFormftgl")), board);
 }
 
 TEST_F(MainWindowTest, AWindowsOwnCloseButtonClosesItsFrame) {

@@ -3,6 +3,7 @@
 #include "core/numbering.h"
 #include "core/session.h"
 #include "finance/debts.h"
+#include "support/concurrent.h"
 #include "support/drive.h"
 #include "support/testenv.h"
 
@@ -176,29 +177,9 @@ TEST_F(DebtsTest, RepaymentsSavedAtOnceBothCount) {
     const Master::Texts first = repayment(no, "1");
     const Master::Texts second = repayment(no, "2");
     const QString base = NewRepaymentNo().left(11);   // two workstations, two numbers
-    const ConnParams params = mainParams();
-    QString error;
-    ASSERT_TRUE(Database::open("ws1", params, &error)) << error.toStdString();
-    QThread* other = nullptr;
-    {
-        Transaction open("ws1");   // the first save joins it and stays uncommitted
-        ASSERT_FALSE(Debts::SaveRepayment(first, base + "00001", nullptr, "ws1"));
-        other = QThread::create([&] {
-            if (!Database::open("ws2", params, &error)) return;
-            try {
-                Debts::SaveRepayment(second, base + "00002", nullptr, "ws2");
-            } catch (const DbError& e) {
-                error = e.message();
-            }
-            Database::close("ws2");
-        });
-        other->start();
-        QThread::msleep(400);   // the second save is under way
-        open.commit();
-    }
-    other->wait();
-    delete other;
-    Database::close("ws1");
+    const QString error = RunSecondWhileFirstOpen(
+        mainParams(), [&](const QString& ws) { ASSERT_FALSE(Debts::SaveRepayment(first, base + "00001", nullptr, ws)); },
+        [&](const QString& ws) { Debts::SaveRepayment(second, base + "00002", nullptr, ws); });
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     EXPECT_EQ(rowCount("x_hkb"), 2);
     const Query d = debt(no);

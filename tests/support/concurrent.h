@@ -43,3 +43,38 @@ inline std::vector<QString> RunOnConnections(const ConnParams& params, int count
     }
     return errors;
 }
+
+// Two workstations saving at once: `first` runs on connection "ws1" inside a transaction that
+// stays open while `second` starts on "ws2" in a thread of its own (and waits for the first
+// one's locks); then the first commits. Returns the error of a failed connection or a
+// DbError either side threw (empty when none).
+inline QString RunSecondWhileFirstOpen(const ConnParams& params, const std::function<void(const QString& connection)>& first,
+                                       const std::function<void(const QString& connection)>& second) {
+    QString error, secondError;
+    if (!Database::open(QStringLiteral("ws1"), params, &error)) return error;
+    QThread* other = nullptr;
+    try {
+        Transaction open(QStringLiteral("ws1"));   // the first save joins it and stays uncommitted
+        first(QStringLiteral("ws1"));
+        other = QThread::create([&] {
+            if (!Database::open(QStringLiteral("ws2"), params, &secondError)) return;
+            try {
+                second(QStringLiteral("ws2"));
+            } catch (const DbError& e) {
+                secondError = e.message();
+            }
+            Database::close(QStringLiteral("ws2"));
+        });
+        other->start();
+        QThread::msleep(400);   // the second save is under way
+        open.commit();
+    } catch (const DbError& e) {
+        error = e.message();
+    }
+    if (other) {
+        other->wait();
+        delete other;
+    }
+    Database::close(QStringLiteral("ws1"));
+    return error.isEmpty() ? secondError : error;
+}

@@ -1,0 +1,193 @@
+// The vehicle status board driven as a clerk would: dispatch a vehicle from it, see it go
+// out, refuse leave for it, register its return, see it available again; the dialogs'
+// fields and computations.
+#include "core/childwindows.h"
+#include "core/formats.h"
+#include "core/prompt.h"
+#include "core/rights.h"
+#include "core/session.h"
+#include "core/slidein.h"
+#include "masterdata/lookupdialogs.h"
+#include "support/drive.h"
+#include "support/fixtures.h"
+#include "support/modal.h"
+#include "support/testenv.h"
+#include "transport/dispatchwindows.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QTimeEdit>
+
+using namespace drive;
+
+namespace {
+
+class BoardTest : public DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        AddVehicle("甘A001", "一车队");
+        AddVehicle("甘A 002", "一车队");
+        Query().sql("update cl_cldab set dqzt='可用', clpp='东风'").exec();
+        Query().sql("update cl_cldab set sclcr=800, sclc=950 where cphm='甘A001'").exec();
+        SessionUserCode = "op1";
+        SessionFleet = kAllFleets;
+    }
+    void TearDown() override {
+        SlideIn::closeAll();
+        DbTest::TearDown();
+    }
+    // The caption and state picture of every thumbnail.
+    static QStringList thumbnails(TFormftgl& board) {
+        QStringList out;
+        for (int i = 0; i < board.ImageEnMView1->count(); ++i) {
+            const QListWidgetItem* item = board.ImageEnMView1->item(i);
+            out << item->text() + "|" + Board::PictureFile(
+                                            Query()
+                                                .sql("select dqzt from cl_cldab where cphm= :c")
+                                                .bind("c", item->data(Qt::UserRole))
+                                                .open()
+                                                .str("dqzt"));
+        }
+        return out;
+    }
+    static void trigger(TFormftgl& board, const char* entry) {
+        auto* a = board.pop1->findChild<QAction*>(QString::fromLatin1(entry));
+        ASSERT_TRUE(a) << entry;
+        a->trigger();
+    }
+};
+
+TEST_F(BoardTest, DispatchAndReturnFromTheBoard) {
+    TFormftgl board;
+    board.show();
+    EXPECT_EQ(thumbnails(board), QStringList({"甘A001 东风|backpic/可用.bmp", "甘A 002 东风|backpic/可用.bmp"}));
+    // Offered: transport, leave, dispatch and return; repair, fuel and fees stay hidden.
+    QStringList shown;
+    for (QAction* a : board.pop1->actions())
+        if (a->isVisible()) shown << a->text();
+    EXPECT_EQ(shown, QStringList({"车辆运输管理", "病事假记录", "出车登记", "回车登记"}));
+
+    trigger(board, "N1");   // nothing chosen: nothing opens
+    EXPECT_TRUE(Prompt::texts().isEmpty());
+
+    ASSERT_TRUE(board.choose("甘A001"));
+    ASSERT_EQ(SlideIn::openWindows().size(), 1);
+    EXPECT_EQ(SlideIn::openWindows().first()->title(), "车辆状态：可用");
+
+    QString plate, odometer;
+    WhenModal<TFormccdj>([&](TFormccdj* d) {
+        plate = d->text("cphm");
+        type(d, "Edit7", "王五");
+        type(d, "Edit9", "送货");
+        d->setText("Cclc", "");
+        QFocusEvent leave(QEvent::FocusOut);   // leaving the plate proposes the last return's odometer
+        QApplication::sendEvent(d->field("cphm"), &leave);
+        odometer = d->text("Cclc");
+        Prompt::setNextAnswer(false);   // no sheet
+        click(d, "spSkinButton2");
+        EXPECT_EQ(d->text("cphm"), "");   // ready for the next dispatch, which needs a plate
+        click(d, "spSkinButton1");
+    });
+    trigger(board, "N1");
+    EXPECT_EQ(plate, "甘A001");
+    EXPECT_EQ(odometer, "800");
+    EXPECT_EQ(Prompt::lastText(), "出车登记保存成功，您是否要打印出车单据？");
+    EXPECT_EQ(thumbnails(board), QStringList({"甘A001 东风|backpic/出车.bmp", "甘A 002 东风|backpic/可用.bmp"}));
+    EXPECT_EQ(board.selectedPlate(), "甘A001");   // still chosen after the reload
+
+    trigger(board, "N1");
+    EXPECT_EQ(Prompt::lastText(), "此车目前状态,不能出车！");
+    trigger(board, "N11");
+    EXPECT_EQ(Prompt::lastText(), "目前此车状态不能进行病事假登记！");
+
+    QString distance, allowance;
+    WhenModal<TFormhcdj>([&](TFormhcdj* d) {
+        EXPECT_EQ(d->text("Hclc"), "800");
+        EXPECT_EQ(d->text("Bcxc"), "");
+        type(d, "Edit3", "1050");
+        type(d, "Edit7", "0.5");
+        distance = d->text("Bcxc");
+        allowance = d->text("Glbt");
+        type(d, "Edit6", "2000");
+        click(d, "spSkinButton1");
+    });
+    trigger(board, "N2");
+    EXPECT_EQ(distance, "250");
+    EXPECT_EQ(allowance, "125");
+    EXPECT_EQ(Prompt::lastText(), "保存成功！");
+    EXPECT_EQ(thumbnails(board), QStringList({"甘A001 东风|backpic/可用.bmp", "甘A 002 东风|backpic/可用.bmp"}));
+    Query q;
+    q.sql("select fylb, srbz, je from cl_xhmxb order by fylb").open();
+    EXPECT_EQ(column(q, "fylb"), QStringList({"公里补贴", "运费收入"}));
+    EXPECT_EQ(Query().sql("select Ccts from cl_ccdjb").open().isNull("Ccts"), false);
+
+    trigger(board, "N2");
+    EXPECT_EQ(Prompt::lastText(), "此车目前状态,不能回车,请您确认此车状态！");
+}
+
+TEST_F(BoardTest, EntriesActOnTheStoredPlateAndFiltersReload) {
+    TFormftgl board;
+    board.show();
+    ASSERT_TRUE(board.choose("甘A 002"));   // a plate with a blank
+    QString preset;
+    WhenModal<TFormccdj>([&](TFormccdj* d) {
+        preset = d->text("cphm");
+        click(d, "spSkinButton1");
+    });
+    trigger(board, "N1");
+    EXPECT_EQ(preset, "甘A 002");
+
+    // 分类查询 lists the plates that begin with the text and shows the chosen one again.
+    board.Edit2->setText("甘A ");
+    SlideIn::closeAll();
+    click(&board, "spSkinButton1");
+    EXPECT_EQ(thumbnails(board), QStringList({"甘A 002 东风|backpic/可用.bmp"}));
+    EXPECT_EQ(board.selectedPlate(), "甘A 002");
+    EXPECT_EQ(SlideIn::openWindows().size(), 1);
+    board.cb1->setCurrentText("出车");
+    click(&board, "spSkinButton3");
+    EXPECT_EQ(board.ImageEnMView1->count(), 0);
+    EXPECT_EQ(board.selectedPlate(), "");
+}
+
+TEST_F(BoardTest, ScopedOperatorSeesHisFleetOnly) {
+    AddVehicle("陕B003", "二车队");
+    SessionFleet = "二车队";
+    TFormftgl board;
+    board.show();
+    EXPECT_FALSE(board.cb4->isEnabled());
+    EXPECT_EQ(board.cb4->currentText(), "二车队");
+    ASSERT_EQ(board.ImageEnMView1->count(), 1);
+    EXPECT_EQ(board.ImageEnMView1->item(0)->data(Qt::UserRole).toString(), "陕B003");
+}
+
+TEST_F(BoardTest, ApplicationPickFillsTheDispatch) {
+    Query().sql("insert into cl_ycsqb(sqdh,dqzt,sfgb,ycbm,ycrxm,ycsj,ycsy,scrs,todf) "
+                "values('12','已审批','否','财务部','赵六','2024-05-06 07:30:00','开会','钱七','西安')")
+        .exec();
+    TFormccdj d;
+    d.preset("cphm", "甘A001");
+    d.show();
+    EXPECT_EQ(d.text("Ccsj"), Fmt::date(QDate::currentDate()));
+    WhenModal<LookupDialog>([](LookupDialog* p) { click(p, "BitBtn1"); });
+    ASSERT_TRUE(d.pickApplication());
+    EXPECT_EQ(d.text("sqdh"), "12");
+    EXPECT_EQ(d.text("Ycbm"), "财务部");
+    EXPECT_EQ(d.text("Ycrxm"), "赵六");
+    EXPECT_EQ(d.text("Toaddr"), "西安");
+    EXPECT_EQ(d.text("Ccsj"), "2024-05-06");
+    EXPECT_EQ(d.dtp1->time(), QTime(7, 30));
+    EXPECT_EQ(d.text("yclx"), "职员");
+
+    d.setText("yclx", "");
+    EXPECT_FALSE(d.pickUser());
+    EXPECT_EQ(Prompt::lastText(), "用车人不能为空！");
+}
+
+}  // namespace
