@@ -10,6 +10,7 @@
 #include "core/rights.h"
 #include "core/session.h"
 #include "core/tablewrite.h"
+#include "core/workbook.h"
 #include "running/fuelimport.h"
 
 #include <QCoreApplication>
@@ -39,20 +40,32 @@ void generate(const QString& file, int lines) {
     if (!WriteXlsSheet(file, titles, rows, &error)) std::fprintf(stderr, "%s\n", qPrintable(error));
 }
 
-// The same rows without reading, checking or replacing anything.
+// The same rows, every column the import writes, without reading, checking or replacing
+// anything.
 void bareInserts(int lines) {
     Transaction tx(kMainDb);
     Query(kMainDb).sql(QStringLiteral("delete from cl_jyjlb")).exec();
     Query(kMainDb).sql(QStringLiteral("delete from cl_xhmxb")).exec();
-    RowInserter fuel(QStringLiteral("cl_jyjlb"), {QStringLiteral("Ykbh"), QStringLiteral("Je"), QStringLiteral("Jyl"),
-                                                  QStringLiteral("Jydrq"), QStringLiteral("Bz"), QStringLiteral("drxh")});
-    RowInserter ledger(QStringLiteral("cl_xhmxb"), {QStringLiteral("Fylb"), QStringLiteral("Je"), QStringLiteral("Fsrq"),
-                                                    QStringLiteral("srbz")});
+    RowInserter fuel(QStringLiteral("cl_jyjlb"),
+                     {QStringLiteral("Cphm"), QStringLiteral("Yqzmc"), QStringLiteral("Jydrq"), QStringLiteral("Fkfs"),
+                      QStringLiteral("Ykbh"), QStringLiteral("Ylbh"), QStringLiteral("Dj"), QStringLiteral("Je"),
+                      QStringLiteral("Jyl"), QStringLiteral("Bclc"), QStringLiteral("Sclc"), QStringLiteral("scxc"),
+                      QStringLiteral("Scyh"), QStringLiteral("jyJsr"), QStringLiteral("Bz"), QStringLiteral("sscd"),
+                      QStringLiteral("jyqkye"), QStringLiteral("jyhkye"), QStringLiteral("scbglyh"), QStringLiteral("drxh")});
+    RowInserter ledger(QStringLiteral("cl_xhmxb"),
+                       {QStringLiteral("riid"), QStringLiteral("Cphm"), QStringLiteral("Fsrq"), QStringLiteral("Fylb"),
+                        QStringLiteral("Je"), QStringLiteral("Jsrxm"), QStringLiteral("Czy"), QStringLiteral("sscd"),
+                        QStringLiteral("rsqdh"), QStringLiteral("srbz"), QStringLiteral("djh")});
+    const QString none = QStringLiteral("");
     for (int i = 0; i < lines; ++i) {
         const QDateTime d = QDate(2024, 1, 1).addDays(i % 300).startOfDay();
         const QString serial = QStringLiteral("T%1").arg(i, 6, 10, QLatin1Char('0'));
-        fuel.insert({QStringLiteral("K%1").arg(i % 50), 100.0 + i % 400, 10.0 + i % 60, d, serial, serial});
-        ledger.insert({QStringLiteral("加油费"), 100.0 + i % 400, d, QStringLiteral("支出")});
+        const double je = 100.0 + i % 400, jyl = 10.0 + i % 60;
+        fuel.insert({none, QStringLiteral("加油站%1").arg(i % 30), d, QStringLiteral("油卡"), QStringLiteral("K%1").arg(i % 50),
+                     QStringLiteral("0#"), je / jyl, je, jyl, 0.0, 0.0, 0.0, 0.0, none, serial, none, 0.0, 0.0, 0.0,
+                     serial});
+        ledger.insert({qint64(i + 1), none, d, QStringLiteral("加油费"), je, none, QStringLiteral("op1"), none, none,
+                       QStringLiteral("支出"), none});
     }
     tx.commit();
 }
@@ -82,5 +95,6 @@ int main(int argc, char** argv) {
                                           [&] { FuelImport::Run(FuelImport::Kind::Fuel, file); });
     Bench::timeVsFloor(QStringLiteral("导入加油记录 (read, check, replace, ledger, cards)"), p.figureMs,
                        QStringLiteral("bare inserts of the fuel and ledger rows"), p.floorMs);
+    Bench::time(QStringLiteral("  of which reading the workbook"), Bench::bestMs([&] { Workbook::read(file); }));
     return 0;
 }

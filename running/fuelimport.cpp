@@ -101,54 +101,80 @@ QHash<QString, QList<qint64>> earlierRows(const QString& table, const QStringLis
     return rows;
 }
 
+// Deletes the rows of `head` ("delete from t where ... and iid in") whose ids are listed, a
+// hundred to a statement.
+void deleteListed(const QString& head, const QList<qint64>& ids, const QList<QPair<QString, QVariant>>& binds = {}) {
+    const int chunk = 100;
+    for (int at = 0; at < ids.size(); at += chunk) {
+        const int n = int(qMin<qsizetype>(chunk, ids.size() - at));
+        QStringList marks;
+        for (int i = 0; i < n; ++i) marks << QStringLiteral(":i%1").arg(i);
+        Query q;
+        q.sql(head + QStringLiteral(" (") + marks.join(QLatin1Char(',')) + QStringLiteral(")"));
+        for (const auto& b : binds) q.bind(b.first, b.second);
+        for (int i = 0; i < n; ++i) q.bind(QStringLiteral("i%1").arg(i), ids.at(at + i));
+        q.exec();
+    }
+}
+
+// A text column's value: empty, never Null (a Null plate would fall out of every list).
+QString text(const QString& s) { return s.isNull() ? QStringLiteral("") : s; }
+
 void importFuel(const QList<Line>& lines, Result& result, const std::function<void(int, int)>& progress) {
+    // One import at a time: the new rows are found again by their ids after the last one.
+    Database::holdLock(kMainDb, QStringLiteral("fuel import"));
     QSet<QString> serials;
     for (const Line& l : lines) serials.insert(l.serial);
-    // What the earlier import of these lines took from each card goes back first.
+    // The earlier import of these lines goes, and what it took from each card goes back.
     QHash<QString, double> refunds;
-    const auto earlier = earlierRows(QStringLiteral("cl_jyjlb"), {QStringLiteral("ykbh"), QStringLiteral("fkfs"), QStringLiteral("je")},
-                                     [&](const Query& q) {
-                                         if (serials.contains(q.str(QStringLiteral("drxh"))) &&
-                                             q.str(QStringLiteral("fkfs")) == TripCosts::kCard &&
-                                             !q.str(QStringLiteral("ykbh")).isEmpty())
-                                             refunds[q.str(QStringLiteral("ykbh"))] += q.num(QStringLiteral("je"));
-                                     });
+    QList<qint64> replaced;
+    earlierRows(QStringLiteral("cl_jyjlb"), {QStringLiteral("ykbh"), QStringLiteral("fkfs"), QStringLiteral("je")},
+                [&](const Query& q) {
+                    if (!serials.contains(q.str(QStringLiteral("drxh")))) return;
+                    replaced << q.integer(QStringLiteral("iid"));
+                    if (q.str(QStringLiteral("fkfs")) == TripCosts::kCard && !q.str(QStringLiteral("ykbh")).isEmpty())
+                        refunds[q.str(QStringLiteral("ykbh"))] += q.num(QStringLiteral("je"));
+                });
     for (auto i = refunds.constBegin(); i != refunds.constEnd(); ++i) FuelCards::RefundCard(i.key(), i.value());
-    QHash<QString, double> charges;
+    deleteListed(QStringLiteral("delete from cl_xhmxb where fylb= :fylb and riid in"), replaced,
+                 {{QStringLiteral("fylb"), TripCosts::kFuelFee}});
+    deleteListed(QStringLiteral("delete from cl_jyjlb where iid in"), replaced);
+
+    Query last;
+    last.sql(QStringLiteral("select max(iid) as expr1000 from cl_jyjlb")).open();
+    const qint64 before = last.integer(QStringLiteral("expr1000"));
+    const int total = int(lines.size()) * 2;
     int done = 0;
+    RowInserter fuel(QStringLiteral("cl_jyjlb"),
+                     {QStringLiteral("Cphm"), QStringLiteral("Yqzmc"), QStringLiteral("Jydrq"), QStringLiteral("Fkfs"),
+                      QStringLiteral("Ykbh"), QStringLiteral("Ylbh"), QStringLiteral("Dj"), QStringLiteral("Je"),
+                      QStringLiteral("Jyl"), QStringLiteral("Bclc"), QStringLiteral("Sclc"), QStringLiteral("scxc"),
+                      QStringLiteral("Scyh"), QStringLiteral("jyJsr"), QStringLiteral("Bz"), QStringLiteral("sscd"),
+                      QStringLiteral("jyqkye"), QStringLiteral("jyhkye"), QStringLiteral("scbglyh"), QStringLiteral("drxh")});
     for (const Line& l : lines) {
-        for (const qint64 iid : earlier.value(l.serial)) {
-            Ledger::remove(Ledger::Match::record(iid, TripCosts::kFuelFee));
-            DeleteRows(QStringLiteral("cl_jyjlb"), {{QStringLiteral("iid"), iid}});
-        }
-        const qint64 iid = InsertRow(
-            QStringLiteral("cl_jyjlb"),
-            {{QStringLiteral("Cphm"), QString()},
-             {QStringLiteral("Yqzmc"), l.station},
-             {QStringLiteral("Jydrq"), l.date.date().startOfDay()},
-             {QStringLiteral("Fkfs"), TripCosts::kCard},
-             {QStringLiteral("Ykbh"), l.card},
-             {QStringLiteral("Ylbh"), l.grade},
-             {QStringLiteral("Dj"), RoundTo(2, l.amount / l.litres)},
-             {QStringLiteral("Je"), l.amount},
-             {QStringLiteral("Jyl"), l.litres},
-             {QStringLiteral("Bclc"), 0.0},
-             {QStringLiteral("Sclc"), 0.0},
-             {QStringLiteral("scxc"), 0.0},
-             {QStringLiteral("Scyh"), 0.0},
-             {QStringLiteral("jyJsr"), QString()},
-             {QStringLiteral("Bz"), l.serial},
-             {QStringLiteral("sscd"), QString()},
-             {QStringLiteral("jyqkye"), 0.0},
-             {QStringLiteral("jyhkye"), 0.0},
-             {QStringLiteral("scbglyh"), 0.0},
-             {QStringLiteral("drxh"), l.serial}});
-        Ledger::Row row = Ledger::Row::expense(TripCosts::kFuelFee, QString(), l.date, l.amount, QString(), QString(), QString());
-        row.riid = iid;
-        Ledger::insert(row);
+        fuel.insert({text({}), text(l.station), l.date.date().startOfDay(), TripCosts::kCard, text(l.card),
+                     text(l.grade), RoundTo(2, l.amount / l.litres), l.amount, l.litres, 0.0, 0.0, 0.0, 0.0, text({}),
+                     l.serial, text({}), 0.0, 0.0, 0.0, l.serial});
+        if (progress) progress(++done, total);
+    }
+    // The new rows by transaction number, in the order they were written.
+    QHash<QString, QList<qint64>> written;
+    last.sql(QStringLiteral("select iid, drxh from cl_jyjlb where iid> :iid and drxh is not null order by iid"))
+        .bind(QStringLiteral("iid"), before)
+        .open();
+    for (last.first(); !last.eof(); last.next()) written[last.str(QStringLiteral("drxh"))] << last.integer(QStringLiteral("iid"));
+    RowInserter ledger(Ledger::kTable, {QStringLiteral("riid"), QStringLiteral("Cphm"), QStringLiteral("Fsrq"),
+                                        QStringLiteral("Fylb"), QStringLiteral("Je"), QStringLiteral("Jsrxm"),
+                                        QStringLiteral("Czy"), QStringLiteral("sscd"), QStringLiteral("rsqdh"),
+                                        QStringLiteral("srbz"), QStringLiteral("djh")});
+    QHash<QString, double> charges;
+    for (const Line& l : lines) {
+        const qint64 iid = written[l.serial].takeFirst();
+        ledger.insert({iid, text({}), l.date, TripCosts::kFuelFee, l.amount, text({}), SessionUserCode, text({}),
+                       text({}), Ledger::kExpense, text({})});
         if (!l.card.isEmpty()) charges[l.card] += l.amount;
         ++result.imported;
-        if (progress) progress(++done, int(lines.size()));
+        if (progress) progress(++done, total);
     }
     for (auto i = charges.constBegin(); i != charges.constEnd(); ++i) FuelCards::ChargeCard(i.key(), i.value());
 }

@@ -1,3 +1,4 @@
+#include "app/reminders.h"
 #include "core/formats.h"
 #include "core/query.h"
 #include "core/rights.h"
@@ -94,8 +95,12 @@ TEST_F(AffiliationTest, FeeWritesItsLedgerRowAsIncomeOrExpenseAndItsDueRow) {
     EXPECT_EQ(QStringList({d.str("sfcl"), Fmt::date(d.date("dqrq")), d.str("xmmc")}),
               QStringList({QStringLiteral("否"), "2025-06-30", QStringLiteral("保险代办")}));
 
+    // The reminders count it while it is due within their days, until it is deleted.
+    EXPECT_EQ(CountUnhandledDue(DueKind::Affiliation, QDate(2025, 6, 30)), 1);
+    EXPECT_EQ(CountUnhandledDue(DueKind::Affiliation, QDate(2025, 6, 29)), 0);
     Affiliation::DeleteFee(record.integer("iid"));
     EXPECT_EQ(rowCount("cl_gkglb") + rowCount("cl_gkdqb") + rowCount("cl_xhmxb"), 0);
+    EXPECT_EQ(CountUnhandledDue(DueKind::Affiliation, QDate(2025, 6, 30)), 0);
 }
 
 TEST_F(AffiliationTest, RefusedFeesWriteNothing) {

@@ -4,6 +4,7 @@
 #include "core/query.h"
 #include "core/rights.h"
 #include "core/session.h"
+#include "running/fuel.h"
 #include "running/fuelimport.h"
 #include "support/drive.h"
 #include "fuelfixture.h"
@@ -107,6 +108,10 @@ TEST_F(FuelImportTest, FuelStatementImportedTwiceLeavesOneRowPerLineAndTheSameBa
         EXPECT_EQ(rowCount("cl_xhmxb"), 3);
     }
     EXPECT_EQ(value("select je as v from cl_jyjlb where bz='T1' and fkfs='现金'"), 80);   // the hand-entered fill stays
+    // Imported fills have an empty plate: the list with empty filters shows them.
+    Query listed;
+    Search::Build(listed, Fuel::ListSearch(), {"", "", "", "", kAllFleets, "所有", ""});
+    EXPECT_EQ(listed.open().rowCount(), 3);
 
     Query q;
     q.sql("select * from cl_jyjlb where drxh is not null order by bz").open();

@@ -98,6 +98,45 @@ TEST_F(RunningWindowsTest, EtcWindowAddsACardTopsItUpAndDeletesTheTopUpWithTheRi
     EXPECT_EQ(cards->list().num("ye"), 50);
 }
 
+TEST_F(RunningWindowsTest, HiddenPaymentTabsPayByCardAfterAskingAndInCashOutsideATrip) {
+    exec("insert into x_etcb(etcbh,cphm,ye,djh,sscd) values('E1','浙A11111',20,'ET24030500100001','一车队')");
+    TFormetcgl w;
+    w.show();
+    EtcPage* byCard = w.page(EtcPage::CardPayments);
+    WhenModal<TFormetcxh>([](TFormetcxh* d) {
+        EXPECT_TRUE(d->findChild<QLineEdit*>("ezddjh")->text().startsWith(QStringLiteral("EX")));
+        d->setText("etcbh", "E1");
+        WhenModal<TFormdcetc>([](TFormdcetc* pick) { click(pick, "BitBtn1"); });
+        click(d, "BitBtn3");
+        EXPECT_EQ(d->findChild<QLineEdit*>("edjh")->text(), QStringLiteral("ET24030500100001"));
+        d->setText("xhje", "30");
+        Prompt::setNextAnswer(true);   // 20 − 30 is below zero: asked first
+        click(d, "BitBtn1");
+        EXPECT_EQ(Prompt::lastText(), QStringLiteral("消费成功！"));
+        click(d, "BitBtn2");
+    });
+    byCard->onAdd();
+    EXPECT_EQ(byCard->sumText(), QStringLiteral("30"));
+    EXPECT_EQ(scalar("select ye as v from x_etcb"), -10);
+
+    EtcPage* cash = w.page(EtcPage::CashPayments);
+    WhenModal<TFormgsxj>([](TFormgsxj* d) {
+        d->setText("cphm", QStringLiteral("浙A11111"));
+        d->setText("xhje", "8");
+        click(d, "BitBtn1");
+        EXPECT_EQ(Prompt::lastText(), QStringLiteral("消费成功！"));
+        click(d, "BitBtn2");
+    });
+    cash->onAdd();
+    EXPECT_EQ(cash->sumText(), QStringLiteral("38"));   // 所有: both kinds
+    EXPECT_EQ(scalar("select count(*) as v from x_etcxhb where wydjh is null"), 2);
+    Prompt::setNextAnswer(true);
+    byCard->onSearch();
+    byCard->onDelete();
+    EXPECT_EQ(scalar("select ye as v from x_etcb"), 20);
+    EXPECT_EQ(scalar("select count(*) as v from cl_xhmxb"), 1);
+}
+
 TEST_F(RunningWindowsTest, AffiliationDialogProposesTheDueDateAndTheStatusBarTotalsIncomeAndExpenseApart) {
     exec("insert into cl_gkxmmcb(xmmc) values('管理费')");
     // Neither self-operated nor unavailable vehicles are offered.
