@@ -243,6 +243,13 @@ QPushButton* MasterListWindow::addButton(const QString& caption, const QString& 
     return b;
 }
 
+void FillFrame(QWidget* window) {
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget())) {
+        sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+        QTimer::singleShot(0, sub, [sub] { sub->showMaximized(); });
+    }
+}
+
 void MasterListWindow::embedAsPage(QWidget* owner) {
     setAttribute(Qt::WA_DeleteOnClose, false);
     if (QPushButton* btn = m_buttons.value(ListWindowSpec::Close)) {
@@ -502,11 +509,7 @@ void MasterListWindow::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     if (m_loaded) return;
     m_loaded = true;
-    // A list fills the frame: its sub-window is maximised, without title-bar buttons.
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-        sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-        QTimer::singleShot(0, sub, [sub] { sub->showMaximized(); });
-    }
+    FillFrame(this);
     if (m_spec.reconnectOnShow && !Database::isOpen(kMainDb)) EnsureServerConnection();
     Guarded([&] { loadAll(); });
 }

@@ -191,3 +191,8 @@ TFormclgk::TFormclgk(QWidget* parent) : QWidget(parent) {
     }
     outer->addWidget(PageControl1);
 }
+
+void TFormclgk::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    FillFrame(this);
+}

@@ -249,3 +249,8 @@ TFormetcgl::TFormetcgl(QWidget* parent) : QWidget(parent) {
     connect(PageControl1, &QTabWidget::currentChanged, this,
             [this](int i) { Guarded([&] { m_pages.at(i)->onSearch(); }); });
 }
+
+void TFormetcgl::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    FillFrame(this);
+}
