@@ -3,6 +3,7 @@
 #include "app/otheritemwindows.h"
 #include "app/reminderscreen.h"
 #include "system/company_windows.h"
+#include "system/maintenance_windows.h"
 #include "system/notice_windows.h"
 #include "system/operators_window.h"
 #include "system/rights_window.h"
@@ -53,6 +54,8 @@ const std::vector<WindowOpener>& WindowOpeners() {
     static const std::vector<WindowOpener> table = {
         {QStringLiteral("s_czygl"), [] { return new Tuserfm; }},
         {QStringLiteral("s_sqgl"), [] { return new Tyhsqglfm; }},
+        {QStringLiteral("s_sjbf"), [] { return new TFormxtbf; }},
+        {QStringLiteral("s_csh"), [] { return new TFormcsh; }},
         {QStringLiteral("N4"), [] { return new TFormzxbz; }},
         {QStringLiteral("s_bmmcgl"), [] { return new TFormbmmc; }},
         {QStringLiteral("s_sscdgl"), [] { return new TFormsscdcx; }},

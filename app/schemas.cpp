@@ -14,6 +14,7 @@
 #include "running/repair_schema.h"
 #include "running/running_due_schema.h"
 #include "running/etc_schema.h"
+#include "system/system_schema.h"
 #include "transport/dispatch_schema.h"
 #include "transport/transport_schema.h"
 #include "transport/tripcosts_schema.h"
@@ -42,4 +43,5 @@ void RegisterAllSchemas() {
     Schema::addModule(fuelSchema());
     Schema::addModule(financeSchema());
     Schema::addModule(financeLocalSchema());
+    Schema::addModule(systemSchema());
 }

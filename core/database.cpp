@@ -11,8 +11,11 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlQuery>
+#include <QTemporaryFile>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
@@ -392,6 +395,118 @@ int textLength(const QString& name, const QString& table, const QString& column)
     QMutexLocker lock(&g_mutex);
     g_textLengths[name].insert(read);
     return read.value(key, 0);
+}
+
+QString embeddedFile(const QString& name) {
+    QMutexLocker lock(&g_mutex);
+    const ConnParams p = g_params.contains(name) ? g_params.value(name) : g_lastParams.value(name);
+    return p.kind == DbKind::Sqlite ? p.sqliteFile : QString();
+}
+
+namespace {
+
+// Runs `work` on a connection of its own to the SQLite file, closed again afterwards.
+// False with *why when the file cannot be opened.
+bool withFileConnection(const QString& file, const std::function<void(QSqlDatabase&)>& work, QString* why) {
+    static int serial = 0;
+    const QString conn = QStringLiteral("filecopy%1").arg(++serial);
+    bool opened = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conn);
+        db.setDatabaseName(file);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
+        opened = db.open();
+        if (opened)
+            work(db);
+        else
+            *why = Dialect::describe(db.lastError());
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(conn);
+    return opened;
+}
+
+// Writes the file's data to the disk before it takes the place of another.
+void syncToDisk(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+FileCopy copyDatabaseFile(const QString& source, const QString& target, const QString& requiredTable,
+                          QString* detail) {
+    auto ended = [&](FileCopy result, const QString& why) {
+        if (detail) *detail = why;
+        return result;
+    };
+    if (!QFileInfo(source).isFile())
+        return ended(FileCopy::Failed, QStringLiteral("找不到文件%1。").arg(QDir::toNativeSeparators(source)));
+    const QFileInfo to(target);
+    QTemporaryFile part(to.absoluteDir().filePath(to.fileName() + QStringLiteral(".XXXXXX.part")));
+    if (!part.open())
+        return ended(FileCopy::Failed, QStringLiteral("不能在文件夹%1中写入文件：%2")
+                                           .arg(QDir::toNativeSeparators(to.absolutePath()), part.errorString()));
+    part.close();
+    const QString partFile = part.fileName();
+
+    // A snapshot of the source as one transaction sees it, whoever writes meanwhile.
+    FileCopy result = FileCopy::Done;
+    QString why;
+    bool opened = withFileConnection(source, [&](QSqlDatabase& db) {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("select count(*) from sqlite_master"))) {
+            result = FileCopy::NotOurs;
+            why = Dialect::describe(q.lastError());
+            return;
+        }
+        q.finish();
+        q.prepare(QStringLiteral("vacuum into ?"));
+        q.addBindValue(partFile);
+        if (!q.exec()) {
+            result = FileCopy::Failed;
+            why = Dialect::describe(q.lastError());
+        }
+    }, &why);
+    if (!opened) result = FileCopy::Failed;
+    if (result != FileCopy::Done) return ended(result, why);
+
+    // The copy stands alone (no write-ahead log beside it) and must hold what it should.
+    opened = withFileConnection(partFile, [&](QSqlDatabase& db) {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("pragma journal_mode = delete"))) {
+            result = FileCopy::Failed;
+            why = Dialect::describe(q.lastError());
+            return;
+        }
+        q.finish();
+        if (requiredTable.isEmpty()) return;
+        q.prepare(QStringLiteral("select count(*) from sqlite_master where type = 'table' and name = ?"));
+        q.addBindValue(requiredTable);
+        if (!q.exec() || !q.next() || q.value(0).toInt() == 0) {
+            result = FileCopy::NotOurs;
+            why = QStringLiteral("文件中没有数据表%1。").arg(requiredTable);
+        }
+    }, &why);
+    if (!opened) result = FileCopy::Failed;
+    if (result != FileCopy::Done) return ended(result, why);
+
+    // While another program has the target open, its write-ahead log lies beside it.
+    if (QFileInfo::exists(target + QStringLiteral("-wal")))
+        return ended(FileCopy::InUse,
+                     QStringLiteral("文件%1正被其他程序使用。").arg(QDir::toNativeSeparators(target)));
+    syncToDisk(partFile);
+    if (std::rename(QFile::encodeName(partFile).constData(), QFile::encodeName(target).constData()) != 0)
+        return ended(FileCopy::Failed, QStringLiteral("不能写入文件%1：%2")
+                                           .arg(QDir::toNativeSeparators(target), QString::fromLocal8Bit(strerror(errno))));
+    part.setAutoRemove(false);
+    syncToDisk(to.absolutePath());
+    // Companion files of the file replaced belong to it, not to the copy.
+    QFile::remove(target + QStringLiteral("-shm"));
+    QFile::remove(target + QStringLiteral("-journal"));
+    return ended(FileCopy::Done, {});
 }
 
 bool openMain(const QString& server, QString* error) {

@@ -99,6 +99,25 @@ bool readsTextAsDate(const QString& name, const QString& column);
 // Read from the database once per table and connection.
 int textLength(const QString& name, const QString& table, const QString& column);
 
+// Embedded database files (SQLite; the server database of the network edition has none).
+// The file the main or local connection uses, empty for a server database.
+QString embeddedFile(const QString& name);
+
+// How copying a database file ended.
+enum class FileCopy {
+    Done,
+    NotOurs,   // the source is no database, or lacks the table it must hold
+    InUse,     // another program has the target open
+    Failed,    // reading the source or writing the target failed
+};
+// Writes a consistent copy of the database file `source` to `target` (a snapshot, also
+// while other connections write): first into a new file beside the target, then renamed
+// over it, so an interrupted or failed copy leaves the earlier target whole. When
+// `requiredTable` is given, the copy must hold that table. The copy is a single file that
+// needs no companion files. *detail says what failed.
+FileCopy copyDatabaseFile(const QString& source, const QString& target, const QString& requiredTable,
+                          QString* detail = nullptr);
+
 bool openMain(const QString& server, QString* error = nullptr);
 bool openLocal(QString* error = nullptr);
 

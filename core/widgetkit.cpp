@@ -5,6 +5,7 @@
 #include "core/prompt.h"
 #include "core/textlimits.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 
 #include <QLabel>
@@ -58,8 +59,8 @@ namespace {
 // Navigation and editing keys carry no text (or a control character) and pass.
 class TypedKeyFilter : public QObject {
 public:
-    TypedKeyFilter(QObject* parent, bool (*allowed)(QChar), QString refusal)
-        : QObject(parent), m_allowed(allowed), m_refusal(std::move(refusal)) {}
+    TypedKeyFilter(QObject* parent, bool (*allowed)(QChar), QString refusal, bool beep = false)
+        : QObject(parent), m_allowed(allowed), m_refusal(std::move(refusal)), m_beep(beep) {}
 
 protected:
     bool eventFilter(QObject* obj, QEvent* ev) override {
@@ -67,6 +68,7 @@ protected:
             const QString t = static_cast<QKeyEvent*>(ev)->text();
             if (t.size() == 1 && t[0].isPrint() && !m_allowed(t[0])) {
                 if (!m_refusal.isEmpty()) Prompt::info(m_refusal);
+                if (m_beep) QApplication::beep();
                 return true;
             }
         }
@@ -76,6 +78,7 @@ protected:
 private:
     bool (*m_allowed)(QChar);
     QString m_refusal;
+    bool m_beep;
 };
 
 bool numericKey(QChar c) {
@@ -85,12 +88,18 @@ bool numericKey(QChar c) {
 
 bool digitKey(QChar c) { return c >= u'0' && c <= u'9'; }
 
+bool letterOrDigitKey(QChar c) { return digitKey(c) || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+
 }  // namespace
 
 void InstallNumericFilter(QLineEdit* edit) { edit->installEventFilter(new TypedKeyFilter(edit, numericKey, {})); }
 
 void InstallDigitsFilter(QLineEdit* edit, const QString& refusal) {
     edit->installEventFilter(new TypedKeyFilter(edit, digitKey, refusal));
+}
+
+void InstallLettersDigitsFilter(QLineEdit* edit) {
+    edit->installEventFilter(new TypedKeyFilter(edit, letterOrDigitKey, {}, true));
 }
 
 void LimitToColumn(QLineEdit* edit, const QString& table, const QString& column, const QString& connection) {

@@ -36,6 +36,9 @@ void InstallNumericFilter(QLineEdit* edit);
 // Lets only digits be typed; any other typed character is dropped, with `refusal` shown
 // when it is not empty.
 void InstallDigitsFilter(QLineEdit* edit, const QString& refusal = {});
+// Lets only the letters A-Z and a-z and the digits be typed; any other typed character is
+// dropped with a beep.
+void InstallLettersDigitsFilter(QLineEdit* edit);
 
 // Gives a line edit the length of its column (no limit when the column declares none).
 void LimitToColumn(QLineEdit* edit, const QString& table, const QString& column, const QString& connection = kMainDb);

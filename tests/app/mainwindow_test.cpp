@@ -99,8 +99,8 @@ TEST_F(MainWindowTest, MenuRightsFollowTheRightsRowsAndWiredWindows) {
     const Case cases[] = {
         {"no rights", [] {}, {"s_tc"}},
         {"one item", [] { Rights::grant("li", "s_czygl", "操作员管理"); }, {"s_czygl", "s_tc"}},
-        // A granted window that is not built yet stays disabled (s_sjbf, s_csh).
-        {"a group", [&] { Rights::grantGroup("li", maintenance); }, {"s_czygl", "s_sqgl", "s_tc"}},
+        // The hidden backup item is no right of the group.
+        {"a group", [&] { Rights::grantGroup("li", maintenance); }, {"s_czygl", "s_sqgl", "s_csh", "s_tc"}},
     };
     for (const Case& c : cases) {
         Rights::revokeAll("li");

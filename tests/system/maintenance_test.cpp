@@ -1,0 +1,192 @@
+#include "core/backup.h"
+#include "core/database.h"
+#include "core/query.h"
+#include "system/company.h"
+#include "system/initialisation.h"
+#include "support/drive.h"
+#include "support/testenv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+namespace {
+
+// The embedded database: on the network edition the backup copies nothing, so these cases
+// open the main connection on the program folder's database file whichever the suite runs on.
+class BackupTest : public DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        if (TestOnPostgres()) {
+            ConnParams p;
+            p.sqliteFile = home() + QStringLiteral("/dat/jyclgl.db");
+            QString error;
+            ASSERT_TRUE(Database::open(kMainDb, p, &error)) << error.toStdString();
+        }
+        addDepartment("运输部");
+    }
+    static void addDepartment(const QString& name) {
+        Query().sql("insert into cl_bmb (bmmc) values (:m)").bind("m", name).exec();
+    }
+    static QStringList departments() {
+        Query q;
+        q.sql("select bmmc from cl_bmb order by bmmc").open();
+        return drive::column(q, "bmmc");
+    }
+    QString live() const { return home() + QStringLiteral("/dat/jyclgl.db"); }
+};
+
+TEST_F(BackupTest, BackupThenRestoreBringsTheOldRowsBack) {
+    const QString chosen = home() + QStringLiteral("/外部备份");
+    ASSERT_TRUE(QDir().mkpath(chosen));
+    // The default folder is made at its first use; a chosen folder is used as it is.
+    for (const QString& folder : {Backup::defaultFolder(), chosen}) {
+        EXPECT_EQ(Backup::backupTo(folder), QString()) << folder.toStdString();
+        EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/jyclgl.db")).isFile());
+        EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/jyclgl.db-wal")));   // one file stands alone
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"jyclgl.db"});      // no part left behind
+    }
+    ASSERT_TRUE(Database::isOpen(kMainDb));
+    Query().sql("delete from cl_bmb").exec();
+    addDepartment("维修部");
+
+    EXPECT_EQ(Backup::restoreFrom(chosen + QStringLiteral("/jyclgl.db")), QString());
+    EXPECT_TRUE(Database::isOpen(kMainDb));
+    EXPECT_EQ(departments(), QStringList{"运输部"});
+    addDepartment("维修部");   // the restored database takes new rows
+    EXPECT_EQ(departments().size(), 2);
+}
+
+TEST_F(BackupTest, BackupRefusesAMissingFolderAndTheDatabasesOwnFolder) {
+    const struct {
+        QString folder;
+        QString message;
+    } cases[] = {
+        {home() + QStringLiteral("/没有这个文件夹"), QStringLiteral("路径不存在，不能备份！")},
+        {QString(), QStringLiteral("路径不存在，不能备份！")},
+        {home() + QStringLiteral("/dat"), QStringLiteral("备份路径不对，不能备份！")},
+    };
+    const QStringList before = QDir(home() + QStringLiteral("/dat")).entryList(QDir::Files);
+    for (const auto& c : cases) EXPECT_EQ(Backup::backupTo(c.folder), c.message) << c.folder.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(cases[0].folder));
+    EXPECT_EQ(QDir(home() + QStringLiteral("/dat")).entryList(QDir::Files), before);
+    EXPECT_TRUE(Database::isOpen(kMainDb));
+    EXPECT_EQ(departments(), QStringList{"运输部"});
+}
+
+TEST_F(BackupTest, RestoreRefusesWhatIsNoBackupOfThisSystemAndKeepsTheLiveDatabase) {
+    const QString text = home() + QStringLiteral("/文本.db");
+    QFile f(text);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("这不是数据库，只是一个文本文件。\n");
+    f.close();
+    const QString foreign = home() + QStringLiteral("/别的程序.db");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "foreign");
+        db.setDatabaseName(foreign);
+        ASSERT_TRUE(db.open());
+        QSqlQuery(db).exec("create table cl_bmb (iid integer, bmmc text)");
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("foreign");
+
+    const struct {
+        QString file;
+        QString starts;
+    } cases[] = {
+        {home() + QStringLiteral("/没有.db"), QStringLiteral("以前备份的路径或文件找不到,不能恢复！")},
+        {text, QStringLiteral("所选文件不是本系统的数据库备份，不能恢复！")},
+        {foreign, QStringLiteral("所选文件不是本系统的数据库备份，不能恢复！")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(Backup::restoreFrom(c.file).startsWith(c.starts)) << c.file.toStdString();
+        EXPECT_TRUE(Database::isOpen(kMainDb));
+        EXPECT_EQ(departments(), QStringList{"运输部"});
+    }
+    EXPECT_EQ(QDir(home() + QStringLiteral("/dat")).entryList({"*.part"}, QDir::Files), QStringList());
+}
+
+TEST_F(BackupTest, RestoreWaitsUntilNoOtherProgramHoldsTheDatabase) {
+    ASSERT_EQ(Backup::backupTo(Backup::defaultFolder()), QString());
+    addDepartment("维修部");
+    ConnParams other;
+    other.sqliteFile = live();
+    ASSERT_TRUE(Database::open(QStringLiteral("other"), other));
+    Query(QStringLiteral("other")).sql("select count(*) as expr1000 from cl_bmb").open();
+    const QString refusal = Backup::restoreFrom(Backup::defaultFolder() + QStringLiteral("/jyclgl.db"));
+    Database::close(QStringLiteral("other"));
+    EXPECT_TRUE(refusal.startsWith(QStringLiteral("出错!系统恢复数据时,应关闭所有数据表"))) << refusal.toStdString();
+    EXPECT_EQ(departments(), (QStringList{"维修部", "运输部"}));
+}
+
+// Every table of the main database, as the database lists it.
+QStringList MainTables() {
+    Query q;
+    if (TestOnPostgres())
+        q.sql("select table_name as name from information_schema.tables where table_schema = current_schema() "
+              "and table_type = 'BASE TABLE'");
+    else
+        q.sql("select name from sqlite_master where type = 'table' and name not like 'sqlite%'");
+    q.open();
+    QStringList out = drive::column(q, "name");
+    out.removeAll(QStringLiteral("schema_migrations"));
+    return out;
+}
+
+QStringList ListedTables(const std::vector<Initialisation::Group>& groups) {
+    QStringList out;
+    for (const auto& g : groups) out << g.tables;
+    return out;
+}
+
+class InitialisationTest : public DbTest {
+protected:
+    // One more row in every table that takes one without values; the row counts after it.
+    QHash<QString, int> fillEveryTable() {
+        QHash<QString, int> counts;
+        for (const QString& t : MainTables()) {
+            try {
+                Query().sql(QStringLiteral("insert into %1 default values").arg(t)).exec();
+            } catch (const DbError&) {
+                // a table whose columns need values keeps what it has
+            }
+            counts.insert(t, drive::rowCount(t.toLatin1().constData()));
+        }
+        return counts;
+    }
+};
+
+TEST_F(InitialisationTest, EmptiesExactlyItsTablesInOneRunAndKeepsTheRest) {
+    const QStringList listed = ListedTables(Initialisation::Groups());
+    EXPECT_EQ(listed.size(), QSet<QString>(listed.begin(), listed.end()).size());
+    const QHash<QString, int> before = fillEveryTable();
+    for (const QString& t : listed) EXPECT_GT(before.value(t), 0) << t.toStdString();   // each exists and has rows
+    QList<int> positions;
+    Initialisation::Run([&](int p) { positions << p; });
+    EXPECT_EQ(positions, (QList<int>{10, 30, 60, 70, 80, 95, 100}));
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        EXPECT_EQ(drive::rowCount(it.key().toLatin1().constData()), listed.contains(it.key()) ? 0 : it.value())
+            << it.key().toStdString();
+    // Fleets and operators stay; the company row goes, so the look-ahead reads empty.
+    Query q;
+    q.sql("select count(*) as expr1000 from cl_sscdb where sscd= :s").bind("s", QStringLiteral("管理所有车队")).open();
+    EXPECT_EQ(q.integer("expr1000"), 1);
+    EXPECT_GT(drive::rowCount("userk"), 0);
+    EXPECT_EQ(LoadCompanyRow().fzr, QString());
+}
+
+TEST_F(InitialisationTest, AFailingStatementLeavesEveryTableAsItWas) {
+    std::vector<Initialisation::Group> groups = Initialisation::Groups();
+    groups[4].tables.insert(2, QStringLiteral("cl_no_such_table"));
+    const QHash<QString, int> before = fillEveryTable();
+    QList<int> positions;
+    EXPECT_THROW(Initialisation::Run([&](int p) { positions << p; }, groups), DbError);
+    EXPECT_EQ(positions, (QList<int>{10, 30, 60, 70}));
+    for (const QString& t : ListedTables(Initialisation::Groups()))
+        EXPECT_EQ(drive::rowCount(t.toLatin1().constData()), before.value(t)) << t.toStdString();
+}
+
+}  // namespace
