@@ -56,7 +56,21 @@ void ReportDataSet::buildIndex() {
     if (master.isEmpty()) return;
     const int k = fieldIndex(detailKey);
     if (k < 0) return;
-    for (int i = 0; i < rows.rowCount(); ++i) m_byKey[keyText(rows.value(i, k))].append(i);
+    // Lines of one sheet mostly follow each other: the key of the line before is looked at
+    // first, without making its text again.
+    QString lastKey;
+    QList<int>* last = nullptr;
+    QStringView utf16;
+    QLatin1String latin1;
+    for (int i = 0; i < rows.rowCount(); ++i) {
+        if (last && rows.text(i, k, &utf16, &latin1) && (latin1.data() ? lastKey == latin1 : lastKey == utf16)) {
+            last->append(i);
+            continue;
+        }
+        lastKey = keyText(rows.value(i, k));
+        last = &m_byKey[lastKey];
+        last->append(i);
+    }
 }
 
 const QList<int>& ReportDataSet::rowsFor(const QVariant& masterKeyValue) const {

@@ -208,9 +208,16 @@ QString FormatReportValue(const QVariant& value, const QString& format) {
 
 namespace {
 
+// Sets `it` to the element placed at `origin` (PageItemFor, on an item already in its page).
+void FillPageItem(PageItem& it, const ReportElement& e, QPointF origin, const ReportFont& base);
+
 struct Resolved {
     const ReportDataSet* set = nullptr;
     int column = -1;
+    // The last text printed by this field and what it printed: a column repeats its
+    // values from line to line (units, sheet numbers), which then cost no new text.
+    QString lastText, lastPrinted;
+    bool printed = false;
 };
 
 class Layouter {
@@ -342,10 +349,19 @@ private:
     }
 
     QString valueText(const ReportElement& e) {
-        const Resolved r = m_fields.value(&e);
+        Resolved& r = m_fields.find(&e).value();
         const int row = currentRow(r.set);
         if (row < 0) return {};
-        return FormatReportValue(r.set->rows.value(row, r.column), e.format);
+        QStringView utf16;
+        QLatin1String latin1;
+        if (!r.set->rows.text(row, r.column, &utf16, &latin1))
+            return FormatReportValue(r.set->rows.value(row, r.column), e.format);
+        if (!r.printed || (latin1.data() ? r.lastText != latin1 : r.lastText != utf16)) {
+            r.lastText = latin1.data() ? QString(latin1) : utf16.toString();
+            r.lastPrinted = FormatReportValue(r.lastText, e.format);
+            r.printed = true;
+        }
+        return r.lastPrinted;
     }
 
     int currentRow(const ReportDataSet* set) const {
@@ -360,7 +376,9 @@ private:
         QStringList& rowTexts = m_rowTexts;
         rowTexts.clear();
         for (const ReportElement& e : b.elements) {
-            PageItem it = PageItemFor(e, QPointF(x, y), m_t.font);
+            // Built where it stays: a page of a long report holds thousands of items.
+            PageItem& it = page.items.emplaceBack();
+            FillPageItem(it, e, QPointF(x, y), m_t.font);
             switch (e.kind) {
             case ReportElement::Kind::Line:
             case ReportElement::Kind::Rect: break;
@@ -375,9 +393,8 @@ private:
                 m_sums.remove(&e);
                 break;
             }
-            case ReportElement::Kind::System: it.text = systemText(e, int(page.items.size())); break;
+            case ReportElement::Kind::System: it.text = systemText(e, int(page.items.size()) - 1); break;
             }
-            page.items.append(std::move(it));
         }
         if (ReportTemplates::isDataBand(b.type) && isInnermost(b.type)) recordRow(b, rowTexts);
         y += b.height;
@@ -459,7 +476,7 @@ private:
         if (it == m_sumsBySet.constEnd()) return;
         for (const ReportElement* e : it.value()) {
             double d = 0;
-            if (toNumber(set->rows.value(row, m_fields.value(e).column), &d)) m_sums[e] += d;
+            if (toNumber(set->rows.value(row, m_fields.constFind(e)->column), &d)) m_sums[e] += d;
         }
     }
 
@@ -557,6 +574,13 @@ ReportDocument LayoutReport(const ReportTemplate& tpl, const ReportData& data, c
 
 PageItem PageItemFor(const ReportElement& e, QPointF origin, const ReportFont& base) {
     PageItem it;
+    FillPageItem(it, e, origin, base);
+    return it;
+}
+
+namespace {
+
+void FillPageItem(PageItem& it, const ReportElement& e, QPointF origin, const ReportFont& base) {
     it.kind = e.kind == ReportElement::Kind::Line   ? PageItem::Kind::Line
               : e.kind == ReportElement::Kind::Rect ? PageItem::Kind::Rect
                                                     : PageItem::Kind::Text;
@@ -571,5 +595,6 @@ PageItem PageItemFor(const ReportElement& e, QPointF origin, const ReportFont& b
     it.borderRight = e.borderRight;
     it.borderBottom = e.borderBottom;
     it.lineWidth = e.lineWidth;
-    return it;
 }
+
+}  // namespace

@@ -20,6 +20,8 @@ struct PageItem {
     bool borderLeft = false, borderTop = false, borderRight = false, borderBottom = false;
     double lineWidth = 0.2;
 };
+// Moved as plain bytes when a page's item list grows.
+Q_DECLARE_TYPEINFO(PageItem, Q_RELOCATABLE_TYPE);
 
 struct ReportPage {
     double width = 210, height = 297;

@@ -48,6 +48,29 @@ TEST_F(ReportTest, TransportSheetTenLinesToASheet) {
                                             QStringLiteral("数量"), QStringLiteral("备注")}));
 }
 
+// Lines of two sheets stored in turn still print under their own sheet, and a column's
+// repeated and changing values print as they are on every line.
+TEST_F(ReportTest, InterleavedSheetLinesFollowTheirSheet) {
+    fillTransportSheet(QStringLiteral("YS7"), 12);   // sheets YS7_1 (lines 1-10) and YS7_2 (11-12)
+    for (const int line : {2, 4, 5})
+        Query(kLocalDb).sql(QStringLiteral("update tb_mxb set zdjh = :z, dw = :dw where spmc = :s"))
+            .bind("z", QStringLiteral("YS7_2"))
+            .bind("dw", line == 4 ? QStringLiteral("件") : QStringLiteral("吨"))
+            .bind("s", QStringLiteral("钢材%1号").arg(line))
+            .exec();
+    const ReportDocument doc = Reports::prepare(QStringLiteral("sdg"));
+    ASSERT_EQ(doc.pageCount(), 2);
+    EXPECT_EQ(countPrefix(doc.pages[0], QStringLiteral("钢材")), 7);
+    EXPECT_EQ(countPrefix(doc.pages[1], QStringLiteral("钢材")), 5);
+    for (const int line : {2, 4, 5, 11, 12})
+        EXPECT_EQ(itemsWithText(doc.pages[1], QStringLiteral("钢材%1号").arg(line)).size(), 1) << line;
+    QStringList units;
+    for (const QStringList& row : doc.tableRows) units << row.value(2);
+    EXPECT_EQ(units.count(QStringLiteral("件")), 1);
+    EXPECT_EQ(units.count(QStringLiteral("吨")), 11);
+    EXPECT_EQ(doc.tableRows[8].value(2), QStringLiteral("件"));   // sheet 2's lines follow sheet 1's seven
+}
+
 // Lines that overflow a page carry on on the next one under repeated column titles; an
 // empty print still gives one page.
 TEST_F(ReportTest, DetailOverflowRepeatsColumnTitles) {
