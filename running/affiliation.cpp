@@ -55,18 +55,18 @@ QDate NextDueDate(const QDate& handled) {
 }
 
 std::optional<Refusal> SaveFee(const Fee& f, bool edit, QString* savedNo) {
-    const Master::RecordSpec spec = feeRecord();
+    const Master::RecordSpec record = feeRecord();
     const Master::Texts texts{{QStringLiteral("cphm"), f.cphm}, {QStringLiteral("czxm"), f.czxm},
                               {QStringLiteral("sfzh"), f.sfzh}, {QStringLiteral("sscd"), f.sscd},
                               {QStringLiteral("drq"), f.drq},   {QStringLiteral("dqrq"), f.dqrq},
                               {QStringLiteral("je"), f.je},     {QStringLiteral("xmmc"), f.xmmc.trimmed()},
                               {QStringLiteral("sfsr"), f.sfsr}, {QStringLiteral("bzsm"), f.bzsm}};
-    if (auto r = Master::CheckRecord(spec, texts)) return r;
+    if (auto r = Master::CheckRecord(record, texts)) return r;
     if (f.sfsr != kIncome && f.sfsr != kExpense)
         return Refusal{QStringLiteral("是否收入只能是“收入”或“支出”！"), QStringLiteral("sfsr")};
     QHash<QString, QVariant> v;
-    for (const Master::Column& c : spec.columns)
-        v.insert(c.name, Master::BindValue(c, Master::TextOf(Master::TrimmedKeys(spec, texts), c.name)));
+    for (const Master::Column& c : record.columns)
+        v.insert(c.name, Master::BindValue(c, Master::TextOf(Master::TrimmedKeys(record, texts), c.name)));
     const QString plate = v.value(QStringLiteral("cphm")).toString();
     const QDateTime handled = v.value(QStringLiteral("drq")).toDateTime();
     const QDate due = v.value(QStringLiteral("dqrq")).toDateTime().date();
@@ -158,12 +158,12 @@ void DeleteFee(qint64 iid) {
 }
 
 std::optional<Refusal> SaveProjectName(const QString& name) {
-    Master::RecordSpec spec;
-    spec.table = QStringLiteral("cl_gkxmmcb");
-    spec.columns = {{QStringLiteral("xmmc"), Kind::Text, QStringLiteral("挂靠项目名称")}};
-    spec.checks = {required("xmmc", "挂靠项目名称不能为空！")};
+    Master::RecordSpec record;
+    record.table = QStringLiteral("cl_gkxmmcb");
+    record.columns = {{QStringLiteral("xmmc"), Kind::Text, QStringLiteral("挂靠项目名称")}};
+    record.checks = {required("xmmc", "挂靠项目名称不能为空！")};
     const Master::Texts texts{{QStringLiteral("xmmc"), name.trimmed()}};
-    if (auto r = Master::CheckRecord(spec, texts)) return r;
+    if (auto r = Master::CheckRecord(record, texts)) return r;
     RunInTransaction([&] {
         Database::holdLock(kMainDb, QStringLiteral("insert:cl_gkxmmcb"));
         DeleteRows(QStringLiteral("cl_gkxmmcb"), {{QStringLiteral("xmmc"), name.trimmed()}});

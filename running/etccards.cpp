@@ -100,15 +100,15 @@ std::optional<Refusal> DeleteCard(qint64 iid) {
 }
 
 std::optional<Refusal> SaveTopUp(const TopUp& t, double* balance, const QString& connection) {
-    const Master::RecordSpec spec = topUpRecord();
+    const Master::RecordSpec record = topUpRecord();
     const Master::Texts texts{{QStringLiteral("etcbh"), t.etcbh}, {QStringLiteral("cphm"), t.cphm},
                               {QStringLiteral("drq"), t.drq},     {QStringLiteral("jsr"), t.jsr},
                               {QStringLiteral("czje"), t.czje},   {QStringLiteral("bzsm"), t.bzsm}};
     if (t.cardDjh.isEmpty()) return refusal("车牌号码不能为空！", "cphm");
-    if (auto r = Master::CheckRecord(spec, texts)) return r;
-    const double amount = Master::BindValue(spec.columns.at(4), t.czje).toDouble();
+    if (auto r = Master::CheckRecord(record, texts)) return r;
+    const double amount = Master::BindValue(record.columns.at(4), t.czje).toDouble();
     if (!(amount > 0)) return refusal("本次充值金额必须大于0！", "czje");
-    const QVariant date = Master::BindValue(spec.columns.at(2), t.drq.trimmed());
+    const QVariant date = Master::BindValue(record.columns.at(2), t.drq.trimmed());
 
     std::optional<Refusal> refused;
     double after = 0;

@@ -46,7 +46,7 @@ public:
 class ToyList : public MasterListWindow {
 public:
     explicit ToyList(bool modifyRight = false) : MasterListWindow(desc(modifyRight)) {}
-    explicit ToyList(const ListWindowSpec& spec) : MasterListWindow(spec) {}
+    explicit ToyList(const ListWindowSpec& declared) : MasterListWindow(declared) {}
     static ListWindowSpec desc(bool modifyRight) {
         ListWindowSpec s;
         s.caption = QStringLiteral("测试");
