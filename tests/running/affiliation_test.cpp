@@ -32,9 +32,7 @@ class AffiliationTest : public DbTest {
 protected:
     void SetUp() override {
         DbTest::SetUp();
-        SessionUserCode = QStringLiteral("op1");
-        SessionUserName = QStringLiteral("王会计");
-        SessionFleet = kAllFleets;
+        signInClerk();
         exec("insert into cl_cldab(Cphm,Sscd,Dqzt,Sscz,sfzh,yyfs) values('浙A11111','一车队','可用','赵车主','330101','挂靠')");
     }
     static Affiliation::Fee fee(const char* project, const char* amount, const char* income) {

@@ -9,10 +9,7 @@ class RunningTest : public DbTest {
 protected:
     void SetUp() override {
         DbTest::SetUp();
-        SessionUserCode = QStringLiteral("op1");
-        SessionUserName = QStringLiteral("王会计");
-        SessionFleet = kAllFleets;
-        SessionModifyRight = QStringLiteral("有");
+        signInClerk(true);
         drive::exec("insert into cl_cldab(Cphm,Sscd,Dqzt,sclc) values('浙A12345','一车队','维修',5000)");
         drive::exec("insert into cl_cldab(Cphm,Sscd,Dqzt,sclc) values('浙B67890','二车队','可用',100)");
     }

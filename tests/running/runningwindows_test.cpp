@@ -23,10 +23,7 @@ class RunningWindowsTest : public DbTest {
 protected:
     void SetUp() override {
         DbTest::SetUp();
-        SessionUserCode = QStringLiteral("op1");
-        SessionUserName = QStringLiteral("王会计");
-        SessionFleet = kAllFleets;
-        SessionModifyRight = QStringLiteral("有");
+        signInClerk(true);
         exec("insert into cl_cldab(Cphm,Sscd,Dqzt,Sscz,sfzh,yyfs) values('浙A11111','一车队','可用','赵车主','330101','挂靠')");
     }
     static double scalar(const char* sql) { return Query().sql(QString::fromUtf8(sql)).open().num("v"); }

@@ -4,6 +4,7 @@
 #include "core/apppaths.h"
 #include "core/childwindows.h"
 #include "core/prompt.h"
+#include "core/rights.h"
 #include "core/session.h"
 
 #include <QCoreApplication>
@@ -56,4 +57,11 @@ void DbTest::TearDown() {
     ClearSessionValues();
     m_settings.reset();
     m_dir.reset();
+}
+
+void DbTest::signInClerk(bool modifyRight) {
+    SessionUserCode = QStringLiteral("op1");
+    SessionUserName = QStringLiteral("王会计");
+    SessionFleet = kAllFleets;
+    if (modifyRight) SessionModifyRight = QStringLiteral("有");
 }

@@ -23,6 +23,8 @@ protected:
     ConnParams mainParams() const { return m_main; }
     QString home() const { return m_dir->path(); }
     TGlobal& settings() { return *m_settings; }
+    // The clerk most tests act as: "op1" (王会计) of every fleet, with or without the modify right.
+    static void signInClerk(bool modifyRight = false);
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;

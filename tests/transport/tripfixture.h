@@ -11,9 +11,7 @@ class TripTest : public DbTest {
 protected:
     void SetUp() override {
         DbTest::SetUp();
-        SessionUserCode = QStringLiteral("op1");
-        SessionUserName = QStringLiteral("王会计");
-        SessionFleet = kAllFleets;
+        signInClerk();
     }
 
     // A trip of 10 × 12.5 with pay 37.5 and tax 3.75, driven by 张三 and 李四.
