@@ -63,7 +63,7 @@ std::optional<Refusal> Save(const Texts& t, const Times& times, Saved* saved, co
     double odometer = 0;
     if (!Master::ParseNumberText(TextOf(t, QStringLiteral("Cclc")), &odometer))
         return Refusal{QStringLiteral("出车里程不是有效的数字！"), QStringLiteral("Cclc")};
-    QVariant applicationNo(QMetaType(QMetaType::LongLong));
+    QVariant applicationNo{QMetaType(QMetaType::LongLong)};
     if (!application.isEmpty()) {
         bool ok = false;
         applicationNo = application.toLongLong(&ok);
