@@ -114,8 +114,13 @@ std::optional<Refusal> CheckLengths(const RecordSpec& desc, const Texts& texts) 
     QList<FieldText> fields;
     for (const Column& c : desc.columns)
         if (c.kind == Kind::Text) fields << FieldText{c.name, c.label, TextOf(texts, c.name)};
+    return CheckTextLengths(desc.table, fields);
+}
+
+std::optional<Refusal> CheckTextLengths(const QString& table, const QList<FieldText>& fields,
+                                        const QString& connection) {
     QString column;
-    const QString message = TooLongMessage(desc.table, fields, &column);
+    const QString message = TooLongMessage(table, fields, &column, connection);
     if (message.isEmpty()) return std::nullopt;
     return Refusal{message, column};
 }

@@ -4,6 +4,7 @@
 #include "core/numbering.h"
 #include "core/search.h"
 #include "core/tablewrite.h"
+#include "core/textlimits.h"
 
 #include <QHash>
 #include <QList>
@@ -151,6 +152,9 @@ Texts TrimmedKeys(const RecordSpec& desc, const Texts& texts);
 
 // The first text longer than its column takes, refused with the field's name.
 std::optional<Refusal> CheckLengths(const RecordSpec& desc, const Texts& texts);
+// The first text longer than its column of `table` takes, as a refusal focusing that column.
+std::optional<Refusal> CheckTextLengths(const QString& table, const QList<FieldText>& fields,
+                                        const QString& connection = kMainDb);
 
 // What a save refuses before it writes: the checks in order, then the lengths, over the
 // texts with their names and codes trimmed.

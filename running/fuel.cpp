@@ -148,9 +148,7 @@ std::optional<Refusal> SaveEdit(qint64 iid, const Edit& e) {
                                     {QStringLiteral("Ylbh"), QStringLiteral("油料标号"), e.ylbh},
                                     {QStringLiteral("jyJsr"), QStringLiteral("经手人"), e.jsr},
                                     {QStringLiteral("Bz"), QStringLiteral("备注"), e.bz}};
-    QString longColumn;
-    const QString tooLong = TooLongMessage(QStringLiteral("cl_jyjlb"), texts, &longColumn);
-    if (!tooLong.isEmpty()) return Refusal{tooLong, longColumn};
+    if (auto r = Master::CheckTextLengths(QStringLiteral("cl_jyjlb"), texts)) return r;
 
     try {
         RunInTransaction([&] {

@@ -20,13 +20,6 @@ struct Refused {
     Refusal refusal;
 };
 
-std::optional<Refusal> tooLong(const QString& table, const QList<FieldText>& fields) {
-    QString column;
-    const QString message = TooLongMessage(table, fields, &column);
-    if (message.isEmpty()) return std::nullopt;
-    return Refusal{message, column};
-}
-
 // A date field with the time of its picker; null for an empty field.
 QVariant dateWithTime(const QDate& date, const QTime& time) {
     if (!date.isValid()) return QVariant(QMetaType(QMetaType::QDateTime));
@@ -75,7 +68,7 @@ std::optional<Refusal> Save(const Texts& t, const Times& times, Saved* saved, co
                                         {"Toaddr", "目地的"}, {"wldw", "到达公司"}, {"Ccyy", "出车原因"},
                                         {"Ccbz", "出车备注"}})
         texts << FieldText{QString::fromLatin1(column), QString::fromUtf8(label), TextOf(t, QString::fromLatin1(column))};
-    if (auto r = tooLong(QStringLiteral("cl_ccdjb"), texts)) return r;
+    if (auto r = Master::CheckTextLengths(QStringLiteral("cl_ccdjb"), texts)) return r;
 
     // "0" stands for no application: it marks none.
     const bool usesApplication = !application.isEmpty() && application != QStringLiteral("0");
@@ -236,7 +229,7 @@ std::optional<Refusal> SaveReturn(const OpenTrip& trip, const Texts& t, const QT
         if (!Master::ParseNumberText(TextOf(t, n.column), &v)) return Refusal{n.label + QStringLiteral("不是有效的数字！"), n.column};
         amounts.insert(n.column, v);
     }
-    if (auto r = tooLong(QStringLiteral("cl_ccdjb"),
+    if (auto r = Master::CheckTextLengths(QStringLiteral("cl_ccdjb"),
                          {{QStringLiteral("Tcwz"), QStringLiteral("停放位置"), TextOf(t, QStringLiteral("Tcwz"))},
                           {QStringLiteral("Hcbz"), QStringLiteral("回车备注"), TextOf(t, QStringLiteral("Hcbz"))}}))
         return r;

@@ -89,10 +89,7 @@ std::optional<Refusal> checkLengths(const QString& table, const ColumnValues& ro
     QList<FieldText> texts;
     for (const auto& [column, value] : row)
         if (value.typeId() == QMetaType::QString) texts.append({column, labelOf(column), value.toString()});
-    QString column;
-    const QString message = TooLongMessage(table, texts, &column, connection);
-    if (message.isEmpty()) return std::nullopt;
-    return Refusal{message, column};
+    return Master::CheckTextLengths(table, texts, connection);
 }
 
 // One cost row with its ledger row, written with its own number in one transaction.
