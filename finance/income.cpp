@@ -20,12 +20,6 @@ void addFilter(Query& q, const Filter& f) {
     AppendFleetScope(q);
 }
 
-QString vehicleFleet(const QString& plate) {
-    Query q;
-    q.sql(QStringLiteral("select sscd from cl_cldab where cphm= :cphm")).bind(QStringLiteral("cphm"), plate).open();
-    return q.str(QStringLiteral("sscd"));
-}
-
 QString itemOf(qint64 iid) {
     Query q;
     q.sql(QStringLiteral("select srxm from cl_srgl where iid= :iid")).bind(QStringLiteral("iid"), iid).open();
@@ -73,7 +67,7 @@ std::optional<Finance::Refusal> Update(qint64 iid, const Finance::Texts& fields,
     const QString handler = Field(fields, QStringLiteral("jsr"));
 
     Transaction tx;
-    CurrentFleet = vehicleFleet(plate);
+    CurrentFleet = Master::VehicleFleet(plate);
     const QString itemBefore = itemOf(iid);
     UpdateRows(QStringLiteral("cl_srgl"),
                {{QStringLiteral("cphm"), plate},

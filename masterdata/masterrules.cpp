@@ -205,8 +205,8 @@ void writeDependents(const RecordSpec& desc, const Saved& saved) {
 
 }  // namespace
 
-QString VehicleFleet(const QString& plate) {
-    Query q;
+QString VehicleFleet(const QString& plate, const QString& connection) {
+    Query q(connection);
     q.sql(QStringLiteral("select sscd from cl_cldab where cphm= :cphm ")).bind(QStringLiteral("cphm"), plate).open();
     return q.isEmpty() ? QString() : q.str(QStringLiteral("sscd"));
 }

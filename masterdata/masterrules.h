@@ -174,7 +174,7 @@ std::optional<Refusal> InsertRecord(const RecordSpec& desc, const Texts& texts, 
 std::optional<Refusal> UpdateRecord(const RecordSpec& desc, const Texts& texts, qint64 iid, QString* number = nullptr);
 
 // The fleet of a vehicle (cl_cldab.sscd), empty when the plate is not in the archive.
-QString VehicleFleet(const QString& plate);
+QString VehicleFleet(const QString& plate, const QString& connection = kMainDb);
 
 // One statement of a list's delete order: delete from `table` where each key column equals
 // the field of the list's current row (a document number as text, a row id as an integer)

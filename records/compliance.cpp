@@ -242,11 +242,6 @@ const Kind& Insurances() {
     return k;
 }
 
-QString FleetOfVehicle(const QString& plate) {
-    Query q;
-    q.sql(QStringLiteral("select sscd from cl_cldab where cphm= :cphm")).bind(QStringLiteral("cphm"), plate).open();
-    return q.isEmpty() ? QString() : q.str(QStringLiteral("sscd"));
-}
 
 std::optional<Refusal> CheckRecord(const Kind& kind, const Texts& texts, bool adding) {
     if (auto r = Master::RunChecks(adding ? kind.record.checks : kind.editChecks, texts)) return r;
@@ -257,7 +252,7 @@ std::optional<Refusal> CheckRecord(const Kind& kind, const Texts& texts, bool ad
 std::optional<Refusal> AddRecord(const Kind& kind, const Texts& typed, const QString& shownNo, QString* savedNo) {
     const Texts texts = normalized(kind, typed);
     if (auto r = CheckRecord(kind, texts, true)) return r;
-    Saved s{texts, converted(kind, texts), {}, FleetOfVehicle(Master::TextOf(texts, kPlate))};
+    Saved s{texts, converted(kind, texts), {}, Master::VehicleFleet(Master::TextOf(texts, kPlate))};
     CurrentFleet = s.fleet;
     try {
         const QString no = SaveWithDocumentNo(
@@ -283,7 +278,7 @@ std::optional<Refusal> AddRecord(const Kind& kind, const Texts& typed, const QSt
 std::optional<Refusal> EditRecord(const Kind& kind, const Texts& typed, qint64 iid) {
     const Texts texts = normalized(kind, typed);
     if (auto r = CheckRecord(kind, texts, false)) return r;
-    Saved s{texts, converted(kind, texts), {}, FleetOfVehicle(Master::TextOf(texts, kPlate))};
+    Saved s{texts, converted(kind, texts), {}, Master::VehicleFleet(Master::TextOf(texts, kPlate))};
     CurrentFleet = s.fleet;
 
     Transaction tx;

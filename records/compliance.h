@@ -83,7 +83,4 @@ std::optional<Refusal> EditRecord(const Kind& kind, const Texts& texts, qint64 i
 // Deletes the record `iid` with its ledger and due rows in one transaction.
 void DeleteRecord(const Kind& kind, qint64 iid);
 
-// The fleet of the vehicle with the plate; empty when no vehicle has it.
-QString FleetOfVehicle(const QString& plate);
-
 }  // namespace Records

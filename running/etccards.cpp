@@ -19,11 +19,6 @@ Refusal refusal(const char* message, const char* column) {
     return {QString::fromUtf8(message), QString::fromLatin1(column)};
 }
 
-QString fleetOf(const QString& plate, const QString& connection) {
-    Query q(connection);
-    q.sql(QStringLiteral("select sscd from cl_cldab where cphm= :cphm ")).bind(QStringLiteral("cphm"), plate).open();
-    return q.isEmpty() ? QString() : q.str(QStringLiteral("sscd"));
-}
 
 Master::RecordSpec topUpRecord() {
     Master::RecordSpec r;
@@ -116,7 +111,7 @@ std::optional<Refusal> SaveTopUp(const TopUp& t, double* balance, const QString&
     RunInTransaction(
         [&] {
             refused.reset();
-            fleet = fleetOf(t.cphm.trimmed(), connection);
+            fleet = Master::VehicleFleet(t.cphm.trimmed(), connection);
             const std::optional<double> before = TripCosts::LockEtcCard(t.cardDjh, connection);
             if (!before) {
                 refused = refusal("没有这张ETC卡，请重新查找ETC编号！", "etcbh");

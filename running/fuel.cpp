@@ -165,9 +165,7 @@ std::optional<Refusal> SaveEdit(qint64 iid, const Edit& e) {
                 if (byCard)
                     if (auto refused = FuelCards::DebitCard(card, je, &before)) throw Refused{{*refused, "ykbh"}};
             }
-            Query fleetOf;
-            fleetOf.sql(QStringLiteral("select sscd from cl_cldab where cphm= :cphm ")).bind(QStringLiteral("cphm"), plate).open();
-            const QString fleet = fleetOf.isEmpty() ? QString() : fleetOf.str(QStringLiteral("sscd"));
+            const QString fleet = Master::VehicleFleet(plate);
             UpdateRows(QStringLiteral("cl_jyjlb"),
                        {{QStringLiteral("Cphm"), plate},
                         {QStringLiteral("Yqzmc"), e.yqzmc},

@@ -94,9 +94,7 @@ std::optional<Refusal> Save(const Texts& t, const Times& times, Saved* saved, co
                         .bind(QStringLiteral("free"), kAvailable)
                         .exec() == 0)
                     throw Refused{{kNotAvailable, QStringLiteral("cphm")}};
-                Query fleet(connection);
-                fleet.sql(QStringLiteral("select sscd from cl_cldab where cphm= :cphm ")).bind(QStringLiteral("cphm"), plate).open();
-                result.fleet = fleet.str(QStringLiteral("sscd"));
+                result.fleet = Master::VehicleFleet(plate, connection);
                 result.iid = InsertRow(
                     QStringLiteral("cl_ccdjb"),
                     {{QStringLiteral("sqdh"), applicationNo},

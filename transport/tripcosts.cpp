@@ -48,11 +48,6 @@ std::optional<Refusal> readDate(const QString& text, const char* label, const QS
     return std::nullopt;
 }
 
-QString vehicleFleet(const QString& plate, const QString& connection) {
-    Query q(connection);
-    q.sql(QStringLiteral("select sscd from cl_cldab where cphm= :cphm ")).bind(QStringLiteral("cphm"), plate).open();
-    return q.isEmpty() ? QString() : q.str(QStringLiteral("sscd"));
-}
 
 // The trip columns of a cost row; the freight empty stores 0.
 std::optional<Refusal> tripColumns(const Trip& t, ColumnValues* out) {
@@ -127,7 +122,7 @@ std::optional<Refusal> writeCost(const CostWrite& w, const QString& proposed, Sa
         const QString number = SaveWithDocumentNo(
             docKind(w.kind),
             [&](const QString& no) {
-                fleet = vehicleFleet(w.plate, connection);
+                fleet = Master::VehicleFleet(w.plate, connection);
                 ColumnValues row = w.columns;
                 if (w.before)
                     if (auto r = w.before(row)) throw Refused{*r};
