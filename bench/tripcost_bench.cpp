@@ -1,7 +1,7 @@
 // The profit summary of the transport window at the size of a large fleet's years:
 // generates trips (cl_ysb) with a few cost rows of every kind each, then times the summary
-// (the grouped statement read and written into the workstation's cl_ysjeb, profit
-// computed) beside one hand-written aggregate of the same totals read by the driver alone.
+// (the trips with their six sums written into the workstation's cl_ysjeb, which computes
+// the profit) beside one hand-written aggregate of the same totals read by the driver alone.
 //   build/bench/tripcost_bench [trips]
 #include "app/schemas.h"
 #include "bench/benchkit.h"
@@ -53,6 +53,9 @@ void generate(int trips) {
             .exec();
     }
     tx.commit();
+    // A server database in use has its statistics (autovacuum keeps them); a freshly loaded
+    // one gets them here, or its planner guesses.
+    if (Database::kind(kMainDb) == DbKind::Postgres) Query(kMainDb).sql(QStringLiteral("analyze")).exec();
 }
 
 // The same totals by hand: every cost row once, summed per trip, taken off the trip's
@@ -84,19 +87,19 @@ int main(int argc, char** argv) {
 
     Bench::heading(QStringLiteral("profit summary of every trip"));
     const TripCosts::SummaryFilter all{{}, {}, {}, {}, {}, {}, kAllFleets};
-    Query grouped(kMainDb);
-    TripCosts::BuildSummary(grouped, all);
+    Query summary(kMainDb);
+    TripCosts::BuildSummary(summary, all);
     const Bench::Pair read = Bench::bestPair([&] { Bench::readWithDriver(kMainDb, handWritten()); },
-                                             [&] { grouped.open(); });
-    Bench::timeVsFloor(QStringLiteral("the summary's grouped statement, read"), read.figureMs,
+                                             [&] { summary.open(); });
+    Bench::timeVsFloor(QStringLiteral("the summary's statement, read"), read.figureMs,
                        QStringLiteral("hand-written aggregate, driver alone"), read.floorMs);
     const Bench::Pair driver = Bench::bestPair([&] { Bench::readWithDriver(kMainDb, handWritten()); },
-                                               [&] { Bench::readWithDriver(kMainDb, grouped.text(), grouped.bindings()); });
-    Bench::timeVsFloor(QStringLiteral("the grouped statement, driver alone"), driver.figureMs,
+                                               [&] { Bench::readWithDriver(kMainDb, summary.text(), summary.bindings()); });
+    Bench::timeVsFloor(QStringLiteral("the summary's statement, driver alone"), driver.figureMs,
                        QStringLiteral("hand-written aggregate, driver alone"), driver.floorMs);
     const Bench::Pair fill = Bench::bestPair([&] { Bench::readWithDriver(kMainDb, handWritten()); },
                                              [&] { TripCosts::FillSummary(all); });
-    Bench::timeVsFloor(QStringLiteral("统计 (read, cl_ysjeb written, profit)"), fill.figureMs,
+    Bench::timeVsFloor(QStringLiteral("统计 (cl_ysjeb filled, profit)"), fill.figureMs,
                        QStringLiteral("hand-written aggregate, driver alone"), fill.floorMs);
     Query check(kLocalDb);
     check.sql(QStringLiteral("select count(*) as expr1000, sum(llje) as expr1001 from cl_ysjeb")).open();

@@ -10,6 +10,7 @@
 #include <QMutex>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QTemporaryFile>
 
@@ -19,6 +20,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
+#include <sqlite3.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -515,6 +517,132 @@ bool openMain(const QString& server, QString* error) {
 
 bool openLocal(QString* error) { return open(kLocalDb, localParams(), error); }
 
+bool withLocalAttached(const QString& mainConnection, const QString& localConnection,
+                       const std::function<void(const QString& schema)>& work) {
+    if (kind(mainConnection) != DbKind::Sqlite || kind(localConnection) != DbKind::Sqlite) return false;
+    if (inTransaction(mainConnection) || inTransaction(localConnection)) return false;
+    const QString file = embeddedFile(localConnection);
+    if (file.isEmpty() || !QFileInfo(file).isFile() || !isOpen(mainConnection)) return false;
+    static const QString schema = QStringLiteral("jywork");
+    QSqlDatabase db = handle(mainConnection);
+    const auto run = [&db](const QString& sql, const QVariant& value = {}) {
+        QSqlQuery q(db);
+        if (!q.prepare(sql)) return q.lastError();
+        if (value.isValid()) q.addBindValue(value);
+        q.exec();
+        return q.lastError();
+    };
+    const auto fail = [](const QSqlError& e) {
+        throw DbError(QStringLiteral("数据库错误：") + Dialect::describe(e),
+                      Dialect::isBusy(e, DbKind::Sqlite) ? DbError::Kind::Busy : DbError::Kind::Other);
+    };
+    // Left attached by a detach that failed before (a statement still reading it): the
+    // rows would go to whatever file that was.
+    run(QStringLiteral("detach database ") + schema);
+    if (const QSqlError e = run(QStringLiteral("attach database ? as ") + schema, file); e.isValid()) fail(e);
+    // The work database is written as its own connection writes it: no wait for the disk.
+    run(QStringLiteral("pragma %1.synchronous = normal").arg(schema));
+    const auto detach = [&] { run(QStringLiteral("detach database ") + schema); };
+    // A deferred transaction: the main database is only read, so other workstations' writers
+    // are not held up.
+    if (const QSqlError e = run(QStringLiteral("begin")); e.isValid()) {
+        detach();
+        fail(e);
+    }
+    try {
+        work(schema);
+        if (const QSqlError e = run(QStringLiteral("commit")); e.isValid()) fail(e);
+    } catch (...) {
+        run(QStringLiteral("rollback"));
+        detach();
+        throw;
+    }
+    detach();
+    return true;
+}
+
+std::unique_ptr<DirectStatement> DirectStatement::prepare(const QString& connection, const QString& sql) {
+    if (kind(connection) != DbKind::Sqlite) return nullptr;
+    const QVariant h = handle(connection).driver()->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0) return nullptr;
+    sqlite3* db = *static_cast<sqlite3* const*>(h.constData());
+    if (!db) return nullptr;
+    sqlite3_stmt* stmt = nullptr;
+    const QString text = Dialect::statement(sql, DbKind::Sqlite);
+    if (sqlite3_prepare16_v2(db, text.utf16(), int(text.size() * sizeof(char16_t)), &stmt, nullptr) != SQLITE_OK) {
+        const QString why = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(stmt);
+        throw DbError(QStringLiteral("数据库错误：") + why);
+    }
+    return std::unique_ptr<DirectStatement>(new DirectStatement(db, stmt));
+}
+
+DirectStatement::~DirectStatement() { sqlite3_finalize(m_stmt); }
+
+void DirectStatement::bind(int first, const QVariantList& values) {
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant v = Dialect::toDb(values.at(i), DbKind::Sqlite);
+        const int at = first + i + 1;
+        int rc = SQLITE_OK;
+        // Null as Qt's driver takes it: an empty variant, or a null text, blob or date.
+        bool null = v.isNull();
+        if (!null && v.typeId() == QMetaType::QString) null = static_cast<const QString*>(v.constData())->isNull();
+        if (!null && v.typeId() == QMetaType::QByteArray)
+            null = static_cast<const QByteArray*>(v.constData())->isNull();
+        if (null) {
+            rc = sqlite3_bind_null(m_stmt, at);
+        } else {
+            switch (v.typeId()) {
+            case QMetaType::Int:
+            case QMetaType::Bool:
+                rc = sqlite3_bind_int(m_stmt, at, v.toInt());
+                break;
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+                rc = sqlite3_bind_int64(m_stmt, at, v.toLongLong());
+                break;
+            case QMetaType::Double:
+                rc = sqlite3_bind_double(m_stmt, at, v.toDouble());
+                break;
+            case QMetaType::QByteArray: {
+                const QByteArray b = v.toByteArray();
+                rc = sqlite3_bind_blob(m_stmt, at, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            default: {
+                // The text stays alive (shared, not copied) until the statement has run.
+                m_texts.append(v.typeId() == QMetaType::QString ? *static_cast<const QString*>(v.constData())
+                                                                : v.toString());
+                const QString& t = m_texts.constLast();
+                rc = sqlite3_bind_text16(m_stmt, at, t.constData(), int(t.size() * sizeof(char16_t)), SQLITE_STATIC);
+                break;
+            }
+            }
+        }
+        if (rc != SQLITE_OK) throw DbError(QStringLiteral("数据库错误：") + QString::fromUtf8(sqlite3_errmsg(m_db)));
+    }
+}
+
+void DirectStatement::exec() {
+    const int rc = sqlite3_step(m_stmt);
+    QString why;
+    int code = SQLITE_OK;
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        why = QString::fromUtf8(sqlite3_errmsg(m_db));
+        code = sqlite3_extended_errcode(m_db);
+    }
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+    m_texts.clear();
+    if (why.isEmpty()) return;
+    const int primary = code & 0xff;
+    const DbError::Kind kind = code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY
+                                   ? DbError::Kind::UniqueViolation
+                               : primary == SQLITE_BUSY || primary == SQLITE_LOCKED ? DbError::Kind::Busy
+                                                                                     : DbError::Kind::Other;
+    throw DbError(QStringLiteral("数据库错误：") + why, kind);
+}
+
 }  // namespace Database
 
 void EnsureServerConnection() {
@@ -684,6 +812,24 @@ bool isBusy(const QSqlError& e, DbKind kind) {
         return code == QStringLiteral("40001") || code == QStringLiteral("40P01") || code == QStringLiteral("55P03");
     const int primary = code.toInt() & 0xff;
     return primary == 5 || primary == 6 || e.databaseText().contains(QStringLiteral("database is locked"));
+}
+
+DetailSumSql detailSums(const QList<DetailSum>& sums, const QString& outerKey, DbKind kind) {
+    QStringList columns;
+    QString joins;
+    for (qsizetype i = 0; i < sums.size(); ++i) {
+        const DetailSum& d = sums.at(i);
+        if (kind == DbKind::Postgres) {
+            const QString alias = QStringLiteral("ds%1").arg(i);
+            columns << QStringLiteral("coalesce(%1.s, 0) as %2").arg(alias, d.name);
+            joins += QStringLiteral(" left join (select %1, sum(%2) as s from %3 group by %1) %4 on %4.%1 = %5")
+                         .arg(d.key, d.amount, d.table, alias, outerKey);
+        } else {
+            columns << QStringLiteral("coalesce((select sum(d.%1) from %2 d where d.%3 = %4), 0) as %5")
+                           .arg(d.amount, d.table, d.key, outerKey, d.name);
+        }
+    }
+    return {columns.join(QStringLiteral(", ")), joins};
 }
 
 bool isUniqueViolation(const QSqlError& e, DbKind kind) {

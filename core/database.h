@@ -6,7 +6,11 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
+
+struct sqlite3;
+struct sqlite3_stmt;
 
 // The two connections of the data module and everything that differs between the
 // embedded SQLite database and the PostgreSQL server of the network edition.
@@ -84,6 +88,40 @@ DbKind kind(const QString& name);
 ConnParams params(const QString& name);
 QSqlDatabase handle(const QString& name);
 
+// Main and local databases both SQLite files: runs `work` on the main connection with the
+// local work database attached under the schema name `work` is given, in one transaction
+// that writes only the local database. A work table is then filled from the main tables by
+// one statement, without its rows passing through the program. False, with nothing run,
+// for a server database, for a database without a file, or while either connection is in
+// a transaction. What `work` throws is thrown again after the rollback.
+bool withLocalAttached(const QString& mainConnection, const QString& localConnection,
+                       const std::function<void(const QString& schema)>& work);
+
+// One statement that writes rows, prepared once and run through the SQLite library itself:
+// on a long work table Qt's handling of each bound value costs more than SQLite's write.
+// Values are bound as Qt's driver binds them (after Dialect::toDb), so the stored rows are
+// the same. Only for SQLite connections; the local work database always is one.
+class DirectStatement {
+public:
+    // Null when the connection is not SQLite. Throws DbError when the statement is refused.
+    static std::unique_ptr<DirectStatement> prepare(const QString& connection, const QString& sql);
+    ~DirectStatement();
+    DirectStatement(const DirectStatement&) = delete;
+    DirectStatement& operator=(const DirectStatement&) = delete;
+    // Binds `values` to the parameters from position `first` (0-based) on.
+    void bind(int first, const QVariantList& values);
+    // Runs the statement with the values bound and makes it ready for the next ones.
+    // Throws DbError (a unique key, a busy database, anything else).
+    void exec();
+
+private:
+    DirectStatement(sqlite3* db, sqlite3_stmt* stmt) : m_db(db), m_stmt(stmt) {}
+    sqlite3* m_db;
+    sqlite3_stmt* m_stmt;
+    // Texts that SQLite reads only when the statement runs, kept alive until then.
+    QList<QString> m_texts;
+};
+
 // Parameters of the main connection built from the settings: the embedded file
 // dat/jyclgl.db in the program folder, or the PostgreSQL server `server` at port strdbport.
 // A str_dbkind other than sqlite or postgres, or a port that is no port, sets `problem`.
@@ -149,6 +187,19 @@ QVariant fromDb(const QVariant& v, DbKind kind, bool textMayBeDate = true);
 // canonical "yyyy-MM-dd HH:mm:ss"; false for any other text and on PostgreSQL, whose
 // dates come typed.
 bool dateFromText(const QString& s, DbKind kind, QDate* date, QTime* time);
+// Sums of detail rows for each row of an outer table, the way the backend computes them
+// fastest: for each detail, the sum of `amount` over its rows whose `key` equals the outer
+// row's `outerKey` (0 when there are none), as the column `name`. SQLite reads each sum
+// from the detail's (key, amount) index row by row; PostgreSQL sums each detail once and
+// joins the sums by key. `columns` belong in the select list, `joins` right after the outer
+// table in the from clause.
+struct DetailSum {
+    QString table, amount, key, name;
+};
+struct DetailSumSql {
+    QString columns, joins;
+};
+DetailSumSql detailSums(const QList<DetailSum>& sums, const QString& outerKey, DbKind kind);
 bool isUniqueViolation(const QSqlError& e, DbKind kind);
 // The database was busy past the wait (SQLite), or a deadlock or serialisation failure
 // (PostgreSQL): the whole transaction may be run again.

@@ -23,7 +23,7 @@ void addKeys(Query& q, const ColumnValues& keys) {
 constexpr qsizetype kParametersPerStatement = 999;
 
 // "insert into table(columns) values(?,...),(?,...)" for a fixed number of rows, prepared
-// on its first run and run again for every batch.
+// on its first run and run again for every batch; on SQLite straight through the library.
 class Inserter {
 public:
     Inserter(const QString& table, const QStringList& columns, const QString& connection, int rows)
@@ -33,11 +33,14 @@ public:
         const QString tuple = u'(' + marks.join(u',') + u')';
         QStringList tuples;
         for (int r = 0; r < rows; ++r) tuples << tuple;
-        m_sql = Dialect::statement(
-            QStringLiteral("insert into %1(%2) values%3").arg(table, columns.join(u','), tuples.join(u',')), m_kind);
+        const QString sql =
+            QStringLiteral("insert into %1(%2) values%3").arg(table, columns.join(u','), tuples.join(u','));
+        m_direct = Database::DirectStatement::prepare(connection, sql);
+        m_sql = Dialect::statement(sql, m_kind);
     }
     // The values of the statement's row `row`, in the order of the columns.
     void bind(int row, const QVariantList& values) {
+        if (m_direct) return m_direct->bind(row * m_columns, values);
         if (!m_prepared) {
             if (!m_q.prepare(m_sql)) throw DbError(QStringLiteral("数据库错误：") + m_q.lastError().text());
             m_prepared = true;
@@ -46,6 +49,7 @@ public:
         for (int i = 0; i < values.size(); ++i) m_q.bindValue(base + i, Dialect::toDb(values.at(i), m_kind));
     }
     void exec() {
+        if (m_direct) return m_direct->exec();
         if (!m_q.exec())
             throw DbError(QStringLiteral("数据库错误：") + m_q.lastError().text(),
                           Dialect::isUniqueViolation(m_q.lastError(), m_kind) ? DbError::Kind::UniqueViolation
@@ -58,6 +62,8 @@ private:
     int m_columns;
     QString m_sql;
     bool m_prepared = false;
+    // SQLite: the statement run through the library itself (see Database::DirectStatement).
+    std::unique_ptr<Database::DirectStatement> m_direct;
 };
 
 }  // namespace
@@ -94,6 +100,38 @@ void InsertRows(const QString& table, const QStringList& columns, const QList<QV
             one.exec();
         }
     }
+}
+
+int RefillLocalTable(const QString& table, const QStringList& columns, const Query& select) {
+    int written = 0;
+    const QString conn = select.connection();
+    const bool inSqlite = Database::withLocalAttached(conn, kLocalDb, [&](const QString& schema) {
+        const QString target = schema + u'.' + table;
+        Query(conn).sql(QStringLiteral("delete from ") + target).exec();
+        Query fill(conn);
+        fill.sql(QStringLiteral("insert into %1(%2) ").arg(target, columns.join(u',')) + select.text());
+        for (const auto& [name, value] : select.bindings()) fill.bind(name, value);
+        written = fill.exec();
+    });
+    if (inSqlite) return written;
+    Query read = select;
+    read.open();
+    const RowStore& store = read.rows();
+    QList<QVariantList> rows;
+    rows.reserve(read.rowCount());
+    for (int r = 0; r < read.rowCount(); ++r) {
+        QVariantList row;
+        row.reserve(columns.size());
+        for (int c = 0; c < columns.size(); ++c) row.append(store.value(r, c));
+        rows.append(std::move(row));
+    }
+    RunInTransaction(
+        [&] {
+            Query(kLocalDb).sql(QStringLiteral("delete from ") + table).exec();
+            InsertRows(table, columns, rows, kLocalDb);
+        },
+        kLocalDb);
+    return int(rows.size());
 }
 
 int UpdateRows(const QString& table, const ColumnValues& values, const ColumnValues& keys, const QString& connection) {

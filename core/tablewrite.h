@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVariant>
 
+class Query;
+
 // Writes of whole rows described as column lists: the shared ledger and due-row writers
 // and the record kits build their statements here. Column and table names come from the
 // program's own declarations; every value is bound as a parameter. Run inside the
@@ -21,6 +23,13 @@ qint64 InsertRow(const QString& table, const ColumnValues& values, const QString
 // bound; run inside the caller's Transaction.
 void InsertRows(const QString& table, const QStringList& columns, const QList<QVariantList>& rows,
                 const QString& connection = kMainDb);
+
+// Replaces every row of the local work table `table` by the rows of `select`, a statement
+// on the main database (not run yet) whose result columns are `columns` in order, in one
+// transaction: on an error the table keeps its rows. With SQLite files the rows go from one
+// database to the other inside SQLite; otherwise they are read and written here. Returns
+// the number of rows written.
+int RefillLocalTable(const QString& table, const QStringList& columns, const Query& select);
 
 // "update table set c1= :v0,... where k1= :k0 and ..."; returns the number of rows changed.
 // `keys` must not be empty (a rewrite never touches a whole table).

@@ -733,26 +733,33 @@ TripSums CostsOfTrip(const QString& wydjh, const QString& connection) {
             q.num(QStringLiteral("hltje")), q.num(QStringLiteral("wxje")), q.num(QStringLiteral("xcje"))};
 }
 
+namespace {
+
+// The summary's columns in the work table's order, as BuildSummary selects them.
+const QStringList kSummaryColumns = {
+    QStringLiteral("wydjh"), QStringLiteral("cphm"), QStringLiteral("jsy"),   QStringLiteral("hwmc"),
+    QStringLiteral("ksdm"),  QStringLiteral("jsdm"), QStringLiteral("sscd"),  QStringLiteral("drq"),
+    QStringLiteral("ysje"),  QStringLiteral("jsygz"), QStringLiteral("gzje"), QStringLiteral("fpje"),
+    QStringLiteral("xhdd"),  QStringLiteral("ysxz"), QStringLiteral("yssl"),  QStringLiteral("ysdj"),
+    QStringLiteral("khmc"),  QStringLiteral("cfsj"), QStringLiteral("fhsj"),  QStringLiteral("jyje"),
+    QStringLiteral("glje"),  QStringLiteral("qtje"), QStringLiteral("hltje"), QStringLiteral("wxje"),
+    QStringLiteral("xcje")};
+
+}  // namespace
+
 void BuildSummary(Query& q, const SummaryFilter& f) {
     for (const QString* d : {&f.from, &f.to})
         if (!d->trimmed().isEmpty()) Fmt::requireDate(d->trimmed());
-    // Every cost row once, tagged with its kind, summed per trip and kind in one pass, and
-    // joined to the trips by number.
-    QStringList rows, sums, columns;
-    for (int k = 0; k < int(std::size(kSums)); ++k) {
-        const QString c = QString::fromLatin1(kSums[k].column);
-        rows << QStringLiteral("select wydjh, %1 as a, %2 as k from %3")
-                    .arg(Info(kSums[k].kind).amountColumn)
-                    .arg(k)
-                    .arg(Info(kSums[k].kind).table);
-        sums << QStringLiteral("sum(case when k = %1 then a else 0 end) as %2").arg(k).arg(c);
-        columns << QStringLiteral("coalesce(c.%1, 0) as %1").arg(c);
-    }
-    q.sql(QStringLiteral("select t.djh, t.cphm, t.jsy, t.hwmc, t.ksdm, t.jsdm, t.sscd, t.drq, t.je, t.jsygz, t.fpje, "
-                         "t.xhdd, t.yfxz, t.sl, t.dj, t.fcrq, t.fcsj, t.fhrq, t.fhsj, t.khmc, ") +
-          columns.join(QStringLiteral(", ")) + QStringLiteral(" from cl_ysb t left join (select wydjh, ") +
-          sums.join(QStringLiteral(", ")) + QStringLiteral(" from (") + rows.join(QStringLiteral(" union all ")) +
-          QStringLiteral(") u group by wydjh) c on c.wydjh = t.djh where t.cphm like :cphm "));
+    QList<Dialect::DetailSum> costs;
+    for (const SumSource& s : kSums)
+        costs.append({Info(s.kind).table, Info(s.kind).amountColumn, QStringLiteral("wydjh"), QString::fromLatin1(s.column)});
+    const Dialect::DetailSumSql sums = Dialect::detailSums(costs, QStringLiteral("t.djh"), Database::kind(q.connection()));
+    q.sql(QStringLiteral("select t.djh as wydjh, t.cphm, t.jsy, t.hwmc, t.ksdm, t.jsdm, t.sscd, t.drq, "
+                         "coalesce(t.je, 0) as ysje, coalesce(t.jsygz, 0) as jsygz, coalesce(t.jsygz, 0) as gzje, "
+                         "coalesce(t.fpje, 0) as fpje, t.xhdd, t.yfxz as ysxz, coalesce(t.sl, 0) as yssl, "
+                         "coalesce(t.dj, 0) as ysdj, t.khmc, coalesce(t.fcrq, '') || ' ' || coalesce(t.fcsj, '') as cfsj, "
+                         "coalesce(t.fhrq, '') || ' ' || coalesce(t.fhsj, '') as fhsj, ") +
+          sums.columns + QStringLiteral(" from cl_ysb t") + sums.joins + QStringLiteral(" where t.cphm like :cphm "));
     q.bind(QStringLiteral("cphm"), Search::Pattern(f.cphm, Match::Contains));
     Trips::Conditions c{&q};
     c.text(QStringLiteral(" and t.jsy like :jsy "), QStringLiteral("jsy"), f.jsy, Match::Prefix);
@@ -768,58 +775,9 @@ void BuildSummary(Query& q, const SummaryFilter& f) {
 int FillSummary(const SummaryFilter& f, const std::function<void(int, int)>& progress) {
     Query trips;
     BuildSummary(trips, f);   // a bad date stops here, before the work table is touched
-    trips.open();
-    const int total = trips.rowCount();
-    static const QStringList columns = {
-        QStringLiteral("wydjh"), QStringLiteral("cphm"), QStringLiteral("jsy"),   QStringLiteral("hwmc"),
-        QStringLiteral("ksdm"),  QStringLiteral("jsdm"), QStringLiteral("sscd"),  QStringLiteral("drq"),
-        QStringLiteral("ysje"),  QStringLiteral("jsygz"), QStringLiteral("gzje"), QStringLiteral("fpje"),
-        QStringLiteral("xhdd"),  QStringLiteral("ysxz"), QStringLiteral("yssl"),  QStringLiteral("ysdj"),
-        QStringLiteral("khmc"),  QStringLiteral("cfsj"), QStringLiteral("fhsj"),  QStringLiteral("jyje"),
-        QStringLiteral("glje"),  QStringLiteral("etcje"), QStringLiteral("qtje"), QStringLiteral("hltje"),
-        QStringLiteral("wxje"),  QStringLiteral("xcje"), QStringLiteral("llje")};
-    // The statement's fields by position, looked up once rather than on every row.
-    const auto at = [&](const char* c) { return trips.fieldIndex(QString::fromLatin1(c)); };
-    const int djh = at("djh"), cphm = at("cphm"), jsy = at("jsy"), hwmc = at("hwmc"), ksdm = at("ksdm"),
-              jsdm = at("jsdm"), sscd = at("sscd"), drq = at("drq"), je = at("je"), jsygz = at("jsygz"),
-              fpje = at("fpje"), xhdd = at("xhdd"), yfxz = at("yfxz"), sl = at("sl"), dj = at("dj"),
-              fcrq = at("fcrq"), fcsj = at("fcsj"), fhrq = at("fhrq"), fhsj = at("fhsj"), khmc = at("khmc");
-    int cost[std::size(kSums)];
-    for (std::size_t k = 0; k < std::size(kSums); ++k) cost[k] = at(kSums[k].column);
-    // Texts and numbers straight from the rows; anything else (dates, nulls) as Query
-    // gives it.
-    const RowStore& store = trips.rows();
-    const QStringList names = trips.fieldNames();
-    QList<QVariantList> rows;
-    rows.reserve(total);
-    for (trips.first(); !trips.eof(); trips.next()) {
-        const int r = trips.row();
-        const auto num = [&](int c) {
-            double v;
-            return store.number(r, c, &v) ? v : trips.num(names.at(c));
-        };
-        const auto str = [&](int c) {
-            QStringView utf16;
-            QLatin1String latin1;
-            if (!store.text(r, c, &utf16, &latin1)) return trips.str(names.at(c));
-            return latin1.data() ? QString(latin1) : utf16.toString();
-        };
-        double costs = 0;
-        double sums[std::size(kSums)];
-        for (std::size_t k = 0; k < std::size(kSums); ++k) costs += (sums[k] = num(cost[k]));
-        rows.append({str(djh), str(cphm), str(jsy), str(hwmc), str(ksdm), str(jsdm), str(sscd), store.value(r, drq),
-                     num(je), num(jsygz), num(jsygz), num(fpje), str(xhdd), str(yfxz), num(sl), num(dj), str(khmc),
-                     str(fcrq) + QLatin1Char(' ') + str(fcsj), str(fhrq) + QLatin1Char(' ') + str(fhsj), sums[0],
-                     sums[1], sums[1], sums[2], sums[3], sums[4], sums[5],
-                     num(je) - num(jsygz) - num(fpje) - costs});
-        if (progress) progress(r + 1, total);
-    }
-    RunInTransaction(
-        [&] {
-            Query(kLocalDb).sql(QStringLiteral("delete from cl_ysjeb ")).exec();
-            InsertRows(QStringLiteral("cl_ysjeb"), columns, rows, kLocalDb);
-        },
-        kLocalDb);
+    // The ETC column and the profit are the work table's own (computed from the sums).
+    const int total = RefillLocalTable(QStringLiteral("cl_ysjeb"), kSummaryColumns, trips);
+    if (progress) progress(total, total);
     return total;
 }
 

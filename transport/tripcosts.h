@@ -281,11 +281,12 @@ struct SummaryFilter {
     QString sscd;   // "管理所有车队": every fleet
 };
 // The statement of the all-trip summary: one row per selected trip (ordered by number) with
-// its fields and the six cost sums, each kind summed once by trip number and joined.
-// Unopened; a date that does not read throws InputError.
+// the columns of cl_ysjeb except etcje and llje, the six cost sums by trip number as the
+// backend sums them fastest (Dialect::detailSums). Unopened; a date that does not read throws InputError.
 void BuildSummary(Query& q, const SummaryFilter& f);
-// Empties the local cl_ysjeb and fills it from that statement, the profit of each row
-// computed; returns the number of rows. `progress` (when given) is told each row written.
+// Empties the local cl_ysjeb and fills it from that statement (the table computes etcje and
+// the profit of each row); returns the number of rows. `progress` (when given) is told when the rows
+// are written.
 int FillSummary(const SummaryFilter& f, const std::function<void(int done, int total)>& progress = {});
 
 }  // namespace TripCosts

@@ -81,6 +81,15 @@ SchemaModule tripCostsSchema() {
                                        "bzsm text(200), sscd text(50), "),
                               DocumentNoIndexDdl(DocKind::TripRepair), tripIndex("x_btclwxb")},
                              {}});
+                // Each trip's sums are read from the index alone: the amount rides in it.
+                QStringList sumIndexes;
+                for (const auto& [table, amount] : {std::pair{"cl_jyjlb", "je"}, std::pair{"x_etcxhb", "xhje"},
+                                                    std::pair{"x_btqtfyb", "xhje"}, std::pair{"cl_ltb", "je"},
+                                                    std::pair{"x_btclwxb", "je"}, std::pair{"x_btxcb", "je"}})
+                    sumIndexes << QStringLiteral("drop index ix_%1_wydjh").arg(QString::fromLatin1(table))
+                               << QStringLiteral("create index ix_%1_wydjh on %1 (wydjh, %2)")
+                                      .arg(QString::fromLatin1(table), QString::fromLatin1(amount));
+                m.push_back({QStringLiteral("tripcosts.0009.trip_sums"), sumIndexes, {}});
                 return m;
             }};
 }
@@ -97,6 +106,19 @@ SchemaModule tripCostsLocalSchema() {
                                  "yssl float, ysdj float, khmc text(100), cfsj text(60), fhsj text(60), jyje float, "
                                  "glje float, etcje float, qtje float, hltje float, wxje float, xcje float, "
                                  "llje float, bzsm text(255))")},
+                             {}});
+                // The ETC column and the profit follow from the stored sums (the work
+                // database is SQLite's own): freight less pay, tax and every cost.
+                m.push_back({QStringLiteral("tripcosts.local.0002.cl_ysjeb_profit"),
+                             {QStringLiteral("drop table cl_ysjeb"),
+                              QStringLiteral(
+                                  "create table cl_ysjeb (iid IDENTITY, wydjh text(16), cphm text(20), jsy text(255), "
+                                  "hwmc text(100), ksdm text(255), jsdm text(255), sscd text(50), drq datetime, "
+                                  "ysje float, jsygz float, gzje float, fpje float, xhdd text(255), ysxz text(20), "
+                                  "yssl float, ysdj float, khmc text(100), cfsj text(60), fhsj text(60), jyje float, "
+                                  "glje float, etcje float as (glje), qtje float, hltje float, wxje float, xcje float, "
+                                  "llje float as (ysje - jsygz - fpje - (jyje + glje + qtje + hltje + wxje + xcje)), "
+                                  "bzsm text(255))")},
                              {}});
                 return m;
             }};

@@ -163,6 +163,46 @@ TEST_F(DatabaseTest, ManyRowInsertsKeepEveryRowAcrossStatements) {
     EXPECT_EQ(Query().sql("select count(*) as n from t_demo").open().integer("n"), 1000);
 }
 
+// A work table refilled from the main tables holds the same values, null for null and text
+// for text, whether the rows pass inside SQLite or through the program (inside a running
+// transaction, and always from a server); a refill that fails leaves the earlier rows.
+TEST_F(DatabaseTest, ARefilledWorkTableHoldsTheSameValuesByEitherRoad) {
+    Query(kLocalDb)
+        .sql("create table t_work (iid integer primary key autoincrement, mc varchar(60), je double, rq datetime, "
+             "bz text, flag integer)")
+        .exec();
+    insert("甲", 12.5, QDateTime(QDate(2024, 3, 5), QTime(8, 30)));
+    insert("", 0, QVariant());
+    Query().sql("insert into t_demo (mc, je, rq, bz, flag) values (null, null, null, :bz, :flag)")
+        .bind("bz", "备注")
+        .bind("flag", true)
+        .exec();
+    const QStringList columns = {"mc", "je", "rq", "bz", "flag"};
+    Query select;
+    select.sql("select mc, je, rq, bz, flag from t_demo where iid > :iid order by iid").bind("iid", 0);
+    const auto stored = [] {
+        Query q(kLocalDb);
+        q.sql("select typeof(mc) || ':' || coalesce(mc, '') || '|' || typeof(je) || ':' || coalesce(je, '') || '|' || "
+              "typeof(rq) || ':' || coalesce(rq, '') || '|' || typeof(bz) || ':' || coalesce(bz, '') || '|' || "
+              "typeof(flag) || ':' || coalesce(flag, '') as v from t_work order by iid")
+            .open();
+        QStringList out;
+        for (q.first(); !q.eof(); q.next()) out << q.str("v");
+        return out;
+    };
+    const QStringList expected = {"text:甲|real:12.5|text:2024-03-05 08:30:00|null:|null:",
+                                  "text:|real:0.0|null:|null:|null:", "null:|null:|null:|text:备注|integer:1"};
+    EXPECT_EQ(RefillLocalTable("t_work", columns, select), 3);
+    EXPECT_EQ(stored(), expected);
+    RunInTransaction([&] { EXPECT_EQ(RefillLocalTable("t_work", columns, select), 3); });
+    EXPECT_EQ(stored(), expected);
+
+    Query broken;
+    broken.sql("select mc, je, rq, bz, nosuchcolumn from t_demo");
+    EXPECT_THROW(RefillLocalTable("t_work", columns, broken), DbError);
+    EXPECT_EQ(stored(), expected);
+}
+
 TEST_F(DatabaseTest, TypedDateTextStaysTextWhileDateColumnsReadAsDates) {
     Schema::addModule({"test.dates", DbTarget::Main, [] {
                            return std::vector<Migration>{
