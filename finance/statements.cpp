@@ -216,38 +216,45 @@ QVariant number(const std::optional<double>& v) { return v ? QVariant(*v) : QVar
 QVariant dateOrNull(const QDateTime& t) { return t.isValid() ? QVariant(t) : QVariant(QMetaType(QMetaType::QDateTime)); }
 
 // The lines and the summaries of statements into the work tables (inside the caller's
-// transaction), each statement prepared once.
+// transaction), many rows a statement; flush() writes what is still held.
 class WorkWriter {
 public:
-    WorkWriter()
-        : m_lines(kLines,
-                  {QStringLiteral("khbh"), QStringLiteral("khmc"), QStringLiteral("drq"), QStringLiteral("strdrq"),
-                   QStringLiteral("djh"), QStringLiteral("spmc"), QStringLiteral("xhgg"), QStringLiteral("dw"),
-                   QStringLiteral("je"), QStringLiteral("yfkje"), QStringLiteral("qkje"), QStringLiteral("ye"),
-                   QStringLiteral("bzsm"), QStringLiteral("ksrq"), QStringLiteral("jsrq"), QStringLiteral("pxdrq")},
-                  kLocalDb),
-          m_summaries(kSummaries,
-                      {QStringLiteral("khbh"), QStringLiteral("khmc"), QStringLiteral("lxr"), QStringLiteral("lxdh"),
-                       QStringLiteral("czhm"), QStringLiteral("ksrq"), QStringLiteral("jsrq"), QStringLiteral("sqje"),
-                       QStringLiteral("bqxsje"), QStringLiteral("bqfkje"), QStringLiteral("bqjyje"), QStringLiteral("dzrq"),
-                       QStringLiteral("zdr"), QStringLiteral("zdjh"), QStringLiteral("bzsm"), QStringLiteral("sqye"),
-                       QStringLiteral("ye")},
-                      kLocalDb),
-          m_today(startOf(QDate::currentDate())) {}
-
+    WorkWriter() : m_today(startOf(QDate::currentDate())) {}
     void write(const Statement& s) {
         const Summary& m = s.summary;
         const QDateTime p0 = startOf(m.ksrq), p1 = startOf(m.jsrq);
-        for (const Line& l : s.lines)
-            m_lines.insert({m.khmc, m.khmc, dateOrNull(l.drq), l.strdrq, l.djh, l.spmc, l.xhgg, QString(), number(l.je),
+        for (const Line& l : s.lines) {
+            m_lines.append({m.khmc, m.khmc, dateOrNull(l.drq), l.strdrq, l.djh, l.spmc, l.xhgg, QString(), number(l.je),
                             number(l.yfkje), number(l.qkje), number(l.ye), l.bzsm, p0, p1, dateOrNull(l.sortDate)});
-        m_summaries.insert({m.khmc, m.khmc, m.lxr, m.lxdh, QString(), p0, p1, m.sqje, m.bqxsje, m.bqfkje, m.bqjyje,
+            if (m_lines.size() >= kBatch) flushLines();
+        }
+        m_summaries.append({m.khmc, m.khmc, m.lxr, m.lxdh, QString(), p0, p1, m.sqje, m.bqxsje, m.bqfkje, m.bqjyje,
                             m_today, SessionUserName, QString(), QString(), number(m.sqye), number(m.ye)});
+    }
+    void flush() {
+        flushLines();
+        InsertRows(kSummaries, kSummaryColumns, m_summaries, kLocalDb);
+        m_summaries.clear();
     }
 
 private:
-    RowInserter m_lines;
-    RowInserter m_summaries;
+    static constexpr int kBatch = 1000;
+    inline static const QStringList kLineColumns = {
+        QStringLiteral("khbh"), QStringLiteral("khmc"), QStringLiteral("drq"),  QStringLiteral("strdrq"),
+        QStringLiteral("djh"),  QStringLiteral("spmc"), QStringLiteral("xhgg"), QStringLiteral("dw"),
+        QStringLiteral("je"),   QStringLiteral("yfkje"), QStringLiteral("qkje"), QStringLiteral("ye"),
+        QStringLiteral("bzsm"), QStringLiteral("ksrq"), QStringLiteral("jsrq"), QStringLiteral("pxdrq")};
+    inline static const QStringList kSummaryColumns = {
+        QStringLiteral("khbh"),  QStringLiteral("khmc"),   QStringLiteral("lxr"),    QStringLiteral("lxdh"),
+        QStringLiteral("czhm"),  QStringLiteral("ksrq"),   QStringLiteral("jsrq"),   QStringLiteral("sqje"),
+        QStringLiteral("bqxsje"), QStringLiteral("bqfkje"), QStringLiteral("bqjyje"), QStringLiteral("dzrq"),
+        QStringLiteral("zdr"),   QStringLiteral("zdjh"),   QStringLiteral("bzsm"),   QStringLiteral("sqye"),
+        QStringLiteral("ye")};
+    void flushLines() {
+        InsertRows(kLines, kLineColumns, m_lines, kLocalDb);
+        m_lines.clear();
+    }
+    QList<QVariantList> m_lines, m_summaries;
     QDateTime m_today;
 };
 
@@ -256,22 +263,29 @@ void clearWork() {
     Query(kLocalDb).sql(QStringLiteral("delete from x_cwhzb")).exec();
 }
 
-Order orderOf(const Query& q) {
-    return {q.dateTime(QStringLiteral("drq")), q.str(QStringLiteral("djh")), q.integer(QStringLiteral("iid")),
-            q.num(QStringLiteral("je")), q.str(QStringLiteral("cphm")), q.str(QStringLiteral("ksdm")),
-            q.str(QStringLiteral("jsdm")), q.str(QStringLiteral("bzsm"))};
-}
-
-Receipt receiptOf(const Query& q) {
-    return {q.dateTime(QStringLiteral("djrq")), q.str(QStringLiteral("zddh")), q.integer(QStringLiteral("iid")),
-            q.num(QStringLiteral("hkje")), q.str(QStringLiteral("zy"))};
-}
-
 // The orders and receipts of the period, and the sums before it, for one customer (`one`)
 // or for every customer; keyed by customer name.
 struct Rows {
     QHash<QString, Input> byName;
 };
+
+// The rows of an open query by customer, ordered by customer: `add` is given each row and
+// the input of its customer, looked up once per customer rather than once per row. Fields
+// are read by position.
+template <typename Add>
+void eachByCustomer(Rows& rows, const Query& q, Add add) {
+    const int khmc = q.fieldIndex(QStringLiteral("khmc"));
+    QString current;
+    Input* in = nullptr;
+    for (int r = 0; r < q.rowCount(); ++r) {
+        const QString name = q.valueAt(r, khmc).toString();
+        if (!in || name != current) {
+            current = name;
+            in = &rows.byName[name];
+        }
+        add(*in, r);
+    }
+}
 
 void readRows(Rows& rows, const QDate& from, const QDate& to, const QString* one) {
     const QDateTime p0 = startOf(from), end = startOf(to.addDays(1));
@@ -300,14 +314,21 @@ void readRows(Rows& rows, const QDate& from, const QDate& to, const QString* one
         .bind(QStringLiteral("p0"), p0)
         .bind(QStringLiteral("p1"), end);
     bindWho(q).open();
-    for (q.first(); !q.eof(); q.next()) rows.byName[q.str(QStringLiteral("khmc"))].orders.push_back(orderOf(q));
+    eachByCustomer(rows, q, [&q](Input& in, int r) {
+        const auto at = [&](int c) { return q.valueAt(r, c); };
+        in.orders.push_back({at(2).toDateTime(), at(3).toString(), at(0).toLongLong(), at(4).toDouble(),
+                             at(5).toString(), at(6).toString(), at(7).toString(), at(8).toString()});
+    });
     q.sql(QStringLiteral("select iid, khmc, djrq, zddh, hkje, zy from dd_hkb where djrq>= :p0 and djrq< :p1 and bz= :bz ") +
           who + QStringLiteral(" order by khmc, zddh, iid"))
         .bind(QStringLiteral("p0"), p0)
         .bind(QStringLiteral("p1"), end)
         .bind(QStringLiteral("bz"), receipt);
     bindWho(q).open();
-    for (q.first(); !q.eof(); q.next()) rows.byName[q.str(QStringLiteral("khmc"))].receipts.push_back(receiptOf(q));
+    eachByCustomer(rows, q, [&q](Input& in, int r) {
+        const auto at = [&](int c) { return q.valueAt(r, c); };
+        in.receipts.push_back({at(2).toDateTime(), at(3).toString(), at(0).toLongLong(), at(4).toDouble(), at(5).toString()});
+    });
 }
 
 void fillPeriod(Input& in, const QString& name, const QDate& from, const QDate& to) {
@@ -382,25 +403,29 @@ Statement BuildOne(const QString& customer, const QDate& from, const QDate& to) 
     const Statement s = Compute(ReadInput(customer, from, to));
     Transaction tx(kLocalDb);
     clearWork();
-    WorkWriter().write(s);
+    WorkWriter writer;
+    writer.write(s);
+    writer.flush();
     tx.commit();
     return s;
 }
 
-int BuildAll(const QDate& from, const QDate& to) {
+int BuildAll(const QDate& from, const QDate& to, const std::function<void(int done, int total)>& progress) {
     const std::vector<Input> inputs = ReadAllInputs(from, to);
+    const int total = int(inputs.size());
+    if (progress) progress(0, total);
     Transaction tx(kLocalDb);
     clearWork();
-    {
-        WorkWriter writer;
-        for (const Input& in : inputs) {
-            Statement s = Compute(in);
-            s.summary = AllCustomersSummary(s, in);
-            writer.write(s);
-        }
+    WorkWriter writer;
+    for (int i = 0; i < total; ++i) {
+        Statement s = Compute(inputs[size_t(i)]);
+        s.summary = AllCustomersSummary(s, inputs[size_t(i)]);
+        writer.write(s);
+        if (progress) progress(i + 1, total);
     }
+    writer.flush();
     tx.commit();
-    return int(inputs.size());
+    return total;
 }
 
 void ClearWork() {

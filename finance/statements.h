@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -105,8 +106,8 @@ void CheckPeriod(const QString* customer, const QString& from, const QString& to
 // whatever they held, in one transaction.
 Statement BuildOne(const QString& customer, const QDate& from, const QDate& to);
 // Builds every partner unit's statement into the work tables, in one transaction; returns
-// the number of statements.
-int BuildAll(const QDate& from, const QDate& to);
+// the number of statements. `progress` (when given) is told the statements built so far.
+int BuildAll(const QDate& from, const QDate& to, const std::function<void(int done, int total)>& progress = {});
 
 // Empties the work tables.
 void ClearWork();

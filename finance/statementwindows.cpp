@@ -22,9 +22,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -382,11 +384,17 @@ void TFormcwskgl::onClear() {
 void TFormcwskgl::onBuildAll() {
     QDate p0, p1;
     Statements::CheckPeriod(nullptr, Edit8->text(), Edit9->text(), &p0, &p1);
-    pgg2->setValue(10);
-    Statements::BuildAll(p0, p1);
-    pgg2->setValue(100);
+    // The bar follows the customers whose statements are built, and is empty again after
+    // the run, however it ends.
+    const auto empty = qScopeGuard([this] {
+        pgg2->setMaximum(100);
+        pgg2->setValue(0);
+    });
+    Statements::BuildAll(p0, p1, [this](int done, int total) {
+        pgg2->setMaximum(std::max(total, 1));
+        pgg2->setValue(done);
+    });
     listSummaries();
-    pgg2->setValue(0);
 }
 
 void TFormcwskgl::listSummaries() {

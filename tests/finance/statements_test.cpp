@@ -205,7 +205,9 @@ TEST_F(StatementsTest, AllCustomersRunMatchesSingleBuildsAndFiltersOwing) {
         BuildOne(c, p0, p1);
         single << workLines();
     }
-    EXPECT_EQ(BuildAll(p0, p1), 3);
+    QList<QPair<int, int>> progress;   // the bar follows the customers
+    EXPECT_EQ(BuildAll(p0, p1, [&](int done, int total) { progress.append({done, total}); }), 3);
+    EXPECT_EQ(progress, (QList<QPair<int, int>>{{0, 3}, {1, 3}, {2, 3}, {3, 3}}));
     QStringList all;
     for (const QString& c : {QString("乙"), QString("甲"), QString("空")}) all << workLines(c);
     EXPECT_EQ(all, single);
