@@ -27,6 +27,7 @@
 namespace {
 
 QMutex g_mutex;
+constexpr int kLocalPageSize = 16384;
 QHash<QString, ConnParams> g_params;       // open connections
 QHash<QString, ConnParams> g_lastParams;   // what each connection was last opened with
 QHash<QString, int> g_txDepth;
@@ -237,6 +238,17 @@ bool open(const QString& name, const ConnParams& p, QString* error) {
         if (!q.exec(QStringLiteral("select count(*) from sqlite_master"))) return fail(openFailure(p, q.lastError()));
         q.finish();
         q.exec(QStringLiteral("pragma foreign_keys = off"));
+        // The work tables are filled and emptied whole, thousands of rows at a time: large
+        // pages make both cheaper. An older work database is rewritten with them once (not
+        // while another program holds it: it then keeps its pages).
+        if (name == kLocalDb && q.exec(QStringLiteral("pragma page_size")) && q.next() &&
+            q.value(0).toInt() != kLocalPageSize) {
+            q.finish();
+            q.exec(QStringLiteral("pragma journal_mode = delete"));
+            q.exec(QStringLiteral("pragma page_size = %1").arg(kLocalPageSize));
+            q.exec(QStringLiteral("vacuum"));
+        }
+        q.finish();
         // Readers and writers of several processes do not block each other.
         q.exec(QStringLiteral("pragma journal_mode = wal"));
         // Sorts and groupings of long lists stay in memory rather than in temporary files.

@@ -12,7 +12,19 @@ void UseCachedLocalTimeZone() {
 
 namespace Fmt {
 
-QString date(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString(); }
+QString date(const QDate& d) {
+    if (!d.isValid()) return {};
+    int y = 0, m = 0, day = 0;
+    d.getDate(&y, &m, &day);
+    if (y < 1 || y > 9999) return d.toString(QStringLiteral("yyyy-MM-dd"));
+    // Digits written directly: QDate::toString goes through the locale, which long lists feel.
+    char16_t out[10] = {char16_t(u'0' + y / 1000), char16_t(u'0' + y / 100 % 10), char16_t(u'0' + y / 10 % 10),
+                        char16_t(u'0' + y % 10),   u'-',
+                        char16_t(u'0' + m / 10),   char16_t(u'0' + m % 10),
+                        u'-',                      char16_t(u'0' + day / 10),
+                        char16_t(u'0' + day % 10)};
+    return QString(reinterpret_cast<const QChar*>(out), 10);
+}
 
 QString time(const QTime& t) { return t.isValid() ? t.toString(QStringLiteral("H:mm:ss")) : QString(); }
 

@@ -379,9 +379,13 @@ std::vector<Input> ReadAllInputs(const QDate& from, const QDate& to) {
     units.sql(QStringLiteral("select gsmc, lxr, tell from cl_wldwb order by gsmc, iid")).open();
     std::vector<Input> out;
     out.reserve(size_t(units.rowCount()));
+    const int gsmc = units.fieldIndex(QStringLiteral("gsmc"));
     for (units.first(); !units.eof(); units.next()) {
         const QString name = units.str(QStringLiteral("gsmc"));
-        Input in = rows.byName.value(name);
+        // Units come by name: the rows are moved out with the last unit of a name (two
+        // units of one name each get the whole statement).
+        const bool again = units.row() + 1 < units.rowCount() && units.valueAt(units.row() + 1, gsmc).toString() == name;
+        Input in = again ? rows.byName.value(name) : rows.byName.take(name);
         fillPeriod(in, name, from, to);
         in.contact = units.str(QStringLiteral("lxr"));
         in.phone = units.str(QStringLiteral("tell"));

@@ -203,6 +203,31 @@ TEST_F(DatabaseTest, ARefilledWorkTableHoldsTheSameValuesByEitherRoad) {
     EXPECT_EQ(stored(), expected);
 }
 
+// A work database of an older version, with small pages, is rewritten with large pages
+// when it is opened, and keeps what it held.
+TEST_F(DatabaseTest, AnOlderWorkDatabaseGetsLargePagesAndKeepsItsRows) {
+    Query(kLocalDb).sql("create table t_old (iid integer primary key, mc varchar(20))").exec();
+    Query(kLocalDb).sql("insert into t_old (mc) values ('旧行')").exec();
+    const ConnParams local = Database::params(kLocalDb);
+    Database::close(kLocalDb);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "smallpages");
+        db.setDatabaseName(local.sqliteFile);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        for (const char* sql : {"pragma journal_mode = delete", "pragma page_size = 4096", "vacuum"}) q.exec(sql);
+        ASSERT_TRUE(q.exec("pragma page_size") && q.next());
+        EXPECT_EQ(q.value(0).toInt(), 4096);
+    }
+    QSqlDatabase::removeDatabase("smallpages");
+    QString error;
+    ASSERT_TRUE(Database::open(kLocalDb, local, &error)) << error.toStdString();
+    Query q(kLocalDb);
+    EXPECT_EQ(q.sql("pragma page_size").open().integer("page_size"), 16384);
+    EXPECT_EQ(q.sql("pragma journal_mode").open().str("journal_mode"), "wal");
+    EXPECT_EQ(q.sql("select mc from t_old").open().str("mc"), "旧行");
+}
+
 TEST_F(DatabaseTest, TypedDateTextStaysTextWhileDateColumnsReadAsDates) {
     Schema::addModule({"test.dates", DbTarget::Main, [] {
                            return std::vector<Migration>{

@@ -63,6 +63,8 @@ TEST(Formats, DatesAndNumbers) {
     EXPECT_EQ(d, QDate(2024, 2, 29));
     ASSERT_TRUE(Fmt::parseDate("2024-3-5", &d));
     EXPECT_EQ(Fmt::date(d), "2024-03-05");
+    for (const QDate& day : {QDate(1, 1, 1), QDate(999, 12, 31), QDate(9999, 12, 31), QDate(-5, 6, 7), QDate()})
+        EXPECT_EQ(Fmt::date(day), day.toString("yyyy-MM-dd")) << day.toJulianDay();
     EXPECT_EQ(Fmt::dateTime(QDateTime(QDate(2024, 3, 5), QTime(0, 0))), "2024-03-05");
     EXPECT_EQ(Fmt::dateTime(QDateTime(QDate(2024, 3, 5), QTime(8, 5, 9))), "2024-03-05 8:05:09");
     EXPECT_EQ(Fmt::number(500), "500");

@@ -224,6 +224,12 @@ TEST_F(StatementsTest, AllCustomersRunMatchesSingleBuildsAndFiltersOwing) {
     settled.sort();
     EXPECT_EQ(settled, (QStringList{"乙", "空"}));
 
+    // Two units of one name each get the whole statement.
+    addUnit("甲", "4");
+    EXPECT_EQ(BuildAll(p0, p1), 4);
+    OpenWorkSummaries(q, Owing::Owing);
+    EXPECT_EQ(drive::column(q, "bqxsje"), (QStringList{"80", "80"}));
+
     ClearWork();
     EXPECT_EQ(WorkSummaryCount(), 0);
     EXPECT_TRUE(workLines().isEmpty());
