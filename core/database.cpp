@@ -592,10 +592,27 @@ std::unique_ptr<DirectStatement> DirectStatement::prepare(const QString& connect
 DirectStatement::~DirectStatement() { sqlite3_finalize(m_stmt); }
 
 void DirectStatement::bind(int first, const QVariantList& values) {
+    const auto check = [this](int rc) {
+        if (rc != SQLITE_OK) throw DbError(QStringLiteral("数据库错误：") + QString::fromUtf8(sqlite3_errmsg(m_db)));
+    };
     for (int i = 0; i < values.size(); ++i) {
-        const QVariant v = Dialect::toDb(values.at(i), DbKind::Sqlite);
+        const QVariant& given = values.at(i);
         const int at = first + i + 1;
         int rc = SQLITE_OK;
+        // Texts and numbers, the bulk of a work table, straight from the caller's values
+        // (which stay as they are until the statement has run).
+        if (given.typeId() == QMetaType::QString && !given.isNull()) {
+            const QString& t = *static_cast<const QString*>(given.constData());
+            check(t.isNull() ? sqlite3_bind_null(m_stmt, at)
+                             : sqlite3_bind_text16(m_stmt, at, t.constData(), int(t.size() * sizeof(char16_t)),
+                                                   SQLITE_STATIC));
+            continue;
+        }
+        if (given.typeId() == QMetaType::Double && !given.isNull()) {
+            check(sqlite3_bind_double(m_stmt, at, *static_cast<const double*>(given.constData())));
+            continue;
+        }
+        const QVariant v = Dialect::toDb(given, DbKind::Sqlite);
         // Null as Qt's driver takes it: an empty variant, or a null text, blob or date.
         bool null = v.isNull();
         if (!null && v.typeId() == QMetaType::QString) null = static_cast<const QString*>(v.constData())->isNull();
@@ -631,7 +648,7 @@ void DirectStatement::bind(int first, const QVariantList& values) {
             }
             }
         }
-        if (rc != SQLITE_OK) throw DbError(QStringLiteral("数据库错误：") + QString::fromUtf8(sqlite3_errmsg(m_db)));
+        check(rc);
     }
 }
 

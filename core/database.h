@@ -108,7 +108,8 @@ public:
     ~DirectStatement();
     DirectStatement(const DirectStatement&) = delete;
     DirectStatement& operator=(const DirectStatement&) = delete;
-    // Binds `values` to the parameters from position `first` (0-based) on.
+    // Binds `values` to the parameters from position `first` (0-based) on. Texts are read
+    // where they are: the values must stay unchanged until exec().
     void bind(int first, const QVariantList& values);
     // Runs the statement with the values bound and makes it ready for the next ones.
     // Throws DbError (a unique key, a busy database, anything else).

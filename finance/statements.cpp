@@ -277,11 +277,16 @@ void eachByCustomer(Rows& rows, const Query& q, Add add) {
     const int khmc = q.fieldIndex(QStringLiteral("khmc"));
     QString current;
     Input* in = nullptr;
+    const RowStore& store = q.rows();
     for (int r = 0; r < q.rowCount(); ++r) {
-        const QString name = q.valueAt(r, khmc).toString();
-        if (!in || name != current) {
-            current = name;
-            in = &rows.byName[name];
+        // The name compared where it is stored; a text is made only for a new customer.
+        QStringView utf16;
+        QLatin1String latin1;
+        const bool same = in && store.text(r, khmc, &utf16, &latin1) &&
+                          (latin1.data() ? current == latin1 : current == utf16);
+        if (!same) {
+            current = q.valueAt(r, khmc).toString();
+            in = &rows.byName[current];
         }
         add(*in, r);
     }
