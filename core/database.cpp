@@ -612,6 +612,26 @@ void DirectStatement::bind(int first, const QVariantList& values) {
             check(sqlite3_bind_double(m_stmt, at, *static_cast<const double*>(given.constData())));
             continue;
         }
+        // Dates as their canonical text; a work table repeats a few dates (its period, the
+        // day of a line) row after row, so the last texts made are kept.
+        if (given.typeId() == QMetaType::QDateTime && !given.isNull()) {
+            const QDateTime& d = *static_cast<const QDateTime*>(given.constData());
+            if (d.isValid()) {
+                DateText* hit = nullptr;
+                const QDate day = d.date();
+                const QTime time = d.time();
+                for (DateText& c : m_dates)
+                    if (c.day == day && c.time == time) hit = &c;   // the wall clock the text shows
+                if (!hit) {
+                    hit = &m_dates[m_nextDate];
+                    m_nextDate = (m_nextDate + 1) % int(std::size(m_dates));
+                    *hit = {day, time, Dialect::canonicalDateTime(d)};
+                }
+                check(sqlite3_bind_text16(m_stmt, at, hit->text.constData(), int(hit->text.size() * sizeof(char16_t)),
+                                          SQLITE_TRANSIENT));
+                continue;
+            }
+        }
         const QVariant v = Dialect::toDb(given, DbKind::Sqlite);
         // Null as Qt's driver takes it: an empty variant, or a null text, blob or date.
         bool null = v.isNull();

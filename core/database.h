@@ -121,6 +121,14 @@ private:
     sqlite3_stmt* m_stmt;
     // Texts that SQLite reads only when the statement runs, kept alive until then.
     QList<QString> m_texts;
+    // The canonical texts of the dates bound last.
+    struct DateText {
+        QDate day;
+        QTime time;
+        QString text;
+    };
+    DateText m_dates[4];
+    int m_nextDate = 0;
 };
 
 // Parameters of the main connection built from the settings: the embedded file
