@@ -238,7 +238,7 @@ public:
     }
 
 private:
-    static constexpr int kBatch = 1000;
+    static constexpr int kBatch = 10000;
     inline static const QStringList kLineColumns = {
         QStringLiteral("khbh"), QStringLiteral("khmc"), QStringLiteral("drq"),  QStringLiteral("strdrq"),
         QStringLiteral("djh"),  QStringLiteral("spmc"), QStringLiteral("xhgg"), QStringLiteral("dw"),
