@@ -46,16 +46,8 @@ void bareInserts(int lines) {
     Transaction tx(kMainDb);
     Query(kMainDb).sql(QStringLiteral("delete from cl_jyjlb")).exec();
     Query(kMainDb).sql(QStringLiteral("delete from cl_xhmxb")).exec();
-    RowInserter fuel(QStringLiteral("cl_jyjlb"),
-                     {QStringLiteral("Cphm"), QStringLiteral("Yqzmc"), QStringLiteral("Jydrq"), QStringLiteral("Fkfs"),
-                      QStringLiteral("Ykbh"), QStringLiteral("Ylbh"), QStringLiteral("Dj"), QStringLiteral("Je"),
-                      QStringLiteral("Jyl"), QStringLiteral("Bclc"), QStringLiteral("Sclc"), QStringLiteral("scxc"),
-                      QStringLiteral("Scyh"), QStringLiteral("jyJsr"), QStringLiteral("Bz"), QStringLiteral("sscd"),
-                      QStringLiteral("jyqkye"), QStringLiteral("jyhkye"), QStringLiteral("scbglyh"), QStringLiteral("drxh")});
-    RowInserter ledger(QStringLiteral("cl_xhmxb"),
-                       {QStringLiteral("riid"), QStringLiteral("Cphm"), QStringLiteral("Fsrq"), QStringLiteral("Fylb"),
-                        QStringLiteral("Je"), QStringLiteral("Jsrxm"), QStringLiteral("Czy"), QStringLiteral("sscd"),
-                        QStringLiteral("rsqdh"), QStringLiteral("srbz"), QStringLiteral("djh")});
+    RowInserter fuel(QStringLiteral("cl_jyjlb"), FuelImport::FillColumns());
+    RowInserter ledger(QStringLiteral("cl_xhmxb"), FuelImport::LedgerColumns());
     const QString none = QStringLiteral("");
     for (int i = 0; i < lines; ++i) {
         const QDateTime d = QDate(2024, 1, 1).addDays(i % 300).startOfDay();

@@ -1,6 +1,7 @@
 #include "core/database.h"
 
 #include "core/apppaths.h"
+#include "core/formats.h"
 #include "core/schema.h"
 #include "core/settings.h"
 
@@ -770,27 +771,18 @@ QString statement(const QString& text, DbKind kind) {
 }
 
 QString canonicalDateTime(const QDateTime& dt) {
-    const QDate d = dt.date();
     const QTime t = dt.time();
+    char16_t out[19];
     // Digits written directly: QDateTime::toString goes through the locale, which long
     // writes of work tables feel.
-    if (!d.isValid() || !t.isValid() || d.year() < 1 || d.year() > 9999)
-        return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    char16_t out[19];
-    const auto put = [&out](int at, int value, int digits) {
-        for (int i = at + digits - 1; i >= at; --i, value /= 10) out[i] = char16_t(u'0' + value % 10);
-    };
-    put(0, d.year(), 4);
-    out[4] = u'-';
-    put(5, d.month(), 2);
-    out[7] = u'-';
-    put(8, d.day(), 2);
+    if (!t.isValid() || !Fmt::writeDate(dt.date(), out)) return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     out[10] = u' ';
-    put(11, t.hour(), 2);
-    out[13] = u':';
-    put(14, t.minute(), 2);
-    out[16] = u':';
-    put(17, t.second(), 2);
+    const int hms[] = {t.hour(), t.minute(), t.second()};
+    for (int k = 0; k < 3; ++k) {
+        out[11 + 3 * k] = char16_t(u'0' + hms[k] / 10);
+        out[12 + 3 * k] = char16_t(u'0' + hms[k] % 10);
+        if (k < 2) out[13 + 3 * k] = u':';
+    }
     return QString(reinterpret_cast<const QChar*>(out), 19);
 }
 

@@ -12,18 +12,26 @@ void UseCachedLocalTimeZone() {
 
 namespace Fmt {
 
-QString date(const QDate& d) {
-    if (!d.isValid()) return {};
+bool writeDate(const QDate& d, char16_t* out) {
     int y = 0, m = 0, day = 0;
+    if (!d.isValid()) return false;
     d.getDate(&y, &m, &day);
-    if (y < 1 || y > 9999) return d.toString(QStringLiteral("yyyy-MM-dd"));
-    // Digits written directly: QDate::toString goes through the locale, which long lists feel.
-    char16_t out[10] = {char16_t(u'0' + y / 1000), char16_t(u'0' + y / 100 % 10), char16_t(u'0' + y / 10 % 10),
-                        char16_t(u'0' + y % 10),   u'-',
-                        char16_t(u'0' + m / 10),   char16_t(u'0' + m % 10),
-                        u'-',                      char16_t(u'0' + day / 10),
-                        char16_t(u'0' + day % 10)};
-    return QString(reinterpret_cast<const QChar*>(out), 10);
+    if (y < 1 || y > 9999) return false;
+    const auto put = [out](int at, int value, int digits) {
+        for (int i = at + digits - 1; i >= at; --i, value /= 10) out[i] = char16_t(u'0' + value % 10);
+    };
+    put(0, y, 4);
+    out[4] = u'-';
+    put(5, m, 2);
+    out[7] = u'-';
+    put(8, day, 2);
+    return true;
+}
+
+QString date(const QDate& d) {
+    char16_t out[10];
+    if (writeDate(d, out)) return QString(reinterpret_cast<const QChar*>(out), 10);
+    return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
 }
 
 QString time(const QTime& t) { return t.isValid() ? t.toString(QStringLiteral("H:mm:ss")) : QString(); }

@@ -12,6 +12,9 @@ void UseCachedLocalTimeZone();
 
 namespace Fmt {
 
+// Writes "yyyy-MM-dd" of a date of the years 1 to 9999 into out[0..9] without the locale
+// (long lists feel QDate::toString); false, writing nothing, for any other date.
+bool writeDate(const QDate& d, char16_t* out);
 QString date(const QDate& d);                 // yyyy-MM-dd
 QString dateTime(const QDateTime& dt);        // yyyy-MM-dd, plus " H:mm:ss" when not midnight
 QString time(const QTime& t);                 // H:mm:ss

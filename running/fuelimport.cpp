@@ -145,12 +145,7 @@ void importFuel(const QList<Line>& lines, Result& result, const std::function<vo
     const qint64 before = last.integer(QStringLiteral("expr1000"));
     const int total = int(lines.size()) * 2;
     int done = 0;
-    RowInserter fuel(QStringLiteral("cl_jyjlb"),
-                     {QStringLiteral("Cphm"), QStringLiteral("Yqzmc"), QStringLiteral("Jydrq"), QStringLiteral("Fkfs"),
-                      QStringLiteral("Ykbh"), QStringLiteral("Ylbh"), QStringLiteral("Dj"), QStringLiteral("Je"),
-                      QStringLiteral("Jyl"), QStringLiteral("Bclc"), QStringLiteral("Sclc"), QStringLiteral("scxc"),
-                      QStringLiteral("Scyh"), QStringLiteral("jyJsr"), QStringLiteral("Bz"), QStringLiteral("sscd"),
-                      QStringLiteral("jyqkye"), QStringLiteral("jyhkye"), QStringLiteral("scbglyh"), QStringLiteral("drxh")});
+    RowInserter fuel(QStringLiteral("cl_jyjlb"), FillColumns());
     for (const Line& l : lines) {
         fuel.insert({text({}), text(l.station), l.date.date().startOfDay(), TripCosts::kCard, text(l.card),
                      text(l.grade), RoundTo(2, l.amount / l.litres), l.amount, l.litres, 0.0, 0.0, 0.0, 0.0, text({}),
@@ -163,10 +158,7 @@ void importFuel(const QList<Line>& lines, Result& result, const std::function<vo
         .bind(QStringLiteral("iid"), before)
         .open();
     for (last.first(); !last.eof(); last.next()) written[last.str(QStringLiteral("drxh"))] << last.integer(QStringLiteral("iid"));
-    RowInserter ledger(Ledger::kTable, {QStringLiteral("riid"), QStringLiteral("Cphm"), QStringLiteral("Fsrq"),
-                                        QStringLiteral("Fylb"), QStringLiteral("Je"), QStringLiteral("Jsrxm"),
-                                        QStringLiteral("Czy"), QStringLiteral("sscd"), QStringLiteral("rsqdh"),
-                                        QStringLiteral("srbz"), QStringLiteral("djh")});
+    RowInserter ledger(Ledger::kTable, LedgerColumns());
     QHash<QString, double> charges;
     for (const Line& l : lines) {
         const qint64 iid = written[l.serial].takeFirst();
@@ -224,6 +216,24 @@ Result Run(Kind kind, const QString& file, const std::function<void(int done, in
         result = r;
     });
     return result;
+}
+
+const QStringList& FillColumns() {
+    static const QStringList columns = {
+        QStringLiteral("Cphm"),  QStringLiteral("Yqzmc"), QStringLiteral("Jydrq"),  QStringLiteral("Fkfs"),
+        QStringLiteral("Ykbh"),  QStringLiteral("Ylbh"),  QStringLiteral("Dj"),     QStringLiteral("Je"),
+        QStringLiteral("Jyl"),   QStringLiteral("Bclc"),  QStringLiteral("Sclc"),   QStringLiteral("scxc"),
+        QStringLiteral("Scyh"),  QStringLiteral("jyJsr"), QStringLiteral("Bz"),     QStringLiteral("sscd"),
+        QStringLiteral("jyqkye"), QStringLiteral("jyhkye"), QStringLiteral("scbglyh"), QStringLiteral("drxh")};
+    return columns;
+}
+
+const QStringList& LedgerColumns() {
+    static const QStringList columns = {QStringLiteral("riid"),  QStringLiteral("Cphm"), QStringLiteral("Fsrq"),
+                                        QStringLiteral("Fylb"),  QStringLiteral("Je"),   QStringLiteral("Jsrxm"),
+                                        QStringLiteral("Czy"),   QStringLiteral("sscd"), QStringLiteral("rsqdh"),
+                                        QStringLiteral("srbz"),  QStringLiteral("djh")};
+    return columns;
 }
 
 QString ResultMessage(const Result& r) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -25,6 +26,11 @@ struct Result {
 // Throws InputError for a file that is no workbook and for lines that do not read, DbError
 // when the database refuses; nothing is written then. `progress` is told each line written.
 Result Run(Kind kind, const QString& file, const std::function<void(int done, int total)>& progress = {});
+
+// The columns an imported fill is written with, and those of its ledger row, in the order
+// the import gives their values.
+const QStringList& FillColumns();
+const QStringList& LedgerColumns();
 
 // "导入成功" with the counts.
 QString ResultMessage(const Result& r);
