@@ -592,6 +592,40 @@ std::unique_ptr<DirectStatement> DirectStatement::prepare(const QString& connect
 
 DirectStatement::~DirectStatement() { sqlite3_finalize(m_stmt); }
 
+char* DirectStatement::room(qsizetype bytes) {
+    constexpr qsizetype kBlock = 64 * 1024;
+    for (; m_block < m_blocks.size(); ++m_block, m_used = 0)
+        if (m_used + bytes <= m_blocks[m_block].size) return m_blocks[m_block].bytes.get() + m_used;
+    const qsizetype size = std::max(kBlock, bytes);
+    m_blocks.push_back({std::make_unique<char[]>(size_t(size)), size});
+    m_block = m_blocks.size() - 1;
+    m_used = 0;
+    return m_blocks.back().bytes.get();
+}
+
+const char* DirectStatement::utf8(QStringView text, int* bytes) {
+    if (text.isEmpty()) {
+        *bytes = 0;
+        return "";
+    }
+    if (text.data() == m_lastText && text.size() == m_lastSize) {
+        *bytes = m_lastLength;
+        return m_lastBytes;
+    }
+    char* out = room(m_encoder.requiredSpace(text.size()));
+    char* end = m_encoder.appendToBuffer(out, text);
+    if (m_encoder.hasError()) {
+        m_encoder.resetState();
+        return nullptr;
+    }
+    m_used += end - out;
+    m_lastText = text.data();
+    m_lastSize = text.size();
+    m_lastBytes = out;
+    m_lastLength = *bytes = int(end - out);
+    return out;
+}
+
 void DirectStatement::bind(int first, const QVariantList& values) {
     const auto check = [this](int rc) {
         if (rc != SQLITE_OK) throw DbError(QStringLiteral("数据库错误：") + QString::fromUtf8(sqlite3_errmsg(m_db)));
@@ -604,7 +638,10 @@ void DirectStatement::bind(int first, const QVariantList& values) {
         // (which stay as they are until the statement has run).
         if (given.typeId() == QMetaType::QString && !given.isNull()) {
             const QString& t = *static_cast<const QString*>(given.constData());
+            int bytes = 0;
+            const char* u8 = t.isNull() ? nullptr : utf8(t, &bytes);
             check(t.isNull() ? sqlite3_bind_null(m_stmt, at)
+                  : u8       ? sqlite3_bind_text(m_stmt, at, u8, bytes, SQLITE_STATIC)
                              : sqlite3_bind_text16(m_stmt, at, t.constData(), int(t.size() * sizeof(char16_t)),
                                                    SQLITE_STATIC));
             continue;
@@ -624,12 +661,17 @@ void DirectStatement::bind(int first, const QVariantList& values) {
                 for (DateText& c : m_dates)
                     if (c.day == day && c.time == time) hit = &c;   // the wall clock the text shows
                 if (!hit) {
-                    hit = &m_dates[m_nextDate];
-                    m_nextDate = (m_nextDate + 1) % int(std::size(m_dates));
-                    *hit = {day, time, Dialect::canonicalDateTime(d)};
+                    // The date used least recently gives way: a line's own day changes
+                    // row after row, its period does not.
+                    hit = std::min_element(std::begin(m_dates), std::end(m_dates),
+                                           [](const DateText& a, const DateText& b) { return a.used < b.used; });
+                    *hit = {day, time, Dialect::canonicalDateTime(d).toUtf8()};
                 }
-                check(sqlite3_bind_text16(m_stmt, at, hit->text.constData(), int(hit->text.size() * sizeof(char16_t)),
-                                          SQLITE_TRANSIENT));
+                hit->used = ++m_dateClock;
+                char* copy = room(hit->text.size());
+                std::memcpy(copy, hit->text.constData(), size_t(hit->text.size()));
+                m_used += hit->text.size();
+                check(sqlite3_bind_text(m_stmt, at, copy, int(hit->text.size()), SQLITE_STATIC));
                 continue;
             }
         }
@@ -684,6 +726,10 @@ void DirectStatement::exec() {
     sqlite3_reset(m_stmt);
     sqlite3_clear_bindings(m_stmt);
     m_texts.clear();
+    m_block = 0;
+    m_used = 0;
+    m_lastText = nullptr;
+    m_lastSize = -1;
     if (why.isEmpty()) return;
     const int primary = code & 0xff;
     const DbError::Kind kind = code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY

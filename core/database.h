@@ -3,11 +3,13 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
+#include <QStringEncoder>
 #include <QVariant>
 
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -108,8 +110,9 @@ public:
     ~DirectStatement();
     DirectStatement(const DirectStatement&) = delete;
     DirectStatement& operator=(const DirectStatement&) = delete;
-    // Binds `values` to the parameters from position `first` (0-based) on. Texts are read
-    // where they are: the values must stay unchanged until exec().
+    // Binds `values` to the parameters from position `first` (0-based) on. Texts go in as
+    // UTF-8, the database's own encoding, and a text bound again within one run is
+    // converted once: the values must stay unchanged until exec().
     void bind(int first, const QVariantList& values);
     // Runs the statement with the values bound and makes it ready for the next ones.
     // Throws DbError (a unique key, a busy database, anything else).
@@ -117,18 +120,38 @@ public:
 
 private:
     DirectStatement(sqlite3* db, sqlite3_stmt* stmt) : m_db(db), m_stmt(stmt) {}
+    // UTF-8 bytes of `text` in this run's buffer (the database's own encoding, so SQLite
+    // keeps them as they are); null when the text has a lone surrogate.
+    const char* utf8(QStringView text, int* bytes);
+    // Room for `bytes` more bytes in this run's buffer.
+    char* room(qsizetype bytes);
     sqlite3* m_db;
     sqlite3_stmt* m_stmt;
     // Texts that SQLite reads only when the statement runs, kept alive until then.
     QList<QString> m_texts;
-    // The canonical texts of the dates bound last.
+    // The UTF-8 bytes bound in this run, in blocks that are reused by the next run.
+    struct Block {
+        std::unique_ptr<char[]> bytes;
+        qsizetype size = 0;
+    };
+    std::vector<Block> m_blocks;
+    size_t m_block = 0;
+    qsizetype m_used = 0;
+    QStringEncoder m_encoder{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
+    // The text converted last in this run (a work table repeats the customer's name).
+    const void* m_lastText = nullptr;
+    qsizetype m_lastSize = -1;
+    const char* m_lastBytes = nullptr;
+    int m_lastLength = 0;
+    // The canonical texts of the dates bound last, as UTF-8.
     struct DateText {
         QDate day;
         QTime time;
-        QString text;
+        QByteArray text;
+        quint64 used = 0;
     };
-    DateText m_dates[4];
-    int m_nextDate = 0;
+    DateText m_dates[8];
+    quint64 m_dateClock = 0;
 };
 
 // Parameters of the main connection built from the settings: the embedded file

@@ -177,6 +177,10 @@ TEST_F(DatabaseTest, ARefilledWorkTableHoldsTheSameValuesByEitherRoad) {
         .bind("bz", "备注")
         .bind("flag", true)
         .exec();
+    // A text longer than the writer's buffers, and one with a lone surrogate.
+    const QString longText = QString(70000, QChar(0x957F)) + QStringLiteral("尾");
+    for (const QString& text : {longText, QString(QChar(0xD800)) + QStringLiteral("x")})
+        Query().sql("insert into t_demo (mc, bz) values (:mc, :bz)").bind("mc", text.right(1)).bind("bz", text).exec();
     const QStringList columns = {"mc", "je", "rq", "bz", "flag"};
     Query select;
     select.sql("select mc, je, rq, bz, flag from t_demo where iid > :iid order by iid").bind("iid", 0);
@@ -188,19 +192,36 @@ TEST_F(DatabaseTest, ARefilledWorkTableHoldsTheSameValuesByEitherRoad) {
             .open();
         QStringList out;
         for (q.first(); !q.eof(); q.next()) out << q.str("v");
+        // The bytes too: a text that is not proper UTF-16 reads back alike either way.
+        q.sql("select hex(mc) || hex(bz) as v from t_work order by iid").open();
+        for (q.first(); !q.eof(); q.next()) out << q.str("v");
         return out;
     };
     const QStringList expected = {"text:甲|real:12.5|text:2024-03-05 08:30:00|null:|null:",
                                   "text:|real:0.0|null:|null:|null:", "null:|null:|null:|text:备注|integer:1"};
-    EXPECT_EQ(RefillLocalTable("t_work", columns, select), 3);
-    EXPECT_EQ(stored(), expected);
-    RunInTransaction([&] { EXPECT_EQ(RefillLocalTable("t_work", columns, select), 3); });
-    EXPECT_EQ(stored(), expected);
+    EXPECT_EQ(RefillLocalTable("t_work", columns, select), 5);
+    const QStringList first = stored();
+    EXPECT_EQ(first.mid(0, 3), expected);
+    EXPECT_EQ(first.size(), 10);
+    EXPECT_EQ(first.at(3), QStringLiteral("text:尾|null:|null:|text:%1|null:").arg(longText));
+    RunInTransaction([&] { EXPECT_EQ(RefillLocalTable("t_work", columns, select), 5); });
+    EXPECT_EQ(stored(), first);
 
     Query broken;
     broken.sql("select mc, je, rq, bz, nosuchcolumn from t_demo");
     EXPECT_THROW(RefillLocalTable("t_work", columns, broken), DbError);
-    EXPECT_EQ(stored(), expected);
+    EXPECT_EQ(stored(), first);
+
+    // A text that is no proper UTF-16 is stored as Qt's own driver stores it.
+    const QString lone = QString(QChar(0xD800)) + QStringLiteral("x");
+    Query(kLocalDb).sql("delete from t_work").exec();
+    Query(kLocalDb).sql("insert into t_work (mc) values (:mc)").bind("mc", lone).exec();
+    InsertRows("t_work", {"mc"}, {{lone}}, kLocalDb);
+    Query bytes(kLocalDb);
+    bytes.sql("select hex(mc) as v from t_work order by iid").open();
+    const QString byDriver = bytes.str("v");
+    bytes.next();
+    EXPECT_EQ(bytes.str("v"), byDriver);
 }
 
 // A work database of an older version, with small pages, is rewritten with large pages
