@@ -269,28 +269,74 @@ struct Rows {
     QHash<QString, Input> byName;
 };
 
-// The rows of an open query by customer, ordered by customer: `add` is given each row and
-// the input of its customer, looked up once per customer rather than once per row. Fields
-// are read by position.
+// Whether (row, column) holds the text `text`, compared where it is stored; false for a
+// null or any other value.
+bool storedTextIs(const Query& q, int row, int column, const QString& text) {
+    QStringView utf16;
+    QLatin1String latin1;
+    if (!q.rows().text(row, column, &utf16, &latin1)) return false;
+    return latin1.data() ? text == latin1 : text == utf16;
+}
+
+// The rows of an open query by customer, ordered by customer: `add` is given the input of
+// each customer and the range [first, end) of its rows, so that it can make room for them
+// at once. The name is made into a text once per customer, not once per row.
 template <typename Add>
 void eachByCustomer(Rows& rows, const Query& q, Add add) {
     const int khmc = q.fieldIndex(QStringLiteral("khmc"));
-    QString current;
-    Input* in = nullptr;
-    const RowStore& store = q.rows();
-    for (int r = 0; r < q.rowCount(); ++r) {
-        // The name compared where it is stored; a text is made only for a new customer.
-        QStringView utf16;
-        QLatin1String latin1;
-        const bool same = in && store.text(r, khmc, &utf16, &latin1) &&
-                          (latin1.data() ? current == latin1 : current == utf16);
-        if (!same) {
-            current = q.valueAt(r, khmc).toString();
-            in = &rows.byName[current];
-        }
-        add(*in, r);
+    for (int first = 0; first < q.rowCount();) {
+        const QString name = q.valueAt(first, khmc).toString();
+        int end = first + 1;
+        // A name that is not stored as text (a null) is keyed as its text, like the rest.
+        while (end < q.rowCount() &&
+               (storedTextIs(q, end, khmc, name) || q.valueAt(end, khmc).toString() == name))
+            ++end;
+        add(rows.byName[name], first, end);
+        first = end;
     }
 }
+
+// A text field read row after row: a text equal to the one before (the same vehicle or
+// route on a customer's next order) shares it instead of being made again.
+class TextField {
+public:
+    TextField(const Query& q, int column) : m_q(q), m_column(column) {}
+    QString at(int row) {
+        if (m_lastIsText && storedTextIs(m_q, row, m_column, m_last)) return m_last;
+        m_last = m_q.valueAt(row, m_column).toString();
+        QStringView utf16;
+        QLatin1String latin1;
+        m_lastIsText = m_q.rows().text(row, m_column, &utf16, &latin1);
+        return m_last;
+    }
+
+private:
+    const Query& m_q;
+    int m_column;
+    QString m_last;
+    bool m_lastIsText = false;   // m_last was read from a text, not from a null
+};
+
+// A date field read row after row: the dates already made are kept by their wall clock,
+// since making a local date-time costs far more than finding it again.
+class DateField {
+public:
+    DateField(const Query& q, int column) : m_q(q), m_column(column) {}
+    QDateTime at(int row) {
+        double ms = 0;
+        if (!m_q.rows().wallClockMs(row, m_column, &ms)) return m_q.valueAt(row, m_column).toDateTime();
+        const auto it = m_seen.constFind(qint64(ms));
+        if (it != m_seen.constEnd()) return *it;
+        if (m_seen.size() >= kKept) m_seen.clear();
+        return *m_seen.insert(qint64(ms), m_q.valueAt(row, m_column).toDateTime());
+    }
+
+private:
+    static constexpr qsizetype kKept = 4096;
+    const Query& m_q;
+    int m_column;
+    QHash<qint64, QDateTime> m_seen;
+};
 
 void readRows(Rows& rows, const QDate& from, const QDate& to, const QString* one) {
     const QDateTime p0 = startOf(from), end = startOf(to.addDays(1));
@@ -319,20 +365,29 @@ void readRows(Rows& rows, const QDate& from, const QDate& to, const QString* one
         .bind(QStringLiteral("p0"), p0)
         .bind(QStringLiteral("p1"), end);
     bindWho(q).open();
-    eachByCustomer(rows, q, [&q](Input& in, int r) {
-        const auto at = [&](int c) { return q.valueAt(r, c); };
-        in.orders.push_back({at(2).toDateTime(), at(3).toString(), at(0).toLongLong(), at(4).toDouble(),
-                             at(5).toString(), at(6).toString(), at(7).toString(), at(8).toString()});
-    });
+    {
+        DateField drq(q, 2);
+        TextField cphm(q, 5), ksdm(q, 6), jsdm(q, 7), bzsm(q, 8);
+        eachByCustomer(rows, q, [&](Input& in, int first, int end) {
+            in.orders.reserve(in.orders.size() + size_t(end - first));
+            for (int r = first; r < end; ++r)
+                in.orders.push_back({drq.at(r), q.valueAt(r, 3).toString(), q.valueAt(r, 0).toLongLong(),
+                                     q.valueAt(r, 4).toDouble(), cphm.at(r), ksdm.at(r), jsdm.at(r), bzsm.at(r)});
+        });
+    }
     q.sql(QStringLiteral("select iid, khmc, djrq, zddh, hkje, zy from dd_hkb where djrq>= :p0 and djrq< :p1 and bz= :bz ") +
           who + QStringLiteral(" order by khmc, zddh, iid"))
         .bind(QStringLiteral("p0"), p0)
         .bind(QStringLiteral("p1"), end)
         .bind(QStringLiteral("bz"), receipt);
     bindWho(q).open();
-    eachByCustomer(rows, q, [&q](Input& in, int r) {
-        const auto at = [&](int c) { return q.valueAt(r, c); };
-        in.receipts.push_back({at(2).toDateTime(), at(3).toString(), at(0).toLongLong(), at(4).toDouble(), at(5).toString()});
+    DateField djrq(q, 2);
+    TextField zy(q, 5);
+    eachByCustomer(rows, q, [&](Input& in, int first, int end) {
+        in.receipts.reserve(in.receipts.size() + size_t(end - first));
+        for (int r = first; r < end; ++r)
+            in.receipts.push_back(
+                {djrq.at(r), q.valueAt(r, 3).toString(), q.valueAt(r, 0).toLongLong(), q.valueAt(r, 4).toDouble(), zy.at(r)});
     });
 }
 

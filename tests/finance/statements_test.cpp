@@ -230,6 +230,32 @@ TEST_F(StatementsTest, AllCustomersRunMatchesSingleBuildsAndFiltersOwing) {
     OpenWorkSummaries(q, Owing::Owing);
     EXPECT_EQ(drive::column(q, "bqxsje"), (QStringList{"80", "80"}));
 
+    // Vehicles, routes, remarks and 摘要 that change from row to row, a null remark among
+    // them, come through as they are stored.
+    addUnit("丁", "5");
+    Query add;
+    for (const char* sql : {"insert into cl_ysb (djh, cphm, ksdm, jsdm, je, drq, khmc, bzsm) values "
+                            "('D1', '甘A001', '兰州', '西安', 1, '2024-05-02 00:00:00', '丁', '')",
+                            "insert into cl_ysb (djh, cphm, ksdm, jsdm, je, drq, khmc, bzsm) values "
+                            "('D2', '甘B002', '兰州', '银川', 2, '2024-05-03 00:00:00', '丁', null)",
+                            "insert into cl_ysb (djh, cphm, ksdm, jsdm, je, drq, khmc, bzsm) values "
+                            "('D3', '甘B002', '兰州', '银川', 3, '2024-05-03 00:00:00', '丁', '急')",
+                            "insert into dd_hkb (zddh, zy, hkje, djrq, khmc, bz) values "
+                            "('R1', '货款', 1, '2024-05-10 00:00:00', '丁', '应收款')",
+                            "insert into dd_hkb (zddh, zy, hkje, djrq, khmc, bz) values "
+                            "('R2', '运费', 1, '2024-05-11 00:00:00', '丁', '应收款')"})
+        add.sql(sql).exec();
+    BuildAll(p0, p1);
+    Query lines(kLocalDb);
+    lines.sql("select djh, spmc, xhgg, coalesce(bzsm, '(空)') as bz from x_cwmxb where khmc= '丁' and drq is not null "
+              "order by iid")
+        .open();
+    QStringList got;
+    for (lines.first(); !lines.eof(); lines.next())
+        got << QStringList{lines.str("djh"), lines.str("spmc"), lines.str("xhgg"), lines.str("bz")}.join('|');
+    EXPECT_EQ(got, (QStringList{"甘A001|兰州|西安|", "甘B002|兰州|银川|(空)", "甘B002|兰州|银川|急", "|客户付款||货款",
+                                "|客户付款||运费"}));
+
     ClearWork();
     EXPECT_EQ(WorkSummaryCount(), 0);
     EXPECT_TRUE(workLines().isEmpty());
