@@ -5,6 +5,7 @@
 #include "core/report/reportrender.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QPushButton>
@@ -137,6 +138,7 @@ ReportPreview::ReportPreview(const ReportTemplate& tpl, const ReportData& data, 
     m_view = new ReportPageView;
     m_scroll->setWidget(m_view);
     m_scroll->setWidgetResizable(false);
+    m_scroll->viewport()->installEventFilter(this);
 
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(4, 4, 4, 4);
@@ -203,6 +205,12 @@ void ReportPreview::showPage(int page) {
 void ReportPreview::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     if (cmbZoom->currentData().toInt() < 0) refresh();
+}
+
+bool ReportPreview::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == m_scroll->viewport() && e->type() == QEvent::Resize && cmbZoom->currentData().toInt() < 0)
+        refresh();
+    return QWidget::eventFilter(watched, e);
 }
 
 void ReportPreview::findNext() {

@@ -64,6 +64,9 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    // Follows the size of the page's viewport, which is only known once the window is laid
+    // out: a page fitted to the width is fitted again.
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void relayout();

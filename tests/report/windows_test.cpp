@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
 
@@ -39,6 +40,14 @@ TEST_F(ReportTest, PreviewNavigatesFindsAndExports) {
     fillTransportSheet(QStringLiteral("YS3"), 25);
     ReportPreview* w = Reports::preview(QStringLiteral("sdg"));
     ASSERT_NE(w, nullptr);
+    // Opened at "fit width", the page fills the width the window has once it is shown.
+    auto* scroll = w->findChild<QScrollArea*>(QStringLiteral("scrollArea"));
+    QApplication::processEvents();
+    EXPECT_NEAR(scroll->widget()->width() - 20, scroll->viewport()->width() - 30, 2);   // the page and its margin
+    w->resize(w->width() + 200, w->height());
+    QApplication::processEvents();
+    EXPECT_NEAR(scroll->widget()->width() - 20, scroll->viewport()->width() - 30, 2);   // the page and its margin
+
     EXPECT_EQ(w->findChild<QLabel*>(QStringLiteral("lblPages"))->text(), QStringLiteral("/ 3"));
     EXPECT_FALSE(w->findChild<QToolButton*>(QStringLiteral("btnPrev"))->isEnabled());
     QTest::mouseClick(w->findChild<QToolButton*>(QStringLiteral("btnNext")), Qt::LeftButton);
