@@ -626,6 +626,12 @@ const char* DirectStatement::utf8(QStringView text, int* bytes) {
     return out;
 }
 
+int DirectStatement::bindText(int at, const QString& text) {
+    int bytes = 0;
+    if (const char* u8 = utf8(text, &bytes)) return sqlite3_bind_text(m_stmt, at, u8, bytes, SQLITE_STATIC);
+    return sqlite3_bind_text16(m_stmt, at, text.constData(), int(text.size() * sizeof(char16_t)), SQLITE_STATIC);
+}
+
 void DirectStatement::bind(int first, const QVariantList& values) {
     const auto check = [this](int rc) {
         if (rc != SQLITE_OK) throw DbError(QStringLiteral("数据库错误：") + QString::fromUtf8(sqlite3_errmsg(m_db)));
@@ -638,12 +644,7 @@ void DirectStatement::bind(int first, const QVariantList& values) {
         // (which stay as they are until the statement has run).
         if (given.typeId() == QMetaType::QString && !given.isNull()) {
             const QString& t = *static_cast<const QString*>(given.constData());
-            int bytes = 0;
-            const char* u8 = t.isNull() ? nullptr : utf8(t, &bytes);
-            check(t.isNull() ? sqlite3_bind_null(m_stmt, at)
-                  : u8       ? sqlite3_bind_text(m_stmt, at, u8, bytes, SQLITE_STATIC)
-                             : sqlite3_bind_text16(m_stmt, at, t.constData(), int(t.size() * sizeof(char16_t)),
-                                                   SQLITE_STATIC));
+            check(t.isNull() ? sqlite3_bind_null(m_stmt, at) : bindText(at, t));
             continue;
         }
         if (given.typeId() == QMetaType::Double && !given.isNull()) {
@@ -705,8 +706,7 @@ void DirectStatement::bind(int first, const QVariantList& values) {
                 // The text stays alive (shared, not copied) until the statement has run.
                 m_texts.append(v.typeId() == QMetaType::QString ? *static_cast<const QString*>(v.constData())
                                                                 : v.toString());
-                const QString& t = m_texts.constLast();
-                rc = sqlite3_bind_text16(m_stmt, at, t.constData(), int(t.size() * sizeof(char16_t)), SQLITE_STATIC);
+                rc = bindText(at, m_texts.constLast());
                 break;
             }
             }

@@ -125,6 +125,9 @@ private:
     const char* utf8(QStringView text, int* bytes);
     // Room for `bytes` more bytes in this run's buffer.
     char* room(qsizetype bytes);
+    // Binds a text (alive until the run) at parameter `at` (1-based): as UTF-8, or as
+    // SQLite converts it when it is not proper UTF-16. Returns SQLite's result code.
+    int bindText(int at, const QString& text);
     sqlite3* m_db;
     sqlite3_stmt* m_stmt;
     // Texts that SQLite reads only when the statement runs, kept alive until then.

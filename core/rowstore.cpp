@@ -97,6 +97,13 @@ bool RowStore::text(int row, int column, QStringView* utf16, QLatin1String* lati
     return true;
 }
 
+bool RowStore::textIs(int row, int column, const QString& text) const {
+    QStringView utf16;
+    QLatin1String latin1;
+    if (!this->text(row, column, &utf16, &latin1)) return false;
+    return latin1.data() ? text == latin1 : text == utf16;
+}
+
 bool RowStore::wallClockMs(int row, int column, double* out) const {
     const std::uint64_t s = slotAt(row, column);
     switch (tagAt(row, column)) {

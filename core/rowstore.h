@@ -32,6 +32,10 @@ public:
     // A text field without copying it: *latin1 (plain ASCII) or *utf16 is set, the other
     // emptied; false for any other value.
     bool text(int row, int column, QStringView* utf16, QLatin1String* latin1) const;
+    // Whether the field is a text equal to `text`, compared where it is stored (a list that
+    // repeats a value row after row need not make its text again); false for a null or any
+    // other value.
+    bool textIs(int row, int column, const QString& text) const;
     // A date-time or date as wall-clock milliseconds since the start of the Julian day
     // count (an order key); false for any other value.
     bool wallClockMs(int row, int column, double* out) const;

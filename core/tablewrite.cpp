@@ -36,7 +36,7 @@ public:
         const QString sql =
             QStringLiteral("insert into %1(%2) values%3").arg(table, columns.join(u','), tuples.join(u','));
         m_direct = Database::DirectStatement::prepare(connection, sql);
-        m_sql = Dialect::statement(sql, m_kind);
+        if (!m_direct) m_sql = Dialect::statement(sql, m_kind);
     }
     // The values of the statement's row `row`, in the order of the columns.
     void bind(int row, const QVariantList& values) {

@@ -269,15 +269,6 @@ struct Rows {
     QHash<QString, Input> byName;
 };
 
-// Whether (row, column) holds the text `text`, compared where it is stored; false for a
-// null or any other value.
-bool storedTextIs(const Query& q, int row, int column, const QString& text) {
-    QStringView utf16;
-    QLatin1String latin1;
-    if (!q.rows().text(row, column, &utf16, &latin1)) return false;
-    return latin1.data() ? text == latin1 : text == utf16;
-}
-
 // The rows of an open query by customer, ordered by customer: `add` is given the input of
 // each customer and the range [first, end) of its rows, so that it can make room for them
 // at once. The name is made into a text once per customer, not once per row.
@@ -289,7 +280,7 @@ void eachByCustomer(Rows& rows, const Query& q, Add add) {
         int end = first + 1;
         // A name that is not stored as text (a null) is keyed as its text, like the rest.
         while (end < q.rowCount() &&
-               (storedTextIs(q, end, khmc, name) || q.valueAt(end, khmc).toString() == name))
+               (q.rows().textIs(end, khmc, name) || q.valueAt(end, khmc).toString() == name))
             ++end;
         add(rows.byName[name], first, end);
         first = end;
@@ -302,11 +293,9 @@ class TextField {
 public:
     TextField(const Query& q, int column) : m_q(q), m_column(column) {}
     QString at(int row) {
-        if (m_lastIsText && storedTextIs(m_q, row, m_column, m_last)) return m_last;
+        if (m_lastIsText && m_q.rows().textIs(row, m_column, m_last)) return m_last;
         m_last = m_q.valueAt(row, m_column).toString();
-        QStringView utf16;
-        QLatin1String latin1;
-        m_lastIsText = m_q.rows().text(row, m_column, &utf16, &latin1);
+        m_lastIsText = m_q.rows().textIs(row, m_column, m_last);   // false for a null
         return m_last;
     }
 

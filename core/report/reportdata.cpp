@@ -60,10 +60,8 @@ void ReportDataSet::buildIndex() {
     // first, without making its text again.
     QString lastKey;
     QList<int>* last = nullptr;
-    QStringView utf16;
-    QLatin1String latin1;
     for (int i = 0; i < rows.rowCount(); ++i) {
-        if (last && rows.text(i, k, &utf16, &latin1) && (latin1.data() ? lastKey == latin1 : lastKey == utf16)) {
+        if (last && rows.textIs(i, k, lastKey)) {
             last->append(i);
             continue;
         }

@@ -123,17 +123,21 @@ protected:
         SessionUserCode = QStringLiteral("op1");
         SessionUserName = QStringLiteral("王会计");
     }
-    static void addOrder(const QString& customer, const QDateTime& when, double je) {
+    // An order from 兰州; `bzsm` may be a null.
+    static void addOrder(const QString& customer, const QDateTime& when, double je, const QString& cphm = "甘A001",
+                         const QString& jsdm = "西安", const QVariant& bzsm = QString("")) {
         static int orders = 0;
         Query().sql("insert into cl_ysb (djh, cphm, ksdm, jsdm, je, drq, khmc, bzsm) "
-                    "values (:djh, '甘A001', '兰州', '西安', :je, :drq, :khmc, '')")
-            .bind("djh", QString("YS%1").arg(++orders, 5, 10, QChar('0'))).bind("je", je).bind("drq", when).bind("khmc", customer)
+                    "values (:djh, :cphm, '兰州', :jsdm, :je, :drq, :khmc, :bzsm)")
+            .bind("djh", QString("YS%1").arg(++orders, 5, 10, QChar('0'))).bind("cphm", cphm).bind("jsdm", jsdm)
+            .bind("je", je).bind("drq", when).bind("khmc", customer).bind("bzsm", bzsm)
             .exec();
     }
-    static void addReceipt(const QString& customer, const QDateTime& when, double hkje, const QString& kind = "应收款") {
+    static void addReceipt(const QString& customer, const QDateTime& when, double hkje, const QString& kind = "应收款",
+                           const QString& zy = "货款") {
         static int n = 0;
-        Query().sql("insert into dd_hkb (zddh, zy, hkje, djrq, czy, khmc, bz) values (:zddh, '货款', :hkje, :djrq, 'op7', :khmc, :bz)")
-            .bind("zddh", QString("CW%1").arg(++n, 5, 10, QChar('0'))).bind("hkje", hkje).bind("djrq", when)
+        Query().sql("insert into dd_hkb (zddh, zy, hkje, djrq, czy, khmc, bz) values (:zddh, :zy, :hkje, :djrq, 'op7', :khmc, :bz)")
+            .bind("zddh", QString("CW%1").arg(++n, 5, 10, QChar('0'))).bind("zy", zy).bind("hkje", hkje).bind("djrq", when)
             .bind("khmc", customer).bind("bz", kind).exec();
     }
     static void addUnit(const QString& name, const QString& phone) {
@@ -233,18 +237,11 @@ TEST_F(StatementsTest, AllCustomersRunMatchesSingleBuildsAndFiltersOwing) {
     // Vehicles, routes, remarks and 摘要 that change from row to row, a null remark among
     // them, come through as they are stored.
     addUnit("丁", "5");
-    Query add;
-    for (const char* sql : {"insert into cl_ysb (djh, cphm, ksdm, jsdm, je, drq, khmc, bzsm) values "
-                            "('D1', '甘A001', '兰州', '西安', 1, '2024-05-02 00:00:00', '丁', '')",
-                            "insert into cl_ysb (djh, cphm, ksdm, jsdm, je, drq, khmc, bzsm) values "
-                            "('D2', '甘B002', '兰州', '银川', 2, '2024-05-03 00:00:00', '丁', null)",
-                            "insert into cl_ysb (djh, cphm, ksdm, jsdm, je, drq, khmc, bzsm) values "
-                            "('D3', '甘B002', '兰州', '银川', 3, '2024-05-03 00:00:00', '丁', '急')",
-                            "insert into dd_hkb (zddh, zy, hkje, djrq, khmc, bz) values "
-                            "('R1', '货款', 1, '2024-05-10 00:00:00', '丁', '应收款')",
-                            "insert into dd_hkb (zddh, zy, hkje, djrq, khmc, bz) values "
-                            "('R2', '运费', 1, '2024-05-11 00:00:00', '丁', '应收款')"})
-        add.sql(sql).exec();
+    addOrder("丁", at(2024, 5, 2), 1);
+    addOrder("丁", at(2024, 5, 3), 2, "甘B002", "银川", QVariant(QMetaType(QMetaType::QString)));
+    addOrder("丁", at(2024, 5, 3), 3, "甘B002", "银川", QString("急"));
+    addReceipt("丁", at(2024, 5, 10), 1);
+    addReceipt("丁", at(2024, 5, 11), 1, "应收款", "运费");
     BuildAll(p0, p1);
     Query lines(kLocalDb);
     lines.sql("select djh, spmc, xhgg, coalesce(bzsm, '(空)') as bz from x_cwmxb where khmc= '丁' and drq is not null "
