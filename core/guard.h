@@ -6,6 +6,7 @@
 #include <functional>
 
 // Runs the body of an event handler. A database or conversion error ends the handler with
-// its message shown; no exception reaches the Qt event loop. Returns false after an error.
+// its message shown; any other exception with a short Chinese message (never a library's own
+// text); no exception reaches the Qt event loop. Returns false after an error.
 bool Guarded(const std::function<void()>& body);
 

@@ -48,23 +48,42 @@ QString notWorkbookMessage(const QString& name) {
     return QStringLiteral("文件“%1”不是Excel工作簿（.xls或.xlsx），无法读取。").arg(name);
 }
 
+QString tooManyRowsMessage(const QString& name, int rows) {
+    return QStringLiteral("文件“%1”超过%2行，无法读取：一次最多读取%2行。请把它分成几个文件后再导入。").arg(name).arg(rows);
+}
+
+QString tooLargeMessage(const QString& name, qint64 bytes, bool inflated) {
+    const QString size = bytes >= 1024 * 1024 ? QStringLiteral("%1MB").arg(bytes / (1024 * 1024))
+                         : bytes >= 1024   ? QStringLiteral("%1KB").arg(bytes / 1024)
+                                           : QStringLiteral("%1字节").arg(bytes);
+    return QStringLiteral("文件“%1”%2超过%3，无法读取：一次最多读取%3。请把它分成几个文件后再导入。")
+        .arg(name, inflated ? QStringLiteral("的内容解压后") : QString(), size);
+}
+
+QString outsideSheetMessage(const QString& name, const QString& reference) {
+    const QString shown = reference.size() > 24 ? reference.left(24) + QStringLiteral("…") : reference;
+    return damagedMessage(name, QStringLiteral("单元格“%1”超出工作表的范围（%2行、%3列）")
+                                    .arg(shown).arg(kWorkbookMaxRows).arg(kWorkbookMaxColumns));
+}
+
 }  // namespace WorkbookReaders
 
-Workbook Workbook::read(const QString& path) {
+Workbook Workbook::read(const QString& path, const WorkbookLimits& limits) {
     const QString name = QFileInfo(path).fileName();
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw InputError{QStringLiteral("无法打开文件“%1”：%2").arg(name, f.errorString())};
+    if (f.size() > limits.bytes) throw InputError{WorkbookReaders::tooLargeMessage(name, limits.bytes, false)};
     const QByteArray head = f.read(512);
     Workbook sheet;
     if (startsWith(head, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) {
         f.close();
-        WorkbookReaders::readCompoundXls(path, name, &sheet);
+        WorkbookReaders::readCompoundXls(path, name, limits, &sheet);
     } else if (startsWith(head, "PK\x03\x04", 4) || startsWith(head, "PK\x05\x06", 4)) {
         f.close();
-        WorkbookReaders::readXlsx(path, name, &sheet);
+        WorkbookReaders::readXlsx(path, name, limits, &sheet);
     } else if (isBiff2Stream(head)) {
-        WorkbookReaders::readBiff2(head + f.readAll(), name, &sheet);
+        WorkbookReaders::readBiff2(head + f.readAll(), name, limits, &sheet);
     } else if (isOtherBiffStream(head)) {
         throw InputError{QStringLiteral("文件“%1”是早期版本Excel的工作表，无法读取。请用Excel将它另存为“Excel 97-2003 工作簿(*.xls)”或“Excel 工作簿(*.xlsx)”后再试。").arg(name)};
     } else if (looksLikeMarkup(head)) {
@@ -76,7 +95,8 @@ Workbook Workbook::read(const QString& path) {
 }
 
 void Workbook::setValue(int row, int column, const QVariant& v) {
-    if (row < 1 || column < 1 || !v.isValid() || v.isNull()) return;
+    if (row < 1 || column < 1 || row > kWorkbookMaxRows || column > kWorkbookMaxColumns || !v.isValid() || v.isNull())
+        return;
     QVariant stored = v;
     if (v.typeId() == QMetaType::QString) {
         const QString t = v.toString().trimmed();
@@ -85,18 +105,14 @@ void Workbook::setValue(int row, int column, const QVariant& v) {
     } else if (v.typeId() == QMetaType::Double && !std::isfinite(v.toDouble())) {
         return;
     }
-    if (m_rows.size() < row) m_rows.resize(row);
-    auto& r = m_rows[row - 1];
-    if (r.size() < column) r.resize(column);
-    r[column - 1] = stored;
+    m_cells.insert(key(row, column), stored);
+    m_rowCount = std::max(m_rowCount, row);
     m_columns = std::max(m_columns, column);
 }
 
 QVariant Workbook::value(int row, int column) const {
-    if (row < 1 || row > m_rows.size()) return {};
-    const auto& r = m_rows[row - 1];
-    if (column < 1 || column > r.size()) return {};
-    return r[column - 1];
+    if (row < 1 || row > m_rowCount || column < 1 || column > m_columns) return {};
+    return m_cells.value(key(row, column));
 }
 
 bool Workbook::isDate(int row, int column) const { return value(row, column).typeId() == QMetaType::QDateTime; }

@@ -1,8 +1,8 @@
 #pragma once
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QVariant>
-#include <QVector>
 
 // The first worksheet of a spreadsheet file, read into memory without a spreadsheet program.
 //
@@ -21,15 +21,29 @@
 // - bool: TRUE or FALSE;
 // - QDateTime: a number whose format shows a date or time (both the 1900 and the 1904 date
 //   system); a time of day alone lies on 1899-12-30.
+//
+// A reference beyond the sheet limits (kWorkbookMaxRows rows, kWorkbookMaxColumns columns)
+// refuses the file as damaged. Only the cells that hold a value take memory.
+
+constexpr int kWorkbookMaxRows = 1048576;
+constexpr int kWorkbookMaxColumns = 16384;
+
+// What one read may take: a value in a row after `rows` refuses the file, and so do a file
+// or a part of it (inflated) larger than `bytes`. Both are named in the message.
+struct WorkbookLimits {
+    int rows = kWorkbookMaxRows;
+    qint64 bytes = 512ll * 1024 * 1024;
+};
+
 class Workbook {
 public:
     Workbook() = default;
 
-    // Throws InputError when the file cannot be read as a workbook.
-    static Workbook read(const QString& path);
+    // Throws InputError when the file cannot be read as a workbook or goes beyond `limits`.
+    static Workbook read(const QString& path, const WorkbookLimits& limits = {});
 
     // The last row and column that hold a value (0 for an empty sheet).
-    int rowCount() const { return int(m_rows.size()); }
+    int rowCount() const { return m_rowCount; }
     int columnCount() const { return m_columns; }
 
     QVariant value(int row, int column) const;
@@ -49,11 +63,15 @@ public:
     QDateTime dateTime(int row, int column) const;
 
     // Builds a sheet from cells (used by the readers). Strings are trimmed; empty ones and
-    // invalid values leave the cell empty. Rows and columns from 1.
+    // invalid values leave the cell empty. Rows and columns from 1; a place outside the sheet
+    // limits is no cell (the readers refuse such references before).
     void setValue(int row, int column, const QVariant& v);
 
 private:
-    QVector<QVector<QVariant>> m_rows;
+    static qint64 key(int row, int column) { return qint64(row - 1) * kWorkbookMaxColumns + (column - 1); }
+
+    QHash<qint64, QVariant> m_cells;
+    int m_rowCount = 0;
     int m_columns = 0;
 };
 

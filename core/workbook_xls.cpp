@@ -14,7 +14,18 @@
 
 namespace WorkbookReaders {
 
-void readCompoundXls(const QString& path, const QString& name, Workbook* sheet) {
+namespace {
+
+// A value beyond the rows one read may take refuses the file.
+void checkRow(int row, const QVariant& v, const QString& name, const WorkbookLimits& limits) {
+    if (row <= limits.rows || !v.isValid() || v.isNull()) return;
+    if (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty()) return;
+    throw InputError{tooManyRowsMessage(name, limits.rows)};
+}
+
+}  // namespace
+
+void readCompoundXls(const QString& path, const QString& name, const WorkbookLimits& limits, Workbook* sheet) {
     const void* handle = nullptr;
     const int opened = freexl_open(QFile::encodeName(path).constData(), &handle);
     struct Closer {
@@ -35,6 +46,9 @@ void readCompoundXls(const QString& path, const QString& name, Workbook* sheet) 
     if (freexl_select_active_worksheet(handle, 0) != FREEXL_OK ||
         freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK)
         throw InputError{damagedMessage(name, QStringLiteral("无法读取第一个工作表"))};
+    // An Excel 97-2003 sheet has at most 65,536 rows and 256 columns.
+    if (rows > 65536 || columns > 256)
+        throw InputError{damagedMessage(name, QStringLiteral("第一个工作表的大小不对（%1行、%2列）").arg(rows).arg(columns))};
     for (unsigned int r = 0; r < rows; ++r) {
         for (unsigned short c = 0; c < columns; ++c) {
             FreeXL_CellValue cell;
@@ -59,6 +73,7 @@ void readCompoundXls(const QString& path, const QString& name, Workbook* sheet) 
             default: break;
             }
             if (v.typeId() == QMetaType::QDateTime && !v.toDateTime().isValid()) continue;
+            checkRow(int(r) + 1, v, name, limits);
             sheet->setValue(int(r) + 1, int(c) + 1, v);
         }
     }
@@ -80,7 +95,7 @@ QString biffErrorText(int code) {
 
 }  // namespace
 
-void readBiff2(const QByteArray& bytes, const QString& name, Workbook* sheet) {
+void readBiff2(const QByteArray& bytes, const QString& name, const WorkbookLimits& limits, Workbook* sheet) {
     struct NumberCell {
         int row, column, format;
         double value;
@@ -102,6 +117,12 @@ void readBiff2(const QByteArray& bytes, const QString& name, Workbook* sheet) {
         const int row = isCell ? qFromLittleEndian<quint16>(b) + 1 : 0;
         const int column = isCell ? qFromLittleEndian<quint16>(b + 2) + 1 : 0;
         const int format = isCell ? (b[5] & 0x3F) : 0;
+        if (column > kWorkbookMaxColumns)
+            throw InputError{outsideSheetMessage(name, QStringLiteral("R%1C%2").arg(row).arg(column))};
+        const auto set = [&](const QVariant& v) {
+            checkRow(row, v, name, limits);
+            sheet->setValue(row, column, v);
+        };
         switch (type) {
         case 0x000A: ended = true; break;
         case 0x001E:
@@ -122,10 +143,10 @@ void readBiff2(const QByteArray& bytes, const QString& name, Workbook* sheet) {
             }
             break;
         case 0x0004:
-            if (isCell) sheet->setValue(row, column, FromGbk(QByteArray(reinterpret_cast<const char*>(b + 8), std::min(int(b[7]), len - 8))));
+            if (isCell) set(FromGbk(QByteArray(reinterpret_cast<const char*>(b + 8), std::min(int(b[7]), len - 8))));
             break;
         case 0x0005:
-            if (isCell && len >= 9) sheet->setValue(row, column, b[8] ? QVariant(biffErrorText(b[7])) : QVariant(b[7] != 0));
+            if (isCell && len >= 9) set(b[8] ? QVariant(biffErrorText(b[7])) : QVariant(b[7] != 0));
             break;
         default: break;
         }
@@ -137,6 +158,7 @@ void readBiff2(const QByteArray& bytes, const QString& name, Workbook* sheet) {
             const QDateTime dt = WorkbookSerialToDateTime(n.value, date1904);
             if (dt.isValid()) v = dt;
         }
+        checkRow(n.row, v, name, limits);
         sheet->setValue(n.row, n.column, v);
     }
 }

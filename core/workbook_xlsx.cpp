@@ -12,16 +12,17 @@
 
 #include <zip.h>
 
+#include <algorithm>
+
 namespace WorkbookReaders {
 
 namespace {
 
-// Parts larger than this are refused rather than inflated (a statement sheet is a few MB).
-constexpr zip_uint64_t kMaxPartBytes = 512ull * 1024 * 1024;
-
 class XlsxPackage {
 public:
-    XlsxPackage(const QString& path, const QString& name) : m_name(name) {
+    // Parts larger than `maxPartBytes` are refused rather than inflated.
+    XlsxPackage(const QString& path, const QString& name, qint64 maxPartBytes)
+        : m_name(name), m_maxPartBytes(zip_uint64_t(std::max<qint64>(0, maxPartBytes))) {
         int error = 0;
         m_zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
         if (!m_zip) {
@@ -44,8 +45,7 @@ public:
         zip_stat_t st;
         zip_stat_init(&st);
         if (zip_stat(m_zip, entry.constData(), ZIP_FL_NOCASE, &st) != 0) return {};
-        if ((st.valid & ZIP_STAT_SIZE) && st.size > kMaxPartBytes)
-            throw InputError{damagedMessage(m_name, QStringLiteral("%1 过大").arg(part))};
+        if ((st.valid & ZIP_STAT_SIZE) && st.size > m_maxPartBytes) throw InputError{tooLarge()};
         zip_file_t* f = zip_fopen(m_zip, entry.constData(), ZIP_FL_NOCASE);
         if (!f) throw InputError{damagedMessage(m_name, QString::fromLocal8Bit(zip_strerror(m_zip)))};
         QByteArray out;
@@ -59,9 +59,9 @@ public:
                 throw InputError{damagedMessage(m_name, QStringLiteral("%1：%2").arg(part, reason))};
             }
             if (n == 0) break;
-            if (zip_uint64_t(out.size()) + zip_uint64_t(n) > kMaxPartBytes) {
+            if (zip_uint64_t(out.size()) + zip_uint64_t(n) > m_maxPartBytes) {
                 zip_fclose(f);
-                throw InputError{damagedMessage(m_name, QStringLiteral("%1 过大").arg(part))};
+                throw InputError{tooLarge()};
             }
             out.append(buf, qsizetype(n));
         }
@@ -72,8 +72,11 @@ public:
     const QString& name() const { return m_name; }
 
 private:
+    InputError tooLarge() const { return {tooLargeMessage(m_name, qint64(m_maxPartBytes), true)}; }
+
     zip_t* m_zip = nullptr;
     QString m_name;
+    zip_uint64_t m_maxPartBytes;
 };
 
 // An attribute by its local name (prefixes such as r: are ignored).
@@ -189,20 +192,30 @@ QVector<bool> readDateStyles(const XlsxPackage& pkg, const QString& part) {
     return dated;
 }
 
-// "AB12" -> column 28, row 12 (row 0 when the reference has no digits).
-void parseCellRef(const QString& ref, int* row, int* column) {
+// "AB12" -> column 28, row 12; a missing part gives 0 ("" gives 0 and 0). False for anything
+// else, and for a place beyond the sheet limits.
+bool parseCellRef(QStringView ref, int* row, int* column) {
+    qsizetype i = 0;
     int c = 0, r = 0;
-    for (QChar ch : ref) {
-        const char16_t u = ch.toUpper().unicode();
-        if (u >= u'A' && u <= u'Z') c = c * 26 + (u - u'A' + 1);
-        else if (u >= u'0' && u <= u'9') r = r * 10 + (u - u'0');
+    for (; i < ref.size(); ++i) {
+        const char16_t u = QChar(ref[i]).toUpper().unicode();
+        if (u < u'A' || u > u'Z') break;
+        c = c * 26 + (u - u'A' + 1);
+        if (c > kWorkbookMaxColumns) return false;
+    }
+    for (; i < ref.size(); ++i) {
+        const char16_t u = ref[i].unicode();
+        if (u < u'0' || u > u'9') return false;
+        r = r * 10 + (u - u'0');
+        if (r > kWorkbookMaxRows) return false;
     }
     *column = c;
     *row = r;
+    return true;
 }
 
 void readSheet(const XlsxPackage& pkg, const QString& part, const QStringList& shared, const QVector<bool>& dateStyles,
-               bool date1904, Workbook* sheet) {
+               bool date1904, const WorkbookLimits& limits, Workbook* sheet) {
     QXmlStreamReader x(pkg.read(part));
     int row = 0, column = 0;
     while (!x.atEnd()) {
@@ -210,16 +223,24 @@ void readSheet(const XlsxPackage& pkg, const QString& part, const QStringList& s
         if (x.isEndElement() && x.name() == u"sheetData") break;
         if (!x.isStartElement()) continue;
         if (x.name() == u"row") {
-            const int r = attr(x, u"r").toInt();
-            row = r > 0 ? r : row + 1;
+            const QString given = attr(x, u"r").trimmed();
+            bool ok = false;
+            const qint64 r = given.toLongLong(&ok);
+            if (!given.isEmpty() && (!ok || r > kWorkbookMaxRows)) throw InputError{outsideSheetMessage(pkg.name(), given)};
+            row = r > 0 ? int(r) : row + 1;
+            if (row > kWorkbookMaxRows) throw InputError{outsideSheetMessage(pkg.name(), QString::number(row))};
             column = 0;
             continue;
         }
         if (x.name() != u"c") continue;
+        const QString ref = attr(x, u"r");
         int refRow = 0, refColumn = 0;
-        parseCellRef(attr(x, u"r"), &refRow, &refColumn);
+        if (!parseCellRef(QStringView(ref).trimmed(), &refRow, &refColumn))
+            throw InputError{outsideSheetMessage(pkg.name(), ref)};
         column = refColumn > 0 ? refColumn : column + 1;
         if (refRow > 0) row = refRow;
+        if (row > kWorkbookMaxRows || column > kWorkbookMaxColumns)
+            throw InputError{outsideSheetMessage(pkg.name(), ref)};
         const QString type = attr(x, u"t");
         const int style = attr(x, u"s").toInt();
         QString v, inlineText;
@@ -256,6 +277,8 @@ void readSheet(const XlsxPackage& pkg, const QString& part, const QStringList& s
                 }
             }
         }
+        if (row > limits.rows && value.isValid() && !(value.typeId() == QMetaType::QString && value.toString().trimmed().isEmpty()))
+            throw InputError{tooManyRowsMessage(pkg.name(), limits.rows)};
         sheet->setValue(row, column, value);
     }
     checkXml(x, pkg, part);
@@ -263,8 +286,8 @@ void readSheet(const XlsxPackage& pkg, const QString& part, const QStringList& s
 
 }  // namespace
 
-void readXlsx(const QString& path, const QString& name, Workbook* sheet) {
-    const XlsxPackage pkg(path, name);
+void readXlsx(const QString& path, const QString& name, const WorkbookLimits& limits, Workbook* sheet) {
+    const XlsxPackage pkg(path, name, limits.bytes);
     const QString workbookPart = readRelationships(pkg, QString()).byType.value(QStringLiteral("officeDocument"),
                                                                                 QStringLiteral("xl/workbook.xml"));
     if (!pkg.has(workbookPart))
@@ -296,7 +319,7 @@ void readXlsx(const QString& path, const QString& name, Workbook* sheet) {
     const QStringList shared =
         readSharedStrings(pkg, rels.byType.value(QStringLiteral("sharedStrings"), prefix + QStringLiteral("sharedStrings.xml")));
     const QVector<bool> dateStyles = readDateStyles(pkg, rels.byType.value(QStringLiteral("styles"), prefix + QStringLiteral("styles.xml")));
-    readSheet(pkg, sheetPart, shared, dateStyles, date1904, sheet);
+    readSheet(pkg, sheetPart, shared, dateStyles, date1904, limits, sheet);
 }
 
 }  // namespace WorkbookReaders

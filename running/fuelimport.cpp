@@ -203,7 +203,10 @@ void importTopUps(const QList<Line>& lines, Result& result, const std::function<
 }  // namespace
 
 Result Run(Kind kind, const QString& file, const std::function<void(int done, int total)>& progress) {
-    const Workbook wb = Workbook::read(file);
+    WorkbookLimits limits;
+    limits.rows = kMaxRows;
+    limits.bytes = kMaxBytes;
+    const Workbook wb = Workbook::read(file, limits);
     Result result;
     const QList<Line> lines = readLines(kind, wb, &result.skipped);
     RunInTransaction([&] {

@@ -18,6 +18,12 @@ namespace FuelImport {
 
 enum class Kind { Fuel, TopUp };
 
+// What one import reads at most: the rows of the sheet (its title row included), and the
+// bytes of the file and of each of its parts once inflated. A statement beyond them is
+// refused with the limit named; it can be imported in several files.
+constexpr int kMaxRows = 100000;
+constexpr qint64 kMaxBytes = 64ll * 1024 * 1024;
+
 struct Result {
     int imported = 0;
     int skipped = 0;   // lines without a transaction number, top-ups of another kind

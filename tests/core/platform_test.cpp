@@ -19,6 +19,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <new>
+#include <stdexcept>
+
 namespace {
 void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 }
@@ -77,6 +80,11 @@ TEST(Guarded, ShowsTheErrorAndEndsTheHandler) {
     EXPECT_EQ(Prompt::lastText(), "数据库错误：表不存在");
     EXPECT_FALSE(Guarded([] { throw InputError{"请输入正确的日期！"}; }));
     EXPECT_EQ(Prompt::lastText(), "请输入正确的日期！");
+    // A library's exception shows a Chinese message, never its own English text.
+    EXPECT_FALSE(Guarded([] { throw std::bad_alloc(); }));
+    EXPECT_EQ(Prompt::lastText(), "内存不足，操作未能完成。请关闭其他程序后再试。");
+    EXPECT_FALSE(Guarded([] { throw std::length_error("basic_string::_M_create"); }));
+    EXPECT_EQ(Prompt::lastText(), "操作失败。");
     EXPECT_TRUE(Guarded([] {}));
 }
 

@@ -383,6 +383,97 @@ TEST_F(WorkbookTest, FilesThatAreNoWorkbookAreRefusedWithTheirReason) {
     }
 }
 
+// A workbook of one sheet whose cells are `rows` (the <row> elements of its sheetData).
+void writeSheetXlsx(const QString& path, const QByteArray& rows) {
+    writeZip(path, {{"xl/workbook.xml", R"(<workbook><sheets><sheet name="a"/></sheets></workbook>)"},
+                    {"xl/worksheets/sheet1.xml", "<worksheet><sheetData>" + rows + "</sheetData></worksheet>"}});
+}
+
+QString readError(const QString& path, const WorkbookLimits& limits) {
+    try {
+        Workbook::read(path, limits);
+    } catch (const InputError& e) {
+        return e.message;
+    }
+    return {};
+}
+
+TEST_F(WorkbookTest, CellReferencesAreHeldToTheSheetLimits) {
+    const struct {
+        const char* rows;
+        const char* reason;   // "" : the file reads
+    } cases[] = {
+        {R"(<row r="1048576"><c r="XFD1048576"><v>7</v></c></row>)", ""},
+        {R"(<row><c r="A300000000"><v>1</v></c></row>)", "超出工作表的范围"},
+        {R"(<row><c r="A2000000000"><v>1</v></c></row>)", "超出工作表的范围"},
+        {R"(<row><c r="A99999999999999999999"><v>1</v></c></row>)", "超出工作表的范围"},
+        {R"(<row><c r="XFE1"><v>1</v></c></row>)", "超出工作表的范围"},
+        {R"(<row><c r="ZZZZZZZZZZZZZZ1"><v>1</v></c></row>)", "超出工作表的范围"},
+        {R"(<row><c r="A1048577"><v>1</v></c></row>)", "超出工作表的范围"},
+        {R"(<row r="1048577"><c><v>1</v></c></row>)", "超出工作表的范围"},
+        {R"(<row r="99999999999"><c><v>1</v></c></row>)", "超出工作表的范围"},
+        {R"(<row r="1"><c r="A1B"><v>1</v></c></row>)", "超出工作表的范围"},
+    };
+    int i = 0;
+    for (const auto& c : cases) {
+        const QString file = path(QStringLiteral("refs%1.xlsx").arg(++i));
+        writeSheetXlsx(file, c.rows);
+        EXPECT_TRUE(readError(file).contains(QString::fromUtf8(c.reason))) << c.rows << ": " << readError(file).toStdString();
+        if (*c.reason) {
+            EXPECT_TRUE(readError(file).contains(QStringLiteral("refs%1.xlsx").arg(i))) << c.rows;
+        }
+    }
+    const Workbook last = Workbook::read(path("refs1.xlsx"));
+    EXPECT_EQ(last.rowCount(), kWorkbookMaxRows);
+    EXPECT_EQ(last.columnCount(), kWorkbookMaxColumns);
+    EXPECT_EQ(last.text(kWorkbookMaxRows, kWorkbookMaxColumns), "7");
+    EXPECT_EQ(last.text(1, 1), "");
+}
+
+TEST_F(WorkbookTest, SparseCellsReadWithoutTheEmptyOnesBetween) {
+    // Thousands of rows with one value far right, and a value in the last row: only the
+    // values are kept (the sheet they span would be billions of cells).
+    QByteArray rows;
+    for (int r = 1; r <= 3000; ++r) rows += QStringLiteral(R"(<row r="%1"><c r="XFD%1"><v>%1</v></c></row>)").arg(r).toUtf8();
+    rows += R"(<row r="1048576"><c r="A1048576" t="inlineStr"><is><t>末行</t></is></c></row>)";
+    writeSheetXlsx(path("sparse.xlsx"), rows);
+    const Workbook wb = Workbook::read(path("sparse.xlsx"));
+    EXPECT_EQ(wb.rowCount(), kWorkbookMaxRows);
+    EXPECT_EQ(wb.columnCount(), kWorkbookMaxColumns);
+    EXPECT_EQ(wb.text(2999, kWorkbookMaxColumns), "2999");
+    EXPECT_EQ(wb.text(kWorkbookMaxRows, 1), "末行");
+    EXPECT_EQ(wb.text(2999, 1), "");
+    EXPECT_FALSE(wb.value(kWorkbookMaxRows + 1, 1).isValid());
+    EXPECT_FALSE(wb.value(1, kWorkbookMaxColumns + 1).isValid());
+}
+
+TEST_F(WorkbookTest, AReadTakesNoMoreRowsOrBytesThanItsLimits) {
+    WorkbookLimits limits;
+    limits.rows = 10;
+    limits.bytes = 64 * 1024;
+    // Row 10 is the last one read; a styled empty cell after it is no value.
+    writeSheetXlsx(path("ten.xlsx"), R"(<row r="10"><c r="A10"><v>1</v></c></row><row r="500"><c r="B500" s="1"/><c r="C500" t="inlineStr"><is><t> </t></is></c></row>)");
+    EXPECT_EQ(readError(path("ten.xlsx"), limits), "");
+    writeSheetXlsx(path("eleven.xlsx"), R"(<row r="11"><c r="A11"><v>1</v></c></row>)");
+    EXPECT_EQ(readError(path("eleven.xlsx"), limits),
+              "文件“eleven.xlsx”超过10行，无法读取：一次最多读取10行。请把它分成几个文件后再导入。");
+    // A file larger than the limit, and a small one whose sheet inflates beyond it.
+    writeFile(path("big.xls"), QByteArray(limits.bytes + 1, 'x'));
+    EXPECT_EQ(readError(path("big.xls"), limits), "文件“big.xls”超过64KB，无法读取：一次最多读取64KB。请把它分成几个文件后再导入。");
+    writeSheetXlsx(path("bomb.xlsx"), R"(<row r="1"><c r="A1" t="inlineStr"><is><t>)" + QByteArray(200 * 1024, ' ') + "</t></is></c></row>");
+    ASSERT_LT(readFile(path("bomb.xlsx")).size(), limits.bytes);
+    EXPECT_TRUE(readError(path("bomb.xlsx"), limits).contains("“bomb.xlsx”的内容解压后超过64KB")) << readError(path("bomb.xlsx"), limits).toStdString();
+    // The program's own .xls: a row past the limit, and a column past the sheet's.
+    QStringList titles{"a"};
+    QVector<QVector<QVariant>> lines;
+    for (int r = 0; r < 10; ++r) lines << QVector<QVariant>{QStringLiteral("x")};
+    ASSERT_TRUE(WriteXlsSheet(path("rows.xls"), titles, lines));
+    EXPECT_EQ(readError(path("rows.xls"), limits), "文件“rows.xls”超过10行，无法读取：一次最多读取10行。请把它分成几个文件后再导入。");
+    using namespace biffbytes;
+    writeFile(path("wide.xls"), rec(0x09, w16(2) + w16(0x10)) + label(0, 20000, "x") + rec(0x0A, {}));
+    EXPECT_TRUE(readError(path("wide.xls")).contains("超出工作表的范围")) << readError(path("wide.xls")).toStdString();
+}
+
 // Excel 97 files (BIFF8 in a compound document), converted from the fixtures above by
 // LibreOffice where it is installed: they read the same as the .xlsx they came from.
 TEST_F(WorkbookTest, ReadsExcel97FilesThroughFreexl) {

@@ -175,6 +175,17 @@ TEST_F(FuelImportTest, FilesAndLinesThatDoNotReadAreRefusedWithNothingWritten) {
     const QString message = refusal(FuelImport::Kind::TopUp, path("bad.xls"));
     EXPECT_TRUE(message.contains(QStringLiteral("第2行的充值后余额不对！"))) << message.toStdString();
 
+    // A line after the last row one import takes: the limit is named.
+    {
+        lxw_workbook* wb = workbook_new(QFile::encodeName(path("long.xlsx")).constData());
+        lxw_worksheet* ws = workbook_add_worksheet(wb, "明细");
+        worksheet_write_string(ws, 1, 0, "T1", nullptr);
+        worksheet_write_string(ws, FuelImport::kMaxRows, 0, "T2", nullptr);
+        ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+    }
+    EXPECT_EQ(refusal(FuelImport::Kind::Fuel, path("long.xlsx")),
+              QStringLiteral("文件“long.xlsx”超过100000行，无法读取：一次最多读取100000行。请把它分成几个文件后再导入。"));
+
     EXPECT_EQ(rowCount("cl_jyjlb"), 0);
     EXPECT_EQ(rowCount("cl_ykczb"), 0);
     EXPECT_EQ(balance("K1"), 1000);
