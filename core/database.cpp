@@ -4,6 +4,7 @@
 #include "core/formats.h"
 #include "core/schema.h"
 #include "core/settings.h"
+#include "core/textlimits.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -644,7 +645,14 @@ void DirectStatement::bind(int first, const QVariantList& values) {
         // (which stay as they are until the statement has run).
         if (given.typeId() == QMetaType::QString && !given.isNull()) {
             const QString& t = *static_cast<const QString*>(given.constData());
-            check(t.isNull() ? sqlite3_bind_null(m_stmt, at) : bindText(at, t));
+            if (t.isNull()) {
+                check(sqlite3_bind_null(m_stmt, at));
+            } else if (IsStorableText(t)) {
+                check(bindText(at, t));
+            } else {
+                m_texts.append(StorableText(t));
+                check(bindText(at, m_texts.constLast()));
+            }
             continue;
         }
         if (given.typeId() == QMetaType::Double && !given.isNull()) {
@@ -704,8 +712,8 @@ void DirectStatement::bind(int first, const QVariantList& values) {
             }
             default: {
                 // The text stays alive (shared, not copied) until the statement has run.
-                m_texts.append(v.typeId() == QMetaType::QString ? *static_cast<const QString*>(v.constData())
-                                                                : v.toString());
+                m_texts.append(StorableText(v.typeId() == QMetaType::QString ? *static_cast<const QString*>(v.constData())
+                                                                             : v.toString()));
                 rc = bindText(at, m_texts.constLast());
                 break;
             }
@@ -845,6 +853,10 @@ QVariant toDb(const QVariant& v, DbKind) {
     }
     case QMetaType::Bool:
         return v.toBool() ? 1 : 0;
+    case QMetaType::QString: {
+        const QString& text = *static_cast<const QString*>(v.constData());
+        return IsStorableText(text) ? v : QVariant(StorableText(text));
+    }
     default:
         return v;
     }

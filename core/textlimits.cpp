@@ -12,6 +12,40 @@ int TextLength(const QString& text) {
     return n;
 }
 
+bool IsStorableText(QStringView text) {
+    const char16_t* p = text.utf16();
+    const char16_t* end = p + text.size();
+    for (; p < end; ++p) {
+        const char16_t c = *p;
+        if (c >= 0x20 && (c < 0xD800 || c > 0xDFFF)) continue;
+        if (c == 0) return false;
+        if (c >= 0xD800 && c <= 0xDBFF && p + 1 < end && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
+            ++p;   // a pair
+            continue;
+        }
+        if (c >= 0xD800) return false;   // a half alone
+    }
+    return true;
+}
+
+QString StorableText(const QString& text) {
+    if (IsStorableText(text)) return text;
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.unicode() == 0) continue;
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            out += c;
+            out += text.at(++i);
+            continue;
+        }
+        if (c.isSurrogate()) continue;
+        out += c;
+    }
+    return out;
+}
+
 QString TooLongMessage(const QString& table, const QList<FieldText>& fields, QString* column,
                        const QString& connection) {
     for (const FieldText& f : fields) {

@@ -17,6 +17,13 @@ struct FieldText {
 // The number of characters of a text as the database counts them.
 int TextLength(const QString& text);
 
+// A NUL character and a surrogate half without its pair cannot be stored alike on both
+// databases (PostgreSQL refuses a NUL, SQLite loses the character after a lone half). Every
+// text bound to a statement (typed, pasted, imported, searched for) passes StorableText on its
+// way to either database, which drops them; the rest of the text stays as it was.
+bool IsStorableText(QStringView text);
+QString StorableText(const QString& text);
+
 // "<label>不能超过N个字！" for the first text longer than its column of `table` takes, or an
 // empty text. *column (when given) receives that text's column.
 QString TooLongMessage(const QString& table, const QList<FieldText>& fields, QString* column = nullptr,

@@ -2,6 +2,7 @@
 #include "core/schema.h"
 #include "core/settings.h"
 #include "core/tablewrite.h"
+#include "core/textlimits.h"
 #include "support/testdb.h"
 #include "support/testenv.h"
 
@@ -109,6 +110,55 @@ TEST_F(DatabaseTest, LikeIgnoresLetterCaseOnBothDatabases) {
     // Quoted text is left as written.
     q.sql("select count(*) as expr1000 from t_demo where mc = 'Like ''x'' lsf'").open();
     EXPECT_EQ(q.integer("expr1000"), 1);
+}
+
+// A NUL and a surrogate half without its pair never reach either database: every road of a
+// text (a bound query, a row write, the prepared many-row writes, a search) drops them, and
+// the characters around them stay.
+TEST(StorableText, DropsNulAndLoneSurrogateHalvesOnly) {
+    const QChar hi(char16_t(0xD83D)), lo(char16_t(0xDE00));
+    const struct {
+        QString given, stored;
+    } cases[] = {
+        {QStringLiteral("甲乙"), QStringLiteral("甲乙")},
+        {QString("a") + QChar(0) + "b", "ab"},
+        {QString(hi) + QStringLiteral("孤"), QStringLiteral("孤")},
+        {QStringLiteral("孤") + lo, QStringLiteral("孤")},
+        {QStringLiteral("孤") + hi, QStringLiteral("孤")},
+        {QString(lo) + hi + QStringLiteral("x"), QStringLiteral("x")},
+        {QString(hi) + lo, QString(hi) + lo},   // a pair stays
+        {QString(QChar(0)), ""},
+        {"tab\tand\nline", "tab\tand\nline"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsStorableText(c.given), c.given == c.stored) << c.given.toStdString();
+        EXPECT_EQ(StorableText(c.given), c.stored) << c.given.toStdString();
+    }
+    EXPECT_TRUE(StorableText(QString()).isNull());
+}
+
+TEST_F(DatabaseTest, NulAndLoneSurrogatesAreDroppedAloneOnEveryRoad) {
+    const QString nul = QString("a") + QChar(0) + QStringLiteral("b");
+    const QString lone = QString(QChar(char16_t(0xD800))) + QStringLiteral("孤");
+    insert(nul, 1, QVariant());
+    InsertRow("t_demo", {{"mc", lone}, {"je", 2}});
+    {
+        RowInserter rows("t_demo", {"mc", "je"});
+        rows.insert({QStringLiteral("丙") + QChar(0), 3});
+        rows.insert({QStringLiteral("丁") + QChar(char16_t(0xDFFF)) + QStringLiteral("戊"), 4});
+    }
+    InsertRows("t_demo", {"mc", "je"}, {{QChar(0) + QStringLiteral("己"), 5}});
+    Query q;
+    q.sql("select mc from t_demo order by je").open();
+    QStringList stored;
+    for (; !q.eof(); q.next()) stored << q.str("mc");
+    EXPECT_EQ(stored, (QStringList{"ab", "孤", "丙", "丁戊", "己"}));
+    // A search with a NUL finds what was stored.
+    q.sql("select je from t_demo where mc like :mc").bind("mc", nul).open();
+    ASSERT_EQ(q.rowCount(), 1);
+    EXPECT_EQ(q.num("je"), 1);
+    UpdateRows("t_demo", {{"bz", QStringLiteral("备") + QChar(0) + QStringLiteral("注")}}, {{"je", 1}});
+    EXPECT_EQ(Query().sql("select bz from t_demo where je = 1").open().str("bz"), "备注");
 }
 
 TEST_F(DatabaseTest, DatesRoundTripAndCompareWithBoundDates) {
