@@ -1,6 +1,8 @@
 #include "core/tablewrite.h"
 
+#include "core/inputerror.h"
 #include "core/query.h"
+#include "core/textlimits.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -19,6 +21,27 @@ void addKeys(Query& q, const ColumnValues& keys) {
     for (int i = 0; i < keys.size(); ++i) q.bind(QStringLiteral("k%1").arg(i), keys.at(i).second);
 }
 
+// The shared length check of every write: a text longer than its column is refused before
+// the statement runs, alike on both databases (SQLite would keep it, PostgreSQL refuse it
+// with its own error). The work tables of the local database hold what the main tables gave
+// them and are not checked. A caller that knows the field's caption checks first with it
+// (RequireTextsFit); this names the text itself.
+int columnLimit(const QString& table, const QString& column, const QString& connection) {
+    return connection == kLocalDb ? 0 : Database::textLength(connection, table, column);
+}
+
+void requireFits(const QVariant& v, int limit) {
+    if (limit <= 0 || v.typeId() != QMetaType::QString) return;
+    const QString& text = *static_cast<const QString*>(v.constData());
+    if (text.size() <= limit || TextLength(text) <= limit) return;   // UTF-16 units never undercount
+    throw InputError{TooLongTextMessage(text, limit)};
+}
+
+void requireFits(const QString& table, const ColumnValues& values, const QString& connection) {
+    for (const auto& [column, value] : values)
+        if (value.typeId() == QMetaType::QString) requireFits(value, columnLimit(table, column, connection));
+}
+
 // Bound values a statement may carry on both databases.
 constexpr qsizetype kParametersPerStatement = 999;
 
@@ -28,6 +51,7 @@ class Inserter {
 public:
     Inserter(const QString& table, const QStringList& columns, const QString& connection, int rows)
         : m_q(Database::handle(connection)), m_kind(Database::kind(connection)), m_columns(int(columns.size())) {
+        for (const QString& c : columns) m_limits << columnLimit(table, c, connection);
         QStringList marks;
         for (int i = 0; i < columns.size(); ++i) marks << QStringLiteral("?");
         const QString tuple = u'(' + marks.join(u',') + u')';
@@ -40,6 +64,7 @@ public:
     }
     // The values of the statement's row `row`, in the order of the columns.
     void bind(int row, const QVariantList& values) {
+        for (qsizetype i = 0; i < values.size() && i < m_limits.size(); ++i) requireFits(values.at(i), m_limits.at(i));
         if (m_direct) return m_direct->bind(row * m_columns, values);
         if (!m_prepared) {
             if (!m_q.prepare(m_sql)) throw DbError(QStringLiteral("数据库错误：") + m_q.lastError().text());
@@ -60,6 +85,7 @@ private:
     QSqlQuery m_q;
     DbKind m_kind;
     int m_columns;
+    QList<int> m_limits;   // by column, 0 for none
     QString m_sql;
     bool m_prepared = false;
     // SQLite: the statement run through the library itself (see Database::DirectStatement).
@@ -69,6 +95,7 @@ private:
 }  // namespace
 
 qint64 InsertRow(const QString& table, const ColumnValues& values, const QString& connection) {
+    requireFits(table, values, connection);
     QStringList names, params;
     for (int i = 0; i < values.size(); ++i) {
         names << values.at(i).first;
@@ -135,6 +162,7 @@ int RefillLocalTable(const QString& table, const QStringList& columns, const Que
 }
 
 int UpdateRows(const QString& table, const ColumnValues& values, const ColumnValues& keys, const QString& connection) {
+    requireFits(table, values, connection);
     QStringList sets;
     for (int i = 0; i < values.size(); ++i) sets << QStringLiteral("%1= :v%2").arg(values.at(i).first).arg(i);
     Query q(connection);

@@ -11,7 +11,7 @@ class Query;
 // Writes of whole rows described as column lists: the shared ledger and due-row writers
 // and the record kits build their statements here. Column and table names come from the
 // program's own declarations; every value is bound as a parameter. Run inside the
-// caller's Transaction where a save writes more than one row.
+// caller's Transaction where a save writes more than one row. Texts longer than their column refuse (InputError).
 
 // Columns with their values, in statement order.
 using ColumnValues = QList<QPair<QString, QVariant>>;

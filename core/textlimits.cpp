@@ -57,6 +57,17 @@ QString TooLongMessage(const QString& table, const QList<FieldText>& fields, QSt
     return {};
 }
 
+QString TooLongTextMessage(const QString& text, int limit) {
+    constexpr int kShown = 12;
+    QString shown = text.simplified();
+    if (TextLength(shown) > kShown) {
+        qsizetype cut = kShown;
+        if (shown.at(cut - 1).isHighSurrogate()) ++cut;
+        shown = shown.left(cut) + QStringLiteral("…");
+    }
+    return QStringLiteral("“%1”不能超过%2个字！").arg(shown).arg(limit);
+}
+
 void RequireTextsFit(const QString& table, const QList<FieldText>& fields, const QString& connection) {
     const QString message = TooLongMessage(table, fields, nullptr, connection);
     if (!message.isEmpty()) throw InputError{message};

@@ -29,5 +29,9 @@ QString StorableText(const QString& text);
 QString TooLongMessage(const QString& table, const QList<FieldText>& fields, QString* column = nullptr,
                        const QString& connection = kMainDb);
 
+// "“<the text's first characters>…”不能超过N个字！": a text too long for its column where the
+// field's caption is not known (the check every table write makes, see core/tablewrite.h).
+QString TooLongTextMessage(const QString& text, int limit);
+
 // Throws InputError with that message.
 void RequireTextsFit(const QString& table, const QList<FieldText>& fields, const QString& connection = kMainDb);

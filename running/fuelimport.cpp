@@ -1,5 +1,7 @@
 #include "running/fuelimport.h"
 
+#include "running/fuelstatement.h"
+
 #include "core/database.h"
 #include "core/helpers.h"
 #include "core/inputerror.h"
@@ -20,70 +22,27 @@ namespace FuelImport {
 
 namespace {
 
-const QString kTopUpKind = QStringLiteral("圈存(进)");
 const QString kTopUpPayment = QStringLiteral("充值金额");
 
-// Statement columns.
-enum Column { Serial = 1, Card = 2, LineKind = 5, Amount = 6, After = 7, Date = 10, Station = 11, Grade = 12, Litres = 14 };
+// The most characters a column of `table` takes (0: no limit); the smaller of two columns
+// that store one text.
+int lengthOf(const QString& table, const QString& column, const QString& also = {}) {
+    const int a = Database::textLength(kMainDb, table, column);
+    const int b = also.isEmpty() ? 0 : Database::textLength(kMainDb, table, also);
+    return a <= 0 ? b : b <= 0 ? a : std::min(a, b);
+}
 
-// One statement line, read and checked.
-struct Line {
-    int row = 0;
-    QString serial, card, station, grade;
-    bool imported = true;   // false: a top-up of another kind (its earlier import still goes)
-    double amount = 0, litres = 1, after = 0;
-    QDateTime date;
-};
-
-// Reads every line; collects the refusals of lines that do not read.
-QList<Line> readLines(Kind kind, const Workbook& wb, int* skipped) {
-    QList<Line> lines;
-    QStringList errors;
-    auto refuse = [&](int row, const char* what) {
-        errors << QStringLiteral("第%1行的%2不对！").arg(row).arg(QString::fromUtf8(what));
-    };
-    for (int row = 2; row <= wb.rowCount(); ++row) {
-        Line l;
-        l.row = row;
-        l.serial = wb.text(row, Serial);
-        if (l.serial.isEmpty()) {
-            ++*skipped;
-            continue;
-        }
-        l.card = wb.text(row, Card);
-        if (kind == Kind::TopUp && wb.text(row, LineKind) != kTopUpKind) {
-            l.imported = false;
-            ++*skipped;
-            lines << l;
-            continue;
-        }
-        bool ok = false;
-        l.amount = wb.number(row, Amount, &ok);
-        if (!ok) refuse(row, "金额");
-        l.date = wb.dateTime(row, Date);
-        if (!l.date.isValid()) refuse(row, "日期");
-        if (kind == Kind::Fuel) {
-            l.station = wb.text(row, Station);
-            l.grade = wb.text(row, Grade);
-            if (!wb.text(row, Litres).isEmpty()) {
-                l.litres = wb.number(row, Litres, &ok);
-                if (!ok) refuse(row, "加油量");
-                if (l.litres == 0) l.litres = 1;
-            }
-        } else {
-            l.after = wb.number(row, After, &ok);
-            if (!ok) refuse(row, "充值后余额");
-        }
-        lines << l;
+// Where the import stores the texts of a statement's columns.
+TextLimits textLimits(Kind kind) {
+    if (kind == Kind::Fuel) {
+        const QString t = QStringLiteral("cl_jyjlb");
+        return {{Serial, lengthOf(t, QStringLiteral("Bz"), QStringLiteral("drxh"))},
+                {Card, lengthOf(t, QStringLiteral("Ykbh"))},
+                {Station, lengthOf(t, QStringLiteral("Yqzmc"))},
+                {Grade, lengthOf(t, QStringLiteral("Ylbh"))}};
     }
-    if (!errors.isEmpty()) {
-        const int shown = 10;
-        QStringList text = errors.mid(0, shown);
-        if (errors.size() > shown) text << QStringLiteral("……共%1处错误").arg(errors.size());
-        text << QStringLiteral("没有导入任何记录，请改正后再导入。");
-        throw InputError{text.join(QLatin1Char('\n'))};
-    }
-    return lines;
+    const QString t = QStringLiteral("cl_ykczb");
+    return {{Serial, lengthOf(t, QStringLiteral("Bz"), QStringLiteral("drxh"))}, {Card, lengthOf(t, QStringLiteral("Ykbh"))}};
 }
 
 // The rows an earlier import of these lines wrote, by transaction number.
@@ -208,7 +167,7 @@ Result Run(Kind kind, const QString& file, const std::function<void(int done, in
     limits.bytes = kMaxBytes;
     const Workbook wb = Workbook::read(file, limits);
     Result result;
-    const QList<Line> lines = readLines(kind, wb, &result.skipped);
+    const QList<Line> lines = ReadLines(kind, wb, textLimits(kind), &result.skipped);
     RunInTransaction([&] {
         Result r;
         r.skipped = result.skipped;

@@ -111,6 +111,33 @@ std::optional<Master::Refusal> CheckTrip(const Texts& trip) {
     // A driver field of bars and blanks names nobody.
     if (DriverNames(Master::TextOf(trip, QStringLiteral("jsy"))).isEmpty())
         return Master::Refusal{QStringLiteral("驾驶员不能为空！"), QStringLiteral("jsy")};
+    // Every text within its column, named by its caption in the editor.
+    static const QList<QPair<const char*, const char*>> texts = {
+        {"djh", "自动单号"},   {"cphm", "车牌号"},     {"sscd", "所属车队"},   {"jsy", "驾驶员"},
+        {"khmc", "客户名称"},  {"tell", "联系电话号"}, {"hwmc", "货物类型"},   {"ksdm", "发车地址"},
+        {"jsdm", "到达地址"},  {"dw", "单位"},         {"yfxz", "运费性质"},   {"jszt", "运费结算状态"},
+        {"fcrq", "发出日期"},  {"fcsj", "发出时间"},   {"ddrq", "到达日期"},   {"ddsj", "到达时间"},
+        {"fhrq", "返回日期"},  {"fhsj", "返回时间"},   {"czy", "经手人"},      {"bzsm", "备注说明"},
+        {"tjdd", "途经地点"},  {"xhdd", "卸货地点"},
+    };
+    QList<FieldText> fields;
+    for (const auto& [column, caption] : texts)
+        fields.append({QString::fromLatin1(column), QString::fromUtf8(caption), Master::TextOf(trip, QString::fromLatin1(column))});
+    return Master::CheckTextLengths(QStringLiteral("cl_ysb"), fields);
+}
+
+std::optional<Master::Refusal> CheckGoodsLines(const QList<GoodsLine>& lines) {
+    int row = 0;
+    for (const GoodsLine& line : lines) {
+        ++row;
+        if (line.spmc.trimmed().isEmpty()) continue;
+        const QString at = QStringLiteral("货物明细第%1行的").arg(row);
+        if (auto r = Master::CheckTextLengths(QStringLiteral("x_hwmxb"), {{QStringLiteral("spmc"), at + QStringLiteral("货品名称"), line.spmc},
+                                                                          {QStringLiteral("xhgg"), at + QStringLiteral("型号规格"), line.xhgg},
+                                                                          {QStringLiteral("dw"), at + QStringLiteral("单位"), line.dw},
+                                                                          {QStringLiteral("bzsm"), at + QStringLiteral("备注说明"), line.bzsm}}))
+            return r;
+    }
     return std::nullopt;
 }
 
@@ -223,6 +250,7 @@ void insertPayRows(const Converted& c, const QString& number) {
 
 QString SaveTrip(const Texts& trip, const QList<GoodsLine>& lines, bool isEdit) {
     if (auto r = CheckTrip(trip)) throw InputError{r->message};
+    if (auto r = CheckGoodsLines(lines)) throw InputError{r->message};
     const Converted c = convert(trip, lines);
     // A new trip deletes nothing: its number may have been saved meanwhile by another
     // workstation, whose trip then stops the insert by the unique number.

@@ -69,8 +69,11 @@ struct GoodsLine {
 };
 
 // The required fields of the save, in order: 登记日期, 车牌号, 驾驶员 (at least one name),
-// 所属车队.
+// 所属车队; then every text within its column ("备注说明不能超过255个字！").
 std::optional<Master::Refusal> CheckTrip(const Texts& trip);
+// The texts of the goods lines that are saved, within their columns ("货物明细第2行的备注说明
+// 不能超过…").
+std::optional<Master::Refusal> CheckGoodsLines(const QList<GoodsLine>& lines);
 
 // Saves the trip with its goods lines in one transaction: the trip row, three ledger rows
 // ("运输收入", "驾驶员工资", "开发票税费"), one pay row per driver and the goods lines. An edit

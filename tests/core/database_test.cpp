@@ -3,6 +3,7 @@
 #include "core/settings.h"
 #include "core/tablewrite.h"
 #include "core/textlimits.h"
+#include "core/inputerror.h"
 #include "support/testdb.h"
 #include "support/testenv.h"
 
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <atomic>
+#include <functional>
 
 class DatabaseTest : public DbTest {
 protected:
@@ -159,6 +161,36 @@ TEST_F(DatabaseTest, NulAndLoneSurrogatesAreDroppedAloneOnEveryRoad) {
     EXPECT_EQ(q.num("je"), 1);
     UpdateRows("t_demo", {{"bz", QStringLiteral("备") + QChar(0) + QStringLiteral("注")}}, {{"je", 1}});
     EXPECT_EQ(Query().sql("select bz from t_demo where je = 1").open().str("bz"), "备注");
+}
+
+// Every row write holds its texts to their columns before anything runs, alike on both
+// databases (SQLite would keep a longer text, PostgreSQL refuse it with its own error); the
+// message shows the text's beginning. Characters are counted, not bytes or UTF-16 units.
+TEST_F(DatabaseTest, RowWritesRefuseATextLongerThanItsColumnOnBothDatabases) {
+    const QString fits = QString(59, QChar(u'甲')) + QStringLiteral("😀");   // 60 characters, 61 units
+    const QString tooLong = QString(61, QChar(u'乙'));
+    const QString message = QStringLiteral("“乙乙乙乙乙乙乙乙乙乙乙乙…”不能超过60个字！");
+    InsertRow("t_demo", {{"mc", fits}, {"je", 1}});
+    const auto refusal = [](const std::function<void()>& write) {
+        try {
+            RunInTransaction([&] {
+                Query().sql("delete from t_demo").exec();
+                write();
+            });
+        } catch (const InputError& e) {
+            return e.message;
+        }
+        return QString();
+    };
+    EXPECT_EQ(refusal([&] { InsertRow("t_demo", {{"mc", tooLong}}); }), message);
+    EXPECT_EQ(refusal([&] { UpdateRows("t_demo", {{"mc", tooLong}}, {{"je", 1}}); }), message);
+    EXPECT_EQ(refusal([&] { RowInserter("t_demo", {"je", "mc"}).insert({2, tooLong}); }), message);
+    EXPECT_EQ(refusal([&] { InsertRows("t_demo", {"mc"}, {{QStringLiteral("丙")}, {tooLong}}); }), message);
+    // Nothing of a refused write stays.
+    Query q;
+    q.sql("select mc from t_demo").open();
+    ASSERT_EQ(q.rowCount(), 1);
+    EXPECT_EQ(q.str("mc"), fits);
 }
 
 TEST_F(DatabaseTest, DatesRoundTripAndCompareWithBoundDates) {

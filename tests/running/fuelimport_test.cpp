@@ -183,6 +183,24 @@ TEST_F(FuelImportTest, FilesAndLinesThatDoNotReadAreRefusedWithNothingWritten) {
         worksheet_write_string(ws, FuelImport::kMaxRows, 0, "T2", nullptr);
         ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
     }
+    // Texts longer than where they are stored: each named by its row and column.
+    {
+        lxw_workbook* wb = workbook_new(QFile::encodeName(path("texts.xlsx")).constData());
+        lxw_worksheet* ws = workbook_add_worksheet(wb, "明细");
+        const QByteArray longStation = QString(5000, QChar(u'站')).toUtf8();
+        const QByteArray longSerial = QByteArray(51, 'T');
+        for (int r = 1; r <= 2; ++r) {
+            worksheet_write_string(ws, r, 0, r == 1 ? "T1" : longSerial.constData(), nullptr);
+            worksheet_write_string(ws, r, 1, "K1", nullptr);
+            worksheet_write_number(ws, r, 5, 100, nullptr);
+            worksheet_write_string(ws, r, 9, "2024-03-01", nullptr);
+        }
+        worksheet_write_string(ws, 1, 10, longStation.constData(), nullptr);
+        ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+    }
+    EXPECT_EQ(refusal(FuelImport::Kind::Fuel, path("texts.xlsx")),
+              QStringLiteral("第2行第11列（加油站）不能超过100个字！\n第3行第1列（交易流水号）不能超过50个字！\n"
+                             "没有导入任何记录，请改正后再导入。"));
     EXPECT_EQ(refusal(FuelImport::Kind::Fuel, path("long.xlsx")),
               QStringLiteral("文件“long.xlsx”超过100000行，无法读取：一次最多读取100000行。请把它分成几个文件后再导入。"));
 

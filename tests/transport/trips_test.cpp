@@ -248,6 +248,26 @@ TEST_F(SaveTest, ChecksComeInOrderAndBadInputWritesNothing) {
     t["sscd"] = QString();
     EXPECT_EQ(CheckTrip(t)->message, QStringLiteral("车牌号不能为空！"));
     EXPECT_THROW(SaveTrip(trip(), goods({{"螺纹钢", "四"}}), false), InputError);
+    // Texts longer than their columns, on both databases alike: the field's caption, and a
+    // goods line by its row.
+    t = trip();
+    t["bzsm"] = QString(300, QChar(u'备'));
+    EXPECT_EQ(CheckTrip(t)->message, QStringLiteral("备注说明不能超过255个字！"));
+    EXPECT_EQ(CheckTrip(t)->column, QStringLiteral("bzsm"));
+    try {
+        SaveTrip(t, goods({{"螺纹钢", "4"}}), false);
+        ADD_FAILURE() << "a 300-character remark was saved";
+    } catch (const InputError& e) {
+        EXPECT_EQ(e.message, QStringLiteral("备注说明不能超过255个字！"));
+    }
+    QList<GoodsLine> lines = goods({{"螺纹钢", "4"}, {"盘条", "2"}});
+    lines[1].xhgg = QString(101, QChar(u'规'));
+    try {
+        SaveTrip(trip(), lines, false);
+        ADD_FAILURE() << "a long goods line was saved";
+    } catch (const InputError& e) {
+        EXPECT_TRUE(e.message.startsWith(QStringLiteral("货物明细第2行的型号规格不能超过"))) << e.message.toStdString();
+    }
     for (const char* table : {"cl_ysb", "cl_xhmxb", "cl_jsygzb", "x_hwmxb"}) EXPECT_EQ(rowCount(table), 0) << table;
 }
 
