@@ -1,0 +1,74 @@
+// The .xlsx reader: any package reads without harm, and a sheet that reads stays within the
+// limits of the read. The input is a whole file when it starts as a zip does; otherwise it is
+// the XML of the first sheet (before the first NUL byte, the shared strings after it), put
+// into a package here, so the fuzzer reaches the XML rather than the zip's checksums.
+#include "core/inputerror.h"
+#include "core/workbook.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <zip.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace {
+
+bool writePackage(const QString& path, const QByteArray& sheet, const QByteArray& strings) {
+    int error = 0;
+    zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!z) return false;
+    static const QByteArray workbook = R"(<workbook><sheets><sheet name="a"/></sheets></workbook>)";
+    const QList<QPair<const char*, const QByteArray*>> parts = {
+        {"xl/workbook.xml", &workbook}, {"xl/worksheets/sheet1.xml", &sheet}, {"xl/sharedStrings.xml", &strings}};
+    for (const auto& [name, bytes] : parts) {
+        zip_source_t* src = zip_source_buffer(z, bytes->constData(), zip_uint64_t(bytes->size()), 0);
+        if (!src || zip_file_add(z, name, src, ZIP_FL_OVERWRITE) < 0) {
+            if (src) zip_source_free(src);
+            zip_discard(z);
+            return false;
+        }
+    }
+    return zip_close(z) == 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const QString dir = QDir::tempPath() + QStringLiteral("/jyclgl_xlsx_fuzz_%1").arg(getpid());
+    static const bool made = QDir().mkpath(dir);
+    (void)made;
+    const QString file = dir + QStringLiteral("/in.xlsx");
+    const QByteArray in(reinterpret_cast<const char*>(data), qsizetype(size));
+    if (in.startsWith("PK")) {
+        QFile f(file);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 0;
+        f.write(in);
+    } else {
+        const qsizetype nul = in.indexOf('\0');
+        const QByteArray sheet = nul < 0 ? in : in.left(nul);
+        const QByteArray strings = nul < 0 ? QByteArray() : in.mid(nul + 1);
+        if (!writePackage(file, sheet, strings)) return 0;
+    }
+    WorkbookLimits limits;
+    limits.rows = 1000;
+    limits.bytes = 1024 * 1024;
+    try {
+        const Workbook wb = Workbook::read(file, limits);
+        if (wb.rowCount() < 0 || wb.rowCount() > limits.rows || wb.columnCount() < 0 ||
+            wb.columnCount() > kWorkbookMaxColumns)
+            abort();
+        for (int r = 1; r <= std::min(wb.rowCount(), 40); ++r)
+            for (int c = 1; c <= std::min(wb.columnCount(), 40); ++c) {
+                bool ok = false;
+                wb.text(r, c);
+                wb.number(r, c, &ok);
+                wb.dateTime(r, c);
+            }
+    } catch (const InputError& e) {
+        if (e.message.isEmpty()) abort();   // every refusal says why
+    }
+    return 0;
+}
