@@ -6,11 +6,12 @@
 #include "masterdata/archiverules.h"
 #include "masterdata/lookupforms.h"
 #include "records/leave.h"
+#include "transport/dispatch.h"
 
 void RegisterSubsystems() {
     RegisterAllSchemas();
     Login::setSessionStartWork([] {
-        Archive::MakeAllVehiclesAvailable();
+        Archive::MakeAllVehiclesAvailable({Dispatch::OpenDispatchHold(), OpenLeaveHold()});
         CloseFinishedLeave();
     });
     RegisterLookupAddForms();

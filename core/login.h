@@ -20,7 +20,8 @@ Check checkOperator(const QString& code, const QString& password);
 void startSession(const QString& code);
 
 // The start-of-session work of the subsystems that own the tables it touches (every vehicle
-// "可用", the close-out of ended leave); set once at start-up.
+// "可用" but those out on a dispatch or on leave, the close-out of ended leave); set once at
+// start-up.
 void setSessionStartWork(std::function<void()> work);
 
 // Closes the main connection and opens it again at `server`.

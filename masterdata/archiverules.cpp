@@ -62,8 +62,16 @@ void DeleteDriver(qint64 iid) {
     tx.commit();
 }
 
-void MakeAllVehiclesAvailable() {
-    Query().sql(QStringLiteral("update cl_cldab set dqzt= :dqzt ")).bind(QStringLiteral("dqzt"), QStringLiteral("可用")).exec();
+void MakeAllVehiclesAvailable(const QList<VehicleHold>& holds) {
+    Query q;
+    q.sql(QStringLiteral("update cl_cldab set dqzt= :dqzt ")).bind(QStringLiteral("dqzt"), QStringLiteral("可用"));
+    bool first = true;
+    for (const VehicleHold& hold : holds) {
+        q.add(QStringLiteral("%1 not (%2) ").arg(first ? QStringLiteral(" where") : QStringLiteral(" and"), hold.condition));
+        for (const auto& [name, value] : hold.values) q.bind(name, value);
+        first = false;
+    }
+    q.exec();
 }
 
 }  // namespace Archive

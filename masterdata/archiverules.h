@@ -21,7 +21,15 @@ void WriteDriverWith(const Master::Texts& t, const QString& oldLicence, const st
 // Deletes the driver (by iid) with his pictures and his due row, in one transaction.
 void DeleteDriver(qint64 iid);
 
-// Every vehicle's state back to "可用" (at the start of a session).
-void MakeAllVehiclesAvailable();
+// What keeps a vehicle's state at the start of a session: a condition over the archive row
+// (cl_cldab) and the values it binds, given by the subsystem whose rows hold the vehicle.
+struct VehicleHold {
+    QString condition;   // e.g. "exists (select ... where x.cphm= cl_cldab.cphm ...)"
+    QList<QPair<QString, QVariant>> values;
+};
+
+// Every vehicle's state back to "可用" (at the start of a session), except a vehicle one
+// of `holds` keeps (out on an open dispatch, on open leave).
+void MakeAllVehiclesAvailable(const QList<VehicleHold>& holds = {});
 
 }  // namespace Archive

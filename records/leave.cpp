@@ -18,6 +18,11 @@ void FreeVehicleAfterLeave(const QString& plate) {
         .exec();
 }
 
+Archive::VehicleHold OpenLeaveHold() {
+    return {QStringLiteral("exists (select iid from cl_bsjb where cl_bsjb.cphm= cl_cldab.cphm and cl_bsjb.wjbz= :leaveopen)"),
+            {{QStringLiteral("leaveopen"), QStringLiteral("否")}}};
+}
+
 void CloseFinishedLeave(const QDateTime& registeredFrom, const QDateTime& registeredTo) {
     Transaction tx;
     Query sel;

@@ -1,4 +1,5 @@
 #pragma once
+#include "masterdata/archiverules.h"
 #include "masterdata/masterrules.h"
 
 #include <QDateTime>
@@ -9,6 +10,10 @@
 // vehicles (FreeVehicleAfterLeave), in one transaction (at login, and when the status board
 // or the leave list opens). With a range, only the leave registered (drq) within it.
 void CloseFinishedLeave(const QDateTime& registeredFrom = {}, const QDateTime& registeredTo = {});
+
+// A vehicle on open leave keeps its state ("其它") at the start of a session; leave that has
+// ended is closed out afterwards by CloseFinishedLeave, which frees its vehicle.
+Archive::VehicleHold OpenLeaveHold();
 
 // A vehicle held by leave ("其它") becomes "可用" again once no open leave holds it; a
 // vehicle in any other state (on a trip, in repair) keeps it.

@@ -186,6 +186,10 @@ std::optional<OpenTrip> TripToReturn(const QString& plate) {
     return trip;
 }
 
+Archive::VehicleHold OpenDispatchHold() {
+    return {QStringLiteral("exists (select iid from cl_ccdjb where cl_ccdjb.cphm= cl_cldab.cphm and cl_ccdjb.Hcsj is null)"), {}};
+}
+
 double DaysOut(const QDateTime& start, const QDateTime& back) {
     return RoundTo(1, double(start.secsTo(back)) / 86400.0);
 }

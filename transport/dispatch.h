@@ -1,4 +1,5 @@
 #pragma once
+#include "masterdata/archiverules.h"
 #include "masterdata/masterrules.h"
 
 #include <QDateTime>
@@ -78,6 +79,10 @@ struct OpenTrip {
 // The vehicle's open dispatch (no return time yet, the latest of them); when every
 // dispatch is returned, its latest dispatch (saved again); none without a dispatch.
 std::optional<OpenTrip> TripToReturn(const QString& plate);
+
+// A vehicle with an open dispatch (no return time yet) keeps its state at the start of a
+// session, so its return can still be registered.
+Archive::VehicleHold OpenDispatchHold();
 
 // Days between dispatch and return, one decimal (halves to even).
 double DaysOut(const QDateTime& start, const QDateTime& back);

@@ -5,6 +5,9 @@
 #include "core/prompt.h"
 #include "core/query.h"
 #include "core/session.h"
+#include "records/leave.h"
+#include "support/fixtures.h"
+#include "transport/dispatch.h"
 #include "support/testenv.h"
 
 #include <QDateTime>
@@ -141,13 +144,57 @@ TEST_F(LoginTest, SuccessSetsLoginValuesVehiclesLeaveAndSettings) {
     EXPECT_EQ(SessionModifyRight, QStringLiteral("无"));
     EXPECT_EQ(CurrentFleet, QStringLiteral("管理所有车队"));   // the first fleet row
     EXPECT_EQ(CompanyName, QStringLiteral("某运输公司"));
-    EXPECT_EQ(scalar(QStringLiteral("select count(*) from cl_cldab where dqzt<>'可用'")), QStringLiteral("0"));
+    // Every vehicle is free again but the one its still open leave holds.
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from cl_cldab where dqzt<>'可用' and cphm<>'车出车'")), QStringLiteral("0"));
+    EXPECT_EQ(scalar(QStringLiteral("select dqzt from cl_cldab where cphm='车出车'")), QStringLiteral("出车"));
     EXPECT_EQ(scalar(QStringLiteral("select wjbz from cl_bsjb where cphm='车其它'")), QStringLiteral("是"));
     EXPECT_EQ(scalar(QStringLiteral("select wjbz from cl_bsjb where cphm='车出车'")), QStringLiteral("否"));
     EXPECT_EQ(rightsApplied, 1);
     EXPECT_EQ(statusShown, 1);
     TGlobal reread(settings().path);
     EXPECT_EQ(reread.strjczy, QStringLiteral("zhang"));
+}
+
+// Another workstation logging in must not free a vehicle that is out or on leave: its return
+// stays possible and a second dispatch stays refused.
+TEST_F(LoginTest, ALoginKeepsVehiclesOutOnADispatchOrOnOpenLeave) {
+    for (const char* plate : {"甘A001", "甘A002", "甘A003", "甘A004"}) AddVehicle(QString::fromUtf8(plate), QStringLiteral("一车队"));
+    Query().sql(QStringLiteral("update cl_cldab set dqzt='可用'")).exec();
+    const auto state = [](const char* plate) {
+        return Query().sql(QStringLiteral("select dqzt from cl_cldab where cphm= :c")).bind("c", QString::fromUtf8(plate)).open().str("dqzt");
+    };
+    const Dispatch::Times times{QTime(8, 0), QTime(18, 0)};
+    const auto dispatch = [&](const char* plate) {
+        return Dispatch::Save({{"cphm", QString::fromUtf8(plate)}, {"Ccsj", QStringLiteral("2024-05-06")}, {"Cclc", QStringLiteral("1000")},
+                               {"Jsrxm", QStringLiteral("王五")}, {"Yjhcsj", QString()}},
+                              times);
+    };
+    ASSERT_FALSE(dispatch("甘A001"));
+    // A dispatch that came back holds nothing.
+    ASSERT_FALSE(dispatch("甘A004"));
+    ASSERT_FALSE(Dispatch::SaveReturn(*Dispatch::TripToReturn(QStringLiteral("甘A004")),
+                                      {{"cphm", QStringLiteral("甘A004")}, {"Hcsj", QStringLiteral("2024-05-07")}}, QTime(9, 0)));
+    Query().sql(QStringLiteral("update cl_cldab set dqzt='维修' where cphm in ('甘A003', '甘A004')")).exec();
+    const QDateTime now = QDateTime::currentDateTime();
+    ASSERT_FALSE(Leave::Add({{"Jsrxm", QStringLiteral("张三")}, {"Cphm", QStringLiteral("甘A002")}, {"Sjmc", QStringLiteral("病假")},
+                             {"Kssj", now.addDays(-1).toString("yyyy-MM-dd HH:mm:ss")},
+                             {"Jssj", now.addDays(3).toString("yyyy-MM-dd HH:mm:ss")}, {"bz", QString()}}));
+    ASSERT_EQ(state("甘A002"), QStringLiteral("其它"));
+
+    Login::startSession(QStringLiteral("zhang"));
+    EXPECT_EQ(state("甘A001"), QStringLiteral("出车"));
+    EXPECT_EQ(state("甘A002"), QStringLiteral("其它"));
+    EXPECT_EQ(state("甘A003"), QStringLiteral("可用"));
+    EXPECT_EQ(state("甘A004"), QStringLiteral("可用"));
+
+    const auto second = dispatch("甘A001");
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->message, Dispatch::kNotAvailable);
+    const auto trip = Dispatch::TripToReturn(QStringLiteral("甘A001"));
+    ASSERT_TRUE(trip);
+    const auto r = Dispatch::SaveReturn(*trip, {{"cphm", QStringLiteral("甘A001")}, {"Hcsj", QStringLiteral("2024-05-07")}}, QTime(9, 0));
+    ASSERT_FALSE(r) << r->message.toStdString();
+    EXPECT_EQ(state("甘A001"), QStringLiteral("可用"));
 }
 
 TEST_F(LoginTest, ClearDigitsOfAnOlderDatabaseAreAcceptedOnceAndRehashed) {
