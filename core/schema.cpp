@@ -4,6 +4,7 @@
 #include "core/query.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 
 namespace {
 std::vector<SchemaModule>& modules() {
@@ -56,6 +57,37 @@ void migrate(const QString& connection, DbTarget target) {
         }
     }
     all.commit();
+}
+
+QStringList migrationIds(DbTarget target) {
+    QStringList ids;
+    for (const auto& module : modules())
+        if (module.target == target)
+            for (const Migration& m : module.migrations()) ids << m.id;
+    return ids;
+}
+
+QStringList tablesAfter(DbTarget target, const QStringList& applied) {
+    static const QRegularExpression create(QStringLiteral("^\\s*create\\s+table\\s+(?:if\\s+not\\s+exists\\s+)?(\\w+)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression drop(QStringLiteral("^\\s*drop\\s+table\\s+(?:if\\s+exists\\s+)?(\\w+)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    QStringList tables;
+    for (const auto& module : modules()) {
+        if (module.target != target) continue;
+        for (const Migration& m : module.migrations()) {
+            if (!applied.contains(m.id)) continue;
+            for (const QString& st : m.statements) {
+                if (const auto c = create.match(st); c.hasMatch()) {
+                    const QString t = c.captured(1).toLower();
+                    if (!tables.contains(t)) tables << t;
+                } else if (const auto d = drop.match(st); d.hasMatch()) {
+                    tables.removeAll(d.captured(1).toLower());
+                }
+            }
+        }
+    }
+    return tables;
 }
 
 }  // namespace Schema

@@ -36,4 +36,10 @@ void clearModules();
 // migration once. Throws DbError.
 void migrate(const QString& connection, DbTarget target);
 
+// The ids of the migrations of every module of that target.
+QStringList migrationIds(DbTarget target);
+// The tables (lower case) a database of that target holds once the migrations `applied`
+// ran: those their statements create, less those they drop.
+QStringList tablesAfter(DbTarget target, const QStringList& applied);
+
 }  // namespace Schema

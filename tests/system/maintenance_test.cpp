@@ -1,6 +1,7 @@
 #include "core/backup.h"
 #include "core/database.h"
 #include "core/query.h"
+#include "core/schema.h"
 #include "system/company.h"
 #include "system/initialisation.h"
 #include "support/drive.h"
@@ -107,6 +108,110 @@ TEST_F(BackupTest, RestoreRefusesWhatIsNoBackupOfThisSystemAndKeepsTheLiveDataba
         EXPECT_EQ(departments(), QStringList{"运输部"});
     }
     EXPECT_EQ(QDir(home() + QStringLiteral("/dat")).entryList({"*.part"}, QDir::Files), QStringList());
+}
+
+// Runs statements on a database file through a connection of its own.
+void OnFile(const QString& file, const QStringList& statements) {
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "onfile");
+        db.setDatabaseName(file);
+        ASSERT_TRUE(db.open());
+        for (const QString& st : statements) EXPECT_TRUE(QSqlQuery(db).exec(st)) << st.toStdString();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("onfile");
+}
+
+// Only a main database of this program takes the live database's place: not the work
+// database, not a file holding only the migrations table, not a backup that lost a table
+// or has damaged pages. The live database stays as it was and opens again.
+TEST_F(BackupTest, RestoreTakesOnlyAWholeMainDatabaseOfThisSystem) {
+    ASSERT_EQ(Backup::backupTo(Backup::defaultFolder()), QString());
+    const QString good = Backup::defaultFolder() + QStringLiteral("/jyclgl.db");
+    const auto copyOf = [&](const QString& name) {
+        const QString f = home() + u'/' + name;
+        EXPECT_TRUE(QFile::copy(good, f));
+        return f;
+    };
+    const QString onlyMigrations = home() + QStringLiteral("/只有迁移表.db");
+    OnFile(onlyMigrations, {"create table schema_migrations (id varchar(120) primary key, applied datetime)"});
+    const QString claimsVersion = home() + QStringLiteral("/只有迁移记录.db");
+    OnFile(claimsVersion, {"create table schema_migrations (id varchar(120) primary key, applied datetime)",
+                           "attach database '" + good + "' as b",
+                           "insert into schema_migrations select * from b.schema_migrations"});
+    const QString noTrips = copyOf(QStringLiteral("缺运输表.db"));
+    OnFile(noTrips, {"drop table cl_ysb"});
+    const QString damaged = copyOf(QStringLiteral("损坏.db"));
+    {
+        QFile f(damaged);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_GT(f.size(), 40 * 4096);
+        f.seek(8 * 4096);
+        f.write(QByteArray(24 * 4096, '\0'));
+    }
+    const QString notOurs = QStringLiteral("所选文件不是本系统的数据库备份，不能恢复！原有数据没有改变。");
+    const QString broken = QStringLiteral("所选备份文件已损坏或不完整，不能恢复！原有数据没有改变。");
+    const struct {
+        QString file;
+        QString starts;
+        QString detail;
+    } cases[] = {
+        {Database::embeddedFile(kLocalDb), notOurs, {}},
+        {onlyMigrations, notOurs, {}},
+        {claimsVersion, broken, QStringLiteral("cl_bmb")},
+        {noTrips, broken, QStringLiteral("cl_ysb")},
+        {damaged, broken, {}},
+    };
+    Query().sql("delete from cl_bmb").exec();
+    addDepartment("维修部");
+    const QByteArray liveBytes = [&] {
+        QFile f(live());
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    for (const auto& c : cases) {
+        const QString said = Backup::restoreFrom(c.file);
+        EXPECT_TRUE(said.startsWith(c.starts)) << c.file.toStdString() << ": " << said.toStdString();
+        EXPECT_TRUE(said.contains(c.detail)) << said.toStdString();
+        EXPECT_TRUE(Database::isOpen(kMainDb));
+        EXPECT_EQ(departments(), QStringList{"维修部"});
+    }
+    // The live database opens as it did.
+    Database::close(kMainDb);
+    ConnParams p;
+    p.sqliteFile = live();
+    QString error;
+    ASSERT_TRUE(Database::open(kMainDb, p, &error)) << error.toStdString();
+    EXPECT_EQ(departments(), QStringList{"维修部"});
+
+    // A backup older than the program lacks the tables of later migrations: it is taken, and
+    // opening it adds them.
+    const QStringList ids = Schema::migrationIds(DbTarget::Main);
+    QString laterId;
+    QStringList laterTables;
+    const QStringList all = Schema::tablesAfter(DbTarget::Main, ids);
+    for (const QString& id : ids) {
+        QStringList without = ids;
+        without.removeAll(id);
+        const QStringList rest = Schema::tablesAfter(DbTarget::Main, without);
+        QStringList lost;
+        for (const QString& t : all)
+            if (!rest.contains(t)) lost << t;
+        if (!lost.isEmpty() && !lost.contains("cl_bmb")) {
+            laterId = id;
+            laterTables = lost;
+        }
+    }
+    ASSERT_FALSE(laterTables.isEmpty());
+    QStringList olderStatements;
+    for (const QString& t : laterTables) olderStatements << "drop table " + t;
+    olderStatements << "delete from schema_migrations where id = '" + laterId + "'";
+    const QString older = copyOf(QStringLiteral("旧版本备份.db"));
+    OnFile(older, olderStatements);
+    EXPECT_EQ(Backup::restoreFrom(older), QString());
+    EXPECT_EQ(departments(), QStringList{"运输部"});
+    for (const QString& t : laterTables)
+        EXPECT_NO_THROW(Query().sql("select count(*) as expr1000 from " + t).open()) << t.toStdString();
 }
 
 TEST_F(BackupTest, RestoreWaitsUntilNoOtherProgramHoldsTheDatabase) {
