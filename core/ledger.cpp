@@ -49,8 +49,9 @@ qint64 insert(const Row& r, const QString& connection) {
                    {QStringLiteral("Je"), r.je},       {QStringLiteral("Jsrxm"), r.jsrxm},
                    {QStringLiteral("Czy"), r.czy},     {QStringLiteral("sscd"), r.sscd}};
     if (r.rsqdh) v.append({QStringLiteral("rsqdh"), r.rsqdh->isNull() ? QStringLiteral("") : *r.rsqdh});
-    v.append({QStringLiteral("srbz"), r.srbz});
-    v.append({QStringLiteral("djh"), r.djh});
+    const QVariant null{QMetaType(QMetaType::QString)};
+    v.append({QStringLiteral("srbz"), r.counted ? QVariant(r.srbz) : null});
+    v.append({QStringLiteral("djh"), r.counted ? QVariant(r.djh) : null});
     return InsertRow(kTable, v, connection);
 }
 

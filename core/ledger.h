@@ -37,6 +37,9 @@ struct Row {
     std::optional<QString> rsqdh = QStringLiteral("");  // application number; nullopt leaves it Null
     QString srbz = kExpense;   // kIncome or kExpense
     QString djh;               // document number of the source record
+    // false: srbz and djh stay Null, so no statistic counts the row (a cost another row of
+    // the same record counts already).
+    bool counted = true;
 
     // A cost row ("支出") of a record window's save: riid 0, rsqdh empty, czy the operator.
     static Row expense(const QString& fylb, const QString& cphm, const QDateTime& fsrq, double je,

@@ -225,7 +225,7 @@ QString SaveOrder(const Order& typed, bool isEdit) {
     save.write = [&](const QString& number) {
         // The header is written again; what a pick-up stored in it stays.
         Query old;
-        old.sql(QStringLiteral("select wxlb, qcrq, qcbz from cl_wbjlb where djh= :djh"))
+        old.sql(QStringLiteral("select iid, wxlb, qcrq, qcbz from cl_wbjlb where djh= :djh"))
             .bind(QStringLiteral("djh"), number)
             .open();
         ColumnValues pickup;
@@ -252,7 +252,11 @@ QString SaveOrder(const Order& typed, bool isEdit) {
                             {QStringLiteral("xcbyrq"), dateOrNull(h.xcbyrq)},
                             {QStringLiteral("djh"), number},
                             {QStringLiteral("drq"), h.drq}};
-        InsertRow(kHeaders, header + pickup);
+        const qint64 headerIid = InsertRow(kHeaders, header + pickup);
+        // So does the pick-up's ledger row, which hangs on the header's row.
+        if (!old.isEmpty())
+            UpdateRows(Ledger::kTable, {{QStringLiteral("riid"), headerIid}},
+                       {{QStringLiteral("riid"), old.integer(QStringLiteral("iid"))}, {QStringLiteral("Fylb"), kPickupFee}});
         if (h.wbfy != 0)
             Ledger::insert(Ledger::Row::expense(kRepairFee, h.cphm, h.drq, h.wbfy, h.jsr, fleet, number));
         if (h.xcbyrq.isValid()) insertDueRow(h, number, fleet);
@@ -265,6 +269,10 @@ QString SaveOrder(const Order& typed, bool isEdit) {
 
 void DeleteOrder(const QString& number) {
     RunInTransaction([&] {
+        Query headers;
+        headers.sql(QStringLiteral("select iid from cl_wbjlb where djh= :djh")).bind(QStringLiteral("djh"), number).open();
+        for (headers.first(); !headers.eof(); headers.next())
+            Ledger::remove(Ledger::Match::record(headers.integer(QStringLiteral("iid")), kPickupFee));
         for (const QString& table : {kHeaders, kLines, Ledger::kTable, DueRows::maintenance().table})
             DeleteRows(table, {{QStringLiteral("djh"), number}});
     });
@@ -301,11 +309,16 @@ void SavePickup(const Order& typed) {
         ColumnValues vehicle{{QStringLiteral("Dqzt"), kAvailable}};
         if (h.wblc != 0) vehicle.append({QStringLiteral("sclc"), h.wblc});
         UpdateRows(QStringLiteral("cl_cldab"), vehicle, {{QStringLiteral("Cphm"), h.cphm}});
-        // The pick-up's cost row belongs to the order's number; a total of 0 leaves none.
+        // The pick-up's cost row hangs on the order's row. The order's own row "维保修理费"
+        // counts the repair already, so this one carries no number and no direction and no
+        // statistic counts it twice. A total of 0 leaves none. (Rows an earlier version
+        // wrote with the order's number go too.)
+        Ledger::remove(Ledger::Match::record(iid, kPickupFee));
         Ledger::remove(Ledger::Match::documentNo(number, kPickupFee));
         if (h.wbfy != 0) {
-            Ledger::Row row = Ledger::Row::expense(kPickupFee, h.cphm, h.drq, h.wbfy, h.jsr, fleet, number);
+            Ledger::Row row = Ledger::Row::expense(kPickupFee, h.cphm, h.drq, h.wbfy, h.jsr, fleet, QString());
             row.riid = iid;
+            row.counted = false;
             Ledger::insert(row);
         }
         if (h.xcbyrq.isValid()) {

@@ -250,8 +250,12 @@ TEST_F(RepairTest, DeletedOrderLeavesNoRowAndThePickupTouchesOnlyTheLastOrder) {
     Query ledger;
     ledger.sql("select * from cl_xhmxb where Fylb= :f").bind("f", kPickupFee).open();
     ASSERT_EQ(ledger.rowCount(), 1);
-    EXPECT_EQ(ledger.str("srbz"), QStringLiteral("支出"));
-    EXPECT_EQ(ledger.str("djh"), number(3));
+    // The order's own row counts the repair: the pick-up's row carries no direction and no
+    // number, so the statistics do not count it a second time.
+    EXPECT_TRUE(ledger.isNull("srbz"));
+    EXPECT_TRUE(ledger.isNull("djh"));
+    EXPECT_EQ(ledger.integer("riid"), Query().sql("select max(iid) as expr1000 from cl_wbjlb").open().integer("expr1000"));
+    EXPECT_EQ(ledger.num("Je"), 300);
     // The due row of that order follows the pick-up's next date, unhandled again.
     exec("update cl_bydqb set Sfcl='是'");
     SavePickup(pick);
@@ -266,6 +270,9 @@ TEST_F(RepairTest, DeletedOrderLeavesNoRowAndThePickupTouchesOnlyTheLastOrder) {
     SaveOrder(order(number(3), "100", "2024-06-05"), true);
     headers.sql("select * from cl_wbjlb where djh= :djh").bind("djh", number(3)).open();
     EXPECT_EQ(headers.str("qcbz"), QStringLiteral("已修好"));
+    ledger.reopen();
+    ASSERT_EQ(ledger.rowCount(), 1);
+    EXPECT_EQ(ledger.integer("riid"), headers.integer("iid"));   // follows the rewritten header
     // Deleting the order takes the pick-up's ledger row with it.
     DeleteOrder(number(3));
     EXPECT_EQ(rowCount("cl_xhmxb"), 1);
