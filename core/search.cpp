@@ -43,6 +43,10 @@ void Build(Query& q, const Plan& plan, const QStringList& boxes) {
             value = dt;
             break;
         }
+        case Bind::DateTo:
+            if (text.trimmed().isEmpty()) continue;
+            value = UpTo(text);
+            break;
         case Bind::Pattern:
             if (text.isEmpty() && !p.always) continue;
             value = Pattern(text, p.match);
@@ -59,6 +63,19 @@ void Build(Query& q, const Plan& plan, const QStringList& boxes) {
     for (const auto& b : binds) q.bind(b.first, b.second);
     if (plan.extra) plan.extra(q, boxes);
     if (!plan.tail.isEmpty()) q.add(plan.tail);
+}
+
+QString UpToCondition(const QString& column, const QString& param) {
+    return QStringLiteral(" and %1< :%2 ").arg(column, param);
+}
+
+QDateTime UpTo(const QDate& lastDay) { return lastDay.addDays(1).startOfDay(); }
+
+QDateTime UpTo(const QString& text) {
+    QDateTime dt;
+    if (!Fmt::parseDateTime(text, &dt)) throw InputError{QStringLiteral("“%1”不是正确的日期！").arg(text)};
+    // Only a typed time of day has a colon.
+    return text.contains(u':') ? dt.addSecs(1) : UpTo(dt.date());
 }
 
 Piece PlatePiece(int box, Match match, const QString& column) {
@@ -85,7 +102,14 @@ Piece datePiece(int box, const QString& column, const QString& param, const char
 }  // namespace
 
 Piece DateFrom(int box, const QString& column, const QString& param) { return datePiece(box, column, param, ">="); }
-Piece DateTo(int box, const QString& column, const QString& param) { return datePiece(box, column, param, "<="); }
+Piece DateTo(int box, const QString& column, const QString& param) {
+    Piece p;
+    p.box = box;
+    p.condition = UpToCondition(column, param);
+    p.params = {param};
+    p.bind = Bind::DateTo;
+    return p;
+}
 
 Piece FleetPiece(int box, const QString& column) {
     Piece p;

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/query.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -37,6 +38,7 @@ enum class Bind {
     Pattern,   // the text under the piece's Match
     Date,      // the text read as a date (yyyy-MM-dd, optionally with a time); a text that
                // does not read ends the search with InputError
+    DateTo,    // the same, bound as the end of a range (UpTo)
     Fleet,     // the fleet scope of the box's choice (ScopedFleet): the operator's own
                // fleet, or the chosen one, or no condition at all
     Text,      // the text as it is
@@ -68,6 +70,16 @@ struct Plan {
 // InputError for a date box that does not read; q is then closed.
 void Build(Query& q, const Plan& plan, const QStringList& boxes);
 
+// ---- the end of a date range
+
+// A "to" date counts its whole day, whatever time of day the column holds (fuel and toll
+// rows carry one): the column is compared with "<" (UpToCondition) against the start of the
+// next day. A "to" text with a time of day counts up to the end of that second.
+QString UpToCondition(const QString& column, const QString& param);   // " and column< :param "
+QDateTime UpTo(const QDate& lastDay);
+// The bound of a "to" text; InputError when it reads as no date.
+QDateTime UpTo(const QString& text);
+
 // ---- fleet scope
 
 // The fleet a list is restricted to, given the choice of a fleet box (empty or
@@ -80,7 +92,7 @@ std::optional<QString> ScopedFleet(const QString& chosen = {});
 
 // `column like :cphm` over the plate box, always applied (an empty box matches all).
 Piece PlatePiece(int box, Match match = Match::Prefix, const QString& column = QStringLiteral("cphm"));
-// column >= :rq0 / column <= :rq1 when the box holds a date.
+// column >= :rq0 / column < :rq1 (UpTo: the whole last day) when the box holds a date.
 Piece DateFrom(int box, const QString& column, const QString& param = QStringLiteral("rq0"));
 Piece DateTo(int box, const QString& column, const QString& param = QStringLiteral("rq1"));
 // column = :sscd under the fleet scope of the box's choice (box -1: no box, the session's

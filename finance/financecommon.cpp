@@ -3,6 +3,7 @@
 #include "core/formats.h"
 #include "core/guard.h"
 #include "core/rights.h"
+#include "core/search.h"
 #include "core/session.h"
 #include "core/textlimits.h"
 
@@ -51,7 +52,7 @@ void AddDateRange(Query& q, const QString& column, const QString& from, const QS
     const QDate d0 = hasFrom ? Fmt::requireDate(from.trimmed()) : QDate();
     const QDate d1 = hasTo ? Fmt::requireDate(to.trimmed()) : QDate();
     if (hasFrom) q.add(QStringLiteral(" and %1>= :%2 ").arg(column, fromParam)).bind(fromParam, d0.startOfDay());
-    if (hasTo) q.add(QStringLiteral(" and %1<= :%2 ").arg(column, toParam)).bind(toParam, d1.startOfDay());
+    if (hasTo) q.add(Search::UpToCondition(column, toParam)).bind(toParam, Search::UpTo(d1));
 }
 
 void AddFleetChoice(Query& q, const QString& chosen, const QString& column) {

@@ -2,6 +2,7 @@
 
 #include "core/formats.h"
 #include "core/rights.h"
+#include "core/search.h"
 #include "core/session.h"
 
 // The tables of the vehicle archive, the drivers and the fuel cards.
@@ -228,7 +229,8 @@ TableDef TopUps() {
         if (!boxes.value(1).isEmpty())
             q.add(QStringLiteral(" and drq>= :rq0 ")).bind(QStringLiteral("rq0"), Fmt::requireDate(boxes.value(1)).startOfDay());
         if (!boxes.value(2).isEmpty())
-            q.add(QStringLiteral(" and drq<= :rq1 ")).bind(QStringLiteral("rq1"), Fmt::requireDate(boxes.value(2)).startOfDay());
+            q.add(Search::UpToCondition(QStringLiteral("drq"), QStringLiteral("rq1")))
+                .bind(QStringLiteral("rq1"), Search::UpTo(Fmt::requireDate(boxes.value(2))));
     };
     d.search.tail = QStringLiteral("  order by iid ");
     d.nameColumn = QStringLiteral("ykbh");

@@ -2,6 +2,7 @@
 
 #include "core/database.h"
 #include "core/rights.h"
+#include "core/search.h"
 #include "core/textlimits.h"
 
 #include <QDateTime>
@@ -262,9 +263,9 @@ void LimitToDateWindow(SearchSpec& reload, const QString& dateColumn, int days) 
     reload.extra = [before, dateColumn, days](Query& q, const QStringList& boxes) {
         if (before) before(q, boxes);
         const QDate today = QDate::currentDate();
-        q.add(QStringLiteral(" and %1 >= :win0 and %1 <= :win1 ").arg(dateColumn))
-            .bind(QStringLiteral("win0"), QDateTime(today.addDays(-days), QTime(0, 0)))
-            .bind(QStringLiteral("win1"), QDateTime(today, QTime(0, 0)));
+        q.add(QStringLiteral(" and %1 >= :win0 ").arg(dateColumn))
+            .bind(QStringLiteral("win0"), QDateTime(today.addDays(-days), QTime(0, 0)));
+        q.add(Search::UpToCondition(dateColumn, QStringLiteral("win1"))).bind(QStringLiteral("win1"), Search::UpTo(today));
     };
 }
 

@@ -4,6 +4,7 @@
 #include "core/guard.h"
 #include "core/query.h"
 #include "core/report/reportdata.h"
+#include "core/search.h"
 
 namespace Expenses {
 
@@ -45,9 +46,9 @@ Search::Plan DetailSearch() {
 
 void FillDetailPrint(const QString& plate, const QString& fleet, const QString& fromText, const QString& toText) {
     const QDateTime from = requireDateTime(fromText);
-    const QDateTime to = requireDateTime(toText);
+    const QDateTime to = Search::UpTo(toText);
     Query rows;
-    rows.sql(QStringLiteral("select * from cl_xhmxb where fsrq>= :rq0 and fsrq<= :rq1 and cphm= :cphm and srbz= :srbz "
+    rows.sql(QStringLiteral("select * from cl_xhmxb where fsrq>= :rq0 and fsrq< :rq1 and cphm= :cphm and srbz= :srbz "
                             "order by fsrq, iid"))
         .bind(QStringLiteral("rq0"), from)
         .bind(QStringLiteral("rq1"), to)

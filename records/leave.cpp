@@ -3,6 +3,7 @@
 #include "core/formats.h"
 #include "core/guard.h"
 #include "core/query.h"
+#include "core/search.h"
 #include "core/session.h"
 #include "core/tablewrite.h"
 
@@ -23,14 +24,14 @@ Archive::VehicleHold OpenLeaveHold() {
             {{QStringLiteral("leaveopen"), QStringLiteral("否")}}};
 }
 
-void CloseFinishedLeave(const QDateTime& registeredFrom, const QDateTime& registeredTo) {
+void CloseFinishedLeave(const QDateTime& registeredFrom, const QDateTime& registeredBefore) {
     Transaction tx;
     Query sel;
     sel.sql(QStringLiteral("select * from cl_bsjb where jssj< :rq0 and wjbz= :wjbz "))
         .bind(QStringLiteral("rq0"), QDateTime::currentDateTime())
         .bind(QStringLiteral("wjbz"), QStringLiteral("否"));
     if (registeredFrom.isValid()) sel.add(QStringLiteral(" and drq>= :drq0 ")).bind(QStringLiteral("drq0"), registeredFrom);
-    if (registeredTo.isValid()) sel.add(QStringLiteral(" and drq<= :drq1 ")).bind(QStringLiteral("drq1"), registeredTo);
+    if (registeredBefore.isValid()) sel.add(QStringLiteral(" and drq< :drq1 ")).bind(QStringLiteral("drq1"), registeredBefore);
     sel.add(QStringLiteral(" order by iid")).open();
     Query upd;
     for (sel.first(); !sel.eof(); sel.next()) {
@@ -158,10 +159,9 @@ bool VehicleAvailable(const QString& plate) {
 }
 
 void MarkFinished(const QString& fromText, const QString& toText) {
-    QDateTime from, to;
-    for (const auto& [text, out] : {std::pair{&fromText, &from}, std::pair{&toText, &to}})
-        if (!Fmt::parseDateTime(*text, out)) throw InputError{QStringLiteral("“%1”不是正确的日期！").arg(*text)};
-    CloseFinishedLeave(from, to);
+    QDateTime from;
+    if (!Fmt::parseDateTime(fromText, &from)) throw InputError{QStringLiteral("“%1”不是正确的日期！").arg(fromText)};
+    CloseFinishedLeave(from, Search::UpTo(toText));
 }
 
 }  // namespace Leave

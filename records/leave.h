@@ -8,8 +8,9 @@
 
 // Closes the leave records whose end lies before now (wjbz "否" -> "是") and frees their
 // vehicles (FreeVehicleAfterLeave), in one transaction (at login, and when the status board
-// or the leave list opens). With a range, only the leave registered (drq) within it.
-void CloseFinishedLeave(const QDateTime& registeredFrom = {}, const QDateTime& registeredTo = {});
+// or the leave list opens). With a range, only the leave registered (drq) from
+// `registeredFrom` and before `registeredBefore`.
+void CloseFinishedLeave(const QDateTime& registeredFrom = {}, const QDateTime& registeredBefore = {});
 
 // A vehicle on open leave keeps its state ("其它") at the start of a session; leave that has
 // ended is closed out afterwards by CloseFinishedLeave, which frees its vehicle.

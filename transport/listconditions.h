@@ -29,6 +29,11 @@ public:
     void date(const QString& condition, const QString& param, const QString& text) {
         if (!text.trimmed().isEmpty()) add(condition, param, Fmt::requireDate(text.trimmed()));
     }
+    // The end of a range: the whole last day counts (Search::UpTo).
+    void dateTo(const QString& column, const QString& param, const QString& text) {
+        if (!text.trimmed().isEmpty())
+            add(Search::UpToCondition(column, param), param, Search::UpTo(Fmt::requireDate(text.trimmed())));
+    }
 
 private:
     QList<Query*> m_queries;

@@ -661,7 +661,7 @@ void BuildList(Kind kind, const TabFilter& f, Query& list, Query& sums) {
     }
     Trips::Conditions c{&list, &sums};
     c.date(QStringLiteral(" and %1>= :rq0 ").arg(k.dateColumn), QStringLiteral("rq0"), f.from);
-    c.date(QStringLiteral(" and %1<= :rq1 ").arg(k.dateColumn), QStringLiteral("rq1"), f.to);
+    c.dateTo(k.dateColumn, QStringLiteral("rq1"), f.to);
     const bool choice = !f.choice.isEmpty() && f.choice != QStringLiteral("所有");
     if (kind == Kind::Fuel) {
         if (!f.card.isEmpty()) c.add(QStringLiteral(" and ykbh= :ykbh "), QStringLiteral("ykbh"), f.card);
@@ -764,7 +764,7 @@ void BuildSummary(Query& q, const SummaryFilter& f) {
     Trips::Conditions c{&q};
     c.text(QStringLiteral(" and t.jsy like :jsy "), QStringLiteral("jsy"), f.jsy, Match::Prefix);
     c.date(QStringLiteral(" and t.drq>= :rq0 "), QStringLiteral("rq0"), f.from);
-    c.date(QStringLiteral(" and t.drq<= :rq1 "), QStringLiteral("rq1"), f.to);
+    c.dateTo(QStringLiteral("t.drq"), QStringLiteral("rq1"), f.to);
     c.text(QStringLiteral(" and t.hwmc like :hwmc "), QStringLiteral("hwmc"), f.hwmc, Match::Contains);
     c.text(QStringLiteral(" and t.jsdm like :jsdm "), QStringLiteral("jsdm"), f.jsdm, Match::Contains);
     const QString fleet = Trips::FleetCondition(f.sscd);

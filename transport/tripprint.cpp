@@ -4,6 +4,7 @@
 #include "core/guard.h"
 #include "core/query.h"
 #include "core/report/reportdata.h"
+#include "core/search.h"
 #include "core/session.h"
 #include "core/settings.h"
 
@@ -113,10 +114,10 @@ void FillPaySlip(const QString& driver, const QString& from, const QString& to) 
     const QDate rq0 = Fmt::requireDate(from.trimmed());
     const QDate rq1 = Fmt::requireDate(to.trimmed());
     Query rows;
-    rows.sql(QStringLiteral("select * from cl_jsygzb where drq>= :rq0 and drq<= :rq1 and jsyxm= :jsyxm "
+    rows.sql(QStringLiteral("select * from cl_jsygzb where drq>= :rq0 and drq< :rq1 and jsyxm= :jsyxm "
                             "order by drq, iid"))
         .bind(QStringLiteral("rq0"), rq0)
-        .bind(QStringLiteral("rq1"), rq1)
+        .bind(QStringLiteral("rq1"), Search::UpTo(rq1))
         .bind(QStringLiteral("jsyxm"), driver)
         .open();
 

@@ -37,7 +37,7 @@ void BuildTripList(Query& list, Query& sums, const TripFilter& f) {
     Conditions c{&list, &sums};
     c.text(QStringLiteral(" and jsy like :jsy "), QStringLiteral("jsy"), f.jsy, Match::Prefix);
     c.date(QStringLiteral(" and drq>= :rq0 "), QStringLiteral("rq0"), f.from);
-    c.date(QStringLiteral(" and drq<= :rq1 "), QStringLiteral("rq1"), f.to);
+    c.dateTo(QStringLiteral("drq"), QStringLiteral("rq1"), f.to);
     c.text(QStringLiteral(" and hwmc like :hwmc "), QStringLiteral("hwmc"), f.hwmc, Match::Contains);
     c.text(QStringLiteral(" and jsdm like :jsdm "), QStringLiteral("jsdm"), f.jsdm, Match::Contains);
     c.text(QStringLiteral(" and khmc like :khmc "), QStringLiteral("khmc"), f.khmc, Match::Contains);
@@ -56,9 +56,9 @@ void LoadTripGoods(Query& q, const QString& number) {
 
 void LoadRecentTrips(Query& q) {
     const QDate today = QDate::currentDate();
-    q.sql(QStringLiteral("select * from cl_ysb where drq>= :rq0 and drq<= :rq1 order by djh"))
+    q.sql(QStringLiteral("select * from cl_ysb where drq>= :rq0 and drq< :rq1 order by djh"))
         .bind(QStringLiteral("rq0"), today.addDays(-90))
-        .bind(QStringLiteral("rq1"), today)
+        .bind(QStringLiteral("rq1"), Search::UpTo(today))
         .open();
 }
 
@@ -68,7 +68,7 @@ void SearchTrips(Query& q, const QString& text, const QString& from, const QStri
     for (const char* p : {"cphm", "jsy", "djh"}) q.bind(QString::fromLatin1(p), Pattern(text, Match::Contains));
     Conditions c{&q};
     c.date(QStringLiteral(" and drq>= :rq0 "), QStringLiteral("rq0"), from);
-    c.date(QStringLiteral(" and drq<= :rq1 "), QStringLiteral("rq1"), to);
+    c.dateTo(QStringLiteral("drq"), QStringLiteral("rq1"), to);
     q.add(QStringLiteral(" order by djh ")).open();
 }
 
@@ -79,7 +79,7 @@ void BuildPayStatistics(Query& list, Query& total, const PayFilter& f) {
     for (Query* q : {&list, &total}) q->bind(QStringLiteral("jsyxm"), Pattern(f.jsyxm, Match::Prefix));
     Conditions c{&list, &total};
     c.date(QStringLiteral(" and drq>= :rq0 "), QStringLiteral("rq0"), f.from);
-    c.date(QStringLiteral(" and drq<= :rq1 "), QStringLiteral("rq1"), f.to);
+    c.dateTo(QStringLiteral("drq"), QStringLiteral("rq1"), f.to);
     const QString fleet = FleetCondition(f.sscd);
     if (!fleet.isEmpty()) c.add(QStringLiteral(" and sscd= :sscd "), QStringLiteral("sscd"), fleet);
     if (!f.djh.isEmpty()) c.add(QStringLiteral(" and djh= :djh "), QStringLiteral("djh"), f.djh);
@@ -93,7 +93,7 @@ void BuildGoodsStatistics(Query& list, Query& total, const QString& cphm, const 
     for (Query* q : {&list, &total}) q->bind(QStringLiteral("cphm"), Pattern(cphm, Match::Contains));
     Conditions c{&list, &total};
     c.date(QStringLiteral(" and drq>= :rq0 "), QStringLiteral("rq0"), from);
-    c.date(QStringLiteral(" and drq<= :rq1 "), QStringLiteral("rq1"), to);
+    c.dateTo(QStringLiteral("drq"), QStringLiteral("rq1"), to);
     list.add(QStringLiteral(" group by spmc,xhgg,dw order by spmc,xhgg "));
 }
 

@@ -133,4 +133,45 @@ TEST_F(ExpensesTest, DetailPrintHasOneDayRowPerDayAndSumsUnderTheAmount) {
     EXPECT_EQ(q.str("custno"), "甘A001");
 }
 
+// Fuel and toll rows carry a time of day: a range ending today counts today's rows, in the
+// lists and in the print; a "to" with a time counts up to that minute's end.
+TEST_F(ExpensesTest, ARangeToADayCountsTheWholeDay) {
+    const QDate today = QDate::currentDate();
+    post(Ledger::Row::expense("加油费", "甘C003", QDateTime(today, QTime(14, 30)), 40, "赵六", "一车队", "Y4"));
+    post(Ledger::Row::expense("过路费", "甘C003", QDateTime(today, QTime(23, 59, 59)), 5, "赵六", "一车队", "T1"));
+    post(Ledger::Row::expense("加油费", "甘C003", today.addDays(1).startOfDay(), 1000, "赵六", "一车队", "Y5"));
+    const struct {
+        QString to;
+        QString count;
+        QString total;
+    } cases[] = {
+        {Fmt::date(today), "2", "45"},
+        {Fmt::date(today) + " 14:30", "1", "40"},
+        {Fmt::date(today) + " 14:29:59", "0", "0"},
+        {Fmt::date(today.addDays(-1)), "0", "0"},
+    };
+    for (const auto& c : cases) {
+        TFormclfymx w;
+        w.show();
+        w.box(0)->setText("甘C003");
+        w.box(2)->setText(Fmt::date(today));
+        w.box(3)->setText(c.to);
+        click(&w, "bSearch");
+        EXPECT_EQ(w.countText(), c.count) << c.to.toStdString();
+        EXPECT_EQ(w.totalText(0), c.total) << c.to.toStdString();
+    }
+    TFormfyhzcx summary;
+    summary.show();
+    summary.box(0)->setText("甘C003");
+    summary.box(2)->setText(Fmt::date(today));
+    summary.box(3)->setText(Fmt::date(today));
+    click(&summary, "bSearch");
+    EXPECT_EQ(summary.totalText(0), "45");
+
+    Expenses::FillDetailPrint("甘C003", "一车队", Fmt::date(today), Fmt::date(today));
+    Query q(kLocalDb);
+    q.sql("select * from items order by ixh").open();
+    EXPECT_EQ(column(q, "je"), QStringList({"40.00", "5.00"}));
+}
+
 }  // namespace
