@@ -231,6 +231,9 @@ std::optional<Refusal> SaveReturn(const OpenTrip& trip, const Texts& t, const QT
         if (!Master::ParseNumberText(TextOf(t, n.column), &v)) return Refusal{n.label + QStringLiteral("不是有效的数字！"), n.column};
         amounts.insert(n.column, v);
     }
+    // The days out follow from the return date and time as saved, whatever the field showed.
+    if (trip.start.isValid())
+        amounts.insert(QStringLiteral("Ccts"), DaysOut(trip.start, dateWithTime(date, time).toDateTime()));
     if (auto r = Master::CheckTextLengths(QStringLiteral("cl_ccdjb"),
                          {{QStringLiteral("Tcwz"), QStringLiteral("停放位置"), TextOf(t, QStringLiteral("Tcwz"))},
                           {QStringLiteral("Hcbz"), QStringLiteral("回车备注"), TextOf(t, QStringLiteral("Hcbz"))}}))

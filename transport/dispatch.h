@@ -105,7 +105,8 @@ const QList<ReturnNumber>& ReturnNumbers();
 // Saves the return of `trip` in one transaction: the dispatch row's return columns, the
 // vehicle back to "可用" with its return odometer (when not 0), and one ledger row per
 // non-zero item keyed by the dispatch (its number and row) and the category; an item now 0
-// removes its row. Texts: cphm, Hcsj (date), the number columns (empty reads 0), Tcwz, Hcbz.
+// removes its row. The days out (Ccts) are computed from the dispatch time and the return
+// date and time; the text is read only for a trip without a dispatch time. Texts: cphm, Hcsj (date), the number columns (empty reads 0), Tcwz, Hcbz.
 std::optional<Refusal> SaveReturn(const OpenTrip& trip, const Texts& texts, const QTime& time,
                                   QString* fleet = nullptr);
 

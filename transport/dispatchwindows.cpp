@@ -264,6 +264,7 @@ TFormhcdj::TFormhcdj(QWidget* parent) : MasterForm(returnForm(), parent) {
     connect(edit(QStringLiteral("Bcxc")), &QLineEdit::textChanged, this, [this] { computeAllowance(); });
     connect(edit(QStringLiteral("Btbz")), &QLineEdit::textChanged, this, [this] { computeAllowance(); });
     connect(dtp1, &QTimeEdit::timeChanged, this, [this] { computeDays(); });
+    connect(edit(QStringLiteral("Hcsj")), &QLineEdit::textChanged, this, [this] { computeDays(); });
 }
 
 void TFormhcdj::start(const Dispatch::OpenTrip& trip) {

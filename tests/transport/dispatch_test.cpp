@@ -121,6 +121,19 @@ TEST_F(DispatchTest, DispatchThenReturnBooksTheTripAndFreesTheVehicle) {
     EXPECT_EQ(rows, QStringList({"公里补贴 220", "加班补贴 30", "运费收入 3000"}));
 }
 
+// The days out are those between the dispatch and the return as saved, whatever the field
+// said: a return typed two days later with the days left at 0 stores 2.
+TEST_F(DispatchTest, ReturnStoresTheDaysOutOfTheSavedDateAndTime) {
+    mustSave(dispatch("甘A001"));
+    ASSERT_FALSE(Dispatch::SaveReturn(*Dispatch::TripToReturn("甘A001"),
+                                      {{"cphm", "甘A001"}, {"Hcsj", "2024-05-08"}, {"Ccts", "0"}}, QTime(8, 0)));
+    EXPECT_EQ(Query().sql("select Ccts from cl_ccdjb").open().num("Ccts"), 2);
+    // Saved again with another time of day.
+    ASSERT_FALSE(Dispatch::SaveReturn(*Dispatch::TripToReturn("甘A001"),
+                                      {{"cphm", "甘A001"}, {"Hcsj", "2024-05-08"}, {"Ccts", "2"}}, QTime(20, 0)));
+    EXPECT_EQ(Query().sql("select Ccts from cl_ccdjb").open().num("Ccts"), 2.5);
+}
+
 TEST_F(DispatchTest, ReturnZeroOdometerKeepsTheVehiclesAndReadsItsOwnLedgerRowsOnly) {
     const Dispatch::Saved saved = mustSave(dispatch("甘A001"));
     Query().sql("update cl_cldab set sclcr=900 where cphm='甘A001'").exec();

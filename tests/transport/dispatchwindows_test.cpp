@@ -106,8 +106,13 @@ TEST_F(BoardTest, DispatchAndReturnFromTheBoard) {
     trigger(board, "N11");
     EXPECT_EQ(Prompt::lastText(), "目前此车状态不能进行病事假登记！");
 
-    QString distance, allowance;
+    QString distance, allowance, daysBefore, daysAfter;
     WhenModal<TFormhcdj>([&](TFormhcdj* d) {
+        // The days out follow the return date as well as its time.
+        daysBefore = d->text("Ccts");
+        d->setText("Hcsj", Fmt::date(QDate::currentDate().addDays(2)));
+        daysAfter = d->text("Ccts");
+        d->setText("Hcsj", Fmt::date(QDate::currentDate()));
         EXPECT_EQ(d->text("Hclc"), "800");
         EXPECT_EQ(d->text("Bcxc"), "");
         type(d, "Edit3", "1050");
@@ -120,6 +125,7 @@ TEST_F(BoardTest, DispatchAndReturnFromTheBoard) {
     trigger(board, "N2");
     EXPECT_EQ(distance, "250");
     EXPECT_EQ(allowance, "125");
+    EXPECT_NEAR(daysAfter.toDouble(), daysBefore.toDouble() + 2, 1e-9) << daysBefore.toStdString();
     EXPECT_EQ(Prompt::lastText(), "保存成功！");
     EXPECT_EQ(thumbnails(board), QStringList({"甘A001 东风|backpic/可用.bmp", "甘A 002 东风|backpic/可用.bmp"}));
     Query q;
