@@ -112,19 +112,17 @@ std::optional<Refusal> SaveTopUp(const TopUp& t, double* balance, const QString&
         [&] {
             refused.reset();
             fleet = Master::VehicleFleet(t.cphm.trimmed(), connection);
-            const std::optional<double> before = TripCosts::LockEtcCard(t.cardDjh, connection);
-            if (!before) {
-                refused = refusal("没有这张ETC卡，请重新查找ETC编号！", "etcbh");
-                return;
-            }
-            after = *before + amount;
+            double before = 0;
+            refused = TripCosts::LockNamedEtcCard(t.cardDjh, t.etcbh, &before, connection);
+            if (refused) return;
+            after = before + amount;
             TripCosts::AddToEtcCard(t.cardDjh, amount, connection);
             InsertRow(QStringLiteral("x_etcczb"),
                       {{QStringLiteral("etcbh"), t.etcbh},
                        {QStringLiteral("cphm"), t.cphm.trimmed()},
                        {QStringLiteral("drq"), date},
                        {QStringLiteral("jsr"), t.jsr},
-                       {QStringLiteral("qye"), *before},
+                       {QStringLiteral("qye"), before},
                        {QStringLiteral("czje"), amount},
                        {QStringLiteral("xye"), after},
                        {QStringLiteral("djh"), t.cardDjh},

@@ -160,6 +160,20 @@ std::optional<double> LockEtcCard(const QString& etcDjh, const QString& connecti
     return q.num(QStringLiteral("ye"));
 }
 
+std::optional<Refusal> LockNamedEtcCard(const QString& etcDjh, const QString& etcbh, double* balance,
+                                        const QString& connection) {
+    const std::optional<double> before = LockEtcCard(etcDjh, connection);
+    if (!before) return refusal("没有这张ETC卡，请重新查找ETC编号！", QStringLiteral("etcbh"));
+    Query q(connection);
+    q.sql(QStringLiteral("select etcbh from x_etcb where djh= :djh ")).bind(QStringLiteral("djh"), etcDjh).open();
+    if (q.str(QStringLiteral("etcbh")).trimmed() != etcbh.trimmed())
+        return Refusal{QStringLiteral("ETC编号“%1”不是查找到的ETC卡（%2），请点“>>>”重新查找ETC卡！")
+                           .arg(etcbh.trimmed(), q.str(QStringLiteral("etcbh")).trimmed()),
+                       QStringLiteral("etcbh")};
+    *balance = *before;
+    return std::nullopt;
+}
+
 // ---------------------------------------------------------------- the trip and kinds
 
 Trip TripOf(const Query& q) {
@@ -336,15 +350,15 @@ std::optional<Refusal> SaveEtcToll(const Toll& t, bool allowNegative, Saved* sav
                   {QStringLiteral("fylb"), kEtcToll}};
     const double je = w.amount;
     w.before = [&](ColumnValues& r) -> std::optional<Refusal> {
-        const std::optional<double> before = LockEtcCard(t.etcDjh, connection);
-        if (!before) return refusal("没有这张ETC卡，请重新查找ETC编号！", QStringLiteral("etcbh"));
-        if (*before - je < 0 && !allowNegative)
+        double before = 0;
+        if (auto refused = LockNamedEtcCard(t.etcDjh, t.etcbh, &before, connection)) return refused;
+        if (before - je < 0 && !allowNegative)
             return Refusal{QStringLiteral("ETC卡余额%1元，不够本次消费%2元，付款后余额为负数。确定要付款吗？")
-                               .arg(Fmt::number(*before), Fmt::number(je)),
+                               .arg(Fmt::number(before), Fmt::number(je)),
                            kNegativeBalance};
         AddToEtcCard(t.etcDjh, -je, connection);
-        r.append({QStringLiteral("qye"), *before});
-        r.append({QStringLiteral("xye"), *before - je});
+        r.append({QStringLiteral("qye"), before});
+        r.append({QStringLiteral("xye"), before - je});
         return std::nullopt;
     };
     return writeCost(w, t.zddjh, saved, connection);

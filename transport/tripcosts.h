@@ -134,6 +134,12 @@ std::optional<double> EtcBalance(const QString& etcDjh, const QString& connectio
 // balance again (nullopt: no such card), so a second workstation waits and then reads what
 // this one leaves.
 std::optional<double> LockEtcCard(const QString& etcDjh, const QString& connection = kMainDb);
+// Inside the caller's transaction: the card a payment or top-up charges, locked and read
+// again (LockEtcCard) into *balance. The card is the one looked up (its own number
+// `etcDjh`), and its ETC编号 must still be the number in the form's field: a number typed
+// over after the lookup would otherwise name one card in the row and charge another.
+std::optional<Refusal> LockNamedEtcCard(const QString& etcDjh, const QString& etcbh, double* balance,
+                                        const QString& connection = kMainDb);
 // ye = ye + amount of the card with that own number (a relative update; negative lowers it).
 void AddToEtcCard(const QString& etcDjh, double amount, const QString& connection = kMainDb);
 // A toll's amount must be greater than 0.

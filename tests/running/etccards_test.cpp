@@ -205,6 +205,10 @@ TEST_F(EtcCardsTest, CashTollTouchesNoCardAndAmountsMustBePositive) {
         {"top-up empty", [&] { return EtcCards::SaveTopUp(topUp(card, "")); }, "本次充值金额不能为空！"},
         {"no card picked", [&] { return EtcCards::SaveTopUp(topUp(QString(), "5")); }, "车牌号码不能为空！"},
         {"a card gone", [&] { return EtcCards::SaveTopUp(topUp("ET000", "5")); }, "没有这张ETC卡，请重新查找ETC编号！"},
+        {"top-up number typed over", [&] { return EtcCards::SaveTopUp(topUp(card, "5", "E7")); },
+         "ETC编号“E7”不是查找到的ETC卡（E1），请点“>>>”重新查找ETC卡！"},
+        {"payment number typed over", [&] { return TripCosts::SaveEtcToll(pay(card, "5", "E7"), true); },
+         "ETC编号“E7”不是查找到的ETC卡（E1），请点“>>>”重新查找ETC卡！"},
         {"bad date", [&] {
              EtcCards::TopUp u = topUp(card, "5");
              u.drq = QStringLiteral("2024-13-01");
@@ -227,7 +231,7 @@ TEST_F(EtcCardsTest, ACardWithTopUpsOrPaymentsCannotBeDeleted) {
     const QString paidOnly = newCard("E2", "浙A11111", "50");
     const QString unused = newCard("E3", "浙A11111", "0");
     ASSERT_FALSE(EtcCards::SaveTopUp(topUp(used, "10")));
-    ASSERT_FALSE(TripCosts::SaveEtcToll(pay(paidOnly, "10"), false));
+    ASSERT_FALSE(TripCosts::SaveEtcToll(pay(paidOnly, "10", "E2"), false));
     for (const QString& card : {used, paidOnly}) {
         const auto r = EtcCards::DeleteCard(idOf("x_etcb", "djh", card));
         ASSERT_TRUE(r);

@@ -381,6 +381,19 @@ TEST_F(TripCostsTest, EtcTollBelowZeroAsksFirstAndDeletesRefundOnlyTheCard) {
     EXPECT_EQ(ledger(cash.number).rowCount(), 0);
     EXPECT_EQ(rowCount("x_etcxhb"), 1);
 
+    // The number retyped after the lookup names another card than the one looked up: refused,
+    // so the row never names one card and charges another.
+    Query().sql("insert into x_etcb(etcbh,cphm,ye,djh) values('E2','浙B99999',500,'ET24030500100002')").exec();
+    Toll retyped = toll("5", true);
+    retyped.etcbh = QStringLiteral("E2");
+    const auto mixed = SaveEtcToll(retyped, true);
+    ASSERT_TRUE(mixed);
+    EXPECT_EQ(mixed->message, QStringLiteral("ETC编号“E2”不是查找到的ETC卡（E1），请点“>>>”重新查找ETC卡！"));
+    EXPECT_EQ(mixed->column, QStringLiteral("etcbh"));
+    EXPECT_EQ(etcBalance(), 70);
+    EXPECT_EQ(*EtcBalance(QStringLiteral("ET24030500100002")), 500);
+    EXPECT_EQ(rowCount("x_etcxhb"), 1);
+
     // No card looked up: refused.
     Toll none = toll("5", true);
     none.etcbh.clear();
