@@ -7,6 +7,7 @@
 #include "core/inputerror.h"
 #include "core/ledger.h"
 #include "core/query.h"
+#include "core/search.h"
 #include "core/session.h"
 #include "core/tablewrite.h"
 #include "core/workbook.h"
@@ -104,11 +105,14 @@ void importFuel(const QList<Line>& lines, Result& result, const std::function<vo
     const qint64 before = last.integer(QStringLiteral("expr1000"));
     const int total = int(lines.size()) * 2;
     int done = 0;
+    // The rows belong to the importing clerk's fleet: his own when he is bound to one, else
+    // the current fleet.
+    const QString fleet = text(Search::ScopedFleet().value_or(CurrentFleet));
     RowInserter fuel(QStringLiteral("cl_jyjlb"), FillColumns());
     for (const Line& l : lines) {
         fuel.insert({text({}), text(l.station), l.date.date().startOfDay(), TripCosts::kCard, text(l.card),
                      text(l.grade), RoundTo(2, l.amount / l.litres), l.amount, l.litres, 0.0, 0.0, 0.0, 0.0, text({}),
-                     l.serial, text({}), 0.0, 0.0, 0.0, l.serial});
+                     l.serial, fleet, 0.0, 0.0, 0.0, l.serial});
         if (progress) progress(++done, total);
     }
     // The new rows by transaction number, in the order they were written.
@@ -121,7 +125,7 @@ void importFuel(const QList<Line>& lines, Result& result, const std::function<vo
     QHash<QString, double> charges;
     for (const Line& l : lines) {
         const qint64 iid = written[l.serial].takeFirst();
-        ledger.insert({iid, text({}), l.date, TripCosts::kFuelFee, l.amount, text({}), SessionUserCode, text({}),
+        ledger.insert({iid, text({}), l.date, TripCosts::kFuelFee, l.amount, text({}), SessionUserCode, fleet,
                        text({}), Ledger::kExpense, text({})});
         if (!l.card.isEmpty()) charges[l.card] += l.amount;
         ++result.imported;

@@ -123,7 +123,9 @@ bool TFormjyjlcx::deleteCurrent() {
 void TFormjyjlcx::onImport() {
     TFormdrjyjl dialog(this, false);
     dialog.exec();
+    // The list's query again, with its count and sums.
     runSearch();
+    refresh();
 }
 
 // ---------------------------------------------------------------- edit

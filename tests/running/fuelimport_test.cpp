@@ -143,6 +143,27 @@ TEST_F(FuelImportTest, FuelStatementImportedTwiceLeavesOneRowPerLineAndTheSameBa
     EXPECT_EQ(rowCount("cl_xhmxb"), 2);
 }
 
+// The imported rows belong to the importing clerk's fleet: his own when he is bound to one
+// (his lists show them and he may delete them), else the current fleet.
+TEST_F(FuelImportTest, ImportedFillsAndTheirLedgerRowsCarryTheClerksFleet) {
+    writeFuelXlsx(path("statement.xlsx"));
+    SessionFleet = QStringLiteral("一车队");
+    CurrentFleet = kAllFleets;
+    run(FuelImport::Kind::Fuel, path("statement.xlsx"));
+    EXPECT_EQ(value("select count(*) as v from cl_jyjlb where sscd='一车队'"), 2);
+    EXPECT_EQ(value("select count(*) as v from cl_xhmxb where sscd='一车队'"), 2);
+    Query listed;
+    Search::Build(listed, Fuel::ListSearch(), {"", "", "", "", "", "所有", ""});
+    EXPECT_EQ(listed.open().rowCount(), 2);
+
+    SessionFleet = kAllFleets;
+    CurrentFleet = QStringLiteral("二车队");
+    run(FuelImport::Kind::Fuel, path("statement.xlsx"));
+    EXPECT_EQ(value("select count(*) as v from cl_jyjlb where sscd='二车队'"), 2);
+    EXPECT_EQ(value("select count(*) as v from cl_xhmxb where sscd='二车队'"), 2);
+    EXPECT_EQ(rowCount("cl_jyjlb"), 2);
+}
+
 TEST_F(FuelImportTest, TopUpsImportedTwiceSetTheStatementBalanceOnce) {
     writeTopUpXls(path("topups.xls"));
     for (int pass = 0; pass < 2; ++pass) {

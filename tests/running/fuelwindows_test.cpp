@@ -1,3 +1,4 @@
+#include "core/biff2writer.h"
 #include "core/formats.h"
 #include "core/prompt.h"
 #include "core/query.h"
@@ -12,6 +13,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -202,6 +204,33 @@ TEST_F(FuelWindowsTest, StatisticsWaitForTheQueryThenFollowTheClickedGroup) {
     click(&k, "BitBtn1");
     EXPECT_EQ(k.countText(), QStringLiteral("1"));
     EXPECT_EQ(k.totalText(1), QStringLiteral("300"));
+}
+
+// After an import the list runs its query again: the new rows with their count and sums.
+TEST_F(FuelWindowsTest, AnImportShowsItsRowsWithTheirCountAndSumsInTheList) {
+    const QString file = QDir(home()).filePath(QStringLiteral("statement.xls"));
+    QStringList titles;
+    for (int c = 0; c < 14; ++c) titles << QStringLiteral("列%1").arg(c + 1);
+    QVector<QVariant> line(14);
+    line[0] = QStringLiteral("T1");
+    line[1] = QStringLiteral("K1");
+    line[5] = 300;
+    line[9] = Fmt::date(QDate::currentDate());
+    line[13] = 40;
+    ASSERT_TRUE(WriteXlsSheet(file, titles, {line}));
+
+    TFormjyjlcx list;
+    list.show();
+    EXPECT_EQ(list.countText(), QStringLiteral("0"));
+    WhenModal<TFormdrjyjl>([&](TFormdrjyjl* d) {
+        Prompt::setNextFile(file);
+        click(d, "Button1");
+    });
+    list.onImport();
+    EXPECT_EQ(Prompt::lastText(), QStringLiteral("导入成功\n共导入1条记录，跳过0行。"));
+    EXPECT_EQ(list.countText(), QStringLiteral("1"));
+    EXPECT_EQ(list.totalText(0), QStringLiteral("40"));
+    EXPECT_EQ(list.totalText(1), QStringLiteral("300"));
 }
 
 TEST_F(FuelWindowsTest, TemplateLinksOpenTheTemplateFolderAndItsFiles) {
