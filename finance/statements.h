@@ -135,8 +135,9 @@ void OpenSavedLines(Query& q, const QString& customer, const QDate& from, const 
 void DeleteSaved(qint64 summaryIid, const QString& customer, const QDate& from, const QDate& to);
 
 // Corrects one saved line (the texts of the line dialog: je, yfkje, qkje as numbers, an empty
-// text staying empty, and bzsm), then recomputes that statement's subtotals, total and
-// summary from its lines; one transaction. Throws InputError for an amount that does not read.
+// text staying empty, and bzsm); a transport, receipt or opening line then recomputes that
+// statement's subtotals, total and summary from its lines, while a corrected 小计 or 总计
+// line keeps the figures typed into it; one transaction. Throws InputError for an amount that does not read.
 void CorrectSavedLine(qint64 lineIid, const QString& je, const QString& yfkje, const QString& qkje,
                       const QString& bzsm);
 

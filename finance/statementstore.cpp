@@ -115,6 +115,12 @@ void CorrectSavedLine(qint64 lineIid, const QString& je, const QString& yfkje, c
                 {QStringLiteral("qkje"), number(owed)},
                 {QStringLiteral("bzsm"), bzsm}},
                {{QStringLiteral("iid"), lineIid}});
+    // A subtotal or total line corrected by hand keeps the figures typed into it.
+    const QString corrected = line.str(QStringLiteral("strdrq"));
+    if (corrected == kSubtotal || corrected == kTotal) {
+        tx.commit();
+        return;
+    }
 
     // The subtotals, the total and the summary again from the lines, in their saved order:
     // a subtotal sums the transport and receipt lines since the subtotal before it; the

@@ -318,6 +318,19 @@ TEST_F(StatementsTest, SavedStatementsAreKeyedByCustomerAndExactPeriod) {
     EXPECT_DOUBLE_EQ(sums.num("bqxsje"), 100);
     EXPECT_DOUBLE_EQ(sums.num("bqjyje"), 100);
     EXPECT_THROW(CorrectSavedLine(lines.integer("iid"), "1x", "", "", ""), InputError);
+
+    // A corrected subtotal or total line keeps the figures typed into it.
+    for (const QString& label : {kSubtotal, kTotal}) {
+        ASSERT_TRUE(lines.locate("strdrq", label));
+        CorrectSavedLine(lines.integer("iid"), "120", "20", "999", "按合同");
+        lines.reopen();
+        ASSERT_TRUE(lines.locate("strdrq", label));
+        EXPECT_EQ(QStringList({lines.str("je"), lines.str("yfkje"), lines.str("qkje"), lines.str("bzsm")}),
+                  QStringList({"120", "20", "999", "按合同"}))
+            << label.toStdString();
+    }
+    ASSERT_TRUE(lines.locate("strdrq", kSubtotal));
+    EXPECT_DOUBLE_EQ(lines.num("qkje"), 999);   // the total's correction left the subtotal alone
 }
 
 TEST_F(StatementsTest, PrintFillsOneSheetAndThePdfShowsThePeriodAndTotal) {
