@@ -1,5 +1,6 @@
 #include "running/etccards.h"
 
+#include "core/formats.h"
 #include "core/query.h"
 #include "core/tablewrite.h"
 
@@ -68,6 +69,47 @@ Master::RecordSpec CardRecord(bool edit) {
     r.numbered = DocKind::Etc;
     r.plateColumn = QStringLiteral("cphm");
     return r;
+}
+
+std::optional<Refusal> SaveCardEdit(const Master::Texts& texts, qint64 iid, double shownBalance, bool balanceChanged) {
+    const QString typed = Master::TextOf(texts, QStringLiteral("ye")).trimmed();
+    double balance = 0;
+    if (balanceChanged && !typed.isEmpty() && !Master::ParseNumberText(typed, &balance))
+        return refusal("当前余额格式不对！", "ye");
+    std::optional<Refusal> refused;
+    RunInTransaction([&] {
+        refused.reset();
+        if (balanceChanged) {
+            // Holding the card's row: no top-up or payment slips in between the check and the
+            // overwrite.
+            Query q;
+            if (q.sql(QStringLiteral("update x_etcb set ye= ye where iid= :iid ")).bind(QStringLiteral("iid"), iid).exec() == 0) {
+                refused = refusal("这张ETC卡已被删除，不能修改！", "");
+                return;
+            }
+            q.sql(QStringLiteral("select ye from x_etcb where iid= :iid ")).bind(QStringLiteral("iid"), iid).open();
+            if (q.num(QStringLiteral("ye")) != shownBalance) {
+                refused = Refusal{QStringLiteral("打开此卡以后，它的余额已由充值或消费改为%1元，当前余额没有修改。请返回后重新打开此卡再改。")
+                                      .arg(Fmt::number(q.num(QStringLiteral("ye")))),
+                                  QStringLiteral("ye")};
+                return;
+            }
+        }
+        if (auto r = Master::UpdateRecord(CardRecord(true), texts, iid)) {
+            refused = r;
+            return;
+        }
+        if (balanceChanged)
+            UpdateRows(QStringLiteral("x_etcb"), {{QStringLiteral("ye"), balance}}, {{QStringLiteral("iid"), iid}});
+    });
+    return refused;
+}
+
+std::optional<double> StoredBalance(qint64 iid) {
+    Query q;
+    q.sql(QStringLiteral("select ye from x_etcb where iid= :iid ")).bind(QStringLiteral("iid"), iid).open();
+    if (q.isEmpty()) return std::nullopt;
+    return q.num(QStringLiteral("ye"));
 }
 
 std::optional<Refusal> DeleteCard(qint64 iid) {

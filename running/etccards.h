@@ -16,8 +16,18 @@ namespace EtcCards {
 using Master::Refusal;
 
 // The card row of the card dialog. A new card takes its opening balance (当前余额, empty:
-// 0); an edit rewrites number, plate, date, handler and fleet, never the balance.
+// 0); an edit rewrites number, plate, date, handler and fleet, the balance only through
+// SaveCardEdit.
 Master::RecordSpec CardRecord(bool edit);
+
+// The edit of the card `iid` with the texts of the card dialog. When 当前余额 was changed
+// in the dialog (a balance typed wrong is corrected; empty: 0), it overwrites the stored
+// balance, under the card's row lock, and only while the stored balance is still
+// `shownBalance`, the one the dialog was opened with: a top-up or payment saved meanwhile
+// refuses the edit with a message, and nothing is written.
+std::optional<Refusal> SaveCardEdit(const Master::Texts& texts, qint64 iid, double shownBalance, bool balanceChanged);
+// The stored balance of the card `iid` (nullopt: no such card), as the edit shows it.
+std::optional<double> StoredBalance(qint64 iid);
 
 // The card's top-up rows and payments keep a card: it is refused while it has any.
 // Returns the refusal, or none when the card was deleted (or was gone already).

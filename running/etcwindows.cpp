@@ -1,5 +1,6 @@
 #include "running/etcwindows.h"
 
+#include "core/formats.h"
 #include "core/guard.h"
 #include "core/prompt.h"
 #include "core/session.h"
@@ -31,10 +32,6 @@ FormSpec cardForm(bool edit) {
     s.caption = QStringLiteral("编辑ETC");
     s.columnsPerRow = 1;
     FieldSpec balance = NumberField(QStringLiteral("ye"), QStringLiteral("当前余额"), QStringLiteral("Edit5"));
-    if (edit) {
-        balance.readOnly = true;
-        balance.hint = QStringLiteral("提示：余额由充值和消费改变");
-    }
     s.fields = {Field(QStringLiteral("etcbh"), QStringLiteral("ETC编号"), QStringLiteral("Edit1")),
                 shownPicker(VehicleField(QStringLiteral("cphm"), QStringLiteral("车牌号"), QStringLiteral("Edit2"),
                                          Lookups::VehicleChoice::Available)),
@@ -173,6 +170,19 @@ Tformxzetc::Tformxzetc(QWidget* owner, bool edit) : MasterForm(cardForm(edit), o
             focusFirst();
         });
     });
+}
+
+void Tformxzetc::fill(const Query& row) {
+    MasterForm::fill(row);
+    // The balance as stored now, not as the list read it: a payment may have come since.
+    m_shownBalance = EtcCards::StoredBalance(rowId()).value_or(row.num(QStringLiteral("ye")));
+    setText(QStringLiteral("ye"), Fmt::number(m_shownBalance));
+    m_shownBalanceText = text(QStringLiteral("ye"));
+}
+
+std::optional<Master::Refusal> Tformxzetc::writeRecord(const Master::Texts& texts, qint64* iid) {
+    if (!editing()) return MasterForm::writeRecord(texts, iid);
+    return EtcCards::SaveCardEdit(texts, rowId(), m_shownBalance, text(QStringLiteral("ye")) != m_shownBalanceText);
 }
 
 TFormxzectcz::TFormxzectcz(QWidget* owner) : MasterForm(topUpForm(), owner) {

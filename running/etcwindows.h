@@ -8,12 +8,21 @@ class QTabWidget;
 
 // The ETC window: cards, top-ups and the toll payments outside a trip, one list per tab.
 
-// 编辑ETC: a new card (stays open for the next) or the edit of one (its balance is shown,
-// never written).
+// 编辑ETC: a new card (stays open for the next) or the edit of one. A balance changed in the
+// edit overwrites the stored one unless a top-up or payment changed it since the card was
+// opened (EtcCards::SaveCardEdit).
 class Tformxzetc : public MasterForm {
     Q_OBJECT
 public:
     Tformxzetc(QWidget* owner, bool edit);
+    void fill(const Query& row) override;
+
+protected:
+    std::optional<Master::Refusal> writeRecord(const Master::Texts& texts, qint64* iid) override;
+
+private:
+    double m_shownBalance = 0;       // the stored balance the edit was opened with
+    QString m_shownBalanceText;
 };
 
 // ETC充值管理: a top-up of the card found by its number or plate.

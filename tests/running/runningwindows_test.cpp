@@ -80,19 +80,49 @@ TEST_F(RunningWindowsTest, EtcWindowAddsACardTopsItUpAndDeletesTheTopUpWithTheRi
     EXPECT_EQ(topUps->sumText(), QStringLiteral("0"));
     EXPECT_EQ(scalar("select ye as v from x_etcb"), 50);
 
-    // The card's edit shows its balance but never writes it.
+    // The card's edit corrects a balance typed wrong ...
     w.PageControl1->setCurrentIndex(EtcPage::Cards);
     WhenModal<Tformxzetc>([](Tformxzetc* d) {
         EXPECT_EQ(d->text("ye"), QStringLiteral("50"));
-        EXPECT_TRUE(static_cast<QLineEdit*>(d->field("ye"))->isReadOnly());
+        EXPECT_FALSE(static_cast<QLineEdit*>(d->field("ye"))->isReadOnly());
         d->setText("etcbh", "E10");
+        d->setText("ye", "65.5");
         click(d, "BitBtn1");
         EXPECT_EQ(Prompt::lastText(), QStringLiteral("修改成功！"));
     });
     cards->onEdit();
     cards->onSearch();
     EXPECT_EQ(cards->list().str("etcbh"), QStringLiteral("E10"));
-    EXPECT_EQ(cards->list().num("ye"), 50);
+    EXPECT_EQ(cards->list().num("ye"), 65.5);
+
+    // ... but not over a top-up or payment saved by another workstation after it was opened.
+    WhenModal<Tformxzetc>([](Tformxzetc* d) {
+        exec("update x_etcb set ye= ye - 20");
+        d->setText("ye", "100");
+        click(d, "BitBtn1");
+        EXPECT_EQ(Prompt::lastText(),
+                  QStringLiteral("打开此卡以后，它的余额已由充值或消费改为45.5元，当前余额没有修改。请返回后重新打开此卡再改。"));
+        // Leaving the balance as shown saves the rest.
+        d->setText("ye", "65.5");
+        d->setText("etcbh", "E11");
+        click(d, "BitBtn1");
+        EXPECT_EQ(Prompt::lastText(), QStringLiteral("修改成功！"));
+    });
+    cards->onEdit();
+    cards->onSearch();
+    EXPECT_EQ(cards->list().str("etcbh"), QStringLiteral("E11"));
+    EXPECT_EQ(cards->list().num("ye"), 45.5);
+
+    // Opened from a list read before a payment, the edit shows the balance stored now.
+    exec("update x_etcb set ye= ye - 5");
+    WhenModal<Tformxzetc>([](Tformxzetc* d) {
+        EXPECT_EQ(d->text("ye"), QStringLiteral("40.5"));
+        d->setText("ye", "50");
+        click(d, "BitBtn1");
+        EXPECT_EQ(Prompt::lastText(), QStringLiteral("修改成功！"));
+    });
+    cards->onEdit();
+    EXPECT_EQ(scalar("select ye as v from x_etcb"), 50);
 }
 
 TEST_F(RunningWindowsTest, HiddenPaymentTabsPayByCardAfterAskingAndInCashOutsideATrip) {
