@@ -450,6 +450,7 @@ TFormbtqtfypl::TFormbtqtfypl(QWidget* owner) : QDialog(owner) {
     m_entries->setHorizontalHeaderLabels(
         {QStringLiteral("选择"), QStringLiteral("费用类别"), QStringLiteral("费用名称"), QStringLiteral("金额")});
     m_entries->horizontalHeader()->setStretchLastSection(true);
+    connect(m_entries, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) { writeBack(item); });
     grids->addWidget(m_categoryGrid, 1);
     grids->addWidget(m_entries, 3);
     outer->addLayout(grids);
@@ -493,6 +494,7 @@ void TFormbtqtfypl::showCategory(const QString& category) {
         Query q;
         q.sql(QStringLiteral("select * from x_fymcb2 where fylx= :fylx order by iid ")).bind(QStringLiteral("fylx"), category).open();
         m_category = category;
+        const QSignalBlocker quiet(m_entries);
         m_entries->setRowCount(0);
         for (q.first(); !q.eof(); q.next()) {
             const int r = m_entries->rowCount();
@@ -504,15 +506,27 @@ void TFormbtqtfypl::showCategory(const QString& category) {
             auto* type = new QTableWidgetItem(q.str(QStringLiteral("fylx")));
             type->setFlags(type->flags() & ~Qt::ItemIsEditable);
             m_entries->setItem(r, 1, type);
-            m_entries->setItem(r, 2, new QTableWidgetItem(q.str(QStringLiteral("fymc"))));
+            auto* name = new QTableWidgetItem(q.str(QStringLiteral("fymc")));
+            name->setData(Qt::UserRole, q.integer(QStringLiteral("iid")));
+            m_entries->setItem(r, 2, name);
             m_entries->setItem(r, 3, new QTableWidgetItem(Fmt::number(q.num(QStringLiteral("je")))));
         }
     });
 }
 
+void TFormbtqtfypl::writeBack(QTableWidgetItem* item) {
+    const int column = item->column();
+    if (column != 2 && column != 3) return;   // the tick stays in the dialog
+    const int r = item->row();
+    QTableWidgetItem* name = m_entries->item(r, 2);
+    QTableWidgetItem* amount = m_entries->item(r, 3);
+    if (!name || !amount) return;
+    Guarded([&] { WriteBackCatalogueEntry(name->data(Qt::UserRole).toLongLong(), name->text(), amount->text()); });
+}
+
 void TFormbtqtfypl::save() {
     Guarded([&] {
-        // The amounts and names as the grid shows them; the catalogue keeps its defaults.
+        // The amounts and names as the grid shows them (each edit went back to the catalogue).
         QList<FeeEntry> ticked;
         for (int r = 0; r < m_entries->rowCount(); ++r)
             if (m_entries->item(r, 0)->checkState() == Qt::Checked)

@@ -5,6 +5,7 @@
 #include "transport/tripcosts.h"
 
 #include <QDialog>
+#include <QTableWidgetItem>
 #include <QGroupBox>
 
 class QLineEdit;
@@ -141,6 +142,9 @@ public:
     QTableWidget* entries() const { return m_entries; }
 
 private:
+    // A name or amount edited in the grid goes back to its catalogue entry.
+    void writeBack(QTableWidgetItem* item);
+
     TripBox* m_box = nullptr;
     Query m_categories;
     DataGrid* m_categoryGrid = nullptr;

@@ -448,6 +448,14 @@ std::optional<Refusal> SaveOtherFeeBatch(const Trip& trip, const QString& catego
     return std::nullopt;
 }
 
+bool WriteBackCatalogueEntry(qint64 iid, const QString& fymc, const QString& je) {
+    double amount = 0;
+    if (fymc.trimmed().isEmpty() || !Master::ParseNumberText(je.trimmed(), &amount)) return false;
+    if (checkLengths(QStringLiteral("x_fymcb2"), {{QStringLiteral("fymc"), fymc.trimmed()}}, kMainDb)) return false;
+    return UpdateRows(QStringLiteral("x_fymcb2"), {{QStringLiteral("fymc"), fymc.trimmed()}, {QStringLiteral("je"), amount}},
+                      {{QStringLiteral("iid"), iid}}) > 0;
+}
+
 FeeEntry CatalogueEntry(const QString& fymc) {
     FeeEntry e{QString(), fymc, QStringLiteral("0")};
     if (fymc.isEmpty()) return e;

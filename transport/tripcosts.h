@@ -179,6 +179,12 @@ struct FeeEntry {
 std::optional<Refusal> SaveOtherFeeBatch(const Trip& trip, const QString& category, const QList<FeeEntry>& ticked,
                                          const QString& drq, const QString& jsr, QStringList* numbers = nullptr);
 
+// The batch dialog's grid edits the catalogue entries themselves: a name or amount changed
+// in it is written back to the entry (x_fymcb2, by iid) and stays its default for every
+// later use. An empty name or an amount that does not read is not written (the batch's save
+// refuses such an amount). Returns whether the entry was written.
+bool WriteBackCatalogueEntry(qint64 iid, const QString& fymc, const QString& je);
+
 // The category and default amount of a catalogue name (the first category the database
 // returns); empty category and amount 0 for a name not in the catalogue.
 FeeEntry CatalogueEntry(const QString& fymc);

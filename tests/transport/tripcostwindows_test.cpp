@@ -118,7 +118,7 @@ TEST_F(TripCostWindowsTest, TollTabPaysByCardAfterAskingBelowZeroAndInCash) {
     EXPECT_EQ(tab.sumText(), QStringLiteral("138"));
 }
 
-TEST_F(TripCostWindowsTest, BatchTicksLiveInTheDialogAndItsAmountsLeaveTheCatalogue) {
+TEST_F(TripCostWindowsTest, BatchTicksLiveInTheDialogAndItsEditsGoBackToTheCatalogue) {
     ASSERT_FALSE(SaveFeeName(QStringLiteral("杂费"), QStringLiteral("装卸费"), {}, "50"));
     ASSERT_FALSE(SaveFeeName(QStringLiteral("杂费"), QStringLiteral("过磅费"), {}, "20"));
     ASSERT_FALSE(SaveFeeName(QStringLiteral("路桥"), QStringLiteral("停车费"), {}, "10"));
@@ -135,13 +135,19 @@ TEST_F(TripCostWindowsTest, BatchTicksLiveInTheDialogAndItsAmountsLeaveTheCatalo
         EXPECT_EQ(Prompt::lastText(), QStringLiteral("请选择要添加的费用！"));
         d->entries()->item(0, 0)->setCheckState(Qt::Checked);
         d->entries()->item(0, 3)->setText("55");
+        d->entries()->item(1, 3)->setText("两元");   // does not read: the row is not written
+        d->entries()->item(1, 2)->setText("地磅费");
         click(d, "BitBtn1");
         EXPECT_EQ(Prompt::lastText(), QStringLiteral("保存成功！"));
     });
     click(&tab, "btnAdd2");
     EXPECT_EQ(tab.list().rowCount(), 1);
     EXPECT_EQ(tab.sumText(), QStringLiteral("55"));
-    EXPECT_EQ(scalar("select je as v from x_fymcb2 where fymc='装卸费'"), 50);
+    // The edited amount and name are the catalogue's defaults from now on.
+    EXPECT_EQ(scalar("select je as v from x_fymcb2 where fymc='装卸费'"), 55);
+    EXPECT_EQ(scalar("select count(*) as v from x_fymcb2 where fymc='过磅费'"), 1);
+    EXPECT_EQ(scalar("select count(*) as v from x_fymcb2 where fymc='地磅费'"), 0);
+    EXPECT_EQ(scalar("select je as v from x_fymcb2 where fymc='停车费'"), 10);
 
     // The line's edit moves the amount of the line and of its ledger row.
     WhenModal<Tformxgyh>([&](Tformxgyh* d) {
