@@ -43,12 +43,12 @@ void OpenProfit(Query& q, const Filter& f) {
 
 ReportTemplate IncomeForm() {
     return FixedForms::groupedSummary(QStringLiteral("车辆收入统计汇总表"), QStringLiteral("fylb"),
-                                      QStringLiteral("expr1001"), QString());
+                                      QStringLiteral("expr1001"), QString(), 2);
 }
 
 ReportTemplate ProfitForm() {
     return FixedForms::groupedSummary(QStringLiteral("车辆利润统计汇总表"), QStringLiteral("fylb"), QStringLiteral("je"),
-                                      QStringLiteral("0.00"));
+                                      QStringLiteral("0.00"), 2);
 }
 
 }  // namespace VehicleStats

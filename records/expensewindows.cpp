@@ -58,7 +58,7 @@ bool TFormfyhzcx::afterSearch() { return sayWhenEmpty(m_list); }
 void TFormfyhzcx::onPreview() {
     if (!m_list.isOpen() || m_list.isEmpty()) return;
     FixedForms::preview(FixedForms::groupedSummary(QStringLiteral("费用分类汇总表"), QStringLiteral("fylb"),
-                                                   QStringLiteral("expr1001"), QStringLiteral("0.00")),
+                                                   QStringLiteral("expr1001"), QStringLiteral("0.00"), 1),
                         m_list, this);
 }
 

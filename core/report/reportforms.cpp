@@ -57,13 +57,13 @@ ReportFont bold(double size) { return ReportFont{{}, size, true, false}; }
 }  // namespace
 
 ReportTemplate groupedSummary(const QString& title, const QString& itemField, const QString& amountField,
-                              const QString& sumFormat) {
+                              const QString& sumFormat, int columns) {
     ReportTemplate t;
     t.title = title;
-    t.page.columns = 2;
+    t.page.columns = std::max(1, columns);
     t.page.columnGap = 8;
     const double W = t.page.contentWidth();
-    const double cw = (W - t.page.columnGap) / 2;
+    const double cw = (W - (t.page.columns - 1) * t.page.columnGap) / t.page.columns;
 
     ReportBand header = band(BandType::PageHeader, 30);
     ReportElement company = system(QStringLiteral("CompanyName"), 0, 0, W, 10, Qt::AlignHCenter);
@@ -128,8 +128,9 @@ ReportTemplate leaveStatistics() {
         const char* field;
         double width;
     };
-    const Col cols[] = {{"车牌号", "cphm", 22}, {"驾驶员", "jsrxm", 20}, {"假期类别", "sjmc", 20},
-                        {"起始时间", "kssj", 30}, {"结束时间", "jssj", 30}, {"完假标志", "wjbz", 18},
+    // The times print whole ("2026-07-25 13:00:00"); the remark takes what is left and wraps.
+    const Col cols[] = {{"车牌号", "cphm", 22}, {"驾驶员", "jsrxm", 18}, {"假期类别", "sjmc", 18},
+                        {"起始时间", "kssj", 37}, {"结束时间", "jssj", 37}, {"完假标志", "wjbz", 17},
                         {"备注", "bz", 0}};
     ReportBand header = band(BandType::PageHeader, 36);
     ReportElement company = system(QStringLiteral("CompanyName"), 0, 0, W, 10, Qt::AlignHCenter);

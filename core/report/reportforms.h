@@ -11,12 +11,12 @@ namespace FixedForms {
 
 inline const QString kDataSet = QStringLiteral("data");
 
-// A4 portrait, two columns: CompanyName, the title and "页码：" on every page; one group per
+// A4 portrait in `columns` columns: CompanyName, the title and "页码：" on every page; one group per
 // plate (`cphm`) with "车牌号：", the boxed headings "费用类别" and "金额" and one boxed line per
 // row (item and amount as stored); "小计金额：" with the sum over the group and, after all,
 // "  总金额：" with the sum over the report, both in `sumFormat` (empty: general format).
 ReportTemplate groupedSummary(const QString& title, const QString& itemField, const QString& amountField,
-                              const QString& sumFormat);
+                              const QString& sumFormat, int columns);
 
 // The leave statistics: A4 portrait table with CompanyName, "病事假统计表", "页码:" and the
 // ruled column titles on every page, one line per leave, "打印日期:" and the date at the end.

@@ -6,6 +6,9 @@
 #include "core/settings.h"
 
 #include <QDir>
+#include <QFont>
+#include <QRawFont>
+#include <QVarLengthArray>
 
 #include <algorithm>
 
@@ -323,29 +326,192 @@ private:
         startPage();
     }
 
-    // Moves to the next column, or the next page, when the band does not fit.
-    void makeRoom(const ReportBand& b, bool columnar) {
-        if (m_y + b.height <= m_bottom + 1e-6 || m_y <= m_columnTop + 1e-6) return;
-        if (columnar && m_column + 1 < m_t.page.columns) {
+    // Moves to the next column, or the next page, when a band `height` high does not fit
+    // together with the `keep` millimetres that must follow it in the same column (the
+    // first line under a heading, the totals after a last line) and the `keepBelow` that
+    // must follow under all columns (the summary). A page or column that carries on inside
+    // a group or a list repeats its headings first.
+    void makeRoom(double height, double keep, double keepBelow, bool columnar) {
+        constexpr double eps = 1e-6;
+        const bool fitsHere = m_y + height + keep <= m_bottom + eps;
+        const bool fitsBelow = keepBelow <= 0 || std::max(m_pageMaxY, m_y + height + keep) + keepBelow <= m_bottom + eps;
+        if (fitsHere && fitsBelow) return;
+        const bool atTop = m_y <= m_columnTop + eps;
+        if (atTop && (m_column == 0 || fitsBelow)) return;   // moving on gains nothing
+        if (!fitsHere && fitsBelow && columnar && m_column + 1 < m_t.page.columns) {
             m_pageMaxY = std::max(m_pageMaxY, m_y);
             ++m_column;
             m_y = m_columnTop;
-            return;
+        } else {
+            newPage();
         }
-        newPage();
-        // Column titles of the detail levels carry on at the top of the new page.
-        if (b.type == BandType::DetailData || b.type == BandType::SubDetailData) repeat(BandType::DetailHeader);
-        if (b.type == BandType::SubDetailData) repeat(BandType::SubDetailHeader);
+        repeatHeadings();
+    }
+
+    void repeatHeadings() {
+        if (m_masterHeaderOpen) repeat(BandType::MasterHeader);
+        if (m_groupOpen) repeat(BandType::GroupHeader);
+        if (m_masterRowOpen) repeat(BandType::MasterData);
+        if (m_detailOpen) repeat(BandType::DetailHeader);
+        if (m_subOpen) {
+            repeat(BandType::DetailData);
+            repeat(BandType::SubDetailHeader);
+        }
     }
 
     void repeat(BandType t) {
-        if (const ReportBand* h = m_t.band(t)) place(*h, x0(true), m_y);
+        if (const ReportBand* h = m_t.band(t)) {
+            place(*h, x0(true), m_y);
+            m_pageMaxY = std::max(m_pageMaxY, m_y);
+        }
     }
 
-    void emitBand(const ReportBand& b, bool columnar) {
-        makeRoom(b, columnar);
-        place(b, x0(columnar), m_y);
+    void emitBand(const ReportBand& b, bool columnar, double keep = 0, double keepBelow = 0) {
+        Prepared p;
+        prepare(b, p);
+        makeRoom(p.height, keep, keepBelow, columnar);
+        put(b, x0(columnar), m_y, p);
         m_pageMaxY = std::max(m_pageMaxY, m_y);
+    }
+
+    // The height a band takes with the current rows.
+    double measure(const ReportBand& b) {
+        Prepared p;
+        prepare(b, p);
+        return p.height;
+    }
+
+    // A band's texts as they print, and for texts that need more lines than their box
+    // holds, how far each element moves down (`shift`) and grows (`grow`): an element grows
+    // by what the texts ending on its lower edge or above need, the elements below move.
+    struct Prepared {
+        QVarLengthArray<QString, 16> texts;
+        QVarLengthArray<double, 16> shift, grow;   // empty when nothing grows
+        QStringList rowTexts;                      // the innermost data band's field texts
+        double height = 0;
+    };
+
+    struct Fit {
+        ReportFont font;
+        double lineHeight = 0;
+    };
+
+    const Fit& fitOf(const ReportElement& e) {
+        auto it = m_fit.constFind(&e);
+        if (it != m_fit.constEnd()) return it.value();
+        Fit f;
+        f.font = e.font;
+        if (f.font.family.isEmpty()) f.font.family = m_t.font.family;
+        if (f.font.size <= 0) f.font.size = m_t.font.size;
+        f.lineHeight = ReportText::lineHeight(f.font);
+        return m_fit.insert(&e, f).value();
+    }
+
+    static bool isPageNumber(const ReportElement& e) {
+        return e.system == QStringLiteral("page") || e.system == QStringLiteral("pages") ||
+               e.system == QStringLiteral("pageOfPages");
+    }
+
+    void prepare(const ReportBand& b, Prepared& p) {
+        const qsizetype n = b.elements.size();
+        p.texts.resize(n);
+        p.height = b.height;
+        const bool rows = ReportTemplates::isDataBand(b.type) && isInnermost(b.type);
+        QVarLengthArray<std::pair<double, double>, 4> growth;   // (lower edge, how much)
+        for (qsizetype i = 0; i < n; ++i) {
+            const ReportElement& e = b.elements[i];
+            QString& t = p.texts[i];
+            switch (e.kind) {
+            case ReportElement::Kind::Line:
+            case ReportElement::Kind::Rect: continue;
+            case ReportElement::Kind::Text: t = e.text; break;
+            case ReportElement::Kind::Field:
+                t = valueText(e);
+                if (rows) p.rowTexts.append(t);
+                break;
+            case ReportElement::Kind::Sum: t = sumText(e); break;
+            case ReportElement::Kind::System:
+                if (isPageNumber(e)) continue;   // set when placed
+                t = systemText(e, -1);
+                break;
+            }
+            if (t.isEmpty()) continue;
+            const Fit& fit = fitOf(e);
+            const QStringList ls = ReportText::lines(t, fit.font, e.w);
+            if (ls.size() > 1) t = ls.join(QLatin1Char('\n'));
+            const double needed = ls.size() * fit.lineHeight + (ls.size() > 1 ? 0.6 : 0);
+            if (needed <= e.h + kHeightSlack) continue;
+            const double bottom = e.y + e.h;
+            bool found = false;
+            for (auto& [edge, more] : growth)
+                if (std::abs(edge - bottom) < 0.01) {
+                    more = std::max(more, needed - e.h);
+                    found = true;
+                }
+            if (!found) growth.append({bottom, needed - e.h});
+        }
+        if (growth.isEmpty()) {
+            p.shift.clear();
+            p.grow.clear();
+            return;
+        }
+        p.shift.resize(n);
+        p.grow.resize(n);
+        for (qsizetype i = 0; i < n; ++i) {
+            const ReportElement& e = b.elements[i];
+            const double top = std::min(e.y, e.y + e.h), bottom = std::max(e.y, e.y + e.h);
+            double shift = 0, grow = 0;
+            for (const auto& [edge, more] : growth) {
+                if (edge <= top + 0.01) shift += more;
+                else if (edge <= bottom + 0.01) grow += more;
+            }
+            p.shift[i] = shift;
+            p.grow[i] = grow;
+        }
+        for (const auto& g : growth) p.height += g.second;
+    }
+
+    // Places a prepared band at (x, y), advancing y by its height; sums printed on it restart.
+    void put(const ReportBand& b, double x, double& y, Prepared& p) {
+        ReportPage& page = m_doc.pages.last();
+        const bool moved = !p.shift.isEmpty();
+        for (qsizetype i = 0; i < b.elements.size(); ++i) {
+            const ReportElement& e = b.elements[i];
+            // Built where it stays: a page of a long report holds thousands of items.
+            PageItem& it = page.items.emplaceBack();
+            FillPageItem(it, e, QPointF(x, y), m_t.font);
+            it.wrap = false;   // broken into lines here
+            if (moved) {
+                it.rect.translate(0, p.shift[i]);
+                it.rect.setHeight(it.rect.height() + p.grow[i]);
+            }
+            switch (e.kind) {
+            case ReportElement::Kind::Line:
+            case ReportElement::Kind::Rect: break;
+            case ReportElement::Kind::Text:
+            case ReportElement::Kind::Field: it.text = std::move(p.texts[i]); break;
+            case ReportElement::Kind::Sum:
+                it.text = std::move(p.texts[i]);
+                m_sums.remove(&e);
+                break;
+            case ReportElement::Kind::System:
+                it.text = isPageNumber(e) ? systemText(e, int(page.items.size()) - 1) : std::move(p.texts[i]);
+                break;
+            }
+        }
+        if (ReportTemplates::isDataBand(b.type) && isInnermost(b.type)) recordRow(b, p.rowTexts);
+        y += p.height;
+    }
+
+    void place(const ReportBand& b, double x, double& y) {
+        Prepared p;
+        prepare(b, p);
+        put(b, x, y, p);
+    }
+
+    QString sumText(const ReportElement& e) const {
+        const double v = m_sums.value(&e);
+        return e.format.isEmpty() ? Fmt::number(v) : FormatReportValue(v, e.format);
     }
 
     QString valueText(const ReportElement& e) {
@@ -368,36 +534,6 @@ private:
         auto it = m_current.constFind(set);
         if (it != m_current.constEnd()) return it.value();
         return set->rows.isEmpty() ? -1 : 0;   // before the first row: the first row
-    }
-
-    // Places a band at (x, y), advancing y by its height; sums printed on it restart.
-    void place(const ReportBand& b, double x, double& y) {
-        ReportPage& page = m_doc.pages.last();
-        QStringList& rowTexts = m_rowTexts;
-        rowTexts.clear();
-        for (const ReportElement& e : b.elements) {
-            // Built where it stays: a page of a long report holds thousands of items.
-            PageItem& it = page.items.emplaceBack();
-            FillPageItem(it, e, QPointF(x, y), m_t.font);
-            switch (e.kind) {
-            case ReportElement::Kind::Line:
-            case ReportElement::Kind::Rect: break;
-            case ReportElement::Kind::Text: it.text = e.text; break;
-            case ReportElement::Kind::Field:
-                it.text = valueText(e);
-                if (ReportTemplates::isDataBand(b.type)) rowTexts.append(it.text);
-                break;
-            case ReportElement::Kind::Sum: {
-                const double v = m_sums.value(&e);
-                it.text = e.format.isEmpty() ? Fmt::number(v) : FormatReportValue(v, e.format);
-                m_sums.remove(&e);
-                break;
-            }
-            case ReportElement::Kind::System: it.text = systemText(e, int(page.items.size()) - 1); break;
-            }
-        }
-        if (ReportTemplates::isDataBand(b.type) && isInnermost(b.type)) recordRow(b, rowTexts);
-        y += b.height;
     }
 
     bool isInnermost(BandType t) {
@@ -480,66 +616,156 @@ private:
         }
     }
 
+    // The key of the detail rows of a master row.
+    const QList<int>* childRows(const ReportBand& child, const ReportDataSet* masterSet, int masterRow) const {
+        const ReportDataSet* set = m_data.find(child.dataset);
+        if (!set || set->master != masterSet->name) return nullptr;
+        const int keyColumn = masterSet->fieldIndex(set->masterKey);
+        const QVariant key = keyColumn < 0 ? QVariant() : masterSet->rows.value(masterRow, keyColumn);
+        return &set->rowsFor(key);
+    }
+
+    // What must follow the band of a row on its page: the heading of its detail rows with
+    // the first of them (and so on down), or the footer of an empty list. The row is current.
+    double rowLead(BandType dataType, const ReportDataSet* set, int row) {
+        const BandType childType = dataType == BandType::MasterData   ? BandType::DetailData
+                                   : dataType == BandType::DetailData ? BandType::SubDetailData
+                                                                      : dataType;
+        const ReportBand* child = childType == dataType ? nullptr : m_t.band(childType);
+        if (!child) return 0;
+        const bool sub = childType == BandType::SubDetailData;
+        const ReportBand* header = m_t.band(sub ? BandType::SubDetailHeader : BandType::DetailHeader);
+        const ReportBand* footer = m_t.band(sub ? BandType::SubDetailFooter : BandType::DetailFooter);
+        const QList<int>* rows = childRows(*child, set, row);
+        if (!rows) return 0;
+        double lead = header ? measure(*header) : 0;
+        if (rows->isEmpty()) return lead + (footer ? footer->height : 0);
+        const ReportDataSet* childSet = m_data.find(child->dataset);
+        const auto saved = m_current.constFind(childSet);
+        const int before = saved == m_current.constEnd() ? -1 : saved.value();
+        m_current[childSet] = rows->first();
+        lead += measure(*child) + rowLead(childType, childSet, rows->first());
+        if (before < 0) m_current.remove(childSet);
+        else m_current[childSet] = before;
+        return lead;
+    }
+
     void runMaster(const ReportBand& master) {
         const ReportDataSet* set = m_data.find(master.dataset);
         if (!set->master.isEmpty() && m_data.find(set->master))
             fail(master.sourceLine, QStringLiteral("数据集“%1”是明细数据集，不能放在主项数据区域").arg(master.dataset));
-        const ReportBand* groupHeader = m_t.band(BandType::GroupHeader);
-        const ReportBand* groupFooter = m_t.band(BandType::GroupFooter);
-        if (const ReportBand* h = m_t.band(BandType::MasterHeader)) emitBand(*h, true);
-        QString lastKey;
-        int previous = -1;
+        const ReportBand* groupHeader = m_groupKey.set ? m_t.band(BandType::GroupHeader) : nullptr;
+        const ReportBand* groupFooter = groupHeader ? m_t.band(BandType::GroupFooter) : nullptr;
+        const ReportBand* masterHeader = m_t.band(BandType::MasterHeader);
+        const ReportBand* masterFooter = m_t.band(BandType::MasterFooter);
+        const ReportBand* summary = m_t.band(BandType::Summary);
+        const bool hasDetails = m_t.band(BandType::DetailData) != nullptr;
+        const bool severalColumns = m_t.page.columns > 1;
         const QList<int>& rows = set->rowsFor(QVariant());
-        for (int i = 0; i < rows.size(); ++i) {
+        const qsizetype n = rows.size();
+        auto keyOf = [&](qsizetype i) {
+            const int keyRow = m_groupKey.set == set ? rows[i] : currentRow(m_groupKey.set);
+            return keyRow < 0 ? QString() : Fmt::cell(m_groupKey.set->rows.value(keyRow, m_groupKey.column));
+        };
+        // A heading keeps with the first row under it.
+        auto firstChunk = [&](qsizetype i, bool withGroupHeader) {
+            m_current[set] = rows[i];
+            double h = withGroupHeader && groupHeader ? measure(*groupHeader) : 0;
+            h += measure(master) + (hasDetails ? rowLead(BandType::MasterData, set, rows[i]) : 0);
+            return h;
+        };
+        if (masterHeader) {
+            emitBand(*masterHeader, true, n > 0 ? firstChunk(0, true) : 0);
+            m_current.remove(set);
+            m_masterHeaderOpen = true;
+        }
+        QString key = groupHeader && n > 0 ? keyOf(0) : QString(), previousKey;
+        for (qsizetype i = 0; i < n; ++i) {
             const int r = rows[i];
-            if (groupHeader && m_groupKey.set) {
-                const int keyRow = m_groupKey.set == set ? r : currentRow(m_groupKey.set);
-                const QString key = keyRow < 0 ? QString() : Fmt::cell(m_groupKey.set->rows.value(keyRow, m_groupKey.column));
-                if (previous < 0 || key != lastKey) {
-                    if (previous >= 0 && groupFooter) {
-                        m_current[set] = previous;
-                        emitBand(*groupFooter, true);
-                    }
-                    m_current[set] = r;
-                    if (master.newPage && previous >= 0) newPage();
-                    emitBand(*groupHeader, true);
-                    lastKey = key;
-                } else if (master.newPage) {
-                    newPage();
+            const bool last = i + 1 == n;
+            const QString nextKey = groupHeader && !last ? keyOf(i + 1) : QString();
+            const bool startsGroup = groupHeader && (i == 0 || key != previousKey);
+            const bool endsGroup = groupHeader && (last || nextKey != key);
+            if (startsGroup) {
+                if (i > 0 && groupFooter) {
+                    m_current[set] = rows[i - 1];
+                    emitBand(*groupFooter, true);
                 }
-            } else if (master.newPage && previous >= 0) {
+                if (master.newPage && i > 0) newPage();
+                emitBand(*groupHeader, true, firstChunk(i, false));
+                m_groupOpen = true;
+            } else if (master.newPage && i > 0) {
                 newPage();
             }
             m_current[set] = r;
-            emitBand(master, true);
+            // The last line of a group or of the report keeps with the totals after it.
+            double tail = 0, below = 0;
+            if (endsGroup && groupFooter) tail += groupFooter->height;
+            if (last) {
+                if (masterFooter) tail += masterFooter->height;
+                if (summary) (severalColumns ? below : tail) += summary->height;
+            }
+            if (hasDetails) {
+                emitBand(master, true, rowLead(BandType::MasterData, set, r));
+            } else {
+                emitBand(master, true, tail, below);
+            }
             accumulate(set, r);
-            details(BandType::DetailData, set, r);
-            previous = r;
+            if (hasDetails) {
+                m_masterRowOpen = true;
+                details(BandType::DetailData, set, r, tail, below);
+                m_masterRowOpen = false;
+            }
+            previousKey = key;
+            key = nextKey;
+            if (endsGroup) m_groupOpen = false;
         }
-        if (previous >= 0 && groupHeader && groupFooter) emitBand(*groupFooter, true);
-        if (const ReportBand* f = m_t.band(BandType::MasterFooter)) emitBand(*f, true);
+        m_groupOpen = false;
+        if (n > 0 && groupFooter) emitBand(*groupFooter, true);
+        m_masterHeaderOpen = false;
+        if (masterFooter) emitBand(*masterFooter, true);
     }
 
-    void details(BandType dataType, const ReportDataSet* masterSet, int masterRow) {
+    void details(BandType dataType, const ReportDataSet* masterSet, int masterRow, double tail, double below) {
         const ReportBand* band = m_t.band(dataType);
         if (!band) return;
         const ReportDataSet* set = m_data.find(band->dataset);
         if (set->master != masterSet->name)
             fail(band->sourceLine, QStringLiteral("数据集“%1”不是“%2”的明细").arg(band->dataset, masterSet->name));
-        const int keyColumn = masterSet->fieldIndex(set->masterKey);
-        const QVariant key = keyColumn < 0 ? QVariant() : masterSet->rows.value(masterRow, keyColumn);
         const bool sub = dataType == BandType::SubDetailData;
         const ReportBand* header = m_t.band(sub ? BandType::SubDetailHeader : BandType::DetailHeader);
         const ReportBand* footer = m_t.band(sub ? BandType::SubDetailFooter : BandType::DetailFooter);
-        const QList<int>& rows = set->rowsFor(key);
-        if (header) emitBand(*header, true);
-        for (int r : rows) {
-            m_current[set] = r;
-            emitBand(*band, true);
-            accumulate(set, r);
-            if (!sub) details(BandType::SubDetailData, set, r);
+        const ReportBand* child = sub ? nullptr : m_t.band(BandType::SubDetailData);
+        const double footerHeight = footer ? footer->height : 0;
+        const QList<int>& rows = *childRows(*band, masterSet, masterRow);
+        bool& open = sub ? m_subOpen : m_detailOpen;
+        if (header) {
+            double keep = footerHeight + tail;
+            if (!rows.isEmpty()) {
+                m_current[set] = rows.first();
+                keep = measure(*band) + (child ? rowLead(dataType, set, rows.first()) : 0);
+                m_current.remove(set);
+            }
+            emitBand(*header, true, keep, rows.isEmpty() ? below : 0);
         }
-        if (footer) emitBand(*footer, true);
+        open = true;
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            const int r = rows[i];
+            const bool last = i + 1 == rows.size();
+            m_current[set] = r;
+            const QList<int>* grandchildren = child ? childRows(*child, set, r) : nullptr;
+            if (grandchildren && !grandchildren->isEmpty()) {
+                emitBand(*band, true, rowLead(dataType, set, r));
+            } else {
+                double keep = child ? rowLead(dataType, set, r) : 0;
+                if (last) keep += footerHeight + tail;
+                emitBand(*band, true, keep, last ? below : 0);
+            }
+            accumulate(set, r);
+            if (child) details(BandType::SubDetailData, set, r, last ? footerHeight + tail : 0, last ? below : 0);
+        }
+        open = false;
+        if (footer) emitBand(*footer, true, tail, below);
         m_current.remove(set);
     }
 
@@ -563,7 +789,12 @@ private:
     int m_column = 0;
     int m_innermost = -1;
     QList<int> m_tableOrder;
-    QStringList m_rowTexts;   // the field texts of the band being placed
+    QHash<const ReportElement*, Fit> m_fit;
+    // Headings open at the current place: repeated on a page or column that carries on.
+    bool m_masterHeaderOpen = false, m_groupOpen = false, m_masterRowOpen = false, m_detailOpen = false,
+         m_subOpen = false;
+    // A single line may stand a little taller than its box: the glyphs stay inside it.
+    static constexpr double kHeightSlack = 0.3;
 };
 
 }  // namespace
@@ -598,3 +829,190 @@ void FillPageItem(PageItem& it, const ReportElement& e, QPointF origin, const Re
 }
 
 }  // namespace
+
+namespace ReportText {
+
+namespace {
+
+// Advances of one face of a font, in ems, read once per character from the font file as
+// the printer lays it out (design metrics, no hinting).
+struct Face {
+    QRawFont raw;
+    double ascentDescent = 1.45;   // line height in ems
+    QHash<char16_t, float> advances;
+
+    float advance(char16_t c) {
+        auto it = advances.constFind(c);
+        if (it != advances.constEnd()) return it.value();
+        float em = 1.0f;   // what the font has no glyph for is drawn from another font: reckon a full em
+        if (raw.isValid()) {
+            const QList<quint32> glyphs = raw.glyphIndexesForString(QString(QChar(c)));
+            if (glyphs.size() == 1 && glyphs[0] != 0) {
+                const QList<QPointF> a = raw.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics);
+                if (!a.isEmpty() && raw.pixelSize() > 0) em = float(a[0].x() / raw.pixelSize());
+            }
+        }
+        advances.insert(c, em);
+        return em;
+    }
+};
+
+Face& faceOf(const ReportFont& f) {
+    thread_local QHash<QString, Face*> faces;
+    const QString key = f.family + (f.bold ? QStringLiteral("|b") : QStringLiteral("|")) + (f.italic ? QStringLiteral("i") : QString());
+    auto it = faces.constFind(key);
+    if (it != faces.constEnd()) return *it.value();
+    auto* face = new Face;   // kept for the life of the thread: a handful of faces
+    QFont font(f.family);
+    font.setStyleStrategy(QFont::StyleStrategy(QFont::PreferAntialias | QFont::PreferNoShaping));
+    font.setPixelSize(100);
+    font.setBold(f.bold);
+    font.setItalic(f.italic);
+    face->raw = QRawFont::fromFont(font);
+    if (face->raw.isValid() && face->raw.pixelSize() > 0) {
+        const double h = (face->raw.ascent() + face->raw.descent() + std::max(0.0, face->raw.leading())) / face->raw.pixelSize();
+        if (h > 0.5 && h < 3) face->ascentDescent = h;
+    }
+    faces.insert(key, face);
+    return *face;
+}
+
+double emMm(const ReportFont& f) { return (f.size > 0 ? f.size : 10) * 25.4 / 72.0; }
+
+// Reckoned a little wider than the font says: a preview at a small zoom rounds advances up.
+constexpr double kSlack = 1.03;
+
+bool isWide(char16_t c) { return c >= 0x2E80; }
+bool isSpace(char16_t c) { return c == u' ' || c == u'\t' || c == 0x3000; }
+// Marks that never begin a line, and those that never end one.
+bool noLineStart(char16_t c) {
+    static const QString s = QStringLiteral("，。、；：！？）》」』】〕,.;:!?)]}%");
+    return s.contains(QChar(c));
+}
+bool noLineEnd(char16_t c) {
+    static const QString s = QStringLiteral("（《「『【〔([{");
+    return s.contains(QChar(c));
+}
+
+// Full-width marks that may end a line half outside its box: their glyph fills the left half.
+bool hangs(char16_t c) {
+    static const QString s = QStringLiteral("：，。、；");
+    return s.contains(QChar(c));
+}
+
+void breakParagraph(QStringView p, Face& face, double avail, QStringList& out) {
+    const qsizetype n = p.size();
+    // Advance of each code unit in ems; the second half of a surrogate pair counts nothing.
+    QVarLengthArray<float, 128> adv(n);
+    double total = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i].unicode();
+        adv[i] = QChar::isLowSurrogate(c) ? 0.0f : QChar::isHighSurrogate(c) ? 1.0f : face.advance(c);
+        total += adv[i];
+    }
+    if ((total - (hangs(p[n - 1].unicode()) ? adv[n - 1] / 2 : 0)) * kSlack <= avail || n <= 1) {
+        out.append(p.toString());
+        return;
+    }
+    auto canBreakBefore = [&](qsizetype i) {
+        const char16_t prev = p[i - 1].unicode(), cur = p[i].unicode();
+        if (QChar::isLowSurrogate(cur)) return false;
+        if (isSpace(prev)) return !isSpace(cur);
+        if (noLineStart(cur) || noLineEnd(prev)) return false;
+        // A figure keeps its unit ("430元", "88号"), a word the bracket after it ("赵六(430元)").
+        if (isWide(cur) && prev < 0x80 && QChar::isLetterOrNumber(prev)) return false;
+        if (noLineEnd(cur)) return false;
+        return isWide(prev) || isWide(cur);
+    };
+    auto trimmedEnd = [&](qsizetype from, qsizetype to) {
+        while (to > from && isSpace(p[to - 1].unicode())) --to;
+        return p.mid(from, to - from).toString();
+    };
+    // Breaks after a blank or a mark that ends a phrase are taken first, as long as the line
+    // stays at least half full; else a break between Chinese characters.
+    auto strongBreak = [&](qsizetype i) {
+        static const QString marks = QStringLiteral("，,、；;。！!？?）)】》」』");
+        const char16_t prev = p[i - 1].unicode();
+        return isSpace(prev) || marks.contains(QChar(prev));
+    };
+    qsizetype start = 0;
+    while (start < n) {
+        // The longest run from `start` that fits, then back to its last break opportunity.
+        double w = 0;
+        qsizetype i = start, lastBreak = -1, lastStrong = -1;
+        double strongWidth = 0;
+        for (; i < n; ++i) {
+            if (i > start && canBreakBefore(i)) {
+                lastBreak = i;
+                if (strongBreak(i)) {
+                    lastStrong = i;
+                    strongWidth = w;
+                }
+            }
+            const double ink = hangs(p[i].unicode()) ? adv[i] / 2 : adv[i];
+            if (i > start && !isSpace(p[i].unicode()) && (w + ink) * kSlack > avail) break;
+            w += adv[i];
+        }
+        if (i >= n) {
+            out.append(trimmedEnd(start, n));
+            break;
+        }
+        qsizetype cut = lastStrong > start && strongWidth * kSlack >= avail / 2 ? lastStrong
+                        : lastBreak > start                                    ? lastBreak
+                                                                               : i;
+        if (QChar::isLowSurrogate(p[cut].unicode())) --cut;
+        if (cut <= start) cut = start + 1;
+        out.append(trimmedEnd(start, cut));
+        start = cut;
+        while (start < n && isSpace(p[start].unicode())) ++start;
+    }
+}
+
+}  // namespace
+
+double width(QStringView line, const ReportFont& font) {
+    Face& face = faceOf(font);
+    double em = 0;
+    for (const QChar c : line)
+        em += QChar::isLowSurrogate(c.unicode()) ? 0.0 : QChar::isHighSurrogate(c.unicode()) ? 1.0 : face.advance(c.unicode());
+    return em * emMm(font);
+}
+
+double lineHeight(const ReportFont& font) { return faceOf(font).ascentDescent * emMm(font); }
+
+QStringList lines(const QString& text, const ReportFont& font, double boxWidth) {
+    QStringList out;
+    const double em = emMm(font);
+    const double avail = std::max(0.0, boxWidth - 2 * kTextPad) / em;   // in ems
+    const bool multi = text.contains(QLatin1Char('\n'));
+    // Short texts fit whatever their characters: no glyph of the report fonts is wider than 1.1 em.
+    if (!multi && text.size() * 1.1 * kSlack <= avail) {
+        out.append(text);
+        return out;
+    }
+    Face& face = faceOf(font);
+    if (!multi) {
+        breakParagraph(text, face, avail, out);
+        return out;
+    }
+    for (QStringView p : QStringView(text).split(QLatin1Char('\n'))) {
+        if (p.endsWith(QLatin1Char('\r'))) p.chop(1);
+        if (p.isEmpty()) out.append(QString());
+        else breakParagraph(p, face, avail, out);
+    }
+    return out;
+}
+
+bool fits(const PageItem& item) {
+    if (item.kind != PageItem::Kind::Text || item.text.isEmpty()) return true;
+    const QStringList ls = item.text.split(QLatin1Char('\n'));
+    const double avail = item.rect.width() - 2 * kTextPad;
+    for (const QString& l : ls) {
+        double w = width(l, item.font);
+        if (!l.isEmpty() && hangs(l.back().unicode())) w -= width(l.right(1), item.font) / 2;
+        if (w > avail + 1e-6) return false;
+    }
+    return ls.size() * lineHeight(item.font) <= item.rect.height() + (ls.size() == 1 ? 0.3 : 0.05);
+}
+
+}  // namespace ReportText

@@ -63,6 +63,23 @@ ReportDocument LayoutReport(const ReportTemplate& tpl, const ReportData& data, c
 // "yyyy-MM-dd"; an empty format prints the value as the grid shows it.
 QString FormatReportValue(const QVariant& value, const QString& format);
 
+// How texts fit their boxes. A text box keeps kTextPad millimetres free at its left and
+// right; the layout breaks every text into the lines that fit that width (at blanks and
+// between Chinese characters, a word or number only when it is wider than the box) and
+// lets the box grow to hold them, so that the painter never has to cut a text.
+namespace ReportText {
+inline constexpr double kTextPad = 0.8;
+// Width of one line (millimetres) in the font as printed.
+double width(QStringView line, const ReportFont& font);
+// Height of one printed line (millimetres).
+double lineHeight(const ReportFont& font);
+// The lines of `text` in a box `boxWidth` millimetres wide ("\n" in the text starts a line).
+QStringList lines(const QString& text, const ReportFont& font, double boxWidth);
+// Whether the text of a page item shows whole in its box: every line within the width, the
+// lines within the height.
+bool fits(const PageItem& item);
+}  // namespace ReportText
+
 // The page item of an element placed with its band at `origin` (mm); the text is left
 // empty for the caller. Font family and size missing on the element come from `base`.
 PageItem PageItemFor(const ReportElement& e, QPointF origin, const ReportFont& base);

@@ -164,10 +164,13 @@ void paintPage(QPainter& painter, const ReportPage& page, double pxPerMm) {
                 haveFont = true;
             }
             painter.setFont(lastFont);
-            const double pad = 0.8 * pxPerMm;
+            const double pad = ReportText::kTextPad * pxPerMm;
             const QRectF inner = r.adjusted(pad, 0, -pad, 0);
             int flags = int(it.align);
+            // The layout has broken the text into lines that fit: never cut what a screen
+            // font draws a hair wider.
             if (it.wrap) flags |= Qt::TextWordWrap;
+            else flags |= Qt::TextDontClip;
             painter.drawText(inner, flags, it.text);
             break;
         }

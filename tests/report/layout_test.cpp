@@ -141,7 +141,7 @@ TEST_F(ReportTest, GroupedSummaryFormSumsAndPages) {
     q.sql(parts.join(QStringLiteral(" union all ")) + QStringLiteral(" order by cphm, fylb")).open();
     const ReportDocument doc = FixedForms::prepare(
         FixedForms::groupedSummary(QStringLiteral("费用分类汇总表"), QStringLiteral("fylb"), QStringLiteral("expr1001"),
-                                   QStringLiteral("0.00")),
+                                   QStringLiteral("0.00"), 2),
         q);
     ASSERT_GE(doc.pageCount(), 2);
     int groups = 0;

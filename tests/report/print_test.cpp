@@ -1,0 +1,345 @@
+// Every default print with long texts, many pages and groups that cross a page: no text is
+// cut in its box, every page carries its headings, and no heading or total stands alone.
+#include "reportfixture.h"
+
+#include "core/query.h"
+#include "core/report/reportforms.h"
+#include "core/report/reports.h"
+#include "core/session.h"
+
+namespace {
+
+const QString kLongPlace = QStringLiteral("北京市朝阳区建国路88号天津港散货物流中心");
+const QString kLongNote = QStringLiteral("客户付款(所在月份没有销售明细记录,财务对账放到最后了)");
+const QString kDrivers = QStringLiteral("张三(430元),李四(430元),王五(430元),赵六(430元)");
+
+// Every text shows whole in its box, and boxes stay on the paper above the bottom margin.
+void expectNothingCut(const ReportDocument& doc, const char* what) {
+    for (int p = 0; p < doc.pageCount(); ++p)
+        for (const PageItem& i : doc.pages[p].items) {
+            if (i.kind != PageItem::Kind::Text) continue;
+            EXPECT_TRUE(ReportText::fits(i)) << what << " page " << p + 1 << ": " << i.text.toStdString() << " in "
+                                             << i.rect.width() << "x" << i.rect.height() << " mm";
+            EXPECT_LE(i.rect.bottom(), doc.pages[p].height - doc.page.marginBottom + 1e-6) << what << " page " << p + 1;
+        }
+}
+
+// The text items of a page in reading order within their column: the items of the page
+// whose left edge lies in [left, right), top to bottom.
+QList<const PageItem*> column(const ReportPage& page, double left, double right) {
+    QList<const PageItem*> out;
+    for (const PageItem& i : page.items)
+        if (i.kind == PageItem::Kind::Text && !i.text.isEmpty() && i.rect.left() >= left - 1e-6 &&
+            i.rect.left() < right - 1e-6)
+            out.append(&i);
+    std::stable_sort(out.begin(), out.end(), [](const PageItem* a, const PageItem* b) {
+        return a->rect.top() < b->rect.top() - 1e-6;
+    });
+    return out;
+}
+
+// The text printed right of a caption on the same line ("车牌号：" -> the plate).
+QString valueAfter(const QList<const PageItem*>& items, const PageItem* caption) {
+    const PageItem* best = nullptr;
+    for (const PageItem* i : items)
+        if (i != caption && std::abs(i->rect.top() - caption->rect.top()) < 0.5 && i->rect.left() > caption->rect.left() &&
+            (!best || i->rect.left() < best->rect.left()))
+            best = i;
+    return best ? best->text : QString();
+}
+
+// Checks a column of a page whose left edge is `left`: every row (a text with `rowPrefix`
+// whose box starts `rowLeft` mm right of the edge) has above it the group caption (at the
+// edge) whose value starts the row's text, and the column headings; every caption and
+// heading has a row under it.
+void expectGroupedColumn(const QList<const PageItem*>& items, double left, const QString& caption, const QString& heading,
+                         const QString& rowPrefix, double rowLeft, const QString& where) {
+    const PageItem* group = nullptr;
+    const PageItem* head = nullptr;
+    int rowsUnderGroup = 0;
+    int rows = 0;
+    auto closeGroup = [&] {
+        if (group) EXPECT_GT(rowsUnderGroup, 0) << where.toStdString() << ": " << caption.toStdString() << " alone";
+    };
+    for (const PageItem* i : items) {
+        if (i->text == caption && std::abs(i->rect.left() - left) < 0.5) {
+            closeGroup();
+            group = i;
+            rowsUnderGroup = 0;
+        } else if (i->text == heading) {
+            head = i;
+        } else if (i->text.startsWith(rowPrefix) && std::abs(i->rect.left() - left - rowLeft) < 0.5) {
+            ++rows;
+            ++rowsUnderGroup;
+            ASSERT_NE(group, nullptr) << where.toStdString() << ": " << i->text.toStdString() << " without " << caption.toStdString();
+            ASSERT_NE(head, nullptr) << where.toStdString() << ": " << i->text.toStdString() << " without " << heading.toStdString();
+            const QString key = valueAfter(items, group);
+            EXPECT_FALSE(key.isEmpty());
+            EXPECT_TRUE(i->text.startsWith(key)) << where.toStdString() << ": " << i->text.toStdString() << " under "
+                                                 << key.toStdString();
+        }
+    }
+    closeGroup();
+    if (head) EXPECT_GT(rows, 0) << where.toStdString() << ": headings alone";
+}
+
+}  // namespace
+
+// The pay slip and the expense detail: days that cross a page carry on under the column
+// headings and their date, long driver lists wrap in their cell, and the day subtotal and
+// the driver total keep with the last lines.
+TEST_F(ReportTest, PrintsThreeLevelCarryOnWhole) {
+    Transaction tx(kLocalDb);
+    Query(kLocalDb)
+        .sql(QStringLiteral("insert into customer (custno, company, drq, jsr) values (:c, :co, :drq, :jsr)"))
+        .bind("c", QStringLiteral("甘A12345"))
+        .bind("co", QStringLiteral("兰州市第一运输车队有限公司城关区分公司长途货运组"))
+        .bind("drq", QDate(2026, 7, 31))
+        .bind("jsr", QStringLiteral("管理员"))
+        .exec();
+    int n = 0;
+    for (int d = 1; d <= 12; ++d) {
+        const QString day = QDate(2026, 7, d).toString(Qt::ISODate);
+        Query(kLocalDb).sql(QStringLiteral("insert into orders (orderno, CustNo, EmpNo) values (:o, :c, 1)"))
+            .bind("o", day).bind("c", QStringLiteral("甘A12345")).exec();
+        for (int k = 0; k < 3 + d % 5; ++k)
+            Query(kLocalDb)
+                .sql(QStringLiteral("insert into items (orderno, spmc, xhgg, dw, sl, dj, je, bzsm, ixh, jsygz) "
+                                    "values (:o, :spmc, :xhgg, :dw, :sl, :dj, :je, :bzsm, :ixh, :jsygz)"))
+                .bind("o", day)
+                .bind("spmc", QStringLiteral("%1货物%2").arg(day).arg(k) + (k % 2 ? kLongPlace : QString()))
+                .bind("xhgg", QStringLiteral("%1规格%2").arg(day).arg(k))
+                .bind("dw", QStringLiteral("吨"))
+                .bind("sl", QStringLiteral("12.5"))
+                .bind("dj", QStringLiteral("34.4"))
+                .bind("je", QStringLiteral("1720.00"))
+                .bind("bzsm", k % 2 ? kDrivers : kLongNote)
+                .bind("ixh", ++n)
+                .bind("jsygz", QStringLiteral("430.00"))
+                .exec();
+    }
+    tx.commit();
+    struct Case {
+        const char* report;
+        double itemLeft;   // where the item column starts
+        const char* dayTotal;
+        const char* total;
+    };
+    for (const Case& c : {Case{"104", 10, "当日小计：", "工资合计："}, Case{"105", 16, "当日小计：", "支出合计："}}) {
+        const QString report = QString::fromLatin1(c.report);
+        const ReportDocument doc = Reports::prepare(report);
+        ASSERT_GE(doc.pageCount(), 3) << c.report;
+        expectNothingCut(doc, c.report);
+        // Lines break between names, never inside an amount and its unit.
+        EXPECT_TRUE(doc.allText().contains(QStringLiteral("赵六(430元)"))) << c.report;
+        for (int p = 0; p < doc.pageCount(); ++p) {
+            const auto items = column(doc.pages[p], 0, 1000);
+            const QString where = report + QStringLiteral(" page %1").arg(p + 1);
+            expectGroupedColumn(items, doc.page.marginLeft, QStringLiteral("日期："), QStringLiteral("序号"),
+                                QStringLiteral("2026-07-"), c.itemLeft, where);
+            // Group totals never open a page: a line of theirs comes first.
+            for (const char* total : {c.dayTotal, c.total}) {
+                const QString t = QString::fromUtf8(total);
+                const int at = int(doc.pages[p].texts().indexOf(t));
+                if (at < 0) continue;
+                bool lineBefore = false;
+                for (int k = 0; k < at; ++k) lineBefore |= doc.pages[p].texts()[k].contains(QStringLiteral("货物"));
+                EXPECT_TRUE(lineBefore) << where.toStdString() << ": " << total << " alone";
+            }
+        }
+        // The item name is the second column; 105 prints it as the category.
+        EXPECT_EQ(doc.tableRows.size(), n) << c.report;
+    }
+}
+
+// The statement: the columns of the statement window, long places and notes whole, the
+// column headings on every page, the signature block after the last line.
+TEST_F(ReportTest, StatementPrintsItsColumnsWhole) {
+    Transaction tx(kLocalDb);
+    const int lines = 70;
+    for (int i = 1; i <= lines; ++i) {
+        const bool receipt = i % 7 == 0;
+        Query(kLocalDb)
+            .sql(QStringLiteral("insert into tb_mxb (zdjh, strdrq, ddbh, khbh, khmc, spmc, xhgg, dw, ddje, yfkje, qkje, "
+                                "ye, bzsm, ixh) values ('甘A001_1', :strdrq, :ddbh, 'K01', '兰州宏达', :spmc, :xhgg, '', "
+                                ":ddje, :yfkje, :qkje, :ye, :bzsm, :ixh)"))
+            .bind("strdrq", QDate(2026, 5, 1).addDays(i).toString(Qt::ISODate))
+            .bind("ddbh", receipt ? QString() : QStringLiteral("甘A%1").arg(10000 + i))
+            .bind("spmc", receipt ? QStringLiteral("客户付款.") : QStringLiteral("北京市朝阳区建国路88号"))
+            .bind("xhgg", receipt ? QString() : QStringLiteral("天津港散货物流中心%1号库").arg(i))
+            .bind("ddje", receipt ? QVariant(QString()) : QVariant(1250.5))
+            .bind("yfkje", receipt ? QVariant(800.0) : QVariant())
+            .bind("qkje", QVariant())
+            .bind("ye", QVariant(12345678.25))
+            .bind("bzsm", receipt ? kLongNote : QString())
+            .bind("ixh", i)
+            .exec();
+    }
+    Query(kLocalDb)
+        .sql(QStringLiteral("insert into tb_khb (zdjh, khbh, khmc, lxr, bzsm, czy, drq, gsmc, gsdh, gsdz) values "
+                            "('甘A001_1', 'K01', '兰州宏达', '王经理', :bzsm, '管理员', :drq, :gsmc, :gsdh, :gsdz)"))
+        .bind("bzsm", QStringLiteral("账期：2026-05-01 到 2026-07-31"))
+        .bind("drq", QDate(2026, 8, 1))
+        .bind("gsmc", QStringLiteral("捷垣物流有限公司"))
+        .bind("gsdh", QStringLiteral("0571-88886666"))
+        .bind("gsdz", QStringLiteral("杭州市滨江区"))
+        .exec();
+    tx.commit();
+    const ReportDocument doc = Reports::prepare(QStringLiteral("sdgck2w_dz"));
+    ASSERT_GE(doc.pageCount(), 2);
+    expectNothingCut(doc, "sdgck2w_dz");
+    EXPECT_EQ(doc.tableHeader, QStringList({"日期", "车牌号码", "发车地点", "到达地点", "运费金额", "收款金额", "欠款", "余款", "备注说明"}));
+    EXPECT_EQ(doc.tableRows.size(), lines);
+    EXPECT_EQ(doc.tableRows[0].value(2), QStringLiteral("北京市朝阳区建国路88号"));
+    EXPECT_EQ(doc.tableRows[6].value(8), kLongNote);
+    for (int p = 0; p < doc.pageCount(); ++p) {
+        const QStringList t = doc.pages[p].texts();
+        EXPECT_EQ(t.count(QStringLiteral("发车地点")), 1) << p;
+        EXPECT_TRUE(t.contains(QStringLiteral("兰州宏达"))) << p;   // whose statement it is
+    }
+    const QStringList last = doc.pages.last().texts();
+    EXPECT_TRUE(last.contains(QStringLiteral("2026-07-10")));   // the last line keeps with the signature block
+    EXPECT_TRUE(last.contains(QStringLiteral("客户确认（签章）：")));
+}
+
+// The summary forms: every plate continued in the next column or page under its
+// "车牌号：" and headings, no heading alone at a column's foot, the grand total with the
+// last lines; the expense summary in one column, the income and profit forms in two.
+TEST_F(ReportTest, GroupedSummaryGroupsCarryOn) {
+    CompanyName = QStringLiteral("捷垣运输");
+    QStringList parts;
+    for (int plate = 0; plate < 23; ++plate)
+        for (int c = 0; c < 2 + plate % 9; ++c)
+            parts << QStringLiteral("select 'P%1' as cphm, 'P%1%2' as fylb, %3 as expr1001")
+                         .arg(plate, 2, 10, QLatin1Char('0'))
+                         .arg(c % 3 == 2 ? QStringLiteral("其他费用（含高速公路通行费、停车费及装卸搬运费）%1").arg(c)
+                                         : QStringLiteral("类别%1").arg(c))
+                         .arg(c + 1);
+    Query q(kLocalDb);
+    q.sql(parts.join(QStringLiteral(" union all ")) + QStringLiteral(" order by cphm, fylb")).open();
+    for (const int columns : {1, 2}) {
+        const ReportDocument doc = FixedForms::prepare(
+            FixedForms::groupedSummary(QStringLiteral("费用分类汇总表"), QStringLiteral("fylb"), QStringLiteral("expr1001"),
+                                       QStringLiteral("0.00"), columns),
+            q);
+        ASSERT_GE(doc.pageCount(), 2) << columns;
+        expectNothingCut(doc, columns == 1 ? "summary" : "summary in two columns");
+        const double mid = doc.page.marginLeft + doc.page.contentWidth() / 2;
+        bool right = false;
+        for (int p = 0; p < doc.pageCount(); ++p) {
+            const QList<QPair<double, double>> cols =
+                columns == 1 ? QList<QPair<double, double>>{{0, 1000}} : QList<QPair<double, double>>{{0, mid}, {mid, 1000}};
+            for (const auto& [l, r] : cols) {
+                const QString where = QStringLiteral("%1 columns page %2 x %3").arg(columns).arg(p + 1).arg(l);
+                auto items = column(doc.pages[p], l, r);
+                // The page header spans the page: only what lies below it belongs to a column.
+                items.erase(std::remove_if(items.begin(), items.end(), [](const PageItem* i) { return i->rect.top() < 40; }),
+                            items.end());
+                const double left = l > 0 ? mid + 4 : doc.page.marginLeft;   // half the gap of 8 mm
+                expectGroupedColumn(items, left, QStringLiteral("车牌号："), QStringLiteral("费用类别"), QStringLiteral("P"), 0, where);
+                right |= l > 0 && !items.isEmpty();
+            }
+        }
+        EXPECT_EQ(right, columns == 2);
+        // The grand total shares its page with the last plate's lines and subtotal.
+        const QStringList last = doc.pages.last().texts();
+        ASSERT_TRUE(last.contains(QStringLiteral("  总金额："))) << columns;
+        EXPECT_TRUE(last.contains(QStringLiteral("小计金额："))) << columns;
+        EXPECT_TRUE(std::any_of(last.begin(), last.end(), [](const QString& s) { return s.startsWith(QStringLiteral("P22")); }));
+    }
+}
+
+// The leave statistics: times print whole on one line, long remarks wrap, the column
+// titles head every page.
+TEST_F(ReportTest, LeaveStatisticsPrintsTimesWhole) {
+    CompanyName = QStringLiteral("捷垣运输");
+    QStringList parts;
+    for (int i = 0; i < 60; ++i)
+        parts << QStringLiteral("select '甘A%1' as cphm, '欧阳明轩' as Jsrxm, '病假' as Sjmc, '2026-07-25 13:00:00' as Kssj, "
+                                "'2026-10-30 09:00:00' as Jssj, '是' as wjbz, '%2' as bz")
+                     .arg(10000 + i)
+                     .arg(i % 3 ? QStringLiteral("腰椎间盘突出住院治疗，需提供医院证明及复查报告") : QString());
+    Query q(kLocalDb);
+    q.sql(parts.join(QStringLiteral(" union all "))).open();
+    const ReportDocument doc = FixedForms::prepare(FixedForms::leaveStatistics(), q);
+    ASSERT_GE(doc.pageCount(), 2);
+    expectNothingCut(doc, "leave");
+    for (int p = 0; p < doc.pageCount(); ++p) {
+        const QStringList t = doc.pages[p].texts();
+        EXPECT_TRUE(t.contains(QStringLiteral("起始时间"))) << p;
+        EXPECT_TRUE(t.contains(QStringLiteral("2026-07-25 13:00:00"))) << p;
+        EXPECT_TRUE(t.contains(QStringLiteral("2026-10-30 9:00:00"))) << p;   // as the list shows it
+    }
+    EXPECT_TRUE(doc.pages.last().texts().contains(QStringLiteral("打印日期:")));
+}
+
+// The transport sheet and the dispatch sheet: long names, addresses and notes wrap in
+// their boxes, which grow and push what is below them down.
+TEST_F(ReportTest, SheetsKeepLongTextsWhole) {
+    fillTransportSheet(QStringLiteral("YS1"), 30);
+    Query(kLocalDb).sql(QStringLiteral("update tb_mxb set zdjh = 'YS1_1', spmc = :s || spmc, bzsm = :b"))
+        .bind("s", kLongPlace).bind("b", kLongNote).exec();
+    Query(kLocalDb).sql(QStringLiteral("delete from tb_khb where zdjh <> 'YS1_1'")).exec();
+    Query(kLocalDb).sql(QStringLiteral("update tb_khb set khdz = :a, bzsm = :b")).bind("a", kLongPlace + kLongPlace + kLongPlace)
+        .bind("b", kLongNote).exec();
+    const ReportDocument sheet = Reports::prepare(QStringLiteral("sdg"));
+    ASSERT_GE(sheet.pageCount(), 2);
+    expectNothingCut(sheet, "sdg");
+    for (const ReportPage& p : sheet.pages) EXPECT_EQ(itemsWithText(p, QStringLiteral("货物名称")).size(), 1);
+    EXPECT_TRUE(sheet.pages.last().texts().contains(QStringLiteral("驾驶员签字：")));
+
+    Query(kLocalDb)
+        .sql(QStringLiteral("insert into x_ccdyb (cphm, ccsj, hcsj, ycbm, ycr, jsy, ccyy, toaddr, ccbz, qtsm, drq, czy, djh, gsmc) "
+                            "values ('甘A1', '2026-07-25 13:00:00', '2026-07-26 09:00:00', '运营部', '李四', '张三', :yy, :to, "
+                            ":bz, :sm, :drq, '管理员', 'CC001', '捷垣物流有限公司')"))
+        .bind("yy", kLongNote + kLongNote + kLongNote)
+        .bind("to", kLongPlace + kLongPlace)
+        .bind("bz", (kLongNote + kLongNote) .repeated(3))
+        .bind("sm", kLongNote + kLongNote + kLongNote)
+        .bind("drq", QDate(2026, 7, 25))
+        .exec();
+    const ReportDocument dispatch = Reports::prepare(QStringLiteral("st"));
+    ASSERT_EQ(dispatch.pageCount(), 1);
+    expectNothingCut(dispatch, "st");
+    // The boxes below a grown one moved down: none overlaps another.
+    auto items = column(dispatch.pages[0], 0, 1000);
+    items.erase(std::remove_if(items.begin(), items.end(), [&](const PageItem* i) { return i->rect.top() > 297 - 12 - 8 - 1e-6; }),
+                items.end());   // the page footer
+    for (const PageItem* a : items)
+        for (const PageItem* b : items)
+            if (a != b && a->rect.intersects(b->rect)) {
+                const QRectF both = a->rect.intersected(b->rect);
+                EXPECT_LT(std::min(both.width(), both.height()), 0.01) << a->text.toStdString() << " / " << b->text.toStdString();
+            }
+}
+
+// Where a text breaks: after a blank or a phrase's mark first, between Chinese characters
+// else, never inside a figure with its unit or before a closing mark; a word wider than
+// the box breaks where it must. Every line fits the box.
+TEST(ReportText, LineBreaks) {
+    const ReportFont font{QStringLiteral("Noto Sans CJK SC"), 10, false, false};
+    struct Case {
+        const char* text;
+        double width;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"2026-07-25 13:00:00", 37, {"2026-07-25 13:00:00"}},
+        {"2026-07-25 13:00:00", 25, {"2026-07-25", "13:00:00"}},
+        {"张三(430元),李四(430元),王五(430元)", 36, {"张三(430元),", "李四(430元),", "王五(430元)"}},
+        {"北京市朝阳区建国路88号", 30, {"北京市朝阳区建", "国路88号"}},
+        {"日期：", 12, {"日期："}},
+        {"甲乙丙丁。", 16, {"甲乙丙", "丁。"}},
+        {"1234567890123456789012345", 30, {"12345678901234", "56789012345"}},
+        {"第一行\n第二行", 100, {"第一行", "第二行"}},
+    };
+    for (const Case& c : cases) {
+        const QStringList lines = ReportText::lines(QString::fromUtf8(c.text), font, c.width);
+        EXPECT_EQ(lines, c.lines) << c.text;
+        PageItem item;
+        item.rect = QRectF(0, 0, c.width, 100);
+        item.font = font;
+        item.text = lines.join(QLatin1Char('\n'));
+        EXPECT_TRUE(ReportText::fits(item)) << c.text;
+    }
+}
