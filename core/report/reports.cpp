@@ -6,6 +6,7 @@
 #include "core/report/reportpreview.h"
 #include "core/report/reportrender.h"
 
+#include <QApplication>
 #include <QPrinter>
 #include <QPrinterInfo>
 
@@ -46,8 +47,16 @@ ReportPreview* preview(const QString& name, QWidget* parent) {
 
 ReportPreview* preview(const ReportTemplate& tpl, const ReportData& data, QWidget* parent) {
     try {
+        // Opened from a modal dialog, the preview is modal in its turn: it stays in front of
+        // the dialog and the main window until it is closed, also when a message of its own
+        // (an export's) has closed and the window system hands the focus on.
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && !parent) parent = modal;
         auto* w = new ReportPreview(tpl, data, ReportContext::current(), parent);
+        if (modal) w->setWindowModality(Qt::ApplicationModal);
         w->show();
+        w->raise();
+        w->activateWindow();
         return w;
     } catch (const ReportError& e) {
         Prompt::error(e.message());

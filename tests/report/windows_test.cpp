@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileInfo>
@@ -93,6 +94,37 @@ TEST_F(ReportTest, PreviewNavigatesFindsAndExports) {
     for (const char* text : {"货物名称", "钢材25号", "Φ12"})
         EXPECT_TRUE(bytes.contains(Biff2Writer::labelBytes(QString::fromUtf8(text)))) << text;
     w->close();
+}
+
+// A preview opened from a modal dialog stays in front of it until it is closed, also after
+// an export and its message; opened from a window, it blocks nothing.
+TEST_F(ReportTest, PreviewFromModalDialogStaysInFront) {
+    fillTransportSheet(QStringLiteral("YS4"), 3);
+    QDialog dialog;
+    dialog.setModal(true);
+    dialog.show();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::activeModalWidget(), &dialog);
+    ReportPreview* w = Reports::preview(QStringLiteral("sdg"), &dialog);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowModality(), Qt::ApplicationModal);
+    EXPECT_EQ(QApplication::activeModalWidget(), w);
+    Prompt::setNextFile(home() + QStringLiteral("/modal.pdf"));
+    QTest::mouseClick(w->btnExportPdf, Qt::LeftButton);
+    EXPECT_TRUE(Prompt::lastText().startsWith(QStringLiteral("已导出到"))) << Prompt::lastText().toStdString();
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activeModalWidget(), w);
+    EXPECT_TRUE(w->isVisible());
+    w->close();
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activeModalWidget(), &dialog);
+    dialog.close();
+    QApplication::processEvents();
+
+    ReportPreview* free = Reports::preview(QStringLiteral("sdg"));
+    ASSERT_NE(free, nullptr);
+    EXPECT_EQ(free->windowModality(), Qt::NonModal);
+    free->close();
 }
 
 // The designer opens a default template; a field dragged 10 mm to the right and saved
