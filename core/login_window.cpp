@@ -138,6 +138,9 @@ void Tloginfm::login() {
             finish(false);
             return;
         }
+        // The password typed anew works: what the lost key sealed is given up, so the
+        // warning does not come back at every start.
+        if (asked) s.giveUpUnopenedSecrets();
         if (!m_embedded) {
             s.str_server = Edit3->text();
             s.Save();

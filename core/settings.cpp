@@ -107,11 +107,28 @@ bool TGlobal::secretLost(const QString& key) const {
 QString TGlobal::lostKeyMessage() const {
     const QStringList lost = unopenedSecrets();
     if (lost.isEmpty()) return {};
-    const QString head = lost.contains(QStringLiteral("str_pass")) && usesPostgres()
-                             ? QStringLiteral("密钥文件丢失，请在登录时重新输入数据库密码。")
-                             : QStringLiteral("密钥文件丢失。");
-    return head + QStringLiteral("\n设置文件中加密保存的 %1 无法解开，已原样保留（密钥文件 %2 不在或不是原来的）。")
-                      .arg(lost.join(QStringLiteral("、")), QDir::toNativeSeparators(keyPath));
+    // The passwords as a clerk knows them, not by their keys in the file.
+    static const QList<QPair<QString, QString>> names = {{QStringLiteral("str_pass"), QStringLiteral("数据库密码")},
+                                                         {QStringLiteral("str_adminpass"), QStringLiteral("管理员初始密码")},
+                                                         {QStringLiteral("str_mdbpass"), QStringLiteral("工作数据库密码")}};
+    QStringList named;
+    for (const auto& [key, name] : names)
+        if (lost.contains(key)) named << name;
+    const bool ask = lost.contains(QStringLiteral("str_pass")) && usesPostgres();
+    QString text = ask ? QStringLiteral("密钥文件丢失，请在登录时重新输入数据库密码。")
+                       : QStringLiteral("密钥文件丢失。");
+    text += QStringLiteral("\n设置文件中加密保存的%1无法解开，已原样保留（密钥文件 %2 不在或不是原来的）。")
+                .arg(named.join(QStringLiteral("、")), QDir::toNativeSeparators(keyPath));
+    if (ask && named.size() > 1)
+        text += QStringLiteral("\n重新输入数据库密码并登录后，其余无法解开的密码将被清除（新建数据库时管理员初始密码为%1），不再提示。")
+                    .arg(defaultOf(QStringLiteral("str_adminpass")));
+    return text;
+}
+
+void TGlobal::giveUpUnopenedSecrets() {
+    for (const auto& k : kKeys)
+        if (secretLost(QString::fromLatin1(k.key))) (this->*k.field).clear();
+    m_unopened.clear();
 }
 
 QString TGlobal::defaultOf(const QString& key) {

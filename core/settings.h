@@ -56,8 +56,12 @@ public:
     // Whether the value of `key` could not be opened and no new one has been assigned.
     bool secretLost(const QString& key) const;
     // The message for the start of the program when a value could not be opened (empty
-    // when every one opened).
+    // when every one opened); it names the passwords, not their keys.
     QString lostKeyMessage() const;
+    // The database password was typed anew and opened the database, so the lost key is gone
+    // for good (a new one seals from now on): the values that could not be opened are
+    // cleared, written empty at the next save, and no longer reported.
+    void giveUpUnopenedSecrets();
     // The default of a key.
     static QString defaultOf(const QString& key);
 

@@ -269,10 +269,12 @@ TEST_F(LoginTest, EmbeddedDatabaseShowsNoServerToType) {
 TEST_F(LoginTest, ALostDatabasePasswordIsAskedForAndKeptOnlyWhenItConnects) {
     settings().str_dbkind = QStringLiteral("postgres");
     settings().str_pass = QStringLiteral("right1");
+    settings().str_adminpass = QStringLiteral("4711");
     ASSERT_TRUE(settings().Save());
     ASSERT_TRUE(QFile::remove(settings().keyPath));
     settings().Load();
     ASSERT_TRUE(settings().secretLost(QStringLiteral("str_pass")));
+    ASSERT_EQ(settings().unopenedSecrets(), (QStringList{"str_pass", "str_adminpass"}));
     const ConnParams p = mainParams();
     Login::setConnectionParams([p](const QString&) {
         ConnParams c = p;
@@ -288,6 +290,7 @@ TEST_F(LoginTest, ALostDatabasePasswordIsAskedForAndKeptOnlyWhenItConnects) {
         EXPECT_EQ(Prompt::texts(), (QStringList{ask, QStringLiteral("SQL数据库连接不对！\n服务器拒绝了登录。")}));
         EXPECT_FALSE(dlg.loginSucceeded());
         EXPECT_TRUE(settings().secretLost(QStringLiteral("str_pass")));   // the wrong one is not kept
+        EXPECT_EQ(settings().unopenedSecrets(), (QStringList{"str_pass", "str_adminpass"}));
     }
     Prompt::reset();
     Tloginfm dlg;
@@ -299,4 +302,8 @@ TEST_F(LoginTest, ALostDatabasePasswordIsAskedForAndKeptOnlyWhenItConnects) {
     EXPECT_FALSE(settings().secretLost(QStringLiteral("str_pass")));
     TGlobal again(settings().path);   // sealed anew with a new key file
     EXPECT_EQ(again.str_pass, QStringLiteral("right1"));
+    // What the lost key sealed is given up: cleared, and no warning at the next start.
+    EXPECT_EQ(again.str_adminpass, QString());
+    EXPECT_TRUE(again.unopenedSecrets().isEmpty());
+    EXPECT_EQ(again.lostKeyMessage(), QString());
 }

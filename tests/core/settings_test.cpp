@@ -140,8 +140,12 @@ TEST(Settings, ALostKeyFileKeepsTheSealedValuesUntouched) {
         EXPECT_EQ(g.unopenedSecrets(), (QStringList{"str_pass", "str_adminpass"}));
         EXPECT_TRUE(g.secretLost("str_pass"));
         const QStringList msg = g.lostKeyMessage().split('\n');
-        EXPECT_EQ(msg.first(), "密钥文件丢失，请在登录时重新输入数据库密码。");
-        EXPECT_TRUE(msg.last().contains("str_pass、str_adminpass")) << msg.last().toStdString();
+        ASSERT_EQ(msg.size(), 3);
+        EXPECT_EQ(msg[0], "密钥文件丢失，请在登录时重新输入数据库密码。");
+        // The passwords as a clerk knows them, not the keys of the file.
+        EXPECT_TRUE(msg[1].startsWith("设置文件中加密保存的数据库密码、管理员初始密码无法解开")) << msg[1].toStdString();
+        EXPECT_EQ(msg[2], "重新输入数据库密码并登录后，其余无法解开的密码将被清除（新建数据库时管理员初始密码为1），不再提示。");
+        EXPECT_FALSE(g.lostKeyMessage().contains("str_"));
         g.strjczy = "zhang";   // the save at the end writes everything else
     }
     EXPECT_EQ(line("str_pass"), pass);
