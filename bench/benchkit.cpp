@@ -31,7 +31,11 @@ bool adminExec(const ConnParams& p, const QString& sql) {
     db.setPassword(p.password);
     db.setDatabaseName(p.database);
     if (!db.isOpen() && !db.open()) {
-        std::fprintf(stderr, "cannot reach the PostgreSQL server: %s\n", qPrintable(db.lastError().text()));
+        std::fprintf(stderr,
+                     "cannot reach the PostgreSQL server: %s\n(server, port, login and database from JYCLGL_TEST_PG_HOST, "
+                     "JYCLGL_TEST_PG_PORT, JYCLGL_TEST_PG_USER and JYCLGL_TEST_PG_DB, the password from "
+                     "JYCLGL_TEST_PG_PASSWORD)\n",
+                     qPrintable(db.lastError().text()));
         return false;
     }
     QSqlQuery q(db);
@@ -66,6 +70,9 @@ Env::Env(bool local) {
         m_params.port = qEnvironmentVariable("JYCLGL_TEST_PG_PORT", QStringLiteral("5432")).toInt();
         m_params.user = qEnvironmentVariable("JYCLGL_TEST_PG_USER", QStringLiteral("postgres"));
         m_params.database = qEnvironmentVariable("JYCLGL_TEST_PG_DB", QStringLiteral("jyclgl"));
+        // The login's password, where the server asks for one (else PostgreSQL's own PGPASSWORD
+        // or ~/.pgpass, as for psql).
+        m_params.password = qEnvironmentVariable("JYCLGL_TEST_PG_PASSWORD");
         m_params.schema = QStringLiteral("bench_%1").arg(QCoreApplication::applicationPid());
         if (!adminExec(m_params, QStringLiteral("create schema %1").arg(m_params.schema))) return;
         m_settings->str_dbkind = QStringLiteral("postgres");

@@ -7,6 +7,7 @@
 #include "core/textlimits.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
@@ -16,14 +17,22 @@
 #include <QSqlQuery>
 #include <QTemporaryFile>
 
+#include <chrono>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <libpq-fe.h>
+#include <map>
+#include <set>
+#include <mutex>
 #include <netdb.h>
 #include <poll.h>
 #include <sqlite3.h>
 #include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -33,6 +42,15 @@ constexpr int kLocalPageSize = 16384;
 QHash<QString, ConnParams> g_params;       // open connections
 QHash<QString, ConnParams> g_lastParams;   // what each connection was last opened with
 QHash<QString, int> g_txDepth;
+// A server connection as the watch sees it: its socket, and where a new connection to the
+// same server goes (an address, or the folder of a local socket).
+struct Link {
+    int fd = -1;
+    QByteArray host;
+    QByteArray port;
+    int deadLinkMs = 8000;
+};
+QHash<QString, Link> g_links;   // open PostgreSQL connections
 
 // SQLite keeps dates as text: the columns declared datetime, and every column name the
 // database declares, so that a text column never turns into a date when read.
@@ -88,6 +106,7 @@ SqliteColumns scanSqliteColumns(const QSqlDatabase& db) {
 void closeHandle(const QString& name) {
     {
         QMutexLocker lock(&g_mutex);
+        g_links.remove(name);
         g_params.remove(name);
         g_txDepth.remove(name);
         g_sqliteColumns.remove(name);
@@ -105,6 +124,10 @@ void closeHandle(const QString& name) {
 // A transaction that finds SQLite busy past its wait is tried again a few times.
 constexpr int kBeginAttempts = 4;
 constexpr int kProbeMs = 3000;
+// How long opening a server connection waits for the server (seconds).
+constexpr int kConnectWaitS = 5;
+// The longest a statement may run on the server (seconds).
+constexpr int kStatementLimitS = 60;
 
 QString withDetail(const QString& sentence, const QString& detail) {
     return detail.isEmpty() ? sentence : sentence + QStringLiteral("\n详细信息：") + detail;
@@ -148,8 +171,152 @@ Reach probe(const QString& host, int port) {
     return best;
 }
 
+// ---------------------------------------------------------------- the server's signs of life
+
+
+// Whether the server behind `link` answers a new connection within `waitMs`: it is asked
+// whether it speaks SSL, the first step of every login, which a server that runs answers
+// with one byte at once and a stopped or unreachable one never.
+bool serverAnswers(const Link& link, int waitMs) {
+    using Clock = std::chrono::steady_clock;
+    const auto until = Clock::now() + std::chrono::milliseconds(waitMs);
+    const auto left = [&] {
+        return int(std::max<qint64>(0, std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count()));
+    };
+    int fd = -1;
+    if (link.host.startsWith('/')) {
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        const QByteArray path = link.host + "/.s.PGSQL." + link.port;
+        if (size_t(path.size()) >= sizeof a.sun_path) return true;   // cannot tell: count it alive
+        std::memcpy(a.sun_path, path.constData(), size_t(path.size()));
+        fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd < 0) return true;
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 && errno != EINPROGRESS && errno != EAGAIN) {
+            ::close(fd);
+            return false;
+        }
+    } else {
+        addrinfo hints{};
+        hints.ai_socktype = SOCK_STREAM;
+        hints.ai_flags = AI_NUMERICHOST;
+        addrinfo* found = nullptr;
+        if (getaddrinfo(link.host.constData(), link.port.constData(), &hints, &found) != 0 || !found) return true;
+        fd = socket(found->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        const bool started = fd >= 0 && (::connect(fd, found->ai_addr, found->ai_addrlen) == 0 || errno == EINPROGRESS);
+        freeaddrinfo(found);
+        if (fd < 0) return true;
+        if (!started) {
+            ::close(fd);
+            return false;
+        }
+    }
+    bool answered = false;
+    pollfd pfd{fd, POLLOUT, 0};
+    if (poll(&pfd, 1, left()) == 1 && !(pfd.revents & (POLLERR | POLLHUP))) {
+        // The SSL request: length 8, code 1234 5679.
+        static const unsigned char request[8] = {0, 0, 0, 8, 0x04, 0xd2, 0x16, 0x2f};
+        if (::send(fd, request, sizeof request, MSG_NOSIGNAL) == sizeof request) {
+            pfd = {fd, POLLIN, 0};
+            char byte = 0;
+            answered = poll(&pfd, 1, left()) == 1 && ::recv(fd, &byte, 1, 0) == 1;
+        }
+    }
+    ::close(fd);
+    return answered;
+}
+
+// Watches the connections that wait for a statement's answer, on a thread of its own. A
+// server that stays quiet for half the dead-link time is asked for a sign of life; one that
+// does not give it within the other half is taken for gone and the connection's socket is
+// shut down, which ends the wait in the program at once. A long statement on a server that
+// answers is left alone.
+class LinkWatch {
+public:
+    static LinkWatch& instance() {
+        static LinkWatch watch;
+        return watch;
+    }
+    quint64 arm(const Link& link) {
+        std::lock_guard lock(m_mutex);
+        if (!m_thread.joinable()) m_thread = std::thread([this] { run(); });
+        const quint64 id = ++m_next;
+        m_armed.emplace(id, Armed{link, Clock::now()});
+        m_wake.notify_one();
+        return id;
+    }
+    // Ends a watch; true when it cut its connection off.
+    bool disarm(quint64 id) {
+        std::lock_guard lock(m_mutex);
+        m_armed.erase(id);
+        return m_cut.erase(id) > 0;
+    }
+    ~LinkWatch() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+            m_wake.notify_one();
+        }
+        if (m_thread.joinable()) m_thread.join();
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    struct Armed {
+        Link link;
+        Clock::time_point quietSince;
+    };
+    void run() {
+        std::unique_lock lock(m_mutex);
+        while (!m_stop) {
+            if (m_armed.empty()) {
+                m_wake.wait(lock);
+                continue;
+            }
+            // The watch that falls due first.
+            auto due = m_armed.begin();
+            for (auto it = m_armed.begin(); it != m_armed.end(); ++it)
+                if (it->second.quietSince + quiet(it->second) < due->second.quietSince + quiet(due->second)) due = it;
+            const Clock::time_point at = due->second.quietSince + quiet(due->second);
+            if (Clock::now() < at) {
+                m_wake.wait_until(lock, at);
+                continue;
+            }
+            const quint64 id = due->first;
+            const Link link = due->second.link;
+            lock.unlock();
+            const bool alive = serverAnswers(link, link.deadLinkMs - link.deadLinkMs / 2);
+            lock.lock();
+            const auto still = m_armed.find(id);
+            if (still == m_armed.end()) continue;   // the answer came meanwhile
+            if (alive) {
+                still->second.quietSince = Clock::now();
+                continue;
+            }
+            // Still waiting (the program cannot close the socket while this holds the lock).
+            ::shutdown(link.fd, SHUT_RDWR);
+            m_armed.erase(still);
+            m_cut.insert(id);
+        }
+    }
+    static Clock::duration quiet(const Armed& a) { return std::chrono::milliseconds(a.link.deadLinkMs / 2); }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::map<quint64, Armed> m_armed;
+    std::set<quint64> m_cut;
+    quint64 m_next = 0;
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
+// For each user action running on this thread (the last one innermost: a modal dialog's handlers run
+// inside the action that opened it), the connections whose reopening failed during it, with
+// the reason.
+thread_local QList<QHash<QString, QString>> g_actions;
+
 // Why opening failed, as the user reads it: the reason, then the driver's text.
-QString openFailure(const ConnParams& p, const QSqlError& e) {
+QString openFailure(const ConnParams& p, const QSqlError& e, bool timedOut = false) {
     const QString detail = Dialect::describe(e);
     if (p.kind == DbKind::Sqlite) {
         const QString file = QDir::toNativeSeparators(p.sqliteFile);
@@ -181,6 +348,12 @@ QString openFailure(const ConnParams& p, const QSqlError& e) {
     case Reach::Unknown:
         break;
     }
+    // The port takes the connection but the server says nothing: it is stopped or hung.
+    if (timedOut)
+        return withDetail(QStringLiteral("服务器%1在%2秒内没有应答（数据库服务停住了，或网络断了）。")
+                              .arg(p.host.isEmpty() ? QStringLiteral("localhost") : p.host)
+                              .arg(kConnectWaitS),
+                          detail);
     if (detail.contains(QStringLiteral("database \"%1\" does not exist").arg(p.database)))
         return withDetail(QStringLiteral("服务器上没有数据库“%1”。").arg(p.database), detail);
     return withDetail(QStringLiteral("服务器拒绝了登录（登录名 strdblogin 或密码不对，或服务器不允许本机连接）。"), detail);
@@ -208,7 +381,12 @@ bool open(const QString& name, const ConnParams& p, QString* error) {
         db.setDatabaseName(p.database);
         db.setUserName(p.user);
         db.setPassword(p.password);
-        db.setConnectOptions(QStringLiteral("connect_timeout=5"));
+        // A link that dies while idle or while a statement is sent is noticed by the
+        // operating system within seconds, not after many minutes.
+        db.setConnectOptions(QStringLiteral("connect_timeout=%1;keepalives=1;keepalives_idle=5;keepalives_interval=2;"
+                                            "keepalives_count=3;tcp_user_timeout=%2")
+                                 .arg(kConnectWaitS)
+                                 .arg(std::max(p.deadLinkMs, 1000)));
     } else {
         QDir().mkpath(QFileInfo(p.sqliteFile).absolutePath());
         db.setDatabaseName(p.sqliteFile);
@@ -219,16 +397,33 @@ bool open(const QString& name, const ConnParams& p, QString* error) {
         QSqlDatabase::database(name, false).close();
         {
             QMutexLocker lock(&g_mutex);
+            g_links.remove(name);
             g_params.remove(name);
             g_txDepth.remove(name);
         }
         return false;
     };
-    if (!db.open()) return fail(openFailure(p, db.lastError()));
+    QElapsedTimer opening;
+    opening.start();
+    if (!db.open())
+        return fail(openFailure(p, db.lastError(), opening.elapsed() >= kConnectWaitS * 1000 - 500));
     {
         QMutexLocker lock(&g_mutex);
         g_params.insert(name, p);
         g_txDepth.insert(name, 0);
+        if (p.kind == DbKind::Postgres) {
+            const QVariant h = db.driver()->handle();
+            if (h.isValid() && (qstrcmp(h.typeName(), "PGconn*") == 0 || qstrcmp(h.typeName(), "pg_conn*") == 0)) {
+                PGconn* conn = *static_cast<PGconn* const*>(h.constData());
+                Link link;
+                link.fd = PQsocket(conn);
+                const char* addr = PQhostaddr(conn);
+                link.host = addr && *addr ? QByteArray(addr) : QByteArray(PQhost(conn));
+                link.port = PQport(conn);
+                link.deadLinkMs = std::max(p.deadLinkMs, 200);
+                if (link.fd >= 0) g_links.insert(name, link);
+            }
+        }
     }
     QSqlQuery q(db);
     if (p.kind == DbKind::Postgres) {
@@ -265,6 +460,14 @@ bool open(const QString& name, const ConnParams& p, QString* error) {
     } catch (const DbError& e) {
         return fail(e.message());
     }
+    if (p.kind == DbKind::Postgres) {
+        // Bounds on one statement and on a wait for another workstation's lock, set after the
+        // migrations (a workstation waits for another's first opening of a new database).
+        AnswerWatch watch(name);
+        if (!q.exec(QStringLiteral("set statement_timeout = %1").arg(kStatementLimitS * 1000)) ||
+            !q.exec(QStringLiteral("set lock_timeout = %1").arg(std::max(p.lockWaitMs, 1))))
+            return fail(openFailure(p, q.lastError()));
+    }
     if (p.kind == DbKind::Sqlite) {
         const SqliteColumns cols = scanSqliteColumns(db);
         QMutexLocker lock(&g_mutex);
@@ -280,8 +483,64 @@ bool reopen(const QString& name, QString* error) {
         const auto it = g_lastParams.constFind(name);
         if (it == g_lastParams.constEnd()) return false;
         p = *it;
+        // Tried in vain already during this user action: no second wait for the server.
+        if (!g_actions.isEmpty() && g_actions.constLast().contains(name)) {
+            if (error) *error = g_actions.constLast().value(name);
+            return false;
+        }
     }
-    return open(name, p, error);
+    QString why;
+    const bool opened = open(name, p, &why);
+    if (error) *error = why;
+    QMutexLocker lock(&g_mutex);
+    if (!opened && !g_actions.isEmpty()) g_actions.last().insert(name, why);
+    return opened;
+}
+
+AnswerWatch::AnswerWatch(const QString& name) {
+    Link link;
+    {
+        QMutexLocker lock(&g_mutex);
+        const auto it = g_links.constFind(name);
+        if (it == g_links.constEnd()) return;
+        link = *it;
+    }
+    m_id = LinkWatch::instance().arm(link);
+}
+
+AnswerWatch::~AnswerWatch() { end(); }
+
+bool AnswerWatch::end() {
+    if (m_id) m_cut = LinkWatch::instance().disarm(m_id);
+    m_id = 0;
+    return m_cut;
+}
+
+UserAction::UserAction() {
+    QMutexLocker lock(&g_mutex);
+    g_actions.append(QHash<QString, QString>());
+}
+
+UserAction::~UserAction() {
+    QMutexLocker lock(&g_mutex);
+    g_actions.removeLast();
+}
+
+DbError statementError(const QString& name, const QSqlError& e) {
+    const DbKind k = kind(name);
+    if (k == DbKind::Postgres) {
+        const QString code = e.nativeErrorCode();
+        if (code == QStringLiteral("55P03"))   // lock_timeout: another session holds the row
+            return DbError(withDetail(QStringLiteral("这条记录正被其他工作站使用，请稍后再试。"), Dialect::describe(e)));
+        if (code == QStringLiteral("57014"))   // statement_timeout
+            return DbError(withDetail(QStringLiteral("数据库服务器在%1秒内没有做完这次操作，请缩小范围后再试。")
+                                          .arg(kStatementLimitS),
+                                      Dialect::describe(e)));
+    }
+    return DbError(QStringLiteral("数据库错误：") + e.text(),
+                   Dialect::isUniqueViolation(e, k) ? DbError::Kind::UniqueViolation
+                   : Dialect::isBusy(e, k)          ? DbError::Kind::Busy
+                                                    : DbError::Kind::Other);
 }
 
 bool inTransaction(const QString& name) {
@@ -300,6 +559,7 @@ bool connectionLost(const QString& name, const QSqlError& e) {
     QSqlDatabase db = handle(name);
     if (!db.isOpen()) return true;
     QSqlQuery q(db);
+    AnswerWatch watch(name);
     if (q.exec(QStringLiteral("select 1"))) return false;
     const QString again = q.lastError().nativeErrorCode();
     return again.isEmpty() || again.startsWith(QStringLiteral("08")) || again.startsWith(QStringLiteral("57P0"));
@@ -311,10 +571,14 @@ void holdLock(const QString& name, const QString& key) {
     QSqlQuery q(handle(name));
     q.prepare(QStringLiteral("select pg_advisory_xact_lock(hashtextextended(current_schema() || ':' || ?, 0))"));
     q.addBindValue(key);
+    AnswerWatch watch(name);
     if (!q.exec()) {
         const QSqlError e = q.lastError();
-        throw DbError(QStringLiteral("数据库错误：") + Dialect::describe(e),
-                      Dialect::isBusy(e, DbKind::Postgres) ? DbError::Kind::Busy : DbError::Kind::Other);
+        if (connectionLost(name, e))
+            throw DbError(withDetail(QStringLiteral("与数据库服务器的连接在保存过程中断开了，这次保存没有完成，请再保存一次。"),
+                                     Dialect::describe(e)),
+                          DbError::Kind::ConnectionLost);
+        throw statementError(name, e);
     }
 }
 
@@ -908,7 +1172,7 @@ QString describe(const QSqlError& e) {
 bool isBusy(const QSqlError& e, DbKind kind) {
     const QString code = e.nativeErrorCode();
     if (kind == DbKind::Postgres)
-        return code == QStringLiteral("40001") || code == QStringLiteral("40P01") || code == QStringLiteral("55P03");
+        return code == QStringLiteral("40001") || code == QStringLiteral("40P01");
     const int primary = code.toInt() & 0xff;
     return primary == 5 || primary == 6 || e.databaseText().contains(QStringLiteral("database is locked"));
 }
@@ -958,6 +1222,7 @@ void begin(const QString& name) {
             started = q.exec(QStringLiteral("begin immediate"));
             e = q.lastError();
         } else {
+            Database::AnswerWatch watch(name);
             started = db.transaction();
             e = db.lastError();
         }
@@ -993,7 +1258,10 @@ Transaction::~Transaction() {
         QMutexLocker lock(&g_mutex);
         if (g_txDepth.contains(m_conn)) g_txDepth[m_conn] -= 1;
     }
-    if (m_outer) Database::handle(m_conn).rollback();
+    if (m_outer) {
+        Database::AnswerWatch watch(m_conn);
+        Database::handle(m_conn).rollback();
+    }
 }
 
 void Transaction::commit() {
@@ -1005,9 +1273,21 @@ void Transaction::commit() {
     }
     if (!m_outer) return;
     QSqlDatabase db = Database::handle(m_conn);
+    Database::AnswerWatch watch(m_conn);
     if (!db.commit()) {
         const QSqlError e = db.lastError();
+        const bool cut = watch.end();
         db.rollback();
+        // Cut off while the server held the commit: a server that comes back commits it.
+        if (cut)
+            throw DbError(withDetail(QStringLiteral("数据库服务器在保存的最后一步没有应答，连接已断开；这次保存可能已经完成，"
+                                                    "请查看数据后再决定是否再保存一次。"),
+                                     Dialect::describe(e)),
+                          DbError::Kind::ConnectionLost);
+        if (Database::connectionLost(m_conn, e))
+            throw DbError(withDetail(QStringLiteral("与数据库服务器的连接在保存过程中断开了，这次保存没有完成，请再保存一次。"),
+                                     Dialect::describe(e)),
+                          DbError::Kind::ConnectionLost);
         throw DbError(withDetail(QStringLiteral("保存失败，数据未写入。"), Dialect::describe(e)),
                       Dialect::isBusy(e, Database::kind(m_conn)) ? DbError::Kind::Busy : DbError::Kind::Other);
     }

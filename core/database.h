@@ -33,6 +33,12 @@ struct ConnParams {
     QString user;
     QString password;
     QString schema;           // PostgreSQL: search_path after connecting (tests use a fresh one)
+    // PostgreSQL: how long a statement may wait for a server that shows no sign of life (it
+    // answers neither the statement nor a new connection) before the connection counts as
+    // cut off: a pulled cable or a hung server fails in words instead of freezing the program.
+    int deadLinkMs = 8000;
+    // PostgreSQL: how long a statement waits for a row or lock another workstation holds.
+    int lockWaitMs = 5000;
     // Why these parameters cannot be opened at all (a setting with a value the program does
     // not know); open() refuses them with this text.
     QString problem;
@@ -78,6 +84,42 @@ void close(const QString& name);
 bool isOpen(const QString& name);
 // Whether a Transaction is running on the connection.
 bool inTransaction(const QString& name);
+
+// Watches the server while the program waits for the answer to a statement on connection
+// `name` (for as long as the object lives; nothing for SQLite): when the server shows no
+// sign of life for ConnParams::deadLinkMs, the connection is cut, so that the statement
+// fails as on a lost connection.
+class AnswerWatch {
+public:
+    explicit AnswerWatch(const QString& name);
+    ~AnswerWatch();
+    AnswerWatch(const AnswerWatch&) = delete;
+    AnswerWatch& operator=(const AnswerWatch&) = delete;
+    // Ends the watch; true when it cut the connection off. What the server had been sent
+    // may still run when it comes back.
+    bool end();
+
+private:
+    quint64 m_id = 0;
+    bool m_cut = false;
+};
+
+// One user action (an event handler and everything it calls, but not the handlers of a
+// modal dialog it shows, which start actions of their own): once a lost connection could
+// not be reopened during it, its later statements on that connection fail at once with the
+// same reason instead of waiting for the server again.
+class UserAction {
+public:
+    UserAction();
+    ~UserAction();
+    UserAction(const UserAction&) = delete;
+    UserAction& operator=(const UserAction&) = delete;
+};
+
+// The error of a statement the database refused (not a lost connection): a unique key, a
+// busy database or a deadlock (Busy), a lock another workstation held too long, a statement
+// that ran past the server's limit, anything else.
+DbError statementError(const QString& name, const QSqlError& e);
 // Whether a statement that failed with `e` found the server connection gone (for
 // PostgreSQL a quick probe tells a dropped connection from a refused statement).
 bool connectionLost(const QString& name, const QSqlError& e);

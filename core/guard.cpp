@@ -3,24 +3,67 @@
 #include "core/database.h"
 #include "core/prompt.h"
 
+#include <QList>
+#include <QSet>
+#include <QThread>
+
 #include <exception>
 #include <new>
+#include <optional>
+
+namespace {
+
+// The user's actions running: a handler that runs inside another in the same event loop
+// (a window opened by a menu command loads its lists in handlers of its own) belongs to
+// that one's action; the handlers of a modal dialog or message box start their own.
+struct Action {
+    int loopLevel = 0;
+    QSet<QString> shown;     // the first lines of the messages shown
+    bool lostShown = false;  // one of them said the server connection was lost
+};
+QList<Action> g_actions;
+
+// One failure, one message: a message shown once during an action is not shown again, nor
+// a second one about the lost server connection.
+void showOnce(const QString& message, bool connectionLost) {
+    Action& a = g_actions.last();
+    const QString first = message.section(u'\n', 0, 0);
+    if (a.shown.contains(first) || (connectionLost && a.lostShown)) return;
+    a.shown.insert(first);
+    a.lostShown = a.lostShown || connectionLost;
+    Prompt::error(message);
+}
+
+}  // namespace
 
 bool Guarded(const std::function<void()>& body) {
+    const int level = QThread::currentThread()->loopLevel();
+    const bool starts = g_actions.isEmpty() || g_actions.constLast().loopLevel != level;
+    std::optional<Database::UserAction> action;
+    if (starts) {
+        action.emplace();
+        g_actions.append({level, {}, false});
+    }
+    struct Leave {
+        bool starts;
+        ~Leave() {
+            if (starts) g_actions.removeLast();
+        }
+    } leave{starts};
     try {
         body();
         return true;
     } catch (const DbError& e) {
-        Prompt::error(e.message());
+        showOnce(e.message(), e.isConnectionLost());
     } catch (const InputError& e) {
-        Prompt::error(e.message);
+        showOnce(e.message, false);
     } catch (const std::bad_alloc&) {
-        Prompt::error(QStringLiteral("内存不足，操作未能完成。请关闭其他程序后再试。"));
+        showOnce(QStringLiteral("内存不足，操作未能完成。请关闭其他程序后再试。"), false);
     } catch (const std::exception&) {
         // A library's own text (English, technical) says nothing to a clerk.
-        Prompt::error(QStringLiteral("操作失败。"));
+        showOnce(QStringLiteral("操作失败。"), false);
     } catch (...) {
-        Prompt::error(QStringLiteral("操作失败。"));
+        showOnce(QStringLiteral("操作失败。"), false);
     }
     return false;
 }

@@ -35,6 +35,8 @@ const QString kNotConnected = QStringLiteral("数据库没有连接，请重新�
 const QString kLost = QStringLiteral("与数据库服务器的连接断开了，重新连接也没有成功，请检查网络或服务器后再试。");
 const QString kLostInTransaction =
     QStringLiteral("与数据库服务器的连接在保存过程中断开了，这次保存没有完成，请再保存一次。");
+const QString kLostUnsure =
+    QStringLiteral("数据库服务器没有应答，连接已断开；这次操作可能在服务器恢复后完成，请查看数据后再决定是否再做一次。");
 
 // Whether the statement names the parameter `key` (":name"), and not only a longer name
 // that starts with it.
@@ -82,33 +84,39 @@ void Query::run(bool select) {
     int busy = 0;
     for (;;) {
         QSqlError e;
+        bool cut = false;
         {
             QSqlQuery q(Database::handle(m_conn));
+            Database::AnswerWatch watch(m_conn);
             if (execute(q)) {
                 read(q, select);
-                return;
+                cut = watch.end();
+                if (!cut && !q.lastError().isValid()) return;
+                close();   // the rows broke off half-way
             }
             e = q.lastError();
+            cut = watch.end();
         }
         const DbKind kind = Database::kind(m_conn);
         const bool inTx = Database::inTransaction(m_conn);
-        if (Database::connectionLost(m_conn, e)) {
+        if (cut || Database::connectionLost(m_conn, e)) {
             if (inTx) throw DbError(withDetail(kLostInTransaction, e), DbError::Kind::ConnectionLost);
+            // A write the server did not answer may still run when it comes back: it is not
+            // sent again.
+            if (cut && !m_text.trimmed().startsWith(QStringLiteral("select"), Qt::CaseInsensitive))
+                throw DbError(withDetail(kLostUnsure, e), DbError::Kind::ConnectionLost);
             // Nothing of a statement outside a transaction stays when the connection
             // broke: open it again and run the statement once more.
-            if (!reopened && Database::reopen(m_conn)) {
+            QString why;
+            if (!reopened && Database::reopen(m_conn, &why)) {
                 reopened = true;
                 continue;
             }
-            throw DbError(withDetail(kLost, e), DbError::Kind::ConnectionLost);
+            throw DbError(why.isEmpty() ? withDetail(kLost, e) : kLost + u'\n' + why, DbError::Kind::ConnectionLost);
         }
-        const bool isBusy = Dialect::isBusy(e, kind);
         // A single statement that found the database busy did nothing: wait again.
-        if (isBusy && !inTx && ++busy < kBusyAttempts) continue;
-        throw DbError(QStringLiteral("数据库错误：") + e.text(),
-                      Dialect::isUniqueViolation(e, kind) ? DbError::Kind::UniqueViolation
-                      : isBusy                            ? DbError::Kind::Busy
-                                                          : DbError::Kind::Other);
+        if (Dialect::isBusy(e, kind) && !inTx && ++busy < kBusyAttempts) continue;
+        throw Database::statementError(m_conn, e);
     }
 }
 

@@ -50,7 +50,8 @@ constexpr qsizetype kParametersPerStatement = 999;
 class Inserter {
 public:
     Inserter(const QString& table, const QStringList& columns, const QString& connection, int rows)
-        : m_q(Database::handle(connection)), m_kind(Database::kind(connection)), m_columns(int(columns.size())) {
+        : m_q(Database::handle(connection)), m_conn(connection), m_kind(Database::kind(connection)),
+          m_columns(int(columns.size())) {
         for (const QString& c : columns) m_limits << columnLimit(table, c, connection);
         QStringList marks;
         for (int i = 0; i < columns.size(); ++i) marks << QStringLiteral("?");
@@ -75,14 +76,20 @@ public:
     }
     void exec() {
         if (m_direct) return m_direct->exec();
-        if (!m_q.exec())
-            throw DbError(QStringLiteral("数据库错误：") + m_q.lastError().text(),
-                          Dialect::isUniqueViolation(m_q.lastError(), m_kind) ? DbError::Kind::UniqueViolation
-                                                                              : DbError::Kind::Other);
+        Database::AnswerWatch watch(m_conn);
+        if (m_q.exec()) return;
+        const QSqlError e = m_q.lastError();
+        if (watch.end() || Database::connectionLost(m_conn, e))
+            throw DbError(QStringLiteral("与数据库服务器的连接断开了，这次保存没有完成。\n详细信息：") + Dialect::describe(e),
+                          DbError::Kind::ConnectionLost);
+        const DbError refused = Database::statementError(m_conn, e);
+        // Part of a larger write: a busy database fails it as a whole.
+        throw refused.isBusy() ? DbError(refused.message()) : refused;
     }
 
 private:
     QSqlQuery m_q;
+    QString m_conn;
     DbKind m_kind;
     int m_columns;
     QList<int> m_limits;   // by column, 0 for none

@@ -1,6 +1,7 @@
 #include "core/widgetkit.h"
 
 #include "core/database.h"
+#include "core/guard.h"
 #include "core/helpers.h"
 #include "core/prompt.h"
 #include "core/textlimits.h"
@@ -105,4 +106,45 @@ void InstallLettersDigitsFilter(QLineEdit* edit) {
 void LimitToColumn(QLineEdit* edit, const QString& table, const QString& column, const QString& connection) {
     const int limit = Database::textLength(connection, table, column);
     if (limit > 0) edit->setMaxLength(limit);
+}
+
+namespace {
+
+// Runs a lookup list's fill again when its widget is used, until the fill succeeds.
+class RefillOnUse : public QObject {
+public:
+    RefillOnUse(QWidget* widget, std::function<void()> fill) : QObject(widget), m_fill(std::move(fill)) {
+        widget->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::KeyPress:
+            break;
+        default:
+            return QObject::eventFilter(watched, e);
+        }
+        if (m_running) return false;
+        m_running = true;
+        const bool filled = Guarded(m_fill);
+        m_running = false;
+        if (filled) {
+            watched->removeEventFilter(this);
+            deleteLater();
+        }
+        // A click that found the list still unreadable opens nothing.
+        return !filled && e->type() == QEvent::MouseButtonPress;
+    }
+
+private:
+    std::function<void()> m_fill;
+    bool m_running = false;
+};
+
+}  // namespace
+
+bool FillOnUse(QWidget* widget, const std::function<void()>& fill) {
+    if (Guarded(fill)) return true;
+    new RefillOnUse(widget, fill);
+    return false;
 }

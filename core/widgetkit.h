@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -42,3 +44,8 @@ void InstallLettersDigitsFilter(QLineEdit* edit);
 
 // Gives a line edit the length of its column (no limit when the column declares none).
 void LimitToColumn(QLineEdit* edit, const QString& table, const QString& column, const QString& connection = kMainDb);
+
+// Fills a lookup list (say the choices of a combo, read from the database) by running
+// `fill` as a handler. When that fails, the widget fills itself again at its next use (a
+// click or a key on it) until a fill succeeds. Returns whether the first did.
+bool FillOnUse(QWidget* widget, const std::function<void()>& fill);

@@ -116,7 +116,10 @@ TFormjsycx::TFormjsycx(QWidget* parent)
 }
 
 void TFormjsycx::showEvent(QShowEvent* e) {
-    if (!m_loaded) Guarded([&] { ScopeFleetCombo(combo(2), Tables::FleetNames(), QString()); });
+    if (!m_loaded && !m_fleetsAsked) {
+        m_fleetsAsked = true;
+        FillFleetCombo(combo(2), [] { return Tables::FleetNames(); }, QString());
+    }
     MasterListWindow::showEvent(e);
 }
 
@@ -157,7 +160,7 @@ DriverForm::DriverForm(bool edit, QWidget* parent) : MasterForm(driverForm(edit)
     connect(m_pictures->addButton(QStringLiteral("删除"), QStringLiteral("BitBtn3")), &QPushButton::clicked, this,
             [this] { m_pictures->chooser()->clear(); });
     addPage(QStringLiteral("驾驶员基本信息"), QStringLiteral("驾驶员图片信息"), m_pictures);
-    Guarded([&] { ScopeFleetCombo(fleetBox(this), Tables::FleetNames(), QString()); });
+    FillFleetCombo(fleetBox(this), [] { return Tables::FleetNames(); }, QString());
 }
 
 Master::Texts DriverForm::collect() const {

@@ -17,6 +17,9 @@ protected:
     QDialog* createEditForm() override;
     bool deleteCurrent() override;
     void showEvent(QShowEvent* e) override;
+
+private:
+    bool m_fleetsAsked = false;   // the fleet box was filled (or fills itself at its next use)
 };
 
 // The new and edit driver forms: two pages, the driver's fields and his picture. A save

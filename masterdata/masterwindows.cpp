@@ -217,7 +217,7 @@ void MasterListWindow::buildBoxes(FlowLayout* flow) {
             } else if (b.type == SearchBoxSpec::Choice) {
                 combo->addItems(b.items);
             } else {
-                Guarded([&] { ScopeFleetCombo(combo, Tables::FleetChoices(b.fleets), kAllFleets); });
+                FillFleetCombo(combo, [source = b.fleets] { return Tables::FleetChoices(source); }, kAllFleets);
             }
             w = combo;
         }
@@ -925,6 +925,11 @@ void ScopeFleetCombo(QComboBox* box, const QStringList& fleets, const QString& s
     box->setCurrentIndex(-1);
     SetWidgetText(box, scoped ? SessionFleet : shown);
     box->setEnabled(!scoped);
+}
+
+void FillFleetCombo(QComboBox* box, const std::function<QStringList()>& fleets, const QString& shown) {
+    if (!FillOnUse(box, [box, fleets, shown] { ScopeFleetCombo(box, fleets(), shown); }))
+        ScopeFleetCombo(box, {}, shown);
 }
 
 FieldSpec Field(const QString& column, const QString& label, const QString& objectName, FieldSpec::Pick pick) {

@@ -396,6 +396,9 @@ void AttachPickerButton(QWidget* edit, QPushButton* button);
 // A fleet combo of a form or list: for an operator of one fleet it shows his fleet and is
 // disabled; otherwise it offers `fleets` and shows `shown`.
 void ScopeFleetCombo(QComboBox* box, const QStringList& fleets, const QString& shown);
+// ScopeFleetCombo with the fleets read by `fleets`: when reading fails, the combo holds the
+// operator's scope alone and reads its fleets again at its next use (see FillOnUse).
+void FillFleetCombo(QComboBox* box, const std::function<QStringList()>& fleets, const QString& shown);
 
 // Texts of a widget of a form: line edit, text box, combo box text, check box "是"/"否".
 QString WidgetText(const QWidget* w);

@@ -121,7 +121,8 @@ TFormcldacx::TFormcldacx(QWidget* parent)
 void TFormcldacx::showEvent(QShowEvent* e) {
     if (!m_loaded) {
         if (!Database::isOpen(kMainDb)) EnsureServerConnection();
-        Guarded([&] { ScopeFleetCombo(combo(3), Tables::VehicleFleetNames(), kAllFleets); });
+        if (!m_fleetsAsked) FillFleetCombo(combo(3), [] { return Tables::VehicleFleetNames(); }, kAllFleets);
+        m_fleetsAsked = true;
     }
     MasterListWindow::showEvent(e);
 }
@@ -163,7 +164,7 @@ VehicleForm::VehicleForm(bool edit, QWidget* parent) : MasterForm(vehicleForm(ed
     p.pickerOnFocus = edit;
     m_pictures = new PictureSection(p, this);
     addSection(m_pictures);
-    Guarded([&] { ScopeFleetCombo(fleetBox(this), Tables::FleetNames(), QString()); });
+    FillFleetCombo(fleetBox(this), [] { return Tables::FleetNames(); }, QString());
 }
 
 Master::Texts VehicleForm::collect() const {

@@ -17,6 +17,9 @@ protected:
     QDialog* createAddForm() override;
     QDialog* createEditForm() override;
     void showEvent(QShowEvent* e) override;
+
+private:
+    bool m_fleetsAsked = false;   // the fleet box was filled (or fills itself at its next use)
 };
 
 // The new and edit vehicle forms: the fields, the fleet and the picture group.

@@ -97,7 +97,7 @@ QLineEdit* namedEdit(QWidget* parent, const QString& name, const QString& text =
 QComboBox* fleetBox(QWidget* parent, const QString& name) {
     auto* box = new QComboBox(parent);
     box->setObjectName(name);
-    Guarded([&] { ScopeFleetCombo(box, Tables::FleetChoices(Tables::FleetSource::FleetTable), kAllFleets); });
+    FillFleetCombo(box, [] { return Tables::FleetChoices(Tables::FleetSource::FleetTable); }, kAllFleets);
     return box;
 }
 

@@ -465,17 +465,15 @@ void TFormclysgl::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     if (m_shown) return;
     m_shown = true;
-    Guarded([&] {
-        const QString from = Fmt::date(QDate::currentDate().addDays(-30));
-        const QString to = Fmt::date(QDate::currentDate());
-        Edit1->clear();
-        Edit2->clear();
-        Edit5->clear();
-        for (QLineEdit* e : {Edit3, Edit6, Edit68}) e->setText(from);
-        for (QLineEdit* e : {Edit4, Edit7, Edit69}) e->setText(to);
-        const QStringList fleets = Tables::FleetChoices(Tables::FleetSource::FleetTable);
-        for (QComboBox* box : {ComboBox3, ComboBox4}) ScopeFleetCombo(box, fleets, kAllFleets);
-        pg1->setCurrentIndex(0);
-        queryTrips();
-    });
+    const QString from = Fmt::date(QDate::currentDate().addDays(-30));
+    const QString to = Fmt::date(QDate::currentDate());
+    Edit1->clear();
+    Edit2->clear();
+    Edit5->clear();
+    for (QLineEdit* e : {Edit3, Edit6, Edit68}) e->setText(from);
+    for (QLineEdit* e : {Edit4, Edit7, Edit69}) e->setText(to);
+    for (QComboBox* box : {ComboBox3, ComboBox4})
+        FillFleetCombo(box, [] { return Tables::FleetChoices(Tables::FleetSource::FleetTable); }, kAllFleets);
+    pg1->setCurrentIndex(0);
+    Guarded([&] { queryTrips(); });
 }

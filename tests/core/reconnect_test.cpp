@@ -4,7 +4,13 @@
 #include "core/query.h"
 #include "support/testenv.h"
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
+
+#include <csignal>
+#include <sys/types.h>
 
 namespace {
 
@@ -21,6 +27,7 @@ protected:
         put("a");
     }
     void TearDown() override {
+        thaw();
         if (m_down) server("start");
         DbTest::TearDown();
     }
@@ -36,8 +43,45 @@ protected:
         return q.integer("expr1000");
     }
 
+    // Opens the main connection again with shorter waits, as the cases below need them.
+    static void reopenWith(int deadLinkMs, int lockWaitMs) {
+        ConnParams p = Database::params(kMainDb);
+        p.deadLinkMs = deadLinkMs;
+        p.lockWaitMs = lockWaitMs;
+        QString error;
+        ASSERT_TRUE(Database::open(kMainDb, p, &error)) << error.toStdString();
+    }
+    // Stops every process of the test cluster (its postmaster and all it started), as a
+    // pulled cable or a hung server looks to the program; thaw() lets them go on.
+    void freeze() {
+        Query q;
+        q.sql("select pg_backend_pid() as expr1000").open();
+        const qint64 postmaster = parentOf(q.integer("expr1000"));
+        ASSERT_GT(postmaster, 1);
+        m_frozen = {postmaster};
+        for (const QString& entry : QDir("/proc").entryList(QDir::Dirs))
+            if (const qint64 pid = entry.toLongLong(); pid > 0 && parentOf(pid) == postmaster) m_frozen << pid;
+        // Should this process die meanwhile, the cluster goes on by itself a little later.
+        QStringList pids;
+        for (const qint64 pid : m_frozen) pids << QString::number(pid);
+        QProcess::startDetached("sh", {"-c", "exec >/dev/null 2>&1 </dev/null; sleep 40; kill -CONT " + pids.join(' ') + " 2>/dev/null"});
+        for (const qint64 pid : m_frozen) ::kill(pid_t(pid), SIGSTOP);
+    }
+    void thaw() {
+        for (const qint64 pid : m_frozen) ::kill(pid_t(pid), SIGCONT);
+        m_frozen.clear();
+    }
+    static qint64 parentOf(qint64 pid) {
+        QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!f.open(QIODevice::ReadOnly)) return 0;
+        const QByteArray stat = f.readAll();   // "pid (name) state ppid ..."
+        const QList<QByteArray> rest = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        return rest.size() > 1 ? rest.at(1).toLongLong() : 0;
+    }
+
 private:
     bool m_down = false;
+    QList<qint64> m_frozen;
 };
 
 TEST_F(ReconnectTest, TheNextStatementAfterARestartReconnectsAndRuns) {
@@ -83,6 +127,71 @@ TEST_F(ReconnectTest, WhileTheServerIsDownStatementsSaySoAndWorkAgainWhenItIsBac
     }
     server("start");
     EXPECT_EQ(rows(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReconnectTest, AServerThatStopsAnsweringFailsTheWaitingStatementInWordsAndKeepsNothing) {
+    constexpr int kDeadLinkMs = 2000;
+    constexpr int kConnectWaitMs = 5000;   // opening again waits this long for a silent server
+    reopenWith(kDeadLinkMs, 5000);
+    QElapsedTimer clock;
+    try {
+        Transaction tx;
+        put("b");
+        freeze();
+        clock.start();
+        put("c");
+        tx.commit();
+        FAIL() << "a save reported saved while the server was stopped";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.isConnectionLost());
+        EXPECT_EQ(e.message().section('\n', 0, 0), "与数据库服务器的连接在保存过程中断开了，这次保存没有完成，请再保存一次。");
+    }
+    EXPECT_LT(clock.elapsed(), kDeadLinkMs + 1500);
+    clock.restart();
+    try {
+        rows();   // finds the connection cut, tries to open it again, and says it could not
+        FAIL() << "a statement ran without a server";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.isConnectionLost());
+        EXPECT_EQ(e.message().section('\n', 0, 0), kLostFirstLine);
+        EXPECT_TRUE(e.message().contains("没有应答")) << e.message().toStdString();
+    }
+    EXPECT_LT(clock.elapsed(), kConnectWaitMs + kDeadLinkMs + 1500);
+    thaw();
+    EXPECT_EQ(rows(), 1);   // neither row of the save that was cut off
+}
+
+TEST_F(ReconnectTest, ARowAnotherWorkstationHoldsFailsAfterTheLockWaitSayingSo) {
+    reopenWith(8000, 1000);
+    const QString other = QStringLiteral("other");
+    QString error;
+    ASSERT_TRUE(Database::open(other, Database::params(kMainDb), &error)) << error.toStdString();
+    {
+        Transaction held(other);
+        Query(other).sql("update t_r set mc = 'x'").exec();
+        QElapsedTimer clock;
+        clock.start();
+        for (const bool inSave : {false, true}) {
+            try {
+                const auto change = [] { Query().sql("update t_r set mc = 'y'").exec(); };
+                if (inSave) RunInTransaction(change);
+                else change();
+                FAIL() << "a row another workstation holds was changed";
+            } catch (const DbError& e) {
+                EXPECT_FALSE(e.isConnectionLost());
+                EXPECT_EQ(e.message().section('\n', 0, 0), "这条记录正被其他工作站使用，请稍后再试。") << inSave;
+            }
+        }
+        EXPECT_LT(clock.elapsed(), 4000);   // one wait each, not tried again
+    }
+    Database::close(other);
+    Query q;
+    q.sql("select mc from t_r").open();
+    EXPECT_EQ(q.str("mc"), "a");
 }
 
 }  // namespace
