@@ -30,7 +30,8 @@ bool adminExec(const ConnParams& p, const QString& sql) {
     db.setUserName(p.user);
     db.setPassword(p.password);
     db.setDatabaseName(p.database);
-    if (!db.isOpen() && !db.open()) {
+    const bool opened = db.isOpen();
+    if (!opened && !db.open()) {
         std::fprintf(stderr,
                      "cannot reach the PostgreSQL server: %s\n(server, port, login and database from JYCLGL_TEST_PG_HOST, "
                      "JYCLGL_TEST_PG_PORT, JYCLGL_TEST_PG_USER and JYCLGL_TEST_PG_DB, the password from "
@@ -39,6 +40,7 @@ bool adminExec(const ConnParams& p, const QString& sql) {
         return false;
     }
     QSqlQuery q(db);
+    if (!opened) q.exec(QStringLiteral("set client_min_messages to warning"));   // no notice per dropped table
     if (!q.exec(sql)) {
         std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text()));
         return false;
@@ -97,6 +99,17 @@ Env::~Env() {
         QSqlDatabase::database(kAdmin, false).close();
         QSqlDatabase::removeDatabase(kAdmin);
     }
+}
+
+void analyzeTables() {
+    if (Database::kind(kMainDb) != DbKind::Postgres) {
+        Query(kMainDb).sql(QStringLiteral("analyze")).exec();
+        return;
+    }
+    Query tables(kMainDb);
+    tables.sql(QStringLiteral("select tablename from pg_tables where schemaname = current_schema()")).open();
+    for (tables.first(); !tables.eof(); tables.next())
+        Query(kMainDb).sql(QStringLiteral("analyze \"%1\"").arg(tables.str(QStringLiteral("tablename")))).exec();
 }
 
 int repeats() {

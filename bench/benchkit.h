@@ -40,6 +40,11 @@ private:
 };
 
 int repeats();
+
+// Gathers the planner's statistics of the tables just loaded: on PostgreSQL those of the
+// benchmark's own schema only (a database-wide analyze warns of every system table a login
+// that is no superuser may not analyze).
+void analyzeTables();
 // The fastest of repeats() runs, in milliseconds.
 double bestMs(const std::function<void()>& f);
 // A figure and its floor, run in turns so that a noisy machine spreads over both; the

@@ -55,7 +55,7 @@ void generate(int trips) {
     tx.commit();
     // A server database in use has its statistics (autovacuum keeps them); a freshly loaded
     // one gets them here, or its planner guesses.
-    if (Database::kind(kMainDb) == DbKind::Postgres) Query(kMainDb).sql(QStringLiteral("analyze")).exec();
+    if (Database::kind(kMainDb) == DbKind::Postgres) Bench::analyzeTables();
 }
 
 // The same totals by hand: every cost row once, summed per trip, taken off the trip's
