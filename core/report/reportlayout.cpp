@@ -418,6 +418,7 @@ private:
         p.height = b.height;
         const bool rows = ReportTemplates::isDataBand(b.type) && isInnermost(b.type);
         QVarLengthArray<std::pair<double, double>, 4> growth;   // (lower edge, how much)
+        double slack = std::max(0.0, m_bottom - m_columnTop - b.height);   // what the band may grow
         for (qsizetype i = 0; i < n; ++i) {
             const ReportElement& e = b.elements[i];
             QString& t = p.texts[i];
@@ -437,10 +438,22 @@ private:
             }
             if (t.isEmpty()) continue;
             const Fit& fit = fitOf(e);
-            const QStringList ls = ReportText::lines(t, fit.font, e.w);
-            if (ls.size() > 1) t = ls.join(QLatin1Char('\n'));
+            QStringList ls = ReportText::lines(t, fit.font, e.w);
+            if (ls.size() > 1) {
+                // A band grows at most to the height a page holds: a longer text ends with "…".
+                const double room = e.h + slack;
+                const qsizetype most = std::max<qsizetype>(1, qsizetype((room - 0.6) / fit.lineHeight));
+                if (ls.size() > most) {
+                    ls.resize(most);
+                    QString& end = ls.last();
+                    end.chop(std::min<qsizetype>(2, end.size() - 1));
+                    end += QChar(0x2026);
+                }
+                t = ls.join(QLatin1Char('\n'));
+            }
             const double needed = ls.size() * fit.lineHeight + (ls.size() > 1 ? 0.6 : 0);
             if (needed <= e.h + kHeightSlack) continue;
+            slack = std::max(0.0, slack - (needed - e.h));
             const double bottom = e.y + e.h;
             bool found = false;
             for (auto& [edge, more] : growth)
@@ -985,6 +998,11 @@ QStringList lines(const QString& text, const ReportFont& font, double boxWidth) 
     const double em = emMm(font);
     const double avail = std::max(0.0, boxWidth - 2 * kTextPad) / em;   // in ems
     const bool multi = text.contains(QLatin1Char('\n'));
+    // A box narrower than a character holds no text flow.
+    if (avail < 1.0 && !multi) {
+        out.append(text);
+        return out;
+    }
     // Short texts fit whatever their characters: no glyph of the report fonts is wider than 1.1 em.
     if (!multi && text.size() * 1.1 * kSlack <= avail) {
         out.append(text);

@@ -274,7 +274,7 @@ TEST_F(ReportTest, LeaveStatisticsPrintsTimesWhole) {
 }
 
 // The transport sheet and the dispatch sheet: long names, addresses and notes wrap in
-// their boxes, which grow and push what is below them down.
+// their boxes, which grow and push what is below them down, at most to the foot of the page.
 TEST_F(ReportTest, SheetsKeepLongTextsWhole) {
     fillTransportSheet(QStringLiteral("YS1"), 30);
     Query(kLocalDb).sql(QStringLiteral("update tb_mxb set zdjh = 'YS1_1', spmc = :s || spmc, bzsm = :b"))
@@ -295,12 +295,16 @@ TEST_F(ReportTest, SheetsKeepLongTextsWhole) {
         .bind("yy", kLongNote + kLongNote + kLongNote)
         .bind("to", kLongPlace + kLongPlace)
         .bind("bz", (kLongNote + kLongNote) .repeated(3))
-        .bind("sm", kLongNote + kLongNote + kLongNote)
+        .bind("sm", kLongNote.repeated(80))   // more than a page holds
         .bind("drq", QDate(2026, 7, 25))
         .exec();
     const ReportDocument dispatch = Reports::prepare(QStringLiteral("st"));
     ASSERT_EQ(dispatch.pageCount(), 1);
     expectNothingCut(dispatch, "st");
+    // A text longer than the page holds grows its box to the foot of the page and ends with "…".
+    const QStringList texts = dispatch.pages[0].texts();
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const QString& t) { return t.endsWith(QChar(0x2026)); }));
+    EXPECT_TRUE(texts.contains(QStringLiteral("审批：")));
     // The boxes below a grown one moved down: none overlaps another.
     auto items = column(dispatch.pages[0], 0, 1000);
     items.erase(std::remove_if(items.begin(), items.end(), [&](const PageItem* i) { return i->rect.top() > 297 - 12 - 8 - 1e-6; }),
