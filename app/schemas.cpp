@@ -3,6 +3,7 @@
 #include "core/core_reminders_schema.h"
 #include "core/core_schema.h"
 #include "core/ledger_schema.h"
+#include "core/money_schema.h"
 #include "core/report/report_schema.h"
 #include "finance/finance_schema.h"
 #include "masterdata/masterdata_due_schema.h"
@@ -44,4 +45,6 @@ void RegisterAllSchemas() {
     Schema::addModule(financeSchema());
     Schema::addModule(financeLocalSchema());
     Schema::addModule(systemSchema());
+    // Last: it brings the numbers of every table before it to the scale of money.
+    Schema::addModule(moneySchema());
 }

@@ -2,6 +2,9 @@
 
 #include "core/apppaths.h"
 #include "core/formats.h"
+#include "core/money.h"
+#include "core/money_schema.h"
+#include "core/query.h"
 #include "core/schema.h"
 #include "core/settings.h"
 #include "core/textlimits.h"
@@ -10,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
+#include <QMap>
 #include <QMutex>
 #include <QRegularExpression>
 #include <QSet>
@@ -920,7 +924,7 @@ void DirectStatement::bind(int first, const QVariantList& values) {
             continue;
         }
         if (given.typeId() == QMetaType::Double && !given.isNull()) {
-            check(sqlite3_bind_double(m_stmt, at, *static_cast<const double*>(given.constData())));
+            check(sqlite3_bind_double(m_stmt, at, Money::exact(*static_cast<const double*>(given.constData()))));
             continue;
         }
         // Dates as their canonical text; a work table repeats a few dates (its period, the
@@ -1030,7 +1034,7 @@ QString ddl(const QString& statement, DbKind kind) {
     s.replace(QRegularExpression(QStringLiteral("\\bdatetime\\b"), QRegularExpression::CaseInsensitiveOption),
               pg ? QStringLiteral("timestamp") : QStringLiteral("datetime"));
     s.replace(QRegularExpression(QStringLiteral("\\bfloat\\b"), QRegularExpression::CaseInsensitiveOption),
-              pg ? QStringLiteral("double precision") : QStringLiteral("double"));
+              pg ? QStringLiteral("numeric(18,4)") : QStringLiteral("double"));
     s.replace(QRegularExpression(QStringLiteral("\\bblob\\b"), QRegularExpression::CaseInsensitiveOption),
               pg ? QStringLiteral("bytea") : QStringLiteral("blob"));
     s.replace(QRegularExpression(QStringLiteral("\\bbit\\b"), QRegularExpression::CaseInsensitiveOption),
@@ -1121,6 +1125,9 @@ QVariant toDb(const QVariant& v, DbKind) {
         const QString& text = *static_cast<const QString*>(v.constData());
         return IsStorableText(text) ? v : QVariant(StorableText(text));
     }
+    case QMetaType::Double:
+        // Every number is written at the scale of money (see core/money.h).
+        return v.isNull() ? v : QVariant(Money::exact(*static_cast<const double*>(v.constData())));
     default:
         return v;
     }
@@ -1188,11 +1195,48 @@ DetailSumSql detailSums(const QList<DetailSum>& sums, const QString& outerKey, D
             joins += QStringLiteral(" left join (select %1, sum(%2) as s from %3 group by %1) %4 on %4.%1 = %5")
                          .arg(d.key, d.amount, d.table, alias, outerKey);
         } else {
-            columns << QStringLiteral("coalesce((select sum(d.%1) from %2 d where d.%3 = %4), 0) as %5")
+            // SQLite adds doubles: the sum comes back to the scale of money.
+            columns << QStringLiteral("coalesce((select round(sum(d.%1), 4) from %2 d where d.%3 = %4), 0) as %5")
                            .arg(d.amount, d.table, d.key, outerKey, d.name);
         }
     }
     return {columns.join(QStringLiteral(", ")), joins};
+}
+
+void bringNumbersToScale(const QString& connection) {
+    // Names come from the database's own catalogue; each is quoted as an identifier.
+    const auto quoted = [](const QString& name) { return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"'; };
+    QMap<QString, QStringList> columns;   // table -> its double columns
+    Query q(connection);
+    const bool pg = Database::kind(connection) == DbKind::Postgres;
+    if (pg) {
+        q.sql(QStringLiteral("select table_name, column_name from information_schema.columns "
+                             "where table_schema = current_schema() and data_type = 'double precision' "
+                             "order by table_name, ordinal_position"))
+            .open();
+        for (q.first(); !q.eof(); q.next())
+            columns[q.str(QStringLiteral("table_name"))] << q.str(QStringLiteral("column_name"));
+    } else {
+        q.sql(QStringLiteral("select name from sqlite_master where type = 'table' and name not like 'sqlite%' order by name"))
+            .open();
+        QStringList tables;
+        for (q.first(); !q.eof(); q.next()) tables << q.str(QStringLiteral("name"));
+        for (const QString& t : tables) {
+            q.sql(QStringLiteral("select name, type from pragma_table_info(:t)")).bind(QStringLiteral("t"), t).open();
+            for (q.first(); !q.eof(); q.next())
+                if (q.str(QStringLiteral("type")).compare(QStringLiteral("double"), Qt::CaseInsensitive) == 0)
+                    columns[t] << q.str(QStringLiteral("name"));
+        }
+    }
+    for (auto it = columns.cbegin(); it != columns.cend(); ++it) {
+        QStringList parts;
+        for (const QString& c : it.value())
+            parts << (pg ? QStringLiteral("alter column %1 type numeric(18,4) using round(%1::numeric, 4)").arg(quoted(c))
+                         : QStringLiteral("%1= round(%1, 4)").arg(quoted(c)));
+        q.sql(pg ? QStringLiteral("alter table %1 ").arg(quoted(it.key())) + parts.join(QStringLiteral(", "))
+                 : QStringLiteral("update %1 set ").arg(quoted(it.key())) + parts.join(QStringLiteral(", ")))
+            .exec();
+    }
 }
 
 bool isUniqueViolation(const QSqlError& e, DbKind kind) {

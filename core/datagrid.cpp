@@ -1,6 +1,7 @@
 #include "core/datagrid.h"
 
 #include "core/formats.h"
+#include "core/money.h"
 #include "core/query.h"
 
 #include <QAbstractTableModel>
@@ -175,17 +176,23 @@ public:
         sums.clear();
         for (int c = 0; c < columns.size(); ++c) {
             if (!(columns[c].flags & Col::Sum)) continue;
-            double s = 0;
+            // Added up in units of the scale of money: the sum is exact however many rows.
+            qint64 units = 0;
+            double beyond = 0;   // values too large for units
+            const auto add = [&](double d) {
+                if (d > -Money::kLargest && d < Money::kLargest) units += Money::units(d);
+                else beyond += d;
+            };
             const int f = fieldOf(c);
             if (f >= 0) {
                 const RowStore& rows = query->rows();
                 for (int r = 0; r < n; ++r) {
                     double d;
-                    if (rows.number(r, f, &d)) s += d;
-                    else if (!rows.isNull(r, f)) s += rows.value(r, f).toDouble();
+                    if (rows.number(r, f, &d)) add(d);
+                    else if (!rows.isNull(r, f)) add(rows.value(r, f).toDouble());
                 }
             }
-            sums.insert(c, s);
+            sums.insert(c, Money::fromUnits(units) + beyond);
         }
     }
 

@@ -1,9 +1,13 @@
 #include "core/formats.h"
 
 #include "core/inputerror.h"
+#include "core/money.h"
 
 #include <QFile>
 #include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
 
 void UseCachedLocalTimeZone() {
     if (qEnvironmentVariableIsEmpty("TZ") && QFile::exists(QStringLiteral("/etc/localtime")))
@@ -76,6 +80,14 @@ QDate requireDate(const QString& text) {
 
 QString number(double v) {
     if (v == 0) return QStringLiteral("0");
+    // Money and the sums of it show their exact decimal, without the binary noise an
+    // addition of doubles leaves (59.02, not 59.019999999999982; 0, not 1.77e-15); other
+    // numbers (a ratio, a third) keep their 15 digits.
+    if (v > -Money::kLargest && v < Money::kLargest) {
+        const double e = Money::exact(v);
+        const double d = v - e;
+        if (d == 0 || std::fabs(d) <= std::max(1e-9, std::fabs(v) * 1e-11)) return Money::text(e);
+    }
     return QString::number(v, 'g', 15);
 }
 

@@ -3,6 +3,7 @@
 #include "core/formats.h"
 #include "core/guard.h"
 #include "core/helpers.h"
+#include "core/money.h"
 #include "core/widgetkit.h"
 
 #include <QAction>
@@ -106,7 +107,7 @@ int LineGridModel::appendLine() {
 
 double LineGridModel::total(const QString& field) const {
     double sum = 0;
-    for (const Line& l : m_lines) sum += l.number(field);
+    for (const Line& l : m_lines) sum = Money::exact(sum + l.number(field));
     return sum;
 }
 

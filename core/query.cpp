@@ -1,5 +1,8 @@
 #include "core/query.h"
 
+#include "core/formats.h"
+#include "core/money.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -145,6 +148,9 @@ void Query::read(QSqlQuery& q, bool select) {
                 if (maybeDate[std::size_t(i)] && v.typeId() == QMetaType::QString &&
                     Dialect::dateFromText(*static_cast<const QString*>(v.constData()), kind, &d, &t))
                     rows.addDateTime(d, t);
+                else if (v.typeId() == QMetaType::Double && !v.isNull())
+                    // A sum or difference SQLite made of doubles comes back to the scale.
+                    rows.addDouble(Money::exact(*static_cast<const double*>(v.constData())));
                 else
                     rows.add(v);
             }
@@ -225,6 +231,7 @@ QVariant Query::value(const QString& field) const {
 QString Query::str(const QString& field) const {
     const QVariant v = value(field);
     if (v.isNull()) return {};
+    if (v.typeId() == QMetaType::Double) return Fmt::number(*static_cast<const double*>(v.constData()));
     if (v.typeId() == QMetaType::QDateTime) {
         const QDateTime dt = v.toDateTime();
         return dt.time() == QTime(0, 0) ? dt.toString(QStringLiteral("yyyy-MM-dd"))

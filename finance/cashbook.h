@@ -1,4 +1,5 @@
 #pragma once
+#include "core/money.h"
 #include "finance/financecommon.h"
 
 #include <QStringList>
@@ -44,7 +45,7 @@ void OpenList(Query& q, Kind kind, const Filter& f);
 struct Totals {
     double receipts = 0;
     double payments = 0;
-    double balance() const { return receipts - payments; }
+    double balance() const { return Money::exact(receipts - payments); }
 };
 // Both totals over the filter (of one tab).
 Totals TotalsOf(const Filter& f);

@@ -30,8 +30,8 @@ bool lockDebt(const QString& debtNo, const QString& connection) {
 void recompute(const QString& debtNo, const QString& connection) {
     Query(connection)
         .sql(QStringLiteral("update x_khqkmxb set "
-                            "yhkje= (select coalesce(sum(hkje), 0) from x_hkb where qkdh= :q1), "
-                            "whkje= qkje - (select coalesce(sum(hkje), 0) from x_hkb where qkdh= :q2) "
+                            "yhkje= round((select coalesce(sum(hkje), 0) from x_hkb where qkdh= :q1), 4), "
+                            "whkje= round(qkje - (select coalesce(sum(hkje), 0) from x_hkb where qkdh= :q2), 4) "
                             "where zddh= :q3"))
         .bind(QStringLiteral("q1"), debtNo)
         .bind(QStringLiteral("q2"), debtNo)

@@ -4,6 +4,7 @@
 #include "core/formats.h"
 #include "core/guard.h"
 #include "core/helpers.h"
+#include "core/money.h"
 #include "core/session.h"
 #include "core/tablewrite.h"
 #include "finance/cashbook.h"
@@ -66,7 +67,7 @@ private:
         l.yfkje = R2(r.hkje);
         l.bzsm = late ? r.zy + QStringLiteral("(") + kLateNote + QStringLiteral(")") : r.zy;
         l.sortDate = r.djrq;
-        m_received += *l.yfkje;
+        m_received = Money::exact(m_received + *l.yfkje);
         add(section, r.djrq, std::move(l));
     }
     // Places the receipts not yet placed that `take` accepts, in `receipts`' order.
@@ -83,15 +84,15 @@ private:
         place(m_byNumber, [&](const Receipt& r) { return w.contains(r.djrq); }, 1, false);
         double freight = 0, received = 0;
         for (const Order* o : m_orders)
-            if (w.contains(o->drq)) freight += o->je;
+            if (w.contains(o->drq)) freight = Money::exact(freight + o->je);
         for (const Receipt& r : m_in.receipts)
-            if (w.contains(r.djrq)) received += r.hkje;
+            if (w.contains(r.djrq)) received = Money::exact(received + r.hkje);
         Line l;
         l.strdrq = kSubtotal;
         l.je = R2(freight);
         l.yfkje = R2(received);
         l.sortDate = key;
-        m_subtotalFreight += *l.je;
+        m_subtotalFreight = Money::exact(m_subtotalFreight + *l.je);
         add(1, key, std::move(l));
     }
 
@@ -135,7 +136,7 @@ Statement Builder::run() {
     opening.strdrq = kOpening;
     opening.je = f0;
     opening.yfkje = r0;
-    opening.qkje = f0 - r0;
+    opening.qkje = Money::exact(f0 - r0);
     if (*opening.qkje < 0) {
         opening.ye = -*opening.qkje;
         opening.qkje = 0.0;
@@ -180,7 +181,7 @@ Statement Builder::run() {
 
     const double ft = R2(m_subtotalFreight);
     const double rt = R2(m_received);
-    const double closing = openingOwed + ft - rt - openingCredit;
+    const double closing = Money::exact(openingOwed + ft - rt - openingCredit);
     Line total;
     total.strdrq = kTotal;
     total.je = ft;
@@ -392,13 +393,13 @@ Statement Compute(const Input& in) { return Builder(in).run(); }
 
 Summary AllCustomersSummary(const Statement& s, const Input& in) {
     Summary m = s.summary;
-    const double opening = R2(in.freightBefore) - R2(in.receiptsBefore);
+    const double opening = Money::exact(R2(in.freightBefore) - R2(in.receiptsBefore));
     m.sqje = opening;
     if (opening < 0) {
         m.sqye = -opening;
         m.sqje = 0;
     }
-    const double closing = opening + m.bqxsje - m.bqfkje;
+    const double closing = Money::exact(opening + m.bqxsje - m.bqfkje);
     m.bqjyje = closing;
     if (closing < 0) {
         m.ye = -closing;

@@ -1,6 +1,7 @@
 #include "masterdata/fuelcards.h"
 
 #include "core/formats.h"
+#include "core/money.h"
 #include "core/query.h"
 #include "core/session.h"
 
@@ -17,7 +18,7 @@ void insertRow(const QString& connection, const QString& card, const QString& un
         .bind(QStringLiteral("ykdw"), unit)
         .bind(QStringLiteral("Czqje"), before)
         .bind(QStringLiteral("czje"), amount)
-        .bind(QStringLiteral("czhje"), before + amount)
+        .bind(QStringLiteral("czhje"), Money::exact(before + amount))
         .bind(QStringLiteral("Bz"), remark)
         .bind(QStringLiteral("drq"), QDate::currentDate().startOfDay())
         .bind(QStringLiteral("jsr"), SessionUserCode)
@@ -44,7 +45,7 @@ std::optional<double> lockedBalance(const QString& card, const QString& connecti
 
 void addToBalance(const QString& card, double amount, const QString& connection) {
     Query(connection)
-        .sql(QStringLiteral("update cl_ykxxb set dqye= coalesce(dqye,0) + :je where ykbh= :ykbh "))
+        .sql(QStringLiteral("update cl_ykxxb set dqye= round(coalesce(dqye,0) + :je, 4) where ykbh= :ykbh "))
         .bind(QStringLiteral("je"), amount)
         .bind(QStringLiteral("ykbh"), card)
         .exec();
@@ -56,7 +57,8 @@ std::optional<QString> DebitCard(const QString& card, double amount, double* bef
     Transaction tx(connection);
     const std::optional<double> found = lockedBalance(card, connection);
     if (!found) return QStringLiteral("没有这张油卡，请重新输入油卡编号！");
-    if (amount > *found) return QStringLiteral("油卡余额不够本次付款，请先充值");
+    // An amount equal to the balance passes; one step of the scale more does not.
+    if (Money::compare(amount, *found) > 0) return QStringLiteral("油卡余额不够本次付款，请先充值");
     addToBalance(card, -amount, connection);
     tx.commit();
     if (before) *before = *found;
@@ -93,7 +95,7 @@ std::optional<Master::Refusal> SaveTopUp(const TopUp& t, double* balance, const 
     addToBalance(card, amount, connection);
     insertRow(connection, card, t.unit, *before, amount, t.remark, QStringLiteral("充值金额"));
     tx.commit();
-    if (balance) *balance = *before + amount;
+    if (balance) *balance = Money::exact(*before + amount);
     return std::nullopt;
 }
 

@@ -28,8 +28,9 @@ std::optional<Master::Refusal> SaveTopUp(const TopUp& t, double* balance = nullp
 
 // Takes `amount` off the card's balance inside the caller's transaction (a fill paid by
 // card): the card's row is locked and its balance re-read by the exact number, then
-// lowered with dqye = dqye - amount. Refuses an unknown card and a balance below the
-// amount (an equal one passes), changing nothing. *before receives the balance found.
+// lowered in the statement itself (dqye = round(dqye - amount, 4)). Refuses an unknown
+// card and a balance below the amount (an equal one passes), changing nothing. *before
+// receives the balance found.
 std::optional<QString> DebitCard(const QString& card, double amount, double* before,
                                  const QString& connection = kMainDb);
 // Gives `amount` back to the card (dqye = dqye + amount), inside the caller's transaction.

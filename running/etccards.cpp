@@ -1,6 +1,7 @@
 #include "running/etccards.h"
 
 #include "core/formats.h"
+#include "core/money.h"
 #include "core/query.h"
 #include "core/tablewrite.h"
 
@@ -88,7 +89,7 @@ std::optional<Refusal> SaveCardEdit(const Master::Texts& texts, qint64 iid, doub
                 return;
             }
             q.sql(QStringLiteral("select ye from x_etcb where iid= :iid ")).bind(QStringLiteral("iid"), iid).open();
-            if (q.num(QStringLiteral("ye")) != shownBalance) {
+            if (Money::compare(q.num(QStringLiteral("ye")), shownBalance) != 0) {
                 refused = Refusal{QStringLiteral("打开此卡以后，它的余额已由充值或消费改为%1元，当前余额没有修改。请返回后重新打开此卡再改。")
                                       .arg(Fmt::number(q.num(QStringLiteral("ye")))),
                                   QStringLiteral("ye")};
@@ -157,7 +158,7 @@ std::optional<Refusal> SaveTopUp(const TopUp& t, double* balance, const QString&
             double before = 0;
             refused = TripCosts::LockNamedEtcCard(t.cardDjh, t.etcbh, &before, connection);
             if (refused) return;
-            after = before + amount;
+            after = Money::exact(before + amount);
             TripCosts::AddToEtcCard(t.cardDjh, amount, connection);
             InsertRow(QStringLiteral("x_etcczb"),
                       {{QStringLiteral("etcbh"), t.etcbh},

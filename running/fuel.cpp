@@ -4,6 +4,7 @@
 #include "core/helpers.h"
 #include "core/inputerror.h"
 #include "core/ledger.h"
+#include "core/money.h"
 #include "core/session.h"
 #include "core/tablewrite.h"
 #include "core/textlimits.h"
@@ -159,7 +160,7 @@ std::optional<Refusal> SaveEdit(qint64 iid, const Edit& e) {
             const bool oldByCard = old.str(QStringLiteral("fkfs")) == kCard && !oldCard.isEmpty();
             const double oldAmount = old.num(QStringLiteral("je"));
             // The money follows the record when its card, payment or amount changed.
-            if (oldByCard != byCard || oldCard != card || oldAmount != je) {
+            if (oldByCard != byCard || oldCard != card || Money::compare(oldAmount, je) != 0) {
                 if (oldByCard) FuelCards::RefundCard(oldCard, oldAmount);
                 double before = 0;
                 if (byCard)

@@ -6,6 +6,7 @@
 #include "core/helpers.h"
 #include "core/inputerror.h"
 #include "core/ledger.h"
+#include "core/money.h"
 #include "core/query.h"
 #include "core/search.h"
 #include "core/session.h"
@@ -127,7 +128,7 @@ void importFuel(const QList<Line>& lines, Result& result, const std::function<vo
         const qint64 iid = written[l.serial].takeFirst();
         ledger.insert({iid, text({}), l.date, TripCosts::kFuelFee, l.amount, text({}), SessionUserCode, fleet,
                        text({}), Ledger::kExpense, text({})});
-        if (!l.card.isEmpty()) charges[l.card] += l.amount;
+        if (!l.card.isEmpty()) charges[l.card] = Money::exact(charges[l.card] + l.amount);
         ++result.imported;
         if (progress) progress(++done, total);
     }

@@ -4,6 +4,7 @@
 #include "core/guard.h"
 #include "core/helpers.h"
 #include "core/ledger.h"
+#include "core/money.h"
 #include "core/numbering.h"
 #include "core/rights.h"
 #include "core/session.h"
@@ -146,7 +147,7 @@ std::optional<Refusal> writeCost(const CostWrite& w, const QString& proposed, Sa
 
 void AddToEtcCard(const QString& etcDjh, double amount, const QString& connection) {
     Query(connection)
-        .sql(QStringLiteral("update x_etcb set ye= coalesce(ye,0) + :je where djh= :djh "))
+        .sql(QStringLiteral("update x_etcb set ye= round(coalesce(ye,0) + :je, 4) where djh= :djh "))
         .bind(QStringLiteral("je"), amount)
         .bind(QStringLiteral("djh"), etcDjh)
         .exec();
@@ -293,7 +294,7 @@ std::optional<Refusal> SaveFuel(const FuelFill& f, Saved* saved, const QString& 
         if (byCard) {
             if (auto refused = FuelCards::DebitCard(card, je, &before, connection))
                 return Refusal{*refused, QStringLiteral("ykbh")};
-            after = before - je;
+            after = Money::exact(before - je);
         }
         r.append({QStringLiteral("jyqkye"), before});
         r.append({QStringLiteral("jyhkye"), after});
@@ -352,13 +353,13 @@ std::optional<Refusal> SaveEtcToll(const Toll& t, bool allowNegative, Saved* sav
     w.before = [&](ColumnValues& r) -> std::optional<Refusal> {
         double before = 0;
         if (auto refused = LockNamedEtcCard(t.etcDjh, t.etcbh, &before, connection)) return refused;
-        if (before - je < 0 && !allowNegative)
+        if (Money::compare(before, je) < 0 && !allowNegative)
             return Refusal{QStringLiteral("ETC卡余额%1元，不够本次消费%2元，付款后余额为负数。确定要付款吗？")
                                .arg(Fmt::number(before), Fmt::number(je)),
                            kNegativeBalance};
         AddToEtcCard(t.etcDjh, -je, connection);
         r.append({QStringLiteral("qye"), before});
-        r.append({QStringLiteral("xye"), before - je});
+        r.append({QStringLiteral("xye"), Money::exact(before - je)});
         return std::nullopt;
     };
     return writeCost(w, t.zddjh, saved, connection);
