@@ -2,8 +2,7 @@
 // limits of the read. The input is a whole file when it starts as a zip does; otherwise it is
 // the XML of the first sheet (before the first NUL byte, the shared strings after it), put
 // into a package here, so the fuzzer reaches the XML rather than the zip's checksums.
-#include "core/inputerror.h"
-#include "core/workbook.h"
+#include "workbookcheck.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,23 +51,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const QByteArray strings = nul < 0 ? QByteArray() : in.mid(nul + 1);
         if (!writePackage(file, sheet, strings)) return 0;
     }
-    WorkbookLimits limits;
-    limits.rows = 1000;
-    limits.bytes = 1024 * 1024;
-    try {
-        const Workbook wb = Workbook::read(file, limits);
-        if (wb.rowCount() < 0 || wb.rowCount() > limits.rows || wb.columnCount() < 0 ||
-            wb.columnCount() > kWorkbookMaxColumns)
-            abort();
-        for (int r = 1; r <= std::min(wb.rowCount(), 40); ++r)
-            for (int c = 1; c <= std::min(wb.columnCount(), 40); ++c) {
-                bool ok = false;
-                wb.text(r, c);
-                wb.number(r, c, &ok);
-                wb.dateTime(r, c);
-            }
-    } catch (const InputError& e) {
-        if (e.message.isEmpty()) abort();   // every refusal says why
-    }
+    CheckWorkbookRead(file);
     return 0;
 }
