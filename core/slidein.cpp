@@ -55,14 +55,36 @@ SlideIn* SlideIn::show(const QString& title, const QString& text, const Options&
 }
 
 void SlideIn::place() {
-    // Stack above the slide-ins already open; slide up from below the work area's edge.
+    // Take the next free place of the stack; slide up from below the work area's edge.
     const QRect area = workArea();
-    int bottom = area.bottom() + 1;
-    for (const auto& other : g_open)
-        if (other && other != this) bottom = std::min(bottom, other->m_target.y());
-    if (bottom - height() < area.top()) bottom = area.bottom() + 1;   // the column is full: start again
-    m_target = QPoint(area.right() + 1 - width(), bottom - height());
+    m_target = QPoint();
+    for (const auto& [w, target] : layout())
+        if (w == this) m_target = target;
     slideTo(QPoint(m_target.x(), area.bottom() + 1));
+}
+
+QList<QPair<SlideIn*, QPoint>> SlideIn::layout() {
+    // Columns from the right edge leftwards; each column fills from the bottom up. A slide-in that
+    // no longer fits above the others starts a new column to the left of the widest one so far,
+    // so none covers another while the screen has room.
+    const QRect area = workArea();
+    QList<QPair<SlideIn*, QPoint>> out;
+    int right = area.right() + 1;
+    int bottom = area.bottom() + 1;
+    int columnWidth = 0;
+    for (const auto& w : g_open) {
+        if (!w) continue;
+        if (columnWidth > 0 && bottom - w->height() < area.top()) {
+            right -= columnWidth;
+            if (right - w->width() < area.left()) right = area.right() + 1;   // no room left: start over
+            bottom = area.bottom() + 1;
+            columnWidth = 0;
+        }
+        out.append({w.data(), QPoint(right - w->width(), bottom - w->height())});
+        bottom -= w->height();
+        columnWidth = std::max(columnWidth, w->width());
+    }
+    return out;
 }
 
 void SlideIn::slideTo(const QPoint& from) {
@@ -76,17 +98,11 @@ void SlideIn::slideTo(const QPoint& from) {
 }
 
 void SlideIn::restack() {
-    const QRect area = workArea();
-    int bottom = area.bottom() + 1;
-    for (const auto& w : g_open) {
-        if (!w) continue;
-        if (bottom - w->height() < area.top()) bottom = area.bottom() + 1;
-        const QPoint target(area.right() + 1 - w->width(), bottom - w->height());
+    for (const auto& [w, target] : layout()) {
         if (target != w->m_target) {
             w->m_target = target;
             w->slideTo(w->pos());
         }
-        bottom -= w->height();
     }
 }
 

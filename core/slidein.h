@@ -46,6 +46,8 @@ private:
     void place();
     void slideTo(const QPoint& from);
     static void restack();
+    // Where each open slide-in rests, in the order they were shown.
+    static QList<QPair<SlideIn*, QPoint>> layout();
 
     QString m_title;
     QString m_text;

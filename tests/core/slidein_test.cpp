@@ -44,3 +44,24 @@ TEST(SlideIn, ClickRunsTheCallbackAndTimeOutCloses) {
     EXPECT_EQ(SlideIn::openWindows(), QList<SlideIn*>{stays});
     SlideIn::closeAll();
 }
+
+TEST(SlideIn, ThreeRemindersOnASmallScreenAreAllVisible) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_LT(area.height(), 3 * 300);   // three do not fit in one column
+    QList<SlideIn*> shown;
+    for (const char* t : {"到期提示(有保险到期)", "到期提示(有保养到期)", "到期提示(有年检到期)"})
+        shown << SlideIn::show(QString::fromUtf8(t), "到期提示\r\n\r\n");
+    for (int i = 0; i < shown.size(); ++i) {
+        const QRect r(shown[i]->restingPos(), shown[i]->size());
+        EXPECT_TRUE(area.contains(r)) << i;
+        for (int j = 0; j < i; ++j)
+            EXPECT_FALSE(r.intersects(QRect(shown[j]->restingPos(), shown[j]->size()))) << i << " covers " << j;
+    }
+    // Closing the first lets the others close ranks without covering each other.
+    shown[0]->close();
+    QTest::qWait(10);
+    const QRect b(shown[1]->restingPos(), shown[1]->size()), c(shown[2]->restingPos(), shown[2]->size());
+    EXPECT_FALSE(b.intersects(c));
+    EXPECT_EQ(b.bottomRight(), area.bottomRight());
+    SlideIn::closeAll();
+}
