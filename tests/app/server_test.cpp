@@ -5,10 +5,10 @@
 #include "core/prompt.h"
 #include "core/query.h"
 #include "support/mainwindowtest.h"
+#include "support/testserver.h"
 
 #include <QAction>
 #include <QComboBox>
-#include <QProcess>
 #include <QTest>
 
 namespace {
@@ -17,21 +17,17 @@ class ServerDownTest : public MainWindowTestBase {
 protected:
     void SetUp() override {
         if (!TestOnPostgres()) GTEST_SKIP() << "the embedded database has no server";
-        if (qEnvironmentVariableIsEmpty("JYCLGL_TEST_PG_CTL")) GTEST_SKIP() << "JYCLGL_TEST_PG_CTL is not set";
+        if (!TestServer::configured()) GTEST_SKIP() << "JYCLGL_TEST_PG_CTL is not set";
         MainWindowTestBase::SetUp();
     }
     void TearDown() override {
-        if (m_down) server("start");
+        m_server.startIfDown();
         MainWindowTestBase::TearDown();
     }
-    void server(const char* what) {
-        const int rc = QProcess::execute(qEnvironmentVariable("JYCLGL_TEST_PG_CTL"), {QString::fromLatin1(what)});
-        ASSERT_EQ(rc, 0) << what;
-        m_down = QByteArray(what) == "stop";
-    }
+    void server(const char* what) { m_server.control(what); }
 
 private:
-    bool m_down = false;
+    TestServer m_server;
 };
 
 TEST_F(ServerDownTest, AWindowOpenedWithoutTheServerSaysSoOnceAndItsFleetListFillsAtItsNextUse) {

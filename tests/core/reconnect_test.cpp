@@ -3,6 +3,7 @@
 // stop / start / restart, set by scripts/test.sh); these cases run while no other test runs.
 #include "core/query.h"
 #include "support/testenv.h"
+#include "support/testserver.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -20,7 +21,7 @@ class ReconnectTest : public DbTest {
 protected:
     void SetUp() override {
         if (!TestOnPostgres()) GTEST_SKIP() << "the embedded database has no server";
-        if (qEnvironmentVariableIsEmpty("JYCLGL_TEST_PG_CTL")) GTEST_SKIP() << "JYCLGL_TEST_PG_CTL is not set";
+        if (!TestServer::configured()) GTEST_SKIP() << "JYCLGL_TEST_PG_CTL is not set";
         DbTest::SetUp();
         Query q;
         q.sql(Dialect::ddl("create table t_r (iid IDENTITY, mc text(20))", Database::kind(kMainDb))).exec();
@@ -28,14 +29,10 @@ protected:
     }
     void TearDown() override {
         thaw();
-        if (m_down) server("start");
+        m_server.startIfDown();
         DbTest::TearDown();
     }
-    void server(const char* what) {
-        const int rc = QProcess::execute(qEnvironmentVariable("JYCLGL_TEST_PG_CTL"), {QString::fromLatin1(what)});
-        ASSERT_EQ(rc, 0) << what;
-        m_down = QByteArray(what) == "stop";
-    }
+    void server(const char* what) { m_server.control(what); }
     static void put(const QString& mc) { Query().sql("insert into t_r (mc) values (:mc)").bind("mc", mc).exec(); }
     static qint64 rows() {
         Query q;
@@ -80,7 +77,7 @@ protected:
     }
 
 private:
-    bool m_down = false;
+    TestServer m_server;
     QList<qint64> m_frozen;
 };
 
