@@ -84,7 +84,6 @@ QString btn(int n) { return QStringLiteral("BitBtn%1").arg(n); }
 TFormdqts::TFormdqts(QWidget* parent) : QWidget(parent) {
     setObjectName(kClassName);
     setWindowTitle(QStringLiteral("到期提示信息"));
-    setWindowFlags(windowFlags() & ~(Qt::WindowMinMaxButtonsHint));
     resize(1000, 600);
 
     pg1 = new QTabWidget(this);

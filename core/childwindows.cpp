@@ -1,6 +1,7 @@
 #include "core/childwindows.h"
 
 #include "core/session.h"
+#include "core/windowframes.h"
 
 #include <QHash>
 #include <QMdiArea>
@@ -70,11 +71,25 @@ QWidget* show(const QString& className, const std::function<QWidget*()>& make) {
         if (g_windows.value(className).isNull() || g_windows.value(className) == w) g_windows.remove(className);
     });
     if (g_area) {
-        QMdiSubWindow* sub = g_area->addSubWindow(w);
+        const WindowFrame frame = WindowFrameOf(className);
+        // Without caption buttons the frame keeps its title only: the window's own 返回 or
+        // 退出 closes it.
+        const Qt::WindowFlags flags =
+            HasCaptionButtons(frame) ? Qt::WindowFlags() : Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+        if (frame == WindowFrame::FixedBare) w->setFixedSize(w->sizeHint());
+        QMdiSubWindow* sub = g_area->addSubWindow(w, flags);
         sub->setAttribute(Qt::WA_DeleteOnClose);
         new FrameCloser(w, sub);
         sub->move(ChildLeft, ChildTop);
-        sub->show();
+        if (IsMaximisedFrame(frame)) {
+            sub->showMaximized();
+        } else {
+            // A window larger than the frame's free room is given the room there is.
+            const QSize room = g_area->viewport()->size() - QSize(ChildLeft, ChildTop);
+            if (frame != WindowFrame::FixedBare && room.isValid())
+                sub->resize(sub->size().boundedTo(room).expandedTo(sub->minimumSizeHint().boundedTo(room)));
+            sub->show();
+        }
     } else {
         w->move(ChildLeft, ChildTop);
         w->show();

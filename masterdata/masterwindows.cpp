@@ -26,7 +26,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -253,13 +252,6 @@ QPushButton* MasterListWindow::addButton(const QString& caption, const QString& 
     QPushButton* b = NamedButton(this, objectName, caption);
     m_buttonRow->addWidget(b);
     return b;
-}
-
-void FillFrame(QWidget* window) {
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget())) {
-        sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-        QTimer::singleShot(0, sub, [sub] { sub->showMaximized(); });
-    }
 }
 
 void MasterListWindow::embedAsPage(QWidget* owner) {
@@ -521,7 +513,6 @@ void MasterListWindow::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     if (m_loaded) return;
     m_loaded = true;
-    FillFrame(this);
     if (m_spec.reconnectOnShow && !Database::isOpen(kMainDb)) EnsureServerConnection();
     Guarded([&] { loadAll(); });
 }

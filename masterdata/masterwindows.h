@@ -163,10 +163,6 @@ struct ListWindowSpec {
 // the close button captioned `closeCaption`.
 QList<ButtonSpec> BitBtnNames(int buttons, int first = 1, const QString& closeCaption = QStringLiteral("返回"));
 
-// A list fills the main window's frame: the sub-window of `window` (a child window) is
-// maximised, without title-bar buttons. List windows do it when first shown.
-void FillFrame(QWidget* window);
-
 class MasterListWindow : public QWidget {
     Q_OBJECT
 public:

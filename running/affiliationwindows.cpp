@@ -192,7 +192,3 @@ TFormclgk::TFormclgk(QWidget* parent) : QWidget(parent) {
     outer->addWidget(PageControl1);
 }
 
-void TFormclgk::showEvent(QShowEvent* e) {
-    QWidget::showEvent(e);
-    FillFrame(this);
-}

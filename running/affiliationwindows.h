@@ -41,9 +41,6 @@ public:
     MasterListWindow* projects() const { return m_projects; }
     QTabWidget* PageControl1 = nullptr;
 
-protected:
-    void showEvent(QShowEvent* e) override;
-
 private:
     MasterListWindow* m_fees = nullptr;
     MasterListWindow* m_projects = nullptr;

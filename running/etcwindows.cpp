@@ -260,7 +260,3 @@ TFormetcgl::TFormetcgl(QWidget* parent) : QWidget(parent) {
             [this](int i) { Guarded([&] { m_pages.at(i)->onSearch(); }); });
 }
 
-void TFormetcgl::showEvent(QShowEvent* e) {
-    QWidget::showEvent(e);
-    FillFrame(this);
-}

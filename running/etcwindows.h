@@ -71,9 +71,6 @@ public:
     EtcPage* page(EtcPage::Kind kind) const { return m_pages.at(kind); }
     QTabWidget* PageControl1 = nullptr;
 
-protected:
-    void showEvent(QShowEvent* e) override;
-
 private:
     QList<EtcPage*> m_pages;
 };

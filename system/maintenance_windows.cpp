@@ -55,12 +55,6 @@ QLabel* Picture(QWidget* parent, QStyle::StandardPixmap icon) {
     return picture;
 }
 
-// A maintenance window has no minimise or maximise buttons and keeps its size.
-void FixedChildFrame(QWidget* w) {
-    w->setWindowFlags(w->windowFlags() & ~Qt::WindowMinMaxButtonsHint);
-    w->setFixedSize(w->sizeHint());
-}
-
 }  // namespace
 
 TFormxtbf::TFormxtbf(QWidget* parent) : QWidget(parent) {
@@ -128,7 +122,6 @@ TFormxtbf::TFormxtbf(QWidget* parent) : QWidget(parent) {
     connect(spb1, &QPushButton::clicked, this, [this] { Guarded([&] { backup(); }); });
     connect(spb2, &QPushButton::clicked, this, [this] { Guarded([&] { restore(); }); });
     connect(spb3, &QPushButton::clicked, this, &QWidget::close);
-    FixedChildFrame(this);
 }
 
 void TFormxtbf::followRadio() {
@@ -248,7 +241,6 @@ TFormcsh::TFormcsh(QWidget* parent) : QWidget(parent) {
 
     connect(BitBtn1, &QPushButton::clicked, this, [this] { Guarded([&] { initialise(); }); });
     connect(BitBtn2, &QPushButton::clicked, this, &QWidget::close);
-    FixedChildFrame(this);
 }
 
 void TFormcsh::initialise() {
