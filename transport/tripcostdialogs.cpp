@@ -6,6 +6,7 @@
 #include "core/prompt.h"
 #include "core/session.h"
 #include "core/widgetkit.h"
+#include "masterdata/listgroups.h"
 #include "masterdata/lookupdialogs.h"
 
 #include <QComboBox>
@@ -29,6 +30,11 @@ const QStringList kTripNames = {QStringLiteral("edWydjh"), QStringLiteral("edHwm
 // Shorthands of the dialog declarations.
 FieldSpec handlerField(const QString& objectName) {
     return Field(QStringLiteral("jsr"), QStringLiteral("经手人"), objectName, FieldSpec::Employee);
+}
+// A picker whose ">>>" stays shown, not only while its field has the focus.
+FieldSpec shownPicker(FieldSpec f) {
+    f.pickerShown = true;
+    return f;
 }
 FieldSpec readOnly(FieldSpec f) {
     f.readOnly = true;
@@ -57,8 +63,11 @@ FormSpec costSpec(const QString& caption, DocKind numbers, const QString& table,
 
 TripBox::TripBox(QWidget* parent, const QStringList& names, bool withButtons)
     : QGroupBox(QStringLiteral("本趟运输信息"), parent) {
-    const QStringList labels = {QStringLiteral("物流单号"), QStringLiteral("货物名称"), QStringLiteral("发车地址"),
-                                QStringLiteral("到达地址"), QStringLiteral("运输费"),   QStringLiteral("车牌号")};
+    // The cost tabs and the one-trip page call the goods 货物类型, the cost dialogs 货物名称.
+    const QStringList labels = {QStringLiteral("物流单号"),
+                                withButtons ? QStringLiteral("货物类型") : QStringLiteral("货物名称"),
+                                QStringLiteral("发车地址"), QStringLiteral("到达地址"), QStringLiteral("运输费"),
+                                QStringLiteral("车牌号")};
     auto* grid = new QGridLayout(this);
     for (int i = 0; i < labels.size(); ++i) {
         auto* e = new QLineEdit(this);
@@ -102,7 +111,7 @@ void TripCostForm::withoutTrip() {
 
 void TripCostForm::setTrip(const Trip& t) {
     m_box->setTrip(t);
-    if (m_plateColumn.isEmpty()) return;   // the ETC toll takes the card's plate
+    if (m_plateColumn.isEmpty()) return;   // the tolls take the card's or a looked-up plate
     preset(m_plateColumn, t.cphm);
     setText(m_plateColumn, t.cphm);
 }
@@ -269,8 +278,8 @@ TFormbtetcxh::TFormbtetcxh(QWidget* owner)
                                readOnly(Field(QStringLiteral("cphm"), QStringLiteral("车牌号码"), QStringLiteral("Edit2"))),
                                readOnly(Field(QStringLiteral("qye"), QStringLiteral("消费前余额"), QStringLiteral("Edit3"))),
                                amount, Field(QStringLiteral("bzsm"), QStringLiteral("备注"), QStringLiteral("Edit5")),
-                               DateField(QStringLiteral("drq"), QStringLiteral("消费日期"), QStringLiteral("Edit6")),
-                               handlerField(QStringLiteral("Edit7")), cardNo},
+                               shownPicker(DateField(QStringLiteral("drq"), QStringLiteral("消费日期"), QStringLiteral("Edit6"))),
+                               shownPicker(handlerField(QStringLiteral("Edit7"))), cardNo},
                               QStringLiteral("消费成功！"));
           }(),
           QString(), owner) {
@@ -337,13 +346,14 @@ TFormbtgsxj::TFormbtgsxj(QWidget* owner)
 
 TFormbtgsxj::TFormbtgsxj(QWidget* owner, const QString& caption, const QStringList& names)
     : TripCostForm(costSpec(caption, DocKind::EtcUsage, QStringLiteral("x_etcxhb"),
-                            {scopedVehicle(QStringLiteral("车牌号码"), names.at(0)),
+                            {shownPicker(scopedVehicle(QStringLiteral("车牌号码"), names.at(0))),
                              NumberField(QStringLiteral("xhje"), QStringLiteral("本次消费金额"), names.at(1)),
                              Field(QStringLiteral("bzsm"), QStringLiteral("备注"), names.at(2)),
-                             DateField(QStringLiteral("drq"), QStringLiteral("消费日期"), names.at(3)),
-                             handlerField(names.at(4))},
+                             shownPicker(DateField(QStringLiteral("drq"), QStringLiteral("消费日期"), names.at(3))),
+                             shownPicker(handlerField(names.at(4)))},
                             QStringLiteral("消费成功！")),
-                   QStringLiteral("cphm"), owner) {
+                   // The trip's plate goes into the trip group only: the toll's vehicle is looked up.
+                   QString(), owner) {
     setObjectName(QStringLiteral("TFormbtgsxj"));
     setFixedSize(sizeHint());
 }
@@ -765,12 +775,23 @@ TFormfymcgl::TFormfymcgl(QWidget* parent)
               s.buttons = ListWindowSpec::Search | ListWindowSpec::Add | ListWindowSpec::Edit | ListWindowSpec::Export |
                           ListWindowSpec::Close | ListWindowSpec::Delete;
               s.closeCaption = QStringLiteral("返回");
+              s.buttonNames = {{ListWindowSpec::Export, {}, QStringLiteral("导出")}};
               s.countLabel.clear();
               s.deleteAsk = ListWindowSpec::DeleteAsk::Plain;
               return s;
           }(),
           parent) {
     setObjectName(QStringLiteral("TFormfymcgl"));
+    // 查询 新增 修改 导出 返回 删除, in the group 查询条件.
+    MoveButtonToEnd(button(ListWindowSpec::Delete));
+    GroupFilters(this, QStringLiteral("查询条件"));
+}
+
+bool TFormfymcgl::deleteCurrent() {
+    if (!Prompt::ask(deleteQuestion())) return false;
+    Master::DeleteRow(m_spec.table.table, m_list.integer(QStringLiteral("iid")));
+    runSearch();   // the list as its filter gives it
+    return true;
 }
 
 void TFormfymcgl::showEvent(QShowEvent* e) {

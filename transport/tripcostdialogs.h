@@ -248,5 +248,7 @@ public:
 protected:
     QDialog* createAddForm() override;
     QDialog* createEditForm() override;
+    // Deletes the fee name and runs 查询 again.
+    bool deleteCurrent() override;
     void showEvent(QShowEvent* e) override;
 };

@@ -150,12 +150,19 @@ TFormxzys::TFormxzys(QWidget* owner) : QDialog(owner) {
     put(QStringLiteral("卸车数量"), Edit22);
     put(QStringLiteral("运费性质"), ComboBox1);
     put(QStringLiteral("运费结算状态"), ComboBox2);
-    put(QStringLiteral("发出日期"), Edit12, AttachDatePicker(Edit12, QStringLiteral("BitBtn9"), Edit13));
-    put(QStringLiteral("时间"), Edit13);
-    put(QStringLiteral("到达日期"), Edit14, AttachDatePicker(Edit14, QStringLiteral("BitBtn10"), Edit15));
-    put(QStringLiteral("时间"), Edit15);
-    put(QStringLiteral("返回日期"), Edit24, AttachDatePicker(Edit24, QStringLiteral("BitBtn13"), Edit25));
-    put(QStringLiteral("时间"), Edit25);
+    // Each date with its time beside it.
+    const auto time = [this](QLineEdit* timeEdit) {
+        auto* pair = new QWidget(this);
+        auto* line = new QHBoxLayout(pair);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(2);
+        line->addWidget(new QLabel(QStringLiteral("时间"), pair));
+        line->addWidget(timeEdit);
+        return pair;
+    };
+    put(QStringLiteral("发出日期"), Edit12, AttachDatePicker(Edit12, QStringLiteral("BitBtn9"), Edit13), time(Edit13));
+    put(QStringLiteral("到达日期"), Edit14, AttachDatePicker(Edit14, QStringLiteral("BitBtn10"), Edit15), time(Edit15));
+    put(QStringLiteral("返回日期"), Edit24, AttachDatePicker(Edit24, QStringLiteral("BitBtn13"), Edit25), time(Edit25));
     put(QStringLiteral("经手人"), cbjsr);
     fields->addWidget(new QLabel(QStringLiteral("备注说明"), this), ++row, 0, Qt::AlignRight);
     fields->addWidget(Edit16, row, 1, 1, 7);

@@ -2,6 +2,7 @@
 
 #include "core/formats.h"
 #include "core/guard.h"
+#include "core/inputerror.h"
 #include "core/query.h"
 #include "core/report/reportdata.h"
 #include "core/search.h"
@@ -17,6 +18,14 @@ namespace {
 QString twoDecimals(double v) { return QString::number(v, 'f', 2); }
 
 Query local() { return Query(kLocalDb); }
+
+// A period date of the pay slip, its field named when it is missing or no date.
+QDate slipDate(const QString& text, const QString& field) {
+    if (text.trimmed().isEmpty()) throw InputError{field + QStringLiteral("不能为空！")};
+    QDate d;
+    if (!Fmt::parseDate(text.trimmed(), &d)) throw InputError{QStringLiteral("%1“%2”不是正确的日期！").arg(field, text)};
+    return d;
+}
 
 }  // namespace
 
@@ -111,8 +120,8 @@ bool FillTransportSheet(const SheetHeader& h) {
 }
 
 void FillPaySlip(const QString& driver, const QString& from, const QString& to) {
-    const QDate rq0 = Fmt::requireDate(from.trimmed());
-    const QDate rq1 = Fmt::requireDate(to.trimmed());
+    const QDate rq0 = slipDate(from, QStringLiteral("登记日期从"));
+    const QDate rq1 = slipDate(to, QStringLiteral("登记日期到"));
     Query rows;
     rows.sql(QStringLiteral("select * from cl_jsygzb where drq>= :rq0 and drq< :rq1 and jsyxm= :jsyxm "
                             "order by drq, iid"))

@@ -350,7 +350,10 @@ void TFormclysgl::changeSettlement() {
     if (!CheckModifyRight()) return;
     TFormxgzt d(this);
     d.Edit1->setText(m_trips.str(QStringLiteral("cphm")));
-    d.ComboBox10->setCurrentText(m_trips.str(QStringLiteral("jszt")));
+    // The trip's own state, and nothing chosen for a trip without one (确定 then leaves it so).
+    const QString state = m_trips.str(QStringLiteral("jszt"));
+    if (!state.isEmpty() && d.ComboBox10->findText(state) < 0) d.ComboBox10->addItem(state);
+    d.ComboBox10->setCurrentIndex(state.isEmpty() ? -1 : d.ComboBox10->findText(state));
     if (d.exec() != QDialog::Accepted) return;
     SetSettlementState(m_trips.integer(QStringLiteral("iid")), d.ComboBox10->currentText());
     m_trips.reopen();

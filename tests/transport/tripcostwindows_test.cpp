@@ -10,6 +10,7 @@
 #include "tripfixture.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -107,10 +108,16 @@ TEST_F(TripCostWindowsTest, TollTabPaysByCardAfterAskingBelowZeroAndInCash) {
     click(&tab, "btnAdd");
     EXPECT_EQ(scalar("select ye as v from x_etcb"), -30);
     WhenModal<TFormbtgsxj>([&](TFormbtgsxj* d) {
-        EXPECT_EQ(d->text("cphm"), QStringLiteral("浙A12345"));
+        // The trip's plate stands in the trip group; the toll's vehicle is looked up.
+        EXPECT_EQ(d->findChild<QLineEdit*>("edCphm")->text(), QStringLiteral("浙A12345"));
+        EXPECT_EQ(d->text("cphm"), QString());
         d->setText("xhje", "8");
         click(d, "BitBtn1");
+        EXPECT_EQ(Prompt::lastText(), QStringLiteral("车牌号码不能为空！"));
+        d->setText("cphm", "浙A12345");
+        click(d, "BitBtn1");
         EXPECT_EQ(Prompt::lastText(), QStringLiteral("消费成功！"));
+        EXPECT_EQ(d->text("cphm"), QString());   // the next toll is looked up again
         click(d, "BitBtn2");
     });
     click(&tab, "btnAdd2");
@@ -209,6 +216,14 @@ TEST_F(TripCostWindowsTest, FeeNameListFiltersByCategoryAndItsEditorReplacesTheS
     EXPECT_EQ(rowCount("x_fymcb2"), 2);
     EXPECT_EQ(scalar("select je as v from x_fymcb2 where fymc='停车费'"), 12);
     EXPECT_EQ(list.list().rowCount(), 2);   // the editor leaves every fee name listed
+
+    // 删除 runs 查询 again: the list follows its filter, not the editor's list of every name.
+    ASSERT_TRUE(list.list().locate("fymc", QStringLiteral("停车费")));
+    Prompt::setNextAnswer(true);
+    list.onDelete();
+    EXPECT_EQ(Prompt::lastText(), QStringLiteral("您确定要删除你选择的这条记录吗？"));
+    EXPECT_EQ(rowCount("x_fymcb2"), 1);
+    EXPECT_EQ(list.list().rowCount(), 0);
 }
 
 TEST_F(TripCostWindowsTest, TransportWindowCarriesTheTripToItsCostTabsAndEachTabKeepsItsOwnList) {

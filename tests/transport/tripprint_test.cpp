@@ -164,10 +164,22 @@ TEST_F(PrintTest, PaySlipListsTheDriversTripsDayByDay) {
     ASSERT_FALSE(doc.pages.isEmpty());
     EXPECT_FALSE(itemsWithText(doc.pages.at(0), QStringLiteral("张三|李四|(301元)")).isEmpty());
 
-    // A bad date stops the slip before the buffer is emptied.
-    EXPECT_THROW(FillPaySlip(QStringLiteral("李四"), QString(), QStringLiteral("2024-03-31")), InputError);
-    EXPECT_THROW(FillPaySlip(QStringLiteral("李四"), QStringLiteral("2024-03-01"), QStringLiteral("2024/3/31")),
-                 InputError);
+    // A missing or bad date stops the slip before the buffer is emptied, naming its field.
+    const struct {
+        const char* from;
+        const char* to;
+        const char* message;
+    } refused[] = {{"", "2024-03-31", "登记日期从不能为空！"},
+                   {"2024-03-01", " ", "登记日期到不能为空！"},
+                   {"2024-03-01", "2024/3/31", "登记日期到“2024/3/31”不是正确的日期！"}};
+    for (const auto& r : refused) {
+        try {
+            FillPaySlip(QStringLiteral("李四"), QString::fromUtf8(r.from), QString::fromUtf8(r.to));
+            ADD_FAILURE() << r.message;
+        } catch (const InputError& e) {
+            EXPECT_EQ(e.message, QString::fromUtf8(r.message));
+        }
+    }
     EXPECT_EQ(local("select company from customer", "company"), QStringList{"张三"});
     EXPECT_EQ(local("select orderno from items", "orderno").size(), 3);
 }

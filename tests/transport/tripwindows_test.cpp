@@ -194,6 +194,27 @@ TEST_F(TripWindowTest, ScopedOperatorWithoutTheModifyRight) {
     EXPECT_EQ(w.trips().rowCount(), 1);
 }
 
+TEST_F(TripWindowTest, SettlementDialogShowsTheTripsOwnStateAndNothingForAnEmptyOne) {
+    // 确定 without a choice leaves the trip as it was: an unsettled trip is not settled by it.
+    for (const char* state : {"", "未结算", "已结算"}) {
+        SCOPED_TRACE(state);
+        drive::exec("delete from cl_ysb");
+        Texts t = trip(QStringLiteral("YS1"));
+        t["drq"] = Fmt::date(QDate::currentDate());
+        t["jszt"] = QString::fromUtf8(state);
+        SaveTrip(t, {}, false);
+        TFormclysgl w;
+        w.show();
+        ASSERT_EQ(w.trips().rowCount(), 1);
+        WhenModal<TFormxgzt>([&](TFormxgzt* d) {
+            EXPECT_EQ(d->ComboBox10->currentText(), QString::fromUtf8(state));
+            click(d, "BitBtn1");
+        });
+        click(&w, "BitBtn57");
+        EXPECT_EQ(w.trips().str("jszt"), QString::fromUtf8(state));
+    }
+}
+
 TEST_F(TripWindowTest, PickerFindsATripByPartOfItsNumberPlateOrDriver) {
     SaveTrip(trip(QStringLiteral("YS24030500100001")), {}, false);
     Texts recent = trip(QStringLiteral("YS24030500100002"));
