@@ -3,6 +3,7 @@
 #include "core/guard.h"
 
 #include <QGuiApplication>
+#include <QFontMetrics>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -10,6 +11,8 @@
 #include <QPropertyAnimation>
 #include <QScreen>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 QList<QPointer<SlideIn>> g_open;
@@ -35,7 +38,7 @@ SlideIn::SlideIn(const QString& title, const QString& text, const Options& optio
     setObjectName(QStringLiteral("SlideIn"));
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_ShowWithoutActivating);
-    setFixedSize(options.width, options.height);
+    setFixedSize(options.fitText ? fittedSize() : QSize(options.width, options.height));
     setCursor(Qt::PointingHandCursor);
     setMouseTracking(true);
     if (options.timeoutMs > 0) {
@@ -52,6 +55,22 @@ SlideIn* SlideIn::show(const QString& title, const QString& text, const Options&
     w->place();
     w->QWidget::show();
     return w;
+}
+
+QSize SlideIn::fittedSize() const {
+    // The same fonts and margins as paintEvent.
+    const QFontMetrics titleMetrics(songti(13, true));
+    const QFontMetrics textMetrics(songti(12, false));
+    const QString text = QString(m_text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    const QRect area = workArea();
+    int widest = titleMetrics.horizontalAdvance(m_title) + 16;
+    for (const QString& line : text.split(u'\n')) widest = std::max(widest, textMetrics.horizontalAdvance(line) + 20);
+    const int width = std::clamp(widest, m_options.width, std::max(m_options.width, area.width() / 3));
+    const int titleHeight = titleMetrics.height() + 10;
+    const QRect needed = textMetrics.boundingRect(QRect(0, 0, width - 20, area.height()),
+                                                  int(m_options.textAlign) | Qt::TextWordWrap, text);
+    const int height = std::max(m_options.height, titleHeight + 8 + needed.height() + 16);
+    return {width, std::min(height, area.height())};
 }
 
 void SlideIn::place() {

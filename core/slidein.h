@@ -17,6 +17,9 @@ public:
         int height = 300;
         Qt::Alignment textAlign = Qt::AlignLeft | Qt::AlignTop;
         int timeoutMs = 0;   // 0: stays until clicked or closed
+        // Grows past width and height (up to a third of the screen's width) so that every
+        // line of the title and the text shows whole.
+        bool fitText = false;
         std::function<void()> onClick;
     };
 
@@ -44,6 +47,7 @@ protected:
 private:
     SlideIn(const QString& title, const QString& text, const Options& options);
     void place();
+    QSize fittedSize() const;
     void slideTo(const QPoint& from);
     static void restack();
     // Where each open slide-in rests, in the order they were shown.

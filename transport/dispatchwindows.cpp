@@ -20,6 +20,8 @@
 #include <QCursor>
 #include <QEvent>
 #include <QFile>
+#include <QFrame>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -39,17 +41,23 @@ using Dispatch::kOut;
 
 const QString kSheet = QStringLiteral("st");
 
-// A row of time pickers with their labels, placed under the fields of a form.
-QWidget* timeRow(QWidget* parent, const QList<QPair<QString, QTimeEdit*>>& pickers) {
-    auto* row = new QWidget(parent);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    for (const auto& [label, picker] : pickers) {
-        layout->addWidget(new QLabel(label, row));
-        layout->addWidget(picker);
+// The cell beside a field of a form's grid, holding its ">>>" and notes.
+QHBoxLayout* besideField(QGridLayout* grid, QWidget* field) {
+    int row = 0, col = 0, rows = 0, cols = 0;
+    grid->getItemPosition(grid->indexOf(field), &row, &col, &rows, &cols);
+    QLayoutItem* item = grid->itemAtPosition(row, col + 1);
+    return item ? qobject_cast<QHBoxLayout*>(item->layout()) : nullptr;
+}
+
+// Puts a time picker after its date field's ">>>", next in the Tab order too.
+void timeBesideDate(MasterForm* form, QGridLayout* grid, const QString& dateColumn, QTimeEdit* picker) {
+    if (QHBoxLayout* beside = besideField(grid, form->field(dateColumn))) {
+        beside->addWidget(picker);
+        beside->addStretch();
     }
-    layout->addStretch();
-    return row;
+    QWidget::setTabOrder(form->pickButton(dateColumn) ? static_cast<QWidget*>(form->pickButton(dateColumn))
+                                                      : form->field(dateColumn),
+                         picker);
 }
 
 FieldSpec custom(const QString& column, const QString& label, const QString& objectName, const QString& picker,
@@ -77,6 +85,10 @@ FormSpec dispatchForm() {
                                    QStringLiteral("BitBtn4"), self(&TFormccdj::pickApplication));
     application.hint = QStringLiteral("(可以不填)");
     FieldSpec odometer = NumberField(QStringLiteral("Cclc"), QStringLiteral("出车里程"), QStringLiteral("Edit10"));
+    // The user's kind stands before the name on the row 用车人 (placed by the dialog).
+    FieldSpec userKind =
+        ComboField(QStringLiteral("yclx"), QStringLiteral("用车人"), QStringLiteral("ComboBox1"), {QStringLiteral("职员"), QStringLiteral("贵宾")});
+    userKind.hidden = true;
     s.fields = {
         custom(QStringLiteral("cphm"), QStringLiteral("车牌号"), QStringLiteral("Edit1"), QStringLiteral("BitBtn1"),
                self(&TFormccdj::pickVehicle)),
@@ -85,8 +97,7 @@ FormSpec dispatchForm() {
                    QStringLiteral("BitBtn5")),
         DateField(QStringLiteral("Ccsj"), QStringLiteral("出车时间"), QStringLiteral("Edit4"), QStringLiteral("BitBtn3"),
                   QStringLiteral("dtp1")),
-        ComboField(QStringLiteral("yclx"), QStringLiteral("用车人类别"), QStringLiteral("ComboBox1"),
-                   {QStringLiteral("职员"), QStringLiteral("贵宾")}),
+        userKind,
         custom(QStringLiteral("Ycrxm"), QStringLiteral("用车人"), QStringLiteral("Edit5"), QStringLiteral("BitBtn2"),
                self(&TFormccdj::pickUser)),
         Field(QStringLiteral("Sxry"), QStringLiteral("随行人员"), QStringLiteral("Edit6")),
@@ -108,6 +119,7 @@ FormSpec dispatchForm() {
                     QStringLiteral("Edit11"), QStringLiteral("dtp2"),   QStringLiteral("Edit12")};
     s.todayColumns = {QStringLiteral("Ccsj"), QStringLiteral("Yjhcsj")};
     s.clearCombos = false;   // the user kind stays for the next dispatch
+    s.columnsPerRow = 1;     // the fields one under the other, in the order of the Enter key
     return s;
 }
 
@@ -157,7 +169,20 @@ TFormccdj::TFormccdj(QWidget* parent) : MasterForm(dispatchForm(), parent) {
     dtp2 = NamedTimeEdit(this, QStringLiteral("dtp2"));
     dtp1->installEventFilter(this);
     dtp2->installEventFilter(this);
-    addSection(timeRow(this, {{QStringLiteral("出车时刻"), dtp1}, {QStringLiteral("预计回车时刻"), dtp2}}));
+    auto* grid = static_cast<QGridLayout*>(m_fieldsPanel->layout());
+    timeBesideDate(this, grid, QStringLiteral("Ccsj"), dtp1);
+    timeBesideDate(this, grid, QStringLiteral("Yjhcsj"), dtp2);
+    // 用车人: the kind, then the name.
+    QWidget* kind = field(QStringLiteral("yclx"));
+    QWidget* user = field(QStringLiteral("Ycrxm"));
+    int row = 0, col = 0, rows = 0, cols = 0;
+    grid->getItemPosition(grid->indexOf(user), &row, &col, &rows, &cols);
+    grid->removeWidget(user);
+    auto* pair = new QHBoxLayout;
+    pair->addWidget(kind);
+    pair->addWidget(user, 1);
+    grid->addLayout(pair, row, col);
+    kind->show();
     nameButtons(this, QStringLiteral("spSkinButton2"), QStringLiteral("spSkinButton1"));
     QPushButton* print = addButton(QStringLiteral("打印"), QStringLiteral("spSkinButton3"));
     QPushButton* design = addButton(QStringLiteral("报表设计"), QStringLiteral("spSkinButton4"));
@@ -254,7 +279,34 @@ TFormhcdj::TFormhcdj(QWidget* parent) : MasterForm(returnForm(), parent) {
     setObjectName(QStringLiteral("TFormhcdj"));
     dtp1 = NamedTimeEdit(this, QStringLiteral("dtp1"));
     dtp1->installEventFilter(this);
-    addSection(timeRow(this, {{QStringLiteral("回车时刻"), dtp1}}));
+    auto* grid = static_cast<QGridLayout*>(m_fieldsPanel->layout());
+    timeBesideDate(this, grid, QStringLiteral("Hcsj"), dtp1);
+    // The expenses begin on a row of their own, under the line "以下为费用支出明细".
+    int row = 0, col = 0, rows = 0, cols = 0;
+    grid->getItemPosition(grid->indexOf(field(QStringLiteral("Btbz"))), &row, &col, &rows, &cols);
+    QList<std::pair<QLayoutItem*, QList<int>>> below;
+    for (int i = grid->count() - 1; i >= 0; --i) {
+        int r = 0, c = 0, rs = 0, cs = 0;
+        grid->getItemPosition(i, &r, &c, &rs, &cs);
+        if (r >= row) below.append({grid->takeAt(i), {r + 1, c, rs, cs}});
+    }
+    for (const auto& [item, at] : below) {
+        if (QLayout* l = item->layout()) {
+            grid->addLayout(l, at.at(0), at.at(1), at.at(2), at.at(3));
+        } else {
+            grid->addItem(item, at.at(0), at.at(1), at.at(2), at.at(3));
+        }
+    }
+    auto* section = new QLabel(QStringLiteral("以下为费用支出明细"), this);
+    auto* rule = new QFrame(this);
+    rule->setFrameShape(QFrame::HLine);
+    rule->setFrameShadow(QFrame::Sunken);
+    auto* line = new QHBoxLayout;
+    line->addWidget(section);
+    line->addWidget(rule, 1);
+    grid->addLayout(line, row, 0, 1, grid->columnCount());
+    // "每公里" keeps its distance from the label of the next column.
+    if (QHBoxLayout* beside = besideField(grid, field(QStringLiteral("Btbz")))) beside->addSpacing(16);
     nameButtons(this, QStringLiteral("spSkinButton1"), QStringLiteral("spSkinButton2"));
     QPushButton* fuel = addButton(QStringLiteral("加油记录录入"), QStringLiteral("BitBtn2"));
     fuel->setEnabled(bool(VehicleActions::addFuel));
@@ -491,6 +543,7 @@ void TFormftgl::showInfo(const QString& plate) {
     o.height = 220;
     o.textAlign = Qt::AlignLeft | Qt::AlignTop;
     o.timeoutMs = 7000;
+    o.fitText = true;   // a vehicle that is out has eleven lines: all of them show
     SlideIn::show(info->title, info->text, o);
 }
 

@@ -65,3 +65,24 @@ TEST(SlideIn, ThreeRemindersOnASmallScreenAreAllVisible) {
     EXPECT_EQ(b.bottomRight(), area.bottomRight());
     SlideIn::closeAll();
 }
+
+TEST(SlideIn, AFittedOneShowsEveryLineOfItsText) {
+    // The board's window of a vehicle that is out: seven vehicle lines and four of its trip.
+    const QString text = QStringLiteral(
+        "车牌号：京A001\r\n车型号：解放J6\r\n颜色：红\r\n类型：货车\r\n载重吨：30\r\n座位数：3\r\n油耗：32\r\n"
+        "出车时间：2024-03-05 08:30:00\r\n目的地：宁波港务集团北仑第二集装箱码头\r\n出车原因：送货\r\n"
+        "预计回车时间：2024-03-06 18:00:00");
+    SlideIn::Options o;
+    o.width = 140;
+    o.height = 220;
+    o.fitText = true;
+    SlideIn* fitted = SlideIn::show("车辆状态：出车", text, o);
+    EXPECT_GT(fitted->height(), 220);
+    EXPECT_GE(fitted->height(), 11 * 12 + 20);   // eleven lines of 12-pixel text under the title
+    EXPECT_GT(fitted->width(), 140);
+    EXPECT_LE(fitted->width(), std::max(140, QGuiApplication::primaryScreen()->availableGeometry().width() / 3));
+    // A short text keeps the size asked for.
+    SlideIn* small = SlideIn::show("车辆状态：可用", "车牌号：京A001\r\n", o);
+    EXPECT_EQ(small->size(), QSize(140, 220));
+    SlideIn::closeAll();
+}
