@@ -5,8 +5,12 @@
 #include "core/guard.h"
 #include "core/prompt.h"
 #include "core/session.h"
+#include "core/widgetkit.h"
 #include "finance/memopicker.h"
+#include "masterdata/listgroups.h"
 
+#include <QBoxLayout>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -85,8 +89,7 @@ FormSpec repaymentForm() {
                 Field(QStringLiteral("hkje"), QStringLiteral("还款金额"), QStringLiteral("Edit10")),
                 MemoPickField(QStringLiteral("zy"), QStringLiteral("还款摘要"), QStringLiteral("Edit11"),
                               QStringLiteral("BitBtn3")),
-                Chosen(DateField(QStringLiteral("djrq"), QStringLiteral("登记日期"), QStringLiteral("Edit12")),
-                       QStringLiteral("BitBtn4"))};
+                Field(QStringLiteral("djrq"), QStringLiteral("登记日期"), QStringLiteral("Edit12"))};   // typed, no picker
     s.record.table = QStringLiteral("x_hkb");
     s.record.numbered = DocKind::Repayment;
     s.columnsPerRow = 2;
@@ -178,7 +181,20 @@ ListWindowSpec balanceList() {
 
 // ================================================================ 欠款登记
 
-TFormqkdj::TFormqkdj(QWidget* owner, bool edit) : MasterForm(debtForm(edit), owner) { setObjectName(QStringLiteral("TFormqkdj")); }
+namespace {
+
+// The pickers of the debt dialogs are captioned 选择.
+void CaptionChooseButtons(MasterForm* form, std::initializer_list<const char*> columns) {
+    for (const char* c : columns)
+        if (QPushButton* b = form->pickButton(QString::fromLatin1(c))) b->setText(QStringLiteral("选择"));
+}
+
+}  // namespace
+
+TFormqkdj::TFormqkdj(QWidget* owner, bool edit) : MasterForm(debtForm(edit), owner) {
+    setObjectName(QStringLiteral("TFormqkdj"));
+    CaptionChooseButtons(this, {"khmc", "zy", "yghrq", "djrq"});
+}
 
 void TFormqkdj::fillFrom(const Query& debt) {
     fill(debt);
@@ -199,7 +215,10 @@ void TFormqkdj::afterWrite() {
 
 // ================================================================ 还款管理
 
-TFormxzhk::TFormxzhk(QWidget* owner) : MasterForm(repaymentForm(), owner) { setObjectName(QStringLiteral("TFormxzhk")); }
+TFormxzhk::TFormxzhk(QWidget* owner) : MasterForm(repaymentForm(), owner) {
+    setObjectName(QStringLiteral("TFormxzhk"));
+    CaptionChooseButtons(this, {"zy"});
+}
 
 void TFormxzhk::showDebt(const Query& debt) {
     preset(QStringLiteral("qkdh"), debt.str(kDebtNo));
@@ -224,12 +243,20 @@ void TFormxzhk::afterWrite() {
 TFormkhqkcx::TFormkhqkcx(QWidget* parent) : MasterListWindow(debtList(), parent) {
     setObjectName(QStringLiteral("TFormkhqkcx"));
     connect(m_grid, &DataGrid::rowClicked, this, [this] { SelectedDocumentNo = m_list.str(kDebtNo); });
-    const auto on = [this](const QString& caption, const QString& name, void (TFormkhqkcx::*f)()) {
-        connect(addButton(caption, name), &QPushButton::clicked, this, [this, f] { Guarded([&] { (this->*f)(); }); });
+    // The repayments of the chosen debt in the group 还款明细记录, their buttons under them.
+    QGroupBox* repayments = GroupDetail(this, QStringLiteral("还款明细记录"));
+    auto* buttons = new QHBoxLayout;
+    const auto on = [this, repayments, buttons](const QString& caption, const QString& name,
+                                                 void (TFormkhqkcx::*f)()) {
+        QPushButton* b = NamedButton(repayments, name, caption);
+        buttons->addWidget(b);
+        connect(b, &QPushButton::clicked, this, [this, f] { Guarded([&] { (this->*f)(); }); });
     };
     on(QStringLiteral("新增还款"), QStringLiteral("BitBtn7"), &TFormkhqkcx::onAddRepayment);
     on(QStringLiteral("删除还款"), QStringLiteral("BitBtn8"), &TFormkhqkcx::onDeleteRepayment);
     on(QStringLiteral("导出还款"), QStringLiteral("BitBtn9"), &TFormkhqkcx::onExportRepayments);
+    buttons->addStretch();
+    static_cast<QBoxLayout*>(repayments->layout())->addLayout(buttons);
 }
 
 QDialog* TFormkhqkcx::createEditForm() {

@@ -697,7 +697,8 @@ MasterForm::MasterForm(const FormSpec& desc, QWidget* parent) : QDialog(parent),
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
 
     for (const QString& name : desc.enterChain)
-        if (QWidget* w = findChild<QWidget*>(name)) w->installEventFilter(this);
+        if (!name.isEmpty())
+            if (QWidget* w = findChild<QWidget*>(name)) w->installEventFilter(this);
     if (!desc.nameField.isEmpty() && !desc.codeField.isEmpty())
         if (QWidget* w = findChild<QWidget*>(desc.nameField)) w->installEventFilter(this);
 }
@@ -881,11 +882,13 @@ bool MasterForm::eventFilter(QObject* o, QEvent* e) {
     if (e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
         if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-            const int i = m_spec.enterChain.indexOf(o->objectName());
+            // A field's step is its first place in the chain; an empty name ends a chain (Enter
+            // stays in the field) and starts the next.
+            const int i = o->objectName().isEmpty() ? -1 : int(m_spec.enterChain.indexOf(o->objectName()));
             if (i >= 0) {
-                if (i + 1 < m_spec.enterChain.size()) {
+                if (i + 1 < m_spec.enterChain.size() && !m_spec.enterChain.at(i + 1).isEmpty()) {
                     if (QWidget* next = findChild<QWidget*>(m_spec.enterChain.at(i + 1))) next->setFocus();
-                } else if (m_spec.enterLastSaves) {
+                } else if (i + 1 == m_spec.enterChain.size() && m_spec.enterLastSaves) {
                     save();
                 }
                 return true;

@@ -292,7 +292,7 @@ struct FormSpec {
     QString firstField;             // focused on show and after a save (empty: the name field)
     QString codeField;              // its quick-code field: filled when the name is left (add forms)
     bool emptyNameClearsCode = true;
-    QStringList enterChain;         // object names; Enter moves along
+    QStringList enterChain;         // object names; Enter moves along ("" ends a chain, another follows)
     bool enterLastSaves = false;
     bool clearOnShow = true;        // add forms: every field empty, focus in the name
     bool clearCombos = true;        // clearing the fields also clears the combo boxes

@@ -233,7 +233,7 @@ FormSpec insuranceForm(bool edit) {
                         QStringLiteral("Edit10")};
     } else {
         // The chain ends at 保费金额; 经手人, 到期日期 and 备注 make a second one.
-        s.enterChain = chain(10);
+        s.enterChain = chain(7) + QStringList{QString()} + QStringList{QStringLiteral("Edit8"), QStringLiteral("Edit9"), QStringLiteral("Edit10")};
         s.todayColumns = {QStringLiteral("Tbrq")};
     }
     return s;

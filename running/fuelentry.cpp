@@ -57,9 +57,12 @@ FormSpec entrySpec() {
                 hiddenNumber(QStringLiteral("scbglyh"), QStringLiteral("上次百公里油耗"), QStringLiteral("Edit16"))};
     s.todayColumns = {QStringLiteral("jydrq")};
     s.firstField = QStringLiteral("Edit1");
-    s.enterChain = {QStringLiteral("Edit1"), QStringLiteral("Edit2"), QStringLiteral("ComboBox1"), QStringLiteral("Edit4"),
-                    QStringLiteral("Edit5"), QStringLiteral("Edit6"), QStringLiteral("Edit7"), QStringLiteral("Edit8"),
-                    QStringLiteral("Edit9"), QStringLiteral("Edit14"), QStringLiteral("Edit15")};
+    // 车牌号码 → 油卡编号 → 付款方式 → 油卡所在单位 → 加油日期 → 付款方式; then from 油料标号 on
+    // a second chain to 备注.
+    s.enterChain = {QStringLiteral("Edit1"),  QStringLiteral("Edit2"), QStringLiteral("ComboBox1"), QStringLiteral("Edit4"),
+                    QStringLiteral("Edit5"),  QStringLiteral("ComboBox1"), QString(),              QStringLiteral("Edit6"),
+                    QStringLiteral("Edit7"),  QStringLiteral("Edit8"), QStringLiteral("Edit9"),     QStringLiteral("Edit14"),
+                    QStringLiteral("Edit15")};
     return s;
 }
 

@@ -7,6 +7,7 @@
 #include "core/importtemplates.h"
 #include "core/prompt.h"
 #include "core/widgetkit.h"
+#include "masterdata/listgroups.h"
 #include "masterdata/lookupdialogs.h"
 #include "running/fuelentry.h"
 #include "running/fuelimport.h"
@@ -267,6 +268,7 @@ FuelStatsWindow::FuelStatsWindow(Fuel::Grouping g, QWidget* parent) : MasterList
     box(Fuel::StatToBox)->setText(Fmt::date(QDate::currentDate()));
     QPushButton* exportDetail = addButton(QStringLiteral("导出下面明细"), QStringLiteral("BitBtn3"));
     connect(exportDetail, &QPushButton::clicked, this, [this] { Guarded([&] { onExportDetail(); }); });
+    GroupDetail(this, g == Fuel::Grouping::Vehicle ? QStringLiteral("加油记录明细") : QStringLiteral("加油明细记录"));
 }
 
 void FuelStatsWindow::loadAll() { refresh(); }
@@ -282,8 +284,10 @@ TFormcljytj::TFormcljytj(QWidget* parent) : FuelStatsWindow(Fuel::Grouping::Vehi
 
 TFormkjytj::TFormkjytj(QWidget* parent) : FuelStatsWindow(Fuel::Grouping::Card, parent) {
     setObjectName(QStringLiteral("TFormkjytj"));
-    // 是否油卡 is there but not shown: this window counts card payments only.
+    // 是否油卡 is there but not shown, nor its label: this window counts card payments only.
     combo(Fuel::StatPaymentBox)->hide();
+    for (QLabel* label : findChildren<QLabel*>())
+        if (label->text() == QStringLiteral("是否油卡")) label->hide();
 }
 
 // ---------------------------------------------------------------- import

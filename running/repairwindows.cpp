@@ -2,6 +2,7 @@
 
 #include "core/formats.h"
 #include "core/guard.h"
+#include "masterdata/listgroups.h"
 #include "running/repairorder.h"
 #include "running/repairs.h"
 
@@ -57,9 +58,17 @@ TFormwbcx::TFormwbcx(QWidget* parent)
           }(),
           parent) {
     setObjectName(QStringLiteral("TFormwbcx"));
+    GroupDetail(this, QStringLiteral("维修配件信息"));
     Edit1 = box(0);
     Edit2 = box(1);
     Edit3 = box(2);
+}
+
+void TFormwbcx::loadAll() {
+    MasterListWindow::loadAll();
+    // On opening the value panel counts the orders; a query or a click shows the current
+    // order's cost.
+    m_count->setText(QString::number(m_list.isOpen() ? m_list.rowCount() : 0));
 }
 
 QDialog* TFormwbcx::createAddForm() {

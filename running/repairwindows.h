@@ -12,6 +12,8 @@ public:
     QLineEdit* Edit2;   // 登记日期从
     QLineEdit* Edit3;   // 到
 
+    void loadAll() override;   // every order, the value panel counting them
+
 protected:
     QDialog* createAddForm() override;
     QDialog* createEditForm() override;

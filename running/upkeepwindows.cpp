@@ -1,6 +1,7 @@
 #include "running/upkeepwindows.h"
 
 #include "core/numbering.h"
+#include "masterdata/listgroups.h"
 #include "running/upkeep.h"
 
 // ================================================================ tyres
@@ -44,6 +45,8 @@ ListWindowSpec tyreList() {
                DateBox(QStringLiteral("到"), QStringLiteral("Edit3"), QStringLiteral("BitBtn8")),
                {QStringLiteral("所属车队"), QStringLiteral("cbsscd"), SearchBoxSpec::Fleet}};
     s.buttonNames = BitBtnNames(s.buttons);
+    for (ButtonSpec& b : s.buttonNames)
+        if (b.id == ListWindowSpec::Export) b.caption = QStringLiteral("导出");
     s.columns = Columns({{"cphm", "车牌号"}, {"drq", "日期"}, {"ltmc", "轮胎名称"}, {"ltxh", "轮胎型号"},
                          {"xbh", "新轮胎号"}, {"jbh", "旧胎号"}, {"je", "金额"}, {"bzsm", "备注说明"},
                          {"sscd", "所属车队"}});
@@ -69,7 +72,10 @@ std::optional<Master::Refusal> TFormxzlt::writeRecord(const Master::Texts& texts
     return std::nullopt;
 }
 
-TFormltgl::TFormltgl(QWidget* parent) : MasterListWindow(tyreList(), parent) { setObjectName(QStringLiteral("TFormltgl")); }
+TFormltgl::TFormltgl(QWidget* parent) : MasterListWindow(tyreList(), parent) {
+    setObjectName(QStringLiteral("TFormltgl"));
+    GroupFilters(this, QStringLiteral("查询条件"));
+}
 
 // ================================================================ second-level maintenance
 

@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 
 using namespace drive;
@@ -196,6 +197,23 @@ TEST_F(RecordWindowsTest, ListsKeepTheirOwnFirstLoadAndReloads) {
     EXPECT_EQ(w.countText(), "1");
     w.reloadTable(true);
     EXPECT_EQ(w.countText(), "2");
+}
+
+TEST_F(RecordWindowsTest, InsuranceAddDialogEndsItsFirstEnterChainAtThePremium) {
+    TFormxzbx f;
+    f.show();
+    QApplication::setActiveWindow(&f);
+    const auto enter = [&](const char* name) {
+        auto* w = f.findChild<QWidget*>(QString::fromLatin1(name));
+        w->setFocus();
+        QTest::keyClick(w, Qt::Key_Return);
+        return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+    };
+    // 缴费金额 → 保费金额, where Enter stays; 经手人 → 到期日期 → 备注 is a chain of its own.
+    const std::pair<const char*, const char*> steps[] = {
+        {"Edit6", "Edit7"}, {"Edit7", "Edit7"}, {"Edit8", "Edit9"}, {"Edit9", "Edit10"}};
+    for (const auto& [from, to] : steps) EXPECT_EQ(enter(from), QString::fromLatin1(to)) << from;
+    EXPECT_TRUE(Prompt::texts().isEmpty());
 }
 
 TEST_F(RecordWindowsTest, InspectionNumbersAreProposedAndNeverTwice) {

@@ -104,6 +104,22 @@ TEST_F(FuelWindowsTest, EntryFromAVehicleSavesACardFillAndStaysReadyForTheNext) 
     EXPECT_EQ(CurrentFleet, QStringLiteral("一车队"));
 }
 
+TEST_F(FuelWindowsTest, EntryEnterChainReturnsFromTheDateToThePaymentAndGoesOnFromTheGrade) {
+    TFormxzjyjl d;
+    d.show();
+    QApplication::setActiveWindow(&d);
+    const auto enter = [&](const char* name) {
+        auto* w = d.findChild<QWidget*>(QString::fromLatin1(name));
+        w->setFocus();
+        QTest::keyClick(w, Qt::Key_Return);
+        return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+    };
+    const std::pair<const char*, const char*> steps[] = {
+        {"Edit1", "Edit2"}, {"Edit2", "ComboBox1"}, {"ComboBox1", "Edit4"}, {"Edit4", "Edit5"},
+        {"Edit5", "ComboBox1"}, {"Edit6", "Edit7"}, {"Edit9", "Edit14"}, {"Edit14", "Edit15"}};
+    for (const auto& [from, to] : steps) EXPECT_EQ(enter(from), QString::fromLatin1(to)) << from;
+}
+
 TEST_F(FuelWindowsTest, EntryRefusesAShortCardAndReadsTheOdometerOfATypedPlate) {
     WhenModal<TFormxzjyjl>([&](TFormxzjyjl* d) {
         EXPECT_EQ(d->text("cphm"), QString());

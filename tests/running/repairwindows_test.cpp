@@ -153,6 +153,8 @@ TEST_F(RepairWindowTest, TheListReopensAnOrderForEditingAndShowsItsLines) {
     w.show();
     EXPECT_EQ(w.list().rowCount(), 1);
     EXPECT_EQ(w.detail().rowCount(), 2);
+    EXPECT_EQ(w.countText(), QStringLiteral("1"));   // on opening: the number of orders
+    click(&w, "BitBtn1");                             // a query: the cost of the current order
     EXPECT_EQ(w.countText(), QStringLiteral("120"));
 
     WhenModal<TFormqcgl>([&](TFormqcgl* d) {
