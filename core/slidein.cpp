@@ -64,7 +64,8 @@ QSize SlideIn::fittedSize() const {
     const QString text = QString(m_text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     const QRect area = workArea();
     int widest = titleMetrics.horizontalAdvance(m_title) + 16;
-    for (const QString& line : text.split(u'\n')) widest = std::max(widest, textMetrics.horizontalAdvance(line) + 20);
+    // A few pixels more than the text's width, so that no line wraps on the rounding.
+    for (const QString& line : text.split(u'\n')) widest = std::max(widest, textMetrics.horizontalAdvance(line) + 24);
     const int width = std::clamp(widest, m_options.width, std::max(m_options.width, area.width() / 3));
     const int titleHeight = titleMetrics.height() + 10;
     const QRect needed = textMetrics.boundingRect(QRect(0, 0, width - 20, area.height()),

@@ -268,6 +268,7 @@ FuelStatsWindow::FuelStatsWindow(Fuel::Grouping g, QWidget* parent) : MasterList
     box(Fuel::StatToBox)->setText(Fmt::date(QDate::currentDate()));
     QPushButton* exportDetail = addButton(QStringLiteral("导出下面明细"), QStringLiteral("BitBtn3"));
     connect(exportDetail, &QPushButton::clicked, this, [this] { Guarded([&] { onExportDetail(); }); });
+    MoveButtonToEnd(button(ListWindowSpec::Close));   // 查询 导出 导出下面明细 返回
     GroupDetail(this, g == Fuel::Grouping::Vehicle ? QStringLiteral("加油记录明细") : QStringLiteral("加油明细记录"));
 }
 

@@ -49,12 +49,20 @@ QHBoxLayout* besideField(QGridLayout* grid, QWidget* field) {
     return item ? qobject_cast<QHBoxLayout*>(item->layout()) : nullptr;
 }
 
+// Keeps each field's ">>>", time picker and note right beside the field (the cells of a
+// column are as wide as its widest).
+void packBesideCells(QGridLayout* grid) {
+    for (int i = 0; i < grid->count(); ++i)
+        if (auto* beside = qobject_cast<QHBoxLayout*>(grid->itemAt(i)->layout())) {
+            int row = 0, col = 0, rows = 0, cols = 0;
+            grid->getItemPosition(i, &row, &col, &rows, &cols);
+            if (col % 3 == 2) beside->addStretch();
+        }
+}
+
 // Puts a time picker after its date field's ">>>", next in the Tab order too.
 void timeBesideDate(MasterForm* form, QGridLayout* grid, const QString& dateColumn, QTimeEdit* picker) {
-    if (QHBoxLayout* beside = besideField(grid, form->field(dateColumn))) {
-        beside->addWidget(picker);
-        beside->addStretch();
-    }
+    if (QHBoxLayout* beside = besideField(grid, form->field(dateColumn))) beside->addWidget(picker);
     QWidget::setTabOrder(form->pickButton(dateColumn) ? static_cast<QWidget*>(form->pickButton(dateColumn))
                                                       : form->field(dateColumn),
                          picker);
@@ -183,6 +191,7 @@ TFormccdj::TFormccdj(QWidget* parent) : MasterForm(dispatchForm(), parent) {
     pair->addWidget(user, 1);
     grid->addLayout(pair, row, col);
     kind->show();
+    packBesideCells(grid);
     nameButtons(this, QStringLiteral("spSkinButton2"), QStringLiteral("spSkinButton1"));
     QPushButton* print = addButton(QStringLiteral("打印"), QStringLiteral("spSkinButton3"));
     QPushButton* design = addButton(QStringLiteral("报表设计"), QStringLiteral("spSkinButton4"));
@@ -307,6 +316,7 @@ TFormhcdj::TFormhcdj(QWidget* parent) : MasterForm(returnForm(), parent) {
     grid->addLayout(line, row, 0, 1, grid->columnCount());
     // "每公里" keeps its distance from the label of the next column.
     if (QHBoxLayout* beside = besideField(grid, field(QStringLiteral("Btbz")))) beside->addSpacing(16);
+    packBesideCells(grid);
     nameButtons(this, QStringLiteral("spSkinButton1"), QStringLiteral("spSkinButton2"));
     QPushButton* fuel = addButton(QStringLiteral("加油记录录入"), QStringLiteral("BitBtn2"));
     fuel->setEnabled(bool(VehicleActions::addFuel));
