@@ -21,11 +21,14 @@
 #include <QSqlQuery>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <fcntl.h>
 #include <libpq-fe.h>
 #include <map>
@@ -105,6 +108,67 @@ SqliteColumns scanSqliteColumns(const QSqlDatabase& db) {
         }
     }
     return out;
+}
+
+// round(x, places) of SQL on SQLite, registered on every connection in place of SQLite's own,
+// which writes the number out as text and reads it back (the sums of every trip and every
+// profit go through it). Rounds as SQLite does: half away from zero, a value less than
+// 3e-16 of itself below the half counting as the half (a sum of doubles meant as
+// 78326.35 may come out a hair below it). The result is the double nearest to the rounded
+// decimal, as Money::exact gives it; values with no fraction to round stay as they are.
+double roundDecimal(double x, int places) {
+    static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const double a = std::fabs(x);
+    if (!(a < 0x1p53) || places >= int(std::size(kPow10))) return x;
+    if (places == 0) {   // to a whole number SQLite adds the half and cuts
+        const double r = double(qint64(a + 0.5));
+        return r == 0 ? 0.0 : x < 0 ? -r : r;
+    }
+    const double p = kPow10[places];
+    const bool nudged = places + std::ilogb(a) / 3 < 15;   // SQLite's own condition
+    const double y = a * p;
+    const double whole = std::floor(y);
+    const double half = nudged ? 0.5 - y * 3e-16 : 0.5;
+    double units;
+    if (y < 0x1p52 && std::fabs((y - whole) - half) > y * 0x1p-50 + 0x1p-60) {
+        units = (y - whole) > half ? whole + 1 : whole;
+    } else {
+        // Within the error of the product from the half, or too large for it: decided in
+        // the wider type SQLite itself decides in.
+        const long double yl = static_cast<long double>(a) * p;
+        const long double wl = floorl(yl);
+        const long double hl = nudged ? 0.5L - yl * 3e-16L : 0.5L;
+        const long double ul = yl - wl >= hl ? wl + 1 : wl;
+        if (!(ul < 0x1p53L)) {
+            const double r = static_cast<double>(ul / p);
+            return x < 0 ? -r : r;
+        }
+        units = static_cast<double>(ul);
+    }
+    if (units == 0) return 0.0;
+    const double r = units / p;   // exact integer over an exact power: the nearest double
+    return x < 0 ? -r : r;
+}
+
+void sqliteRound(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const int places = std::clamp(sqlite3_value_int(argv[1]), 0, 30);
+    sqlite3_result_double(ctx, roundDecimal(sqlite3_value_double(argv[0]), places));
+}
+
+// The functions of our own on a SQLite connection; without them SQLite's own serve.
+void addSqliteFunctions(const QSqlDatabase& db) {
+    const QVariant h = db.driver()->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0) return;
+    sqlite3* handle = *static_cast<sqlite3* const*>(h.constData());
+    if (!handle) return;
+    // Deterministic: the generated profit column of the work table uses it.
+    sqlite3_create_function_v2(handle, "round", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                               &sqliteRound, nullptr, nullptr, nullptr);
 }
 
 void closeHandle(const QString& name) {
@@ -435,6 +499,7 @@ bool open(const QString& name, const ConnParams& p, QString* error) {
             return fail(openFailure(p, q.lastError()));
         q.exec(QStringLiteral("set client_min_messages to warning"));
     } else {
+        addSqliteFunctions(db);
         // The first read of the file tells whether it is a database at all.
         if (!q.exec(QStringLiteral("select count(*) from sqlite_master"))) return fail(openFailure(p, q.lastError()));
         q.finish();

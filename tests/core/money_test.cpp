@@ -5,6 +5,8 @@
 #include "support/drive.h"
 #include "support/testenv.h"
 
+#include <QSqlQuery>
+
 namespace {
 
 using drive::exec;
@@ -90,6 +92,40 @@ TEST_F(MoneyMigration, BringsTheNumbersOfAnEarlierDatabaseToTheScaleInOneGo) {
     // Opening it again finds nothing left to do.
     Schema::migrate(kMainDb, DbTarget::Main);
     EXPECT_EQ(count("select count(*) as expr1000 from schema_migrations where id = 'money.0001.fixed_scale'"), 1);
+}
+
+class MoneyRound : public DbTest {};
+
+// round(x, 4) in a statement, as the sums of the trips and the balance updates use it: half
+// away from zero at the scale, the result the nearest double to its decimal, alike on both
+// databases (SQLite runs our own, PostgreSQL rounds its numeric).
+TEST_F(MoneyRound, RoundsHalfAwayFromZeroToTheExactDecimal) {
+    const struct {
+        const char* expr;
+        const char* rounded;
+    } cases[] = {
+        {"0.00005", "0.0001"},          {"-0.00005", "-0.0001"},
+        {"0.00004", "0"},               {"1.00015", "1.0002"},
+        {"-1.00015", "-1.0002"},        {"0.00015", "0.0002"},
+        {"2.00005", "2.0001"},          {"99999.99995", "100000"},
+        {"0.1 + 0.2", "0.3"},           {"1000 - 940.98", "59.02"},
+        {"78326.3 + 0.05", "78326.35"}, {"25526011.27 + 0.0000001", "25526011.27"},
+        {"123456789.12345", "123456789.1235"},
+        {"-987654321.98765", "-987654321.9877"},
+        {"10000000000000", "10000000000000"},
+        {"-9999999999999.5", "-9999999999999.5"},
+        {"1234567890123.4568", "1234567890123.4568"},   // beyond the scale's reach: kept
+        {"43.3329", "43.3329"},         {"0.625", "0.625"},
+    };
+    QSqlQuery q(Database::handle(kMainDb));
+    for (const auto& c : cases) {
+        ASSERT_TRUE(q.exec(QStringLiteral("select round(%1, 4)").arg(QString::fromLatin1(c.expr)))) << c.expr;
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toDouble(), QString::fromLatin1(c.rounded).toDouble()) << c.expr;
+    }
+    ASSERT_TRUE(q.exec(QStringLiteral("select round(null, 4)")));
+    ASSERT_TRUE(q.next());
+    EXPECT_TRUE(q.value(0).isNull());
 }
 
 }  // namespace
