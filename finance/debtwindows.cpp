@@ -10,6 +10,7 @@
 #include "masterdata/listgroups.h"
 
 #include <QBoxLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -77,18 +78,19 @@ FormSpec debtForm(bool edit) {
 FormSpec repaymentForm() {
     FormSpec s;
     s.caption = QStringLiteral("还款管理");
+    // The debt repaid (the first seven, shown in their own group), then the repayment.
     s.fields = {ReadOnly(Field(QStringLiteral("qkdh"), QStringLiteral("欠款单号"), QStringLiteral("Edit1"))),
                 ReadOnly(Field(QStringLiteral("khmc"), QStringLiteral("姓名"), QStringLiteral("Edit2"))),
-                ReadOnly(Field(QStringLiteral("lxdh"), QStringLiteral("联系电话"), QStringLiteral("Edit3"))),
-                ReadOnly(Field(QStringLiteral("sfzh"), QStringLiteral("身份证号"), QStringLiteral("Edit4"))),
                 ReadOnly(Field(QStringLiteral("qkzy"), QStringLiteral("摘要"), QStringLiteral("Edit5"))),
                 ReadOnly(Field(QStringLiteral("qkje"), QStringLiteral("本张单据总欠"), QStringLiteral("Edit6"))),
                 ReadOnly(Field(QStringLiteral("yhkje"), QStringLiteral("本张单据已还款"), QStringLiteral("Edit7"))),
+                ReadOnly(Field(QStringLiteral("lxdh"), QStringLiteral("联系电话"), QStringLiteral("Edit3"))),
+                ReadOnly(Field(QStringLiteral("sfzh"), QStringLiteral("身份证号"), QStringLiteral("Edit4"))),
                 ReadOnly(Field(QStringLiteral("djh"), QStringLiteral("自动单号"), QStringLiteral("Edit8"))),
                 Field(QStringLiteral("sddh"), QStringLiteral("手工单号"), QStringLiteral("Edit9")),
-                Field(QStringLiteral("hkje"), QStringLiteral("还款金额"), QStringLiteral("Edit10")),
                 MemoPickField(QStringLiteral("zy"), QStringLiteral("还款摘要"), QStringLiteral("Edit11"),
                               QStringLiteral("BitBtn3")),
+                Field(QStringLiteral("hkje"), QStringLiteral("还款金额"), QStringLiteral("Edit10")),
                 Field(QStringLiteral("djrq"), QStringLiteral("登记日期"), QStringLiteral("Edit12"))};   // typed, no picker
     s.record.table = QStringLiteral("x_hkb");
     s.record.numbered = DocKind::Repayment;
@@ -183,6 +185,43 @@ ListWindowSpec balanceList() {
 
 namespace {
 
+constexpr int kDebtFields = 7;   // the fields of the debt repaid, at the head of the repayment form
+
+// Moves the first `count` fields of a form's grid (label, field and what stands beside it)
+// into `group`, and the others up to fill the grid from its first row, two a row in both.
+void splitFields(QGridLayout* grid, const QList<QWidget*>& fields, int count, QGroupBox* group) {
+    auto* upper = new QGridLayout(group);
+    QList<QList<QLayoutItem*>> cells;
+    for (QWidget* field : fields) {
+        int row = 0, col = 0, rows = 0, cols = 0;
+        grid->getItemPosition(grid->indexOf(field), &row, &col, &rows, &cols);
+        QList<QLayoutItem*> cell;
+        for (int c = col - 1; c <= col + 1; ++c) cell << grid->itemAtPosition(row, c);
+        cells << cell;
+    }
+    for (const QList<QLayoutItem*>& cell : cells)
+        for (QLayoutItem* item : cell)
+            if (item) grid->takeAt(grid->indexOf(item));
+    for (int i = 0; i < cells.size(); ++i) {
+        QGridLayout* to = i < count ? upper : grid;
+        const int slot = i < count ? i : i - count;
+        for (int k = 0; k < 3; ++k) {
+            QLayoutItem* item = cells.at(i).at(k);
+            if (!item) continue;
+            const int row = slot / 2, col = (slot % 2) * 3 + k;
+            if (QLayout* l = item->layout()) {
+                if (l->parent()) l->setParent(nullptr);
+                to->addLayout(l, row, col);
+            } else if (QWidget* w = item->widget()) {
+                to->addWidget(w, row, col);
+                delete item;
+            } else {
+                to->addItem(item, row, col);
+            }
+        }
+    }
+}
+
 // The pickers of the debt dialogs are captioned 选择.
 void CaptionChooseButtons(MasterForm* form, std::initializer_list<const char*> columns) {
     for (const char* c : columns)
@@ -218,6 +257,13 @@ void TFormqkdj::afterWrite() {
 TFormxzhk::TFormxzhk(QWidget* owner) : MasterForm(repaymentForm(), owner) {
     setObjectName(QStringLiteral("TFormxzhk"));
     CaptionChooseButtons(this, {"zy"});
+    // The debt repaid in a group of its own above the repayment's fields.
+    QList<QWidget*> fields;
+    for (const FieldSpec& f : desc().fields)
+        if (!f.hidden) fields << field(f.column);
+    auto* debt = new QGroupBox(this);
+    splitFields(static_cast<QGridLayout*>(m_fieldsPanel->layout()), fields, kDebtFields, debt);
+    m_outer->insertWidget(m_outer->indexOf(m_fieldsPanel), debt);
 }
 
 void TFormxzhk::showDebt(const Query& debt) {
