@@ -7,6 +7,8 @@
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QHeaderView>
+#include <QSet>
+#include <QStyle>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -69,6 +71,8 @@ public:
     QHash<int, double> sums;  // column -> sum
     QHash<int, bool> checks;  // query row -> tick, where changed in the grid
     std::function<QColor(const Query&, int)> rowColor;
+    QSet<int> userSized;      // columns the user gave a width: reloads leave them as they are
+    bool fitting = false;
 
     bool hasRows() const { return query && query->isOpen() && !query->isEmpty(); }
 
@@ -348,6 +352,9 @@ DataGrid::DataGrid(QWidget* parent, const QString& objectName, const QList<GridC
     connect(m_view, &QTableView::doubleClicked, this, [this] { emit doubleClicked(); });
     connect(m_view->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int s) { onHeaderClicked(s); });
     connect(m_view->horizontalHeader(), &QHeaderView::sectionResized, m_footer, qOverload<>(&QWidget::update));
+    connect(m_view->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int c) {
+        if (!m_model->fitting) m_model->userSized.insert(c);
+    });
     connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, m_footer, qOverload<>(&QWidget::update));
     connect(m_model, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex& tl, const QModelIndex&, const QList<int>& roles) {
@@ -361,16 +368,44 @@ DataGrid::DataGrid(QWidget* parent, const QString& objectName, const QList<GridC
 
 DataGrid::~DataGrid() = default;
 
+// Every column not sized by the user opens as wide as its declared width, its title (with
+// room for the sort mark), its footer and the texts of the first rows need.
+static void FitColumns(DataGrid* grid, QTableView* view, GridModel* model, QWidget* footer) {
+    constexpr int kRowsMeasured = 200;
+    constexpr int kWidest = 480;
+    const QFontMetrics cells = view->fontMetrics();
+    const QFontMetrics titles = view->horizontalHeader()->fontMetrics();
+    QFont bold = footer->font();
+    bold.setBold(true);
+    const QFontMetrics sums(bold);
+    const int rows = std::min(model->rowCount(), kRowsMeasured);
+    const int padding = 2 * view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 10;
+    model->fitting = true;
+    for (int c = 0; c < model->columns.size(); ++c) {
+        if (view->isColumnHidden(c) || model->userSized.contains(c)) continue;
+        const GridColumn& col = model->columns[c];
+        int wanted = titles.horizontalAdvance(col.title + QStringLiteral(" ▲9")) + padding;
+        if (model->sums.contains(c)) wanted = std::max(wanted, sums.horizontalAdvance(grid->footerText(c)) + padding);
+        if (!(col.flags & Col::Check))
+            for (int r = 0; r < rows; ++r)
+                wanted = std::max(wanted, cells.horizontalAdvance(model->data(model->index(r, c), Qt::DisplayRole).toString()) +
+                                              padding);
+        view->setColumnWidth(c, std::max(col.width, std::min(wanted, kWidest)));
+    }
+    model->fitting = false;
+}
+
 void DataGrid::setColumns(const QList<GridColumn>& columns) {
     m_model->beginResetModel();
     m_model->columns = columns;
     m_model->sort.clear();
     m_model->rebuild();
     m_model->endResetModel();
-    for (int c = 0; c < columns.size(); ++c) {
-        m_view->setColumnWidth(c, columns[c].width);
-        m_view->setColumnHidden(c, columns[c].flags & Col::Hidden);
-    }
+    m_model->userSized.clear();
+    m_model->fitting = true;
+    for (int c = 0; c < columns.size(); ++c) m_view->setColumnHidden(c, columns[c].flags & Col::Hidden);
+    m_model->fitting = false;
+    FitColumns(this, m_view, m_model, m_footer);
     updateFooter();
 }
 
@@ -392,6 +427,7 @@ void DataGrid::reload() {
     m_model->rebuild();
     m_model->endResetModel();
     m_syncing = false;
+    FitColumns(this, m_view, m_model, m_footer);
     showQueryRow();
     m_footer->update();
 }

@@ -7,7 +7,10 @@
 #include "core/textlimits.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QKeyEvent>
+
+#include <algorithm>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -25,7 +28,51 @@ QPushButton* NamedButton(QWidget* parent, const QString& name, const QString& ca
 QLineEdit* NamedEdit(QWidget* parent, const QString& name) {
     auto* e = new QLineEdit(parent);
     e->setObjectName(name);
+    ShowTextFromStart(e);
     return e;
+}
+
+void FitFieldWidth(QLineEdit* edit, int characters) {
+    characters = std::min(characters, kWholeValueCharacters);
+    if (characters <= 0) return;
+    const QFontMetrics fm = edit->fontMetrics();
+    // The frame and margins of the field: its size hint is 17 x-widths of text inside them.
+    const int frame = edit->sizeHint().width() - fm.horizontalAdvance(QLatin1Char('x')) * 17;
+    const int wanted = fm.horizontalAdvance(QString(characters, QLatin1Char('0'))) + frame + 2;
+    if (edit->minimumWidth() < wanted) edit->setMinimumWidth(wanted);
+}
+
+namespace {
+
+// Puts the cursor of its field home after a text the program put there. A typed change
+// announces itself (textEdited) right after textChanged, so the move waits for the event
+// loop and is dropped when the change was typed.
+class FromStart : public QObject {
+public:
+    explicit FromStart(QLineEdit* edit) : QObject(edit) {
+        setObjectName(QStringLiteral("showsFromStart"));
+        connect(edit, &QLineEdit::textChanged, this, [this, edit] {
+            if (m_pending) return;
+            m_pending = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this, edit] {
+                    if (m_pending && !edit->hasFocus()) edit->setCursorPosition(0);
+                    m_pending = false;
+                },
+                Qt::QueuedConnection);
+        });
+        connect(edit, &QLineEdit::textEdited, this, [this] { m_pending = false; });
+    }
+
+private:
+    bool m_pending = false;
+};
+
+}  // namespace
+
+void ShowTextFromStart(QLineEdit* edit) {
+    if (!edit->findChild<FromStart*>(QStringLiteral("showsFromStart"), Qt::FindDirectChildrenOnly)) new FromStart(edit);
 }
 
 QTimeEdit* NamedTimeEdit(QWidget* parent, const QString& name) {
@@ -105,7 +152,11 @@ void InstallLettersDigitsFilter(QLineEdit* edit) {
 
 void LimitToColumn(QLineEdit* edit, const QString& table, const QString& column, const QString& connection) {
     const int limit = Database::textLength(connection, table, column);
-    if (limit > 0) edit->setMaxLength(limit);
+    if (limit > 0) {
+        edit->setMaxLength(limit);
+        FitFieldWidth(edit, limit);
+    }
+    ShowTextFromStart(edit);
 }
 
 namespace {

@@ -42,8 +42,21 @@ void InstallDigitsFilter(QLineEdit* edit, const QString& refusal = {});
 // dropped with a beep.
 void InstallLettersDigitsFilter(QLineEdit* edit);
 
-// Gives a line edit the length of its column (no limit when the column declares none).
+// Gives a line edit the length of its column (no limit when the column declares none), and
+// the width to show a value of that length whole (FitFieldWidth), and shows a text put into it
+// from its start (ShowTextFromStart).
 void LimitToColumn(QLineEdit* edit, const QString& table, const QString& column, const QString& connection = kMainDb);
+
+// A field shows this many characters of its column whole (document numbers, ID numbers,
+// plates, dates with their time, amounts); a longer column (names, addresses, remarks) gets
+// the same room and shows its text from the start.
+constexpr int kWholeValueCharacters = 24;
+// Makes a line edit at least wide enough for `characters` digits (at most
+// kWholeValueCharacters), never narrower than it was.
+void FitFieldWidth(QLineEdit* edit, int characters);
+// A text put into the field by the program (not typed) is shown from its first character,
+// so a long name or number shows its beginning rather than its end.
+void ShowTextFromStart(QLineEdit* edit);
 
 // Fills a lookup list (say the choices of a combo, read from the database) by running
 // `fill` as a handler. When that fails, the widget fills itself again at its next use (a

@@ -4,6 +4,7 @@
 #include "core/datagrid.h"
 #include "core/datepicker.h"
 #include "core/export.h"
+#include "core/flowlayout.h"
 #include "core/formats.h"
 #include "core/guard.h"
 #include "core/numbering.h"
@@ -212,7 +213,7 @@ QWidget* TFormcwszgl::buildTab(Tab& t) {
     auto* page = new QWidget;
     page->setObjectName(receipt ? QStringLiteral("TabSheet1") : QStringLiteral("TabSheet2"));
     auto* v = new QVBoxLayout(page);
-    auto* top = new QHBoxLayout;
+    auto* top = new FlowLayout;   // the two condition groups, one under the other where narrow
 
     auto* filter = new QGroupBox(QStringLiteral("查询条件"), page);
     auto* f = new QHBoxLayout(filter);
@@ -254,15 +255,18 @@ QWidget* TFormcwszgl::buildTab(Tab& t) {
     t.remove = NamedButton(page, name("BitBtn", 3), receipt ? QStringLiteral("删除收入") : QStringLiteral("删除支出"));
     t.exportXls = NamedButton(page, name("BitBtn", 4), QStringLiteral("导出Excel"));
     t.close = NamedButton(page, name("BitBtn", 5), QStringLiteral("返回"));
-    for (QPushButton* b : {t.search, t.add, t.remove, t.exportXls, t.close}) top->addWidget(b);
-    top->addStretch();
     v->addLayout(top);
+    // The buttons have a row of their own: beside the conditions they would not fit a
+    // narrow frame.
+    auto* buttonRow = new QHBoxLayout;
+    for (QPushButton* b : {t.search, t.add, t.remove, t.exportXls, t.close}) buttonRow->addWidget(b);
+    buttonRow->addStretch();
+    v->addLayout(buttonRow);
     if (receipt) {
-        auto* hints = new QHBoxLayout;
+        auto* hints = new FlowLayout;
         hints->addWidget(redHint(QStringLiteral("提示：收款录入请先点击“新增收入”按钮！"), page));
         hints->addWidget(redHint(QStringLiteral("(如果新增收入后，没有查询到记录，这个日期段改一下)"), page));
         hints->addWidget(redHint(QStringLiteral("比如可以选择2020-1-1到今天的日期，然后再点“查询统计”按钮！"), page));
-        hints->addStretch();
         v->addLayout(hints);
     }
 

@@ -190,10 +190,14 @@ QWidget* TFormcwskgl::buildOneTab() {
                 {"BitBtn6", "返回", [this] { close(); }}});
     group->findChild<QPushButton*>(QStringLiteral("BitBtn3"))->hide();
     pgg1 = progressBar(group, QStringLiteral("pgg1"));
-    buttons->addWidget(pgg1);
-    buttons->addWidget(redLabel(kHint, group, QStringLiteral("Label9")));
     buttons->addStretch();
     g->addLayout(buttons);
+    // The progress and the hint below the buttons, so the conditions fit a narrow frame.
+    auto* progress = new QHBoxLayout;
+    progress->addWidget(pgg1);
+    progress->addWidget(redLabel(kHint, group, QStringLiteral("Label9")));
+    progress->addStretch();
+    g->addLayout(progress);
     v->addWidget(group);
     DBGridEh2 = new DataGrid(page, QStringLiteral("DBGridEh2"), lineColumns());
     DBGridEh2->setRowNumbers(true);
@@ -233,10 +237,14 @@ QWidget* TFormcwskgl::buildAllTab() {
                 {"BitBtn29", "删除当前对账数据", [this] { onClear(); }},
                 {"BitBtn20", "返回", [this] { close(); }}});
     pgg2 = progressBar(group, QStringLiteral("pgg2"));
-    buttons->addWidget(pgg2);
-    buttons->addWidget(redLabel(kHint, group, QStringLiteral("Label12")));
     buttons->addStretch();
     g->addLayout(buttons);
+    // The progress and the hint below the buttons, so the conditions fit a narrow frame.
+    auto* progress = new QHBoxLayout;
+    progress->addWidget(pgg2);
+    progress->addWidget(redLabel(kHint, group, QStringLiteral("Label12")));
+    progress->addStretch();
+    g->addLayout(progress);
     v->addWidget(group);
 
     auto* sums = new QGroupBox(QStringLiteral("对账汇总记录(用鼠标点击一行记录，下面有对账明细显示)"), page);
@@ -277,19 +285,25 @@ QWidget* TFormcwskgl::buildHistoryTab() {
     page->setObjectName(QStringLiteral("TabSheet2"));
     auto* v = new QVBoxLayout(page);
     auto* group = new QGroupBox(QStringLiteral("查询账期条件"), page);
-    auto* row = new QHBoxLayout(group);
+    auto* g = new QVBoxLayout(group);
+    auto* row = new QHBoxLayout;
     Edit5 = NamedEdit(group, QStringLiteral("Edit5"));
     Edit6 = NamedEdit(group, QStringLiteral("Edit6"));
     Edit7 = NamedEdit(group, QStringLiteral("Edit7"));
     customerRow(row, group, Edit5, QStringLiteral("BitBtn14"));
     periodRow(row, group, Edit6, Edit7, QStringLiteral("BitBtn15"), QStringLiteral("BitBtn16"));
-    addButtons(row, group,
+    row->addStretch();
+    g->addLayout(row);
+    // The buttons on a row of their own, so the conditions fit a narrow frame.
+    auto* buttons = new QHBoxLayout;
+    addButtons(buttons, group,
                {{"BitBtn10", "查询历史记录", [this] { onHistory(); }},
                 {"BitBtn11", "导出明细到Excel", [this] { if (hasRows(qckmxcx)) ExportGridEhToXls(DBGridEh3); }},
                 {"BitBtn13", "打印", [this] { onPrintSaved(); }},
                 {"BitBtn21", "删除对账数据", [this] { onDeleteSaved(); }},
                 {"BitBtn12", "返回", [this] { close(); }}});
-    row->addStretch();
+    buttons->addStretch();
+    g->addLayout(buttons);
     v->addWidget(group);
     auto* sums = new QGroupBox(QStringLiteral("历史对账汇总记录"), page);
     auto* sl = new QVBoxLayout(sums);

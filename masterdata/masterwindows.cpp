@@ -616,9 +616,15 @@ MasterForm::MasterForm(const FormSpec& desc, QWidget* parent) : QDialog(parent),
             auto* e = new QLineEdit(this);
             if (f.maxLength > 0) {
                 e->setMaxLength(f.maxLength);
+                FitFieldWidth(e, f.maxLength);
+            } else if (m_spec.record.numbered && f.column.compare(QStringLiteral("djh"), Qt::CaseInsensitive) == 0) {
+                // The document number, whatever the form's own column is called.
+                const DocSeries& series = docSeries(*m_spec.record.numbered);
+                LimitToColumn(e, QString::fromLatin1(series.table), QString::fromLatin1(series.column));
             } else {
                 LimitToColumn(e, desc.record.table, f.column);
             }
+            ShowTextFromStart(e);
             if (f.numeric) InstallNumericFilter(e);
             e->setReadOnly(f.readOnly);
             w = e;

@@ -23,6 +23,7 @@ PictureSection::PictureSection(const Fields& fields, QWidget* parent) : QGroupBo
     auto* left = new QGridLayout;
     left->addWidget(new QLabel(fields.pathLabel, this), 0, 0);
     m_path = NamedEdit(this, fields.pathName);
+    FitFieldWidth(m_path, kWholeValueCharacters);   // a file's path
     left->addWidget(m_path, 0, 1);
     auto* pick = NamedButton(this, fields.pathName + QStringLiteral("_pick"), QStringLiteral(">>>"));
     pick->setFixedWidth(pick->fontMetrics().horizontalAdvance(QStringLiteral(">>>")) + 24);

@@ -68,11 +68,15 @@ TripBox::TripBox(QWidget* parent, const QStringList& names, bool withButtons)
                                 withButtons ? QStringLiteral("货物类型") : QStringLiteral("货物名称"),
                                 QStringLiteral("发车地址"), QStringLiteral("到达地址"), QStringLiteral("运输费"),
                                 QStringLiteral("车牌号")};
+    // The trip's columns the fields show, for their lengths.
+    const QStringList columns = {QStringLiteral("djh"), QStringLiteral("hwmc"), QStringLiteral("ksdm"),
+                                 QStringLiteral("jsdm"), QStringLiteral("je"),   QStringLiteral("cphm")};
     auto* grid = new QGridLayout(this);
     for (int i = 0; i < labels.size(); ++i) {
         auto* e = new QLineEdit(this);
         e->setReadOnly(true);
         e->setObjectName(names.value(i, kTripNames.at(i)));
+        LimitToColumn(e, QStringLiteral("cl_ysb"), columns.at(i));
         grid->addWidget(new QLabel(labels.at(i), this), i / 3, (i % 3) * 2);
         grid->addWidget(e, i / 3, (i % 3) * 2 + 1);
         m_edits << e;

@@ -113,7 +113,12 @@ TFormxzys::TFormxzys(QWidget* owner) : QDialog(owner) {
     AttachPickerButton(Edit3, BitBtn3);
     AttachPickerButton(Edit4, BitBtn6);
 
-    // Layout: the trip's fields in four label/field pairs a row, then the goods lines.
+    // Every text field takes the length of its column and is wide enough to show it.
+    for (const char* column : {"djh", "cphm", "jsy", "sscd", "khmc", "tell", "hwmc", "ksdm", "jsdm", "dw", "fcrq",
+                               "fcsj", "ddrq", "ddsj", "fhrq", "fhsj", "bzsm", "tjdd", "xhdd"})
+        LimitToColumn(fieldOf(QString::fromLatin1(column)), QStringLiteral("cl_ysb"), QString::fromLatin1(column));
+
+    // Layout: the trip's fields in three label/field pairs a row, then the goods lines.
     auto* fields = new QGridLayout;
     int row = 0, col = 0;
     const auto put = [&](const QString& label, QWidget* field, QWidget* extra = nullptr, QWidget* extra2 = nullptr) {
@@ -124,7 +129,7 @@ TFormxzys::TFormxzys(QWidget* owner) : QDialog(owner) {
         if (extra) box->addWidget(extra);
         if (extra2) box->addWidget(extra2);
         fields->addLayout(box, row, col * 2 + 1);
-        if (++col == 4) {
+        if (++col == 3) {
             col = 0;
             ++row;
         }
@@ -165,7 +170,7 @@ TFormxzys::TFormxzys(QWidget* owner) : QDialog(owner) {
     put(QStringLiteral("返回日期"), Edit24, AttachDatePicker(Edit24, QStringLiteral("BitBtn13"), Edit25), time(Edit25));
     put(QStringLiteral("经手人"), cbjsr);
     fields->addWidget(new QLabel(QStringLiteral("备注说明"), this), ++row, 0, Qt::AlignRight);
-    fields->addWidget(Edit16, row, 1, 1, 7);
+    fields->addWidget(Edit16, row, 1, 1, 5);
 
     auto* goodsBox = new QGroupBox(QStringLiteral("车辆货物明细"), this);
     auto* goodsLayout = new QVBoxLayout(goodsBox);

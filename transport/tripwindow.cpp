@@ -3,6 +3,7 @@
 #include "core/datagrid.h"
 #include "core/datepicker.h"
 #include "core/export.h"
+#include "core/flowlayout.h"
 #include "core/formats.h"
 #include "core/guard.h"
 #include "core/menurights.h"
@@ -51,41 +52,38 @@ const std::tuple<const char*, const char*, const char*> kCostButtons[] = {
     {"BitBtn36", "本趟费用情况查询", "TabSheet7"},
 };
 
-// A filter group laid out as label / field pairs, `perRow` pairs a row.
+// A filter group: label / field pairs running left to right and onto further lines where
+// the window is narrower than they are, then rows of buttons, which wrap the same way.
 class FilterGrid {
 public:
-    FilterGrid(QGroupBox* box, int perRow) : m_grid(new QGridLayout(box)), m_box(box), m_perRow(perRow) {}
+    explicit FilterGrid(QGroupBox* box) : m_rows(new QVBoxLayout(box)), m_box(box) {}
 
     // A field with its optional ">>>" beside it.
     void add(const QString& label, QWidget* field, QWidget* picker = nullptr) {
-        m_grid->addWidget(new QLabel(label, m_box), m_row, m_col * 2, Qt::AlignRight);
+        if (!m_fields) {
+            m_fields = new FlowLayout;
+            m_rows->addLayout(m_fields);
+        }
         auto* cell = new QHBoxLayout;
         cell->setSpacing(2);
+        if (!label.isEmpty()) cell->addWidget(new QLabel(label, m_box));
         if (qobject_cast<QLineEdit*>(field) || qobject_cast<QComboBox*>(field)) field->setMinimumWidth(110);
         cell->addWidget(field, 1);
         if (picker) cell->addWidget(picker);
-        m_grid->addLayout(cell, m_row, m_col * 2 + 1);
-        if (++m_col == m_perRow) {
-            m_col = 0;
-            ++m_row;
-        }
+        m_fields->addLayout(cell);
     }
     // A row of buttons under the fields.
     void buttons(const QList<QPushButton*>& buttons) {
-        auto* row = new QHBoxLayout;
+        auto* row = new FlowLayout;
         for (QPushButton* b : buttons) row->addWidget(b);
-        row->addStretch();
-        m_grid->addLayout(row, m_row + 1, 0, 1, m_perRow * 2);
-        m_row += 2;
-        m_col = 0;
+        m_rows->addLayout(row);
+        m_fields = nullptr;
     }
 
 private:
-    QGridLayout* m_grid;
+    QVBoxLayout* m_rows;
     QGroupBox* m_box;
-    int m_perRow;
-    int m_row = 0;
-    int m_col = 0;
+    FlowLayout* m_fields = nullptr;
 };
 
 QPushButton* pickerFor(QLineEdit* edit, QWidget* parent, const char* name) {
@@ -199,7 +197,7 @@ QWidget* TFormclysgl::buildTrips() {
     ComboBox10 = namedCombo(box, "ComboBox10");
     ComboBox10->addItems({QStringLiteral("所有"), kSettled, kUnsettled});
 
-    FilterGrid f(box, 5);
+    FilterGrid f(box);
     QPushButton* plate = pickerFor(Edit1, box, "BitBtn11");
     QPushButton* driver = pickerFor(Edit2, box, "BitBtn12");
     QPushButton* product = pickerFor(Edit8, box, "BitBtn18");
@@ -379,7 +377,7 @@ QWidget* TFormclysgl::buildPay() {
     ComboBox4 = namedCombo(box, "ComboBox4");
     Edit6 = NamedEdit(box, QStringLiteral("Edit6"));
     Edit7 = NamedEdit(box, QStringLiteral("Edit7"));
-    FilterGrid f(box, 5);
+    FilterGrid f(box);
     f.add(QStringLiteral("运输单号"), Edit65);
     f.add(QStringLiteral("驾驶员"), Edit5);
     f.add(QStringLiteral("所属车队"), ComboBox4);
@@ -432,7 +430,7 @@ QWidget* TFormclysgl::buildGoods() {
     Edit67 = NamedEdit(box, QStringLiteral("Edit67"));
     Edit68 = NamedEdit(box, QStringLiteral("Edit68"));
     Edit69 = NamedEdit(box, QStringLiteral("Edit69"));
-    FilterGrid f(box, 3);
+    FilterGrid f(box);
     f.add(QStringLiteral("车牌号"), Edit67);
     f.add(QStringLiteral("登记日期从"), Edit68, AttachDatePicker(Edit68, QStringLiteral("BitBtn58"), Edit69));
     f.add(QStringLiteral("到"), Edit69, AttachDatePicker(Edit69, QStringLiteral("BitBtn59")));

@@ -1,5 +1,7 @@
-// Opens every window of the main window's menu and toolbar at two main-window sizes and
-// checks the frame the window table gives it.
+// Opens every window of the main window's menu and toolbar (and the dialogs of the table
+// below) at two main-window sizes and checks what a clerk sees: the frame the window table
+// gives, no control outside the window or cut off by its parent, no read-only field and no
+// grid column that cuts a value of its column's length.
 #include "app/mainwindow.h"
 #include "core/childwindows.h"
 #include "core/datagrid.h"
@@ -10,6 +12,7 @@
 #include "support/drive.h"
 #include "support/mainwindowtest.h"
 #include "support/modal.h"
+#include "transport/trips.h"
 
 #include <QAbstractItemModel>
 #include <QDate>
@@ -32,18 +35,120 @@
 
 namespace {
 
+// A field or grid column must show this many characters of its column in full; longer
+// columns (names, remarks, addresses) show their text from its start.
+constexpr int kWholeValue = 24;
+
+// Dialogs reached from a window by a button: the menu item of the window, the buttons
+// clicked before (say the one that shows the tab of the button; a name inside a tab as
+// "TabSheet4/btnAdd") and the button that opens the dialog.
+struct DialogStep {
+    const char* item;
+    QStringList before;
+    const char* button;
+};
+const DialogStep kDialogs[] = {
+    {"N22", {}, "BitBtn1"},                              // 新增运输: the transport record editor
+    {"N22", {"BitBtn23"}, "TabSheet3/btnAdd"},           // the per-trip fuel
+    {"N22", {"BitBtn24"}, "TabSheet4/btnAdd"},           // ETC toll
+    {"N22", {"BitBtn24"}, "TabSheet4/btnAdd2"},          // cash toll
+    {"N22", {"BitBtn25"}, "TabSheet6/btnAdd"},           // tyre
+    {"N22", {"BitBtn26"}, "TabSheet5/btnAdd"},           // other fees
+    {"N22", {"BitBtn72"}, "TabSheet10/btnAdd"},          // repair
+    {"N22", {"BitBtn73"}, "TabSheet11/btnAdd"},          // car wash
+    {"N12", {}, "新增"},                                 // 欠款登记
+    {"N12", {}, "BitBtn7"},                              // 还款管理 of the listed debt
+};
+
+QString describe(const QWidget* w) {
+    return QStringLiteral("%1 %2").arg(QString::fromLatin1(w->metaObject()->className()), w->objectName());
+}
+
+bool insideScrolledContent(const QWidget* w, const QWidget* top) {
+    for (const QWidget* p = w->parentWidget(); p && p != top; p = p->parentWidget())
+        if (auto* area = qobject_cast<const QAbstractScrollArea*>(p->parentWidget()); area && area->viewport() == p)
+            return true;
+    return false;
+}
+
+// The room a line edit gives its text.
+int textRoom(const QLineEdit* e) {
+    const QFontMetrics fm = e->fontMetrics();
+    const int frame = e->sizeHint().width() - fm.horizontalAdvance(QLatin1Char('x')) * 17;
+    return e->width() - frame;
+}
+
 class SweepTest : public MainWindowTestBase {
 protected:
     void SetUp() override {
         MainWindowTestBase::SetUp();
         Login::startSession(QStringLiteral("admin"));
         w->applyMenuRights();
+        seed();
     }
 
     static void settle() {
         for (int i = 0; i < 3; ++i) {
             QCoreApplication::processEvents();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+
+    // Every visible control lies within its parent; read-only fields and grid columns hold
+    // their whole values. Problems are collected as texts naming the control.
+    void checkContent(const QString& where, QWidget* top) {
+        const QList<QWidget*> all = top->findChildren<QWidget*>();
+        for (QWidget* c : all) {
+            if (!c->isVisible() || c->isWindow() || insideScrolledContent(c, top)) continue;
+            QWidget* parent = c->parentWidget();
+            if (!parent->rect().contains(c->geometry()) && !qobject_cast<QAbstractScrollArea*>(parent) &&
+                !qobject_cast<QTabBar*>(parent))
+                m_problems << QStringLiteral("%1: %2 lies outside %3 (%4,%5 %6×%7 in %8×%9)")
+                                  .arg(where, describe(c), describe(parent))
+                                  .arg(c->x()).arg(c->y()).arg(c->width()).arg(c->height())
+                                  .arg(parent->width()).arg(parent->height());
+            if (auto* e = qobject_cast<QLineEdit*>(c); e && e->isReadOnly() && e->maxLength() <= kWholeValue) {
+                const QString whole(e->maxLength(), QLatin1Char('0'));
+                if (e->fontMetrics().horizontalAdvance(whole) > textRoom(e))
+                    m_problems << QStringLiteral("%1: %2 cuts a value of %3 characters").arg(where, describe(e)).arg(e->maxLength());
+            }
+        }
+        for (DataGrid* g : top->findChildren<DataGrid*>()) {
+            if (!g->isVisible()) continue;
+            QTableView* v = g->view();
+            const QAbstractItemModel* m = v->model();
+            const QFontMetrics fm = v->fontMetrics();
+            for (int c = 0; c < m->columnCount(); ++c) {
+                if (v->isColumnHidden(c)) continue;
+                const int room = v->columnWidth(c) - 8;
+                const QString title = m->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+                if (v->horizontalHeader()->fontMetrics().horizontalAdvance(title) > room)
+                    m_problems << QStringLiteral("%1: %2 column %3 cuts its title").arg(where, describe(g), title);
+                for (int r = 0; r < std::min(m->rowCount(), 50); ++r) {
+                    const QString text = m->data(m->index(r, c), Qt::DisplayRole).toString();
+                    if (text.size() <= kWholeValue && fm.horizontalAdvance(text) > room) {
+                        m_problems << QStringLiteral("%1: %2 column %3 cuts “%4”").arg(where, describe(g), title, text);
+                        break;
+                    }
+                }
+            }
+        }
+    }
+
+    // The content, once per tab of every page control in it.
+    void checkEveryTab(const QString& where, QWidget* top) {
+        checkContent(where, top);
+        for (QTabWidget* tabs : top->findChildren<QTabWidget*>()) {
+            if (!tabs->isVisible()) continue;
+            const int was = tabs->currentIndex();
+            for (int i = 0; i < tabs->count(); ++i) {
+                if (i == was || !tabs->isTabVisible(i)) continue;
+                tabs->setCurrentIndex(i);
+                settle();
+                checkContent(where + QStringLiteral(" [") + tabs->tabText(i) + u']', tabs->widget(i));
+            }
+            tabs->setCurrentIndex(was);
+            settle();
         }
     }
 
@@ -68,6 +173,26 @@ protected:
                                    Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint));
         if (buttons != HasCaptionButtons(frame))
             m_problems << where + (buttons ? QStringLiteral(": has caption buttons") : QStringLiteral(": lacks caption buttons"));
+        const QRect room = w->mdiArea()->viewport()->rect();
+        if (!room.contains(sub->geometry())) {
+            // Name the innermost visible controls that want more room than the frame has.
+            QStringList widest;
+            for (QWidget* c : child->findChildren<QWidget*>()) {
+                if (!c->isVisible() || insideScrolledContent(c, child)) continue;
+                const QSize need = c->minimumSizeHint().expandedTo(c->minimumSize());
+                if (need.width() <= room.width() && need.height() <= room.height()) continue;
+                bool inner = true;
+                for (QWidget* d : c->findChildren<QWidget*>()) {
+                    const QSize n = d->minimumSizeHint().expandedTo(d->minimumSize());
+                    if (d->isVisible() && (n.width() > room.width() || n.height() > room.height())) inner = false;
+                }
+                if (inner) widest << QStringLiteral("%1 %2×%3").arg(describe(c)).arg(need.width()).arg(need.height());
+            }
+            m_problems << QStringLiteral("%1: the window (%2×%3) does not fit the frame (%4×%5): %6")
+                              .arg(where).arg(sub->width()).arg(sub->height()).arg(room.width()).arg(room.height())
+                              .arg(widest.join(QStringLiteral(", ")));
+        }
+        checkEveryTab(where, child);
     }
 
     void sweep(const QSize& size) {
@@ -100,6 +225,82 @@ protected:
         }
         ChildWindows::closeAll();
         settle();
+        sweepDialogs(at);
+    }
+
+    // A button of the window by its name ("TabSheet4/btnAdd": inside that tab) or caption.
+    static QPushButton* buttonOf(QWidget* window, const QString& path) {
+        QWidget* inside = window;
+        QString name = path;
+        if (path.contains(u'/')) {
+            inside = window->findChild<QWidget*>(path.section(u'/', 0, 0));
+            name = path.section(u'/', 1);
+        }
+        if (!inside) return nullptr;
+        if (auto* b = inside->findChild<QPushButton*>(name)) return b;
+        for (QPushButton* b : inside->findChildren<QPushButton*>())
+            if (b->text() == name) return b;
+        return nullptr;
+    }
+
+    // Rows whose numbers and names fill their columns: a trip of today and a debt.
+    static void seed() {
+        const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+        const QString day = QDate::currentDate().toString(QStringLiteral("yyMMdd"));
+        drive::exec("insert into cl_cldab(Cphm,Sscd,Dqzt) values('浙A12345','一车队','可用')");
+        Trips::SaveTrip({{"djh", QStringLiteral("YS") + day + QStringLiteral("00100009")}, {"cphm", QStringLiteral("浙A12345")},
+                         {"jsy", QStringLiteral("张三|")}, {"hwmc", QStringLiteral("钢材")},
+                         {"ksdm", QStringLiteral("杭州市萧山区经济技术开发区建设一路")}, {"jsdm", QStringLiteral("宁波")},
+                         {"dw", QStringLiteral("吨")}, {"sl", "10"}, {"dj", "12.5"}, {"je", "125"}, {"tcbl", "30"},
+                         {"jsygz", "37.5"}, {"fcrq", today}, {"fcsj", "08:30:00"}, {"drq", today},
+                         {"czy", QStringLiteral("王经理")}, {"sscd", QStringLiteral("一车队")}, {"fpsl", "3"},
+                         {"fpje", "3.75"}, {"yfxz", QStringLiteral("开票")}, {"jszt", QStringLiteral("未结算")},
+                         {"khmc", QStringLiteral("宁波港务集团北仑第三集装箱码头有限公司")}, {"tell", "0574-1234"}},
+                        {}, false);
+        Query()
+            .sql(QStringLiteral("insert into x_khqkmxb(zddh, khmc, zy, qkje, yhkje, whkje, djrq, yghrq, czy, sfzh) "
+                                "values(:zddh, :khmc, :zy, 100, 0, 100, :djrq, :djrq, :czy, :sfzh)"))
+            .bind("zddh", QStringLiteral("QK") + day + QStringLiteral("00100009"))
+            .bind("khmc", QStringLiteral("宁波港务"))
+            .bind("zy", QStringLiteral("运费"))
+            .bind("djrq", QDateTime(QDate::currentDate(), QTime(8, 30)))
+            .bind("czy", QStringLiteral("王经理"))
+            .bind("sfzh", QStringLiteral("330102199001011234"))
+            .exec();
+    }
+
+    void sweepDialogs(const QString& at) {
+        for (const DialogStep& d : kDialogs) {
+            const QString where = at + QString::fromLatin1(d.item) + u' ' + QString::fromUtf8(d.button);
+            w->menuItem(QString::fromLatin1(d.item))->trigger();
+            settle();
+            QWidget* window = nullptr;
+            for (const QString& c : ChildWindows::openClasses()) window = ChildWindows::find(c);
+            ASSERT_TRUE(window) << where.toStdString();
+            for (const QString& b : d.before) {
+                QPushButton* button = buttonOf(window, b);
+                ASSERT_TRUE(button) << where.toStdString() << " " << b.toStdString();
+                button->click();
+                settle();
+            }
+            QPushButton* opens = buttonOf(window, QString::fromUtf8(d.button));
+            ASSERT_TRUE(opens) << where.toStdString();
+            bool shown = false;
+            WhenDialog([&](QDialog* dialog) {
+                shown = true;
+                settle();
+                checkEveryTab(where + QStringLiteral(" ") + dialog->windowTitle(), dialog);
+                const auto f = dialog->windowFlags();
+                if (!(f & Qt::CustomizeWindowHint) || (f & Qt::WindowCloseButtonHint))
+                    m_problems << where + QStringLiteral(": the dialog has caption buttons");
+                dialog->reject();
+            });
+            opens->click();
+            settle();
+            if (!shown) m_problems << where + QStringLiteral(": no dialog (") + Prompt::texts().join(u' ') + u')';
+            ChildWindows::closeAll();
+            settle();
+        }
     }
 
     QStringList m_problems;
