@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QVBoxLayout>
 
 using TripCosts::kPaymentKinds;
@@ -269,6 +270,9 @@ FuelStatsWindow::FuelStatsWindow(Fuel::Grouping g, QWidget* parent) : MasterList
     QPushButton* exportDetail = addButton(QStringLiteral("导出下面明细"), QStringLiteral("BitBtn3"));
     connect(exportDetail, &QPushButton::clicked, this, [this] { Guarded([&] { onExportDetail(); }); });
     MoveButtonToEnd(button(ListWindowSpec::Close));   // 查询 导出 导出下面明细 返回
+    // The status bar shows the two totals only, no count.
+    for (QLabel* label : m_status->findChildren<QLabel*>())
+        if (label == m_count || label->text() == m_spec.countLabel) label->hide();
     GroupDetail(this, g == Fuel::Grouping::Vehicle ? QStringLiteral("加油记录明细") : QStringLiteral("加油明细记录"));
 }
 
