@@ -5,6 +5,7 @@
 #include "app/subsystems.h"
 #include "core/apppaths.h"
 #include "core/database.h"
+#include "core/keyboard.h"
 #include "core/prompt.h"
 #include "core/session.h"
 #include "core/settings.h"
@@ -20,6 +21,7 @@ int RunProgram(QApplication& app) {
         TGlobal settings;   // loads the settings file; saves it when the run ends
         ApplyAppStyle(app);
         LoadQtChineseTranslation(app);
+        InstallKeyboardConventions();
         TFormmain::setReminderHandler(ShowDueReminders);
         TFormmain mainWindow;
         RegisterSubsystems();   // no connection is opened yet

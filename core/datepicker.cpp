@@ -1,4 +1,5 @@
 #include "core/datepicker.h"
+#include "core/keyboard.h"
 
 #include <algorithm>
 
@@ -37,6 +38,8 @@ QFont songti(int px, bool bold) {
 TBrDateForm::TBrDateForm(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setObjectName(QStringLiteral("BrDateForm"));
+    LetEscClose(this);
+    KeepOwnEnter(this);
     setWindowTitle(QStringLiteral("选择日期"));
     setFont(songti(12, true));
     const QFont plain = songti(12, false);
@@ -197,6 +200,8 @@ void AttachDatePicker(QLineEdit* edit, QPushButton* button, QWidget* next) {
     SetUpPickerButton(button);
     button->setVisible(false);
     button->setFocusPolicy(Qt::StrongFocus);
+    // Tab from the field reaches its picker (shown while the field has the focus).
+    QWidget::setTabOrder(edit, button);
     auto* focus = new PickerFocus(edit, button);
     edit->installEventFilter(focus);
     button->installEventFilter(focus);

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QMouseEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -157,8 +158,14 @@ LineGrid::LineGrid(QWidget* parent, const QString& objectName, const Documents::
     auto* delegate = new LineDelegate(this);
     m_view->setItemDelegate(delegate);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
-                            QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed);
+    // A click on the current cell opens its editor at once (not after the double-click
+    // interval), so a name typed right after the click goes into the cell.
+    m_view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::AnyKeyPressed |
+                            QAbstractItemView::EditKeyPressed);
+    m_view->viewport()->installEventFilter(this);
+    connect(m_view, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        if (index.isValid() && m_view->property("pressedOnCurrent").toBool() && !openEditor()) m_view->edit(index);
+    });
     m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 8);
     for (int i = 0; i < columns.size(); ++i) m_view->setColumnWidth(i, columns.at(i).width);
     m_view->installEventFilter(this);
@@ -227,6 +234,11 @@ void LineGrid::advance(bool afterLookup) {
 }
 
 bool LineGrid::eventFilter(QObject* o, QEvent* e) {
+    if (o == m_view->viewport() && e->type() == QEvent::MouseButtonPress) {
+        const QModelIndex current = m_view->currentIndex();
+        const QModelIndex at = m_view->indexAt(static_cast<QMouseEvent*>(e)->position().toPoint());
+        m_view->setProperty("pressedOnCurrent", at.isValid() && at == current);
+    }
     if (o == m_view && e->type() == QEvent::KeyPress && !openEditor()) {
         const int key = static_cast<QKeyEvent*>(e)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {

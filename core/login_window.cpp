@@ -1,4 +1,5 @@
 #include "core/login_window.h"
+#include "core/keyboard.h"
 
 #include "core/guard.h"
 #include "core/login.h"
@@ -20,6 +21,7 @@
 Tloginfm::Tloginfm(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("loginfm"));
+    LetEscClose(this);
     setWindowTitle(QStringLiteral("用户登录"));
     m_embedded = !Settings().usesPostgres();
 

@@ -1,4 +1,5 @@
 #include "core/waitbox.h"
+#include "core/keyboard.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -11,6 +12,7 @@ Ttsfm* g_box = nullptr;
 
 Ttsfm::Ttsfm(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setObjectName(QStringLiteral("Ttsfm"));
+    LetEscClose(this);
     setWindowTitle(QStringLiteral("信息提示框"));
     setModal(false);
     auto* lay = new QVBoxLayout(this);

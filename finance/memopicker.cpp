@@ -1,4 +1,5 @@
 #include "finance/memopicker.h"
+#include "core/keyboard.h"
 
 #include "core/datagrid.h"
 #include "core/guard.h"
@@ -15,6 +16,7 @@
 
 TFormdczyxx::TFormdczyxx(Query& qzy, QWidget* owner) : QDialog(owner), m_q(qzy) {
     setObjectName(QStringLiteral("TFormdczyxx"));
+    LetEscClose(this);
     setWindowTitle(QStringLiteral("摘要信息查询"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     auto* outer = new QVBoxLayout(this);

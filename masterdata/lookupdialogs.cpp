@@ -1,4 +1,5 @@
 #include "masterdata/lookupdialogs.h"
+#include "core/keyboard.h"
 
 #include "core/formats.h"
 #include "core/guard.h"
@@ -16,6 +17,7 @@
 
 LookupDialog::LookupDialog(const LookupSpec& desc, Query& q, QWidget* owner) : QDialog(owner), m_spec(desc), m_q(q) {
     if (!m_spec.addForm) m_spec.addForm = Lookups::addForm(desc.kind);
+    LetEscClose(this);
     setWindowTitle(desc.caption);
     if (!desc.closeBox) setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     auto* outer = new QVBoxLayout(this);

@@ -1,4 +1,5 @@
 #include "masterdata/masterwindows.h"
+#include "core/keyboard.h"
 
 #include "core/database.h"
 #include "core/datepicker.h"
@@ -587,6 +588,8 @@ private:
 void AttachPickerButton(QWidget* edit, QPushButton* button) {
     SetUpPickerButton(button);
     button->hide();
+    // Tab from the field reaches its picker (shown while the field has the focus).
+    QWidget::setTabOrder(edit, button);
     new PickerWatch(edit, button);
 }
 
@@ -770,6 +773,7 @@ void MasterForm::clearFields() {
 
 void MasterForm::startNew() {
     m_iid = 0;
+    ForgetTyping(this);
     clearFields();
     for (auto i = m_presets.constBegin(); i != m_presets.constEnd(); ++i) setText(i.key(), i.value());
     for (const QString& c : m_spec.todayColumns) setText(c, Fmt::date(QDate::currentDate()));
@@ -830,8 +834,19 @@ void MasterForm::afterWrite() {
 }
 
 void MasterForm::focusFirst() {
-    if (QWidget* w = findChild<QWidget*>(m_spec.firstField.isEmpty() ? m_spec.nameField : m_spec.firstField))
+    const QString named = m_spec.firstField.isEmpty() ? m_spec.nameField : m_spec.firstField;
+    if (!named.isEmpty()) {
+        if (QWidget* w = findChild<QWidget*>(named)) w->setFocus();
+        return;
+    }
+    // No field named: the first field that takes typing.
+    for (const FieldSpec& f : m_spec.fields) {
+        QWidget* w = findChild<QWidget*>(f.objectName);
+        if (!w || f.hidden || w->isHidden() || !w->isEnabled() || w->focusPolicy() == Qt::NoFocus) continue;
+        if (auto* e = qobject_cast<QLineEdit*>(w); e && e->isReadOnly()) continue;
         w->setFocus();
+        return;
+    }
 }
 
 void MasterForm::pick(const QString& column) {
@@ -911,7 +926,13 @@ bool MasterForm::eventFilter(QObject* o, QEvent* e) {
 
 void MasterForm::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
-    if (editing() || !m_spec.clearOnShow) return;
+    if (editing() || !m_spec.clearOnShow) {
+        // A form filled by its opener opens on its first field that takes typing, unless the
+        // opener put the focus somewhere already.
+        auto* at = qobject_cast<QLineEdit*>(focusWidget());
+        if (!focusWidget() || (at && at->isReadOnly())) focusFirst();
+        return;
+    }
     Guarded([&] { startNew(); });
     focusFirst();
 }

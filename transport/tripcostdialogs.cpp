@@ -1,4 +1,5 @@
 #include "transport/tripcostdialogs.h"
+#include "core/keyboard.h"
 
 #include "core/datepicker.h"
 #include "core/formats.h"
@@ -237,6 +238,7 @@ void LoadEtcCards(Query& q, const QString& text) {
 
 TFormdcetc::TFormdcetc(Query& q, QWidget* owner) : QDialog(owner), m_q(q) {
     setObjectName(QStringLiteral("TFormdcetc"));
+    LetEscClose(this);
     setWindowTitle(QStringLiteral("信息查询"));
     auto* outer = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
@@ -296,6 +298,7 @@ TFormbtetcxh::TFormbtetcxh(QWidget* owner)
     grid->getItemPosition(grid->indexOf(field(QStringLiteral("etcbh"))), &row, &col, &rows, &cols);
     if (QLayoutItem* beside = grid->itemAtPosition(row, col + 1); beside && beside->layout())
         beside->layout()->addWidget(search);
+    QWidget::setTabOrder(field(QStringLiteral("etcbh")), search);
     connect(search, &QPushButton::clicked, this, [this] { Guarded([&] { searchCard(); }); });
 }
 

@@ -1,4 +1,5 @@
 #include "transport/tripdialogs.h"
+#include "core/keyboard.h"
 
 #include "core/datagrid.h"
 #include "core/datepicker.h"
@@ -53,6 +54,7 @@ TFormxgzt::TFormxgzt(QWidget* owner) : QDialog(owner) {
 
 TFormdcwlxx::TFormdcwlxx(Query& q, QWidget* owner) : QDialog(owner), m_q(q) {
     setObjectName(QStringLiteral("TFormdcwlxx"));
+    LetEscClose(this);
     setWindowTitle(QStringLiteral("物流记录查询"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
     Edit1 = NamedEdit(this, QStringLiteral("Edit1"));

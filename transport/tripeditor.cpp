@@ -3,6 +3,7 @@
 #include "core/datepicker.h"
 #include "core/formats.h"
 #include "core/guard.h"
+#include "core/keyboard.h"
 #include "core/helpers.h"
 #include "core/linegrid.h"
 #include "core/numbering.h"
@@ -283,6 +284,7 @@ void TFormxzys::runAmountRules(bool taxOnly) {
 
 void TFormxzys::reset() {
     m_edit = false;
+    ForgetTyping(this);
     m_quiet = true;
     const QDate today = QDate::currentDate();
     Edit1->setText(Fmt::date(today));

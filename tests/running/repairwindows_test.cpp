@@ -107,6 +107,37 @@ TEST_F(RepairWindowTest, LinesAreTypedAddedTotalledAndTheOrderSavedWhole) {
     EXPECT_EQ(rowCount("cl_wbjlb"), 1);
 }
 
+TEST_F(RepairWindowTest, TabReachesEveryPickerAndTypingReplacesTheFiguresTheOrderProposes) {
+    TFormqcgl d;
+    d.show();
+    QApplication::setActiveWindow(&d);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    d.ini->click();
+    for (const auto& [field, picker] : {std::pair{d.Edit1, d.BitBtn10}, std::pair{d.Edit2, d.BitBtn11},
+                                        std::pair{d.Edit19, d.BitBtn12}, std::pair{d.Edit9, d.BitBtn13},
+                                        std::pair{d.Edit10, d.BitBtn14}}) {
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), picker) << picker->objectName().toStdString();
+    }
+
+    // The seeded 工时费 "0" is replaced by a click and the figure typed, not added to.
+    d.Edit17->setText(QStringLiteral("0"));
+    QTest::mouseClick(d.Edit17, Qt::LeftButton);
+    QTest::keyClicks(d.Edit17, QStringLiteral("26"));
+    EXPECT_EQ(d.Edit17->text(), QStringLiteral("26"));
+
+    // Enter from 数量 into the computed 材料费: what is typed replaces it.
+    typeKeys(d.Edit14, "276");
+    typeKeys(d.Edit15, "2");
+    EXPECT_EQ(d.Edit16->text(), QStringLiteral("552"));
+    d.Edit15->setFocus();
+    QTest::keyClick(d.Edit15, Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), d.Edit16);
+    QTest::keyClicks(d.Edit16, QStringLiteral("25"));
+    EXPECT_EQ(d.Edit16->text(), QStringLiteral("25"));
+}
+
 TEST_F(RepairWindowTest, TheWholeOrderDeleteAsksAndTakesEveryRow) {
     TFormqcgl d;
     d.ini->click();

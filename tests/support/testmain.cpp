@@ -1,5 +1,6 @@
 #include "app/subsystems.h"
 #include "core/formats.h"
+#include "core/keyboard.h"
 #include "core/passwords.h"
 #include "core/style.h"
 
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     InitCoreResources();
+    InstallKeyboardConventions();
     RegisterSubsystems();
     Passwords::useCheapCostForTests();   // every test database seeds a hashed password
     ::testing::InitGoogleTest(&argc, argv);

@@ -108,6 +108,8 @@ TEST_F(BoardTest, DispatchAndReturnFromTheBoard) {
 
     QString distance, allowance, daysBefore, daysAfter;
     WhenModal<TFormhcdj>([&](TFormhcdj* d) {
+        // It opens on the return date, the first field that takes typing (the plate is the trip's).
+        EXPECT_EQ(d->focusWidget(), d->field("Hcsj"));
         // The days out follow the return date as well as its time.
         daysBefore = d->text("Ccts");
         d->setText("Hcsj", Fmt::date(QDate::currentDate().addDays(2)));

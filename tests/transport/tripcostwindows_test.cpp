@@ -125,6 +125,41 @@ TEST_F(TripCostWindowsTest, TollTabPaysByCardAfterAskingBelowZeroAndInCash) {
     EXPECT_EQ(tab.sumText(), QStringLiteral("138"));
 }
 
+TEST_F(TripCostWindowsTest, CostDialogsOpenOnTheirFirstFieldAndTabReachesTheCardSearch) {
+    struct Case {
+        Kind kind;
+        const char* button;
+        const char* first;    // the field focused when the dialog opens
+        const char* picker;   // reached by Tab from it (none: "")
+    } cases[] = {
+        {Kind::Toll, "btnAdd", "etcbh", "BitBtn3"},
+        {Kind::Toll, "btnAdd2", "xhje", ""},
+        {Kind::OtherFee, "btnAdd", "qtfymc", ""},
+    };
+    for (const Case& c : cases) {
+        CostTab tab(c.kind);
+        tab.show();
+        tab.setTrip(m_trip);
+        QString focused, tabbed;
+        WhenDialog([&](QDialog* dialog) {
+            auto* d = static_cast<MasterForm*>(dialog);
+            EXPECT_TRUE(QTest::qWaitForWindowActive(d));
+            QWidget* at = QApplication::focusWidget();
+            focused = at == d->field(QString::fromLatin1(c.first)) ? QString::fromLatin1(c.first)
+                      : at                                        ? at->objectName()
+                                                                  : QStringLiteral("<none>");
+            if (at && *c.picker) {
+                QTest::keyClick(at, Qt::Key_Tab);
+                tabbed = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+            }
+            click(d, "BitBtn2");
+        });
+        click(&tab, c.button);
+        EXPECT_EQ(focused, QString::fromLatin1(c.first)) << c.button;
+        if (*c.picker) EXPECT_EQ(tabbed, QString::fromLatin1(c.picker));
+    }
+}
+
 TEST_F(TripCostWindowsTest, BatchTicksLiveInTheDialogAndItsEditsGoBackToTheCatalogue) {
     ASSERT_FALSE(SaveFeeName(QStringLiteral("杂费"), QStringLiteral("装卸费"), {}, "50"));
     ASSERT_FALSE(SaveFeeName(QStringLiteral("杂费"), QStringLiteral("过磅费"), {}, "20"));

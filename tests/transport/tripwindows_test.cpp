@@ -18,6 +18,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 
 using namespace Trips;
 using drive::click;
@@ -34,6 +35,11 @@ protected:
             Query().sql("insert into cl_sscdb (sscd) values (:sscd)").bind("sscd", QString::fromUtf8(fleet)).exec();
         AddVehicle(QStringLiteral("浙A12345"), QStringLiteral("一车队"));
         Query().sql("insert into x_hwmcb (spmc, xhgg, dw, pyzjh) values ('螺纹钢', 'Φ12', '吨', 'lwg')").exec();
+    }
+
+    // Types text as keys (Chinese characters as the input method hands them over).
+    static void typeText(QWidget* w, const QString& text) {
+        for (const QChar ch : text) QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
     }
 
     static QString label(QWidget* w, const char* name) {
@@ -160,6 +166,57 @@ TEST_F(TripWindowTest, AFailedSaveSaysSoAndKeepsWhatWasTyped) {
     EXPECT_EQ(d.Edit3->text(), "浙A12345");
     EXPECT_EQ(d.goods->model()->rowCount(), 11);
     EXPECT_EQ(Buffer::TotalQuantity(), 10);
+}
+
+TEST_F(TripWindowTest, PickersAndGoodsLinesTakeTheKeyboard) {
+    for (const char* sql : {"insert into x_hwmcb (spmc, xhgg, dw, pyzjh) values ('槽钢', '10#', '吨', 'cg')",
+                            "insert into x_hwmcb (spmc, xhgg, dw, pyzjh) values ('钢材', 'Φ8', '吨', 'gc')",
+                            "insert into x_hwmcb (spmc, xhgg, dw, pyzjh) values ('钢材', 'Φ10', '吨', 'gc')"})
+        drive::exec(sql);
+    TFormxzys d;
+    d.reset();
+    d.show();
+    QApplication::setActiveWindow(&d);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    // The drivers' picker is reached from the keyboard: Tab from 驾驶员.
+    d.Edit4->setFocus();
+    QTest::keyClick(d.Edit4, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), d.BitBtn6);
+
+    QTableView* view = d.goods->view();
+    const auto clickCell = [&](int row) {
+        const QRect cell = view->visualRect(view->model()->index(row, 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+    };
+    // The first line is current when the editor opens: a click on it and the name typed at
+    // once, well inside the double-click interval.
+    clickCell(0);
+    QWidget* typing = QApplication::focusWidget();
+    ASSERT_TRUE(typing && view->viewport()->isAncestorOf(typing));
+    typeText(typing, QStringLiteral("钢材"));
+    int listed = -1;
+    WhenModal<LookupDialog>([&](LookupDialog* p) {
+        listed = p->findChild<QTableView*>()->model()->rowCount();
+        click(p, "BitBtn1");
+    });
+    QTest::keyClick(typing, Qt::Key_Return);
+    QTest::qWait(50);
+    EXPECT_EQ(listed, 2);   // the two 钢材, not every product
+    EXPECT_EQ(d.goods->model()->line(0).text("spmc"), "钢材");
+
+    // A name no product has: the message, and nothing picked.
+    QApplication::setActiveWindow(&d);   // back from the lookup (the offscreen screen has no window manager)
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    clickCell(1);
+    clickCell(1);
+    typing = QApplication::focusWidget();
+    ASSERT_TRUE(typing && view->viewport()->isAncestorOf(typing));
+    typeText(typing, QStringLiteral("铝锭"));
+    QTest::keyClick(typing, Qt::Key_Return);
+    QTest::qWait(50);
+    EXPECT_EQ(Prompt::texts(), QStringList{"没有查询到您需要的记录！"});
+    EXPECT_EQ(d.goods->model()->line(1).text("xhgg"), "");
+    d.hide();
 }
 
 TEST_F(TripWindowTest, ScopedOperatorWithoutTheModifyRight) {

@@ -1,0 +1,160 @@
+#include "core/keyboard.h"
+
+#include "core/prompt.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDialog>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+const char* const kTyped = "jyclTyped";
+const char* const kEscCloses = "jyclEscCloses";
+const char* const kOwnEnter = "jyclOwnEnter";
+
+bool isEnter(const QKeyEvent* k) {
+    return (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && !(k->modifiers() & ~Qt::KeypadModifier);
+}
+
+bool isEditable(QObject* o) {
+    if (auto* e = qobject_cast<QLineEdit*>(o)) return !e->isReadOnly() && e->isEnabled();
+    if (auto* t = qobject_cast<QTextEdit*>(o)) return !t->isReadOnly();
+    if (auto* t = qobject_cast<QPlainTextEdit*>(o)) return !t->isReadOnly();
+    if (auto* s = qobject_cast<QAbstractSpinBox*>(o)) return !s->isReadOnly();
+    if (auto* v = qobject_cast<QAbstractItemView*>(o)) return v->editTriggers() != QAbstractItemView::NoEditTriggers;
+    if (auto* c = qobject_cast<QComboBox*>(o)) return c->isEditable();
+    return false;
+}
+
+// The program's own entry dialog a widget sits in. Qt's stock dialogs (message boxes, file,
+// print and progress dialogs) and the pickers that say so keep their own Esc.
+QDialog* entryDialog(QObject* o) {
+    auto* w = qobject_cast<QWidget*>(o);
+    if (!w) return nullptr;
+    auto* d = qobject_cast<QDialog*>(w->window());
+    if (!d || d->property(kEscCloses).toBool()) return nullptr;
+    for (const char* stock : {"QMessageBox", "QFileDialog", "QInputDialog", "QProgressDialog", "QAbstractPrintDialog",
+                              "QPrintPreviewDialog", "QPageSetupDialog", "QColorDialog", "QFontDialog", "QErrorMessage"})
+        if (d->inherits(stock)) return nullptr;
+    return d;
+}
+
+bool isSeededZero(const QLineEdit* e) { return !e->isReadOnly() && e->text() == QStringLiteral("0"); }
+
+class KeyboardConventions : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* obj, QEvent* ev) override {
+        switch (ev->type()) {
+        case QEvent::KeyPress: return keyPress(obj, static_cast<QKeyEvent*>(ev));
+        case QEvent::FocusIn: return focusIn(obj, static_cast<QFocusEvent*>(ev));
+        case QEvent::MouseButtonRelease: mouseRelease(obj); break;
+        default: break;
+        }
+        return false;
+    }
+
+private:
+    bool keyPress(QObject* obj, QKeyEvent* k) {
+        if (isEnter(k)) {
+            auto* b = qobject_cast<QAbstractButton*>(obj);
+            if (b && (qobject_cast<QPushButton*>(b) || qobject_cast<QToolButton*>(b)) && b->isEnabled() && b->hasFocus() &&
+                !b->window()->property(kOwnEnter).toBool()) {
+                b->click();
+                return true;
+            }
+            // A focus moved while this Enter is handled counts as moved by the keyboard.
+            if (!m_enter) {
+                m_enter = true;
+                QTimer::singleShot(0, this, [this] { m_enter = false; });
+            }
+            return false;
+        }
+        QDialog* dialog = entryDialog(obj);
+        if (!dialog) return false;
+        if (k->key() == Qt::Key_Escape && k->modifiers() == Qt::NoModifier) {
+            // Only the Esc that reaches the dialog itself would close it: an open editor of a
+            // grid or a drop-down takes its own Esc first.
+            if (obj != dialog || !dialog->property(kTyped).toBool()) return false;
+            if (Prompt::ask(QStringLiteral("输入的内容还没有保存，确定要放弃吗？"))) {
+                dialog->setProperty(kTyped, false);
+                return false;   // the dialog closes as Esc closes it
+            }
+            return true;
+        }
+        const bool changes = (!k->text().isEmpty() && k->text().at(0).isPrint()) || k->key() == Qt::Key_Backspace ||
+                             k->key() == Qt::Key_Delete || k->matches(QKeySequence::Paste) ||
+                             k->matches(QKeySequence::Cut);
+        if (changes && isEditable(obj)) dialog->setProperty(kTyped, true);
+        return false;
+    }
+
+    bool focusIn(QObject* obj, QFocusEvent* f) {
+        if (f->reason() == Qt::MouseFocusReason) {
+            // The click's own press and release would drop a selection made now: select on
+            // the release.
+            if (auto* e = qobject_cast<QLineEdit*>(obj); e && isSeededZero(e)) m_clicked = e;
+            else if (auto* t = qobject_cast<QDateTimeEdit*>(obj)) m_clicked = t;
+            return false;
+        }
+        if (f->reason() != Qt::OtherFocusReason && f->reason() != Qt::ActiveWindowFocusReason) return false;
+        auto* e = qobject_cast<QLineEdit*>(obj);
+        if (!e && !qobject_cast<QAbstractSpinBox*>(obj)) return false;
+        const bool byEnter = m_enter && f->reason() == Qt::OtherFocusReason;
+        if (!byEnter && !(e && isSeededZero(e))) return false;
+        // Delivered as a Tab focus, which selects the text.
+        QFocusEvent asTab(QEvent::FocusIn, Qt::TabFocusReason);
+        QCoreApplication::sendEvent(obj, &asTab);
+        return true;
+    }
+
+    void mouseRelease(QObject* obj) {
+        if (!m_clicked || (obj != m_clicked.data() && obj->parent() != m_clicked.data())) return;
+        QWidget* w = m_clicked;
+        m_clicked = nullptr;
+        if (auto* e = qobject_cast<QLineEdit*>(w)) {
+            if (isSeededZero(e) && !e->hasSelectedText()) e->selectAll();
+        } else if (auto* t = qobject_cast<QDateTimeEdit*>(w)) {
+            if (t->currentSection() != QDateTimeEdit::NoSection) t->setSelectedSection(t->currentSection());
+        }
+    }
+
+    bool m_enter = false;
+    QPointer<QWidget> m_clicked;
+};
+
+}  // namespace
+
+void InstallKeyboardConventions() {
+    static KeyboardConventions* installed = nullptr;
+    if (installed || !qApp) return;
+    installed = new KeyboardConventions(qApp);
+    qApp->installEventFilter(installed);
+}
+
+void LetEscClose(QWidget* dialog) {
+    if (dialog) dialog->setProperty(kEscCloses, true);
+}
+
+void KeepOwnEnter(QWidget* window) {
+    if (window) window->setProperty(kOwnEnter, true);
+}
+
+void ForgetTyping(QWidget* dialog) {
+    if (dialog) dialog->setProperty(kTyped, false);
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+class QWidget;
+
+// The program's keyboard conventions, for every window at once (installed on the application):
+// - a field that Enter moves the focus into selects its text, as Tab does, so typing replaces it;
+// - a number field holding only its seeded "0" selects it whenever it gets the focus;
+// - Enter on a focused push button presses it, as Space does;
+// - Esc in an entry dialog where something has been typed asks before the typing is thrown
+//   away (返回 is the way out); a dialog with nothing typed closes as before;
+// - a click into a time box selects the part clicked (hours, minutes or seconds), so a time
+//   typed in full ("08:00:00") lands.
+void InstallKeyboardConventions();
+
+// A picker or search dialog: Esc closes it whatever was typed into its search box.
+void LetEscClose(QWidget* dialog);
+// A window whose Enter on a button does what its own keys say (the date picker's Enter only
+// moves to 确定), not a press of the button.
+void KeepOwnEnter(QWidget* window);
+// The dialog holds nothing typed any more (its record was saved and its fields emptied).
+void ForgetTyping(QWidget* dialog);
