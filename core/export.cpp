@@ -120,7 +120,7 @@ bool writeXlsx(DataGrid* grid, const QString& file, int maxRecords, QString* err
 QString askXlsxName(DataGrid* grid, bool* cancelled) {
     *cancelled = false;
     QString file = Prompt::saveFileName(grid->window(), QString(), suggestedName(grid, QStringLiteral("xlsx")),
-                                        QStringLiteral("Excel文件(*.xlsx)"));
+                                        QStringLiteral("Excel 文件 (*.xlsx)"));
     if (file.trimmed().isEmpty()) {
         *cancelled = true;
         return {};
@@ -158,7 +158,7 @@ void exportBiff(DataGrid* grid, int start) {
         return;
     }
     QString file = Prompt::saveFileName(grid->window(), QString(), suggestedName(grid, QStringLiteral("xls")),
-                                        QStringLiteral("Excel files (*.xls)"));
+                                        QStringLiteral("Excel 文件 (*.xls)"));
     if (file.trimmed().isEmpty()) return;
     if (QFileInfo(file).suffix().isEmpty()) file += QStringLiteral(".xls");
 
@@ -313,7 +313,7 @@ void ExportGridToFile(DataGrid* grid) {
     int filter = 0;
     const QString chosen = Prompt::saveFileName(
         grid->window(), QString(), suggestedName(grid, QStringLiteral("xls")),
-        QStringLiteral("Excel 文档 (*.xls);;Text files (*.txt);;Comma separated values (*.csv);;HTML file (*.htm);;"
+        QStringLiteral("Excel 文档 (*.xls);;文本文件 (*.txt);;逗号分隔值文件 (*.csv);;网页文件 (*.htm);;"
                        "Word 文档 (*.rtf)"),
         &filter);
     if (chosen.trimmed().isEmpty()) return;

@@ -13,12 +13,12 @@ namespace Pictures {
 
 QString OpenFilter() {
     return QStringLiteral(
-        "All (*.jpg *.jpeg *.bmp *.png *.ico *.emf *.wmf);;JPEG Image File (*.jpg);;JPEG Image File (*.jpeg);;"
-        "Bitmaps (*.bmp);;PNG (*.png);;Icons (*.ico);;Enhanced Metafiles (*.emf);;Metafiles (*.wmf)");
+        "所有图片 (*.jpg *.jpeg *.bmp *.png *.ico *.emf *.wmf);;JPEG 图片 (*.jpg);;JPEG 图片 (*.jpeg);;"
+        "位图 (*.bmp);;PNG 图片 (*.png);;图标 (*.ico);;增强型图元文件 (*.emf);;图元文件 (*.wmf)");
 }
 
 QString SaveFilter() {
-    return QStringLiteral("JPEG Image File (*.jpg);;JPEG Image File (*.jpeg);;All (*.*)");
+    return QStringLiteral("JPEG 图片 (*.jpg);;JPEG 图片 (*.jpeg);;所有文件 (*.*)");
 }
 
 namespace {

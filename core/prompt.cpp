@@ -15,6 +15,9 @@
 #include <QUrl>
 
 namespace {
+// Qt's own file dialog, whose texts come from Qt's Chinese translations (loaded at start-up);
+// a desktop's native dialog would speak the desktop's language.
+constexpr QFileDialog::Options kOwnDialog = QFileDialog::DontUseNativeDialog;
 bool g_scripted = false;
 QList<bool> g_answers;
 QStringList g_files;
@@ -110,18 +113,22 @@ QString Prompt::saveFileName(QWidget* parent, const QString& caption, const QStr
     return dialog(dir, false, [&](const QString& start) {
         QString selected;
         const QString name = QFileDialog::getSaveFileName(parent, caption, start, filter, &selected,
-                                                          QFileDialog::DontConfirmOverwrite);
+                                                          kOwnDialog | QFileDialog::DontConfirmOverwrite);
         if (filterIndex) *filterIndex = std::max(0, int(filter.split(QStringLiteral(";;")).indexOf(selected)));
         return name;
     });
 }
 
 QString Prompt::openFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) {
-    return dialog(dir, false, [&](const QString& start) { return QFileDialog::getOpenFileName(parent, caption, start, filter); });
+    return dialog(dir, false, [&](const QString& start) {
+        return QFileDialog::getOpenFileName(parent, caption, start, filter, nullptr, kOwnDialog);
+    });
 }
 
 QString Prompt::existingDirectory(QWidget* parent, const QString& caption, const QString& dir) {
-    return dialog(dir, true, [&](const QString& start) { return QFileDialog::getExistingDirectory(parent, caption, start); });
+    return dialog(dir, true, [&](const QString& start) {
+        return QFileDialog::getExistingDirectory(parent, caption, start, kOwnDialog | QFileDialog::ShowDirsOnly);
+    });
 }
 
 void Prompt::openPath(const QString& path) {

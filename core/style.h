@@ -1,6 +1,9 @@
 #pragma once
 class QApplication;
-// Applies the built-in style sheet (a compressed resource of the program).
+class QIcon;
+// The program's icon, carried by every window (drawn, no picture file needed).
+QIcon ProgramIcon();
+// Applies the built-in style sheet (a compressed resource of the program) and the icon.
 void ApplyAppStyle(QApplication& app);
 // Registers the compressed resources of the core library (needed once per program).
 void InitCoreResources();

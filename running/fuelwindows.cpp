@@ -344,7 +344,7 @@ void TFormdrjyjl::importTopUps() { run(true); }
 
 void TFormdrjyjl::run(bool topUps) {
     const QString file = Prompt::openFileName(this, QStringLiteral("打开"), AppPaths::programFolder(),
-                                              QStringLiteral("excel (*.xls *.xlsx)"));
+                                              QStringLiteral("Excel 文件 (*.xls *.xlsx)"));
     if (file.isEmpty()) return;
     bool done = false;
     FuelImport::Result result;

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIntValidator>
 #include <QLabel>
@@ -18,6 +19,7 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
@@ -88,7 +90,14 @@ ReportPreview::ReportPreview(const ReportTemplate& tpl, const ReportData& data, 
     setObjectName(QStringLiteral("ReportPreview"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("打印预览") + (tpl.title.isEmpty() ? QString() : QStringLiteral(" - ") + tpl.title));
-    resize(960, 760);
+    // As large as the report wants, but whole on the screen with its frame and caption (a
+    // 1366×768 screen leaves about 730 pixels).
+    QSize size(960, 760);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect room = screen->availableGeometry();
+        size = size.boundedTo(QSize(room.width() - 16, room.height() - 48));
+    }
+    resize(size);
 
     auto* bar = new QHBoxLayout;
     bar->setSpacing(4);
@@ -294,7 +303,7 @@ void ReportPreview::exportImages() {
 }
 
 void ReportPreview::exportXls() {
-    QString path = Prompt::saveFileName(this, QStringLiteral("导出Excel"), exportName(m_tpl, this, QStringLiteral("xls")), QStringLiteral("Excel files (*.xls)"));
+    QString path = Prompt::saveFileName(this, QStringLiteral("导出Excel"), exportName(m_tpl, this, QStringLiteral("xls")), QStringLiteral("Excel 文件 (*.xls)"));
     if (path.trimmed().isEmpty()) return;
     if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".xls");
     try {
