@@ -6,6 +6,8 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 Ttsfm* g_box = nullptr;
 }
@@ -41,3 +43,18 @@ void Ttsfm::keyPressEvent(QKeyEvent* e) {
 
 Ttsfm* WaitBox() { return g_box; }
 void SetWaitBox(Ttsfm* box) { g_box = box; }
+
+void ShowProgress(QProgressBar* bar, int done, int total) {
+    if (!bar) return;
+    const int maximum = std::max(total, 1);
+    const int value = std::clamp(done, 0, maximum);
+    const auto percent = [](int v, int m) { return m > 0 ? int(qint64(std::max(v, 0)) * 100 / m) : -1; };
+    // A new phase (nothing done yet) and every change of the percentage shown are painted.
+    const bool paint = done == 0 || percent(bar->value(), bar->maximum()) != percent(value, maximum);
+    // The range and the value change together, without a picture of the one between.
+    bar->setUpdatesEnabled(false);
+    bar->setRange(0, maximum);
+    bar->setValue(value);
+    bar->setUpdatesEnabled(true);
+    if (paint && bar->isVisible()) bar->repaint();
+}

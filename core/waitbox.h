@@ -20,3 +20,8 @@ protected:
 // The one wait box created at start-up (null before).
 Ttsfm* WaitBox();
 void SetWaitBox(Ttsfm* box);
+
+// Puts a progress bar at `done` of `total` and paints it at once (the work runs on the window's
+// thread, so the bar would otherwise show only where the work ended). Paints only when the
+// shown percentage changes, so a step per row costs nothing noticeable.
+void ShowProgress(QProgressBar* bar, int done, int total);

@@ -453,8 +453,13 @@ void CheckPeriod(const QString* customer, const QString& from, const QString& to
     }
 }
 
-Statement BuildOne(const QString& customer, const QDate& from, const QDate& to) {
-    const Statement s = Compute(ReadInput(customer, from, to));
+Statement BuildOne(const QString& customer, const QDate& from, const QDate& to,
+                   const std::function<void(int done, int total)>& progress) {
+    const Input in = ReadInput(customer, from, to);
+    const int orders = int(in.orders.size());
+    if (progress) progress(0, orders);
+    const Statement s = Compute(in);
+    if (progress) progress(orders, orders);
     Transaction tx(kLocalDb);
     clearWork();
     WorkWriter writer;

@@ -104,7 +104,10 @@ void CheckPeriod(const QString* customer, const QString& from, const QString& to
 
 // Builds one customer's statement into the local work tables (x_cwmxb, x_cwhzb), replacing
 // whatever they held, in one transaction.
-Statement BuildOne(const QString& customer, const QDate& from, const QDate& to);
+// `progress` (when given) is told the customer's orders: none done once they are read, all done
+// once the statement is computed.
+Statement BuildOne(const QString& customer, const QDate& from, const QDate& to,
+                   const std::function<void(int done, int total)>& progress = {});
 // Builds every partner unit's statement into the work tables, in one transaction; returns
 // the number of statements. `progress` (when given) is told the statements built so far.
 int BuildAll(const QDate& from, const QDate& to, const std::function<void(int done, int total)>& progress = {});

@@ -6,6 +6,7 @@
 #include "core/formats.h"
 #include "core/guard.h"
 #include "core/prompt.h"
+#include "core/waitbox.h"
 #include "core/report/reports.h"
 #include "core/session.h"
 #include "core/widgetkit.h"
@@ -378,11 +379,12 @@ void TFormcwskgl::onBuild() {
     QDate p0, p1;
     const QString customer = Edit1->text();
     Statements::CheckPeriod(&customer, Edit2->text(), Edit3->text(), &p0, &p1);
-    pgg1->setValue(10);
-    Statements::BuildOne(customer, p0, p1);
-    pgg1->setValue(100);
+    // The bar: 10 once the fields pass, then a step per order of the customer, and empty
+    // again once the statement shows (also when the build fails).
+    const auto empty = qScopeGuard([this] { ShowProgress(pgg1, 0, 100); });
+    ShowProgress(pgg1, 10, 100);
+    Statements::BuildOne(customer, p0, p1, [this](int done, int total) { ShowProgress(pgg1, done, total); });
     showStatement();
-    pgg1->setValue(0);
 }
 
 void TFormcwskgl::onClear() {
@@ -404,10 +406,7 @@ void TFormcwskgl::onBuildAll() {
         pgg2->setMaximum(100);
         pgg2->setValue(0);
     });
-    Statements::BuildAll(p0, p1, [this](int done, int total) {
-        pgg2->setMaximum(std::max(total, 1));
-        pgg2->setValue(done);
-    });
+    Statements::BuildAll(p0, p1, [this](int done, int total) { ShowProgress(pgg2, done, total); });
     listSummaries();
 }
 

@@ -4,6 +4,7 @@
 #include "core/export.h"
 #include "core/formats.h"
 #include "core/guard.h"
+#include "core/waitbox.h"
 #include "core/prompt.h"
 #include "core/menurights.h"
 #include "core/rights.h"
@@ -487,14 +488,11 @@ void ProfitSummaryPage::runSummary() {
     const bool done = Guarded([&] {
         SummaryFilter f{m_plate->text().trimmed(), m_driver->text().trimmed(), m_from->text(), m_to->text(),
                         m_goods->text().trimmed(), m_destination->text().trimmed(), m_fleet->currentText()};
-        FillSummary(f, [this](int n, int total) {
-            m_progress->setMaximum(total);
-            m_progress->setValue(n);
-        });
+        FillSummary(f, [this](int n, int total) { ShowProgress(m_progress, n, total); });
         m_summary.sql(QStringLiteral("select * from cl_ysjeb order by iid")).open();
         m_grid->reload();
     });
-    m_progress->setValue(0);
+    ShowProgress(m_progress, 0, std::max(m_progress->maximum(), 1));
     if (done) m_grid->setFooterVisible(true);
 }
 

@@ -770,6 +770,23 @@ const QStringList kSummaryColumns = {
 
 }  // namespace
 
+namespace {
+
+// The trips of a summary: the statement so far ends in " where t.cphm like :cphm ".
+void addSummaryConditions(Query& q, const SummaryFilter& f) {
+    q.bind(QStringLiteral("cphm"), Search::Pattern(f.cphm, Match::Contains));
+    Trips::Conditions c{&q};
+    c.text(QStringLiteral(" and t.jsy like :jsy "), QStringLiteral("jsy"), f.jsy, Match::Prefix);
+    c.date(QStringLiteral(" and t.drq>= :rq0 "), QStringLiteral("rq0"), f.from);
+    c.dateTo(QStringLiteral("t.drq"), QStringLiteral("rq1"), f.to);
+    c.text(QStringLiteral(" and t.hwmc like :hwmc "), QStringLiteral("hwmc"), f.hwmc, Match::Contains);
+    c.text(QStringLiteral(" and t.jsdm like :jsdm "), QStringLiteral("jsdm"), f.jsdm, Match::Contains);
+    const QString fleet = Trips::FleetCondition(f.sscd);
+    if (!fleet.isEmpty()) c.add(QStringLiteral(" and t.sscd= :sscd "), QStringLiteral("sscd"), fleet);
+}
+
+}  // namespace
+
 void BuildSummary(Query& q, const SummaryFilter& f) {
     for (const QString* d : {&f.from, &f.to})
         if (!d->trimmed().isEmpty()) Fmt::requireDate(d->trimmed());
@@ -783,15 +800,7 @@ void BuildSummary(Query& q, const SummaryFilter& f) {
                          "coalesce(t.dj, 0) as ysdj, t.khmc, coalesce(t.fcrq, '') || ' ' || coalesce(t.fcsj, '') as cfsj, "
                          "coalesce(t.fhrq, '') || ' ' || coalesce(t.fhsj, '') as fhsj, ") +
           sums.columns + QStringLiteral(" from cl_ysb t") + sums.joins + QStringLiteral(" where t.cphm like :cphm "));
-    q.bind(QStringLiteral("cphm"), Search::Pattern(f.cphm, Match::Contains));
-    Trips::Conditions c{&q};
-    c.text(QStringLiteral(" and t.jsy like :jsy "), QStringLiteral("jsy"), f.jsy, Match::Prefix);
-    c.date(QStringLiteral(" and t.drq>= :rq0 "), QStringLiteral("rq0"), f.from);
-    c.dateTo(QStringLiteral("t.drq"), QStringLiteral("rq1"), f.to);
-    c.text(QStringLiteral(" and t.hwmc like :hwmc "), QStringLiteral("hwmc"), f.hwmc, Match::Contains);
-    c.text(QStringLiteral(" and t.jsdm like :jsdm "), QStringLiteral("jsdm"), f.jsdm, Match::Contains);
-    const QString fleet = Trips::FleetCondition(f.sscd);
-    if (!fleet.isEmpty()) c.add(QStringLiteral(" and t.sscd= :sscd "), QStringLiteral("sscd"), fleet);
+    addSummaryConditions(q, f);
     q.add(QStringLiteral(" order by t.djh "));
 }
 
@@ -799,6 +808,15 @@ int FillSummary(const SummaryFilter& f, const std::function<void(int, int)>& pro
     Query trips;
     BuildSummary(trips, f);   // a bad date stops here, before the work table is touched
     // The ETC column and the profit are the work table's own (computed from the sums).
+    if (progress) {
+        // The trips to be summed first (a count without the sums), so the bar shows what is
+        // coming while the sums run.
+        Query count;
+        count.sql(QStringLiteral("select count(*) as expr1000 from cl_ysb t where t.cphm like :cphm "));
+        addSummaryConditions(count, f);
+        count.open();
+        progress(0, int(count.integer(QStringLiteral("expr1000"))));
+    }
     const int total = RefillLocalTable(QStringLiteral("cl_ysjeb"), kSummaryColumns, trips);
     if (progress) progress(total, total);
     return total;

@@ -5,6 +5,7 @@
 #include "finance/statements.h"
 #include "finance/statementwindows.h"
 #include "support/drive.h"
+#include "support/painted.h"
 #include "support/testenv.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTest>
 
 namespace {
 
@@ -51,6 +53,13 @@ TEST_F(StatementWindowTest, OneCustomerAndAllCustomersTabsBuildFilterAndClear) {
     EXPECT_EQ(w->DBGridEh2->rowCount(), 3);          // opening, empty subtotal, total
     w->qcwhzbd.locate("strdrq", Statements::kTotal);
     EXPECT_DOUBLE_EQ(w->qcwhzbd.num("ye"), 300);
+
+    // The bar of 查询统计: 10 once the fields pass, the customer's orders, then empty.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w->window()));
+    PaintedPositions painted(w->pgg1);
+    w->Edit1->setText("甲");
+    click(w, "BitBtn1");
+    EXPECT_EQ(painted.seen, (QStringList{"10/100", "0/1", "1/1", "0/100"}));
 
     w->PageControl1->setCurrentIndex(2);
     w->Edit8->setText("2024-05-01");

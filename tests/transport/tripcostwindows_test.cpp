@@ -3,6 +3,7 @@
 #include "core/query.h"
 #include "support/drive.h"
 #include "support/modal.h"
+#include "support/painted.h"
 #include "transport/tripcostdialogs.h"
 #include "transport/tripcostinstall.h"
 #include "transport/tripwindow.h"
@@ -220,8 +221,14 @@ TEST_F(TripCostWindowsTest, CostPageAndSummaryShowWhatTheTripEarned) {
 
     ProfitSummaryPage summary;
     summary.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&summary));
     summary.findChild<QLineEdit*>("Edit61")->setText("2024-03-01");
+    auto* bar = summary.findChild<QProgressBar*>("pg2");
+    ASSERT_TRUE(bar);
+    PaintedPositions painted(bar);
     click(&summary, "BitBtn44");
+    // The bar shows the trips to come, all of them summed, and empties again.
+    EXPECT_EQ(painted.seen, (QStringList{"0/1", "1/1", "0/1"}));
     ASSERT_EQ(summary.summary().rowCount(), 1);
     EXPECT_DOUBLE_EQ(summary.summary().num("llje"), 125 - 38 - 3.75 - 20 - 5);
     EXPECT_DOUBLE_EQ(summary.grid()->sum("llje"), 125 - 38 - 3.75 - 20 - 5);
