@@ -114,10 +114,13 @@ TFormxzys::TFormxzys(QWidget* owner) : QDialog(owner) {
     AttachPickerButton(Edit3, BitBtn3);
     AttachPickerButton(Edit4, BitBtn6);
 
-    // Every text field takes the length of its column and is wide enough to show it.
-    for (const char* column : {"djh", "cphm", "jsy", "sscd", "khmc", "tell", "hwmc", "ksdm", "jsdm", "dw", "fcrq",
-                               "fcsj", "ddrq", "ddsj", "fhrq", "fhsj", "bzsm", "tjdd", "xhdd"})
+    // Every text field takes the length of its column and is wide enough to show it; the
+    // dates and times, kept as typed, are as wide as a date (yyyy-MM-dd) and a time (HH:mm:ss).
+    for (const char* column : {"djh", "cphm", "jsy", "sscd", "khmc", "tell", "hwmc", "ksdm", "jsdm", "dw", "bzsm",
+                               "tjdd", "xhdd"})
         LimitToColumn(fieldOf(QString::fromLatin1(column)), QStringLiteral("cl_ysb"), QString::fromLatin1(column));
+    for (QLineEdit* date : {Edit12, Edit14, Edit24}) FitFieldWidth(date, 10);
+    for (QLineEdit* time : {Edit13, Edit15, Edit25}) FitFieldWidth(time, 8);
 
     // Layout: the trip's fields in three label/field pairs a row, then the goods lines.
     auto* fields = new QGridLayout;
@@ -169,6 +172,10 @@ TFormxzys::TFormxzys(QWidget* owner) : QDialog(owner) {
     put(QStringLiteral("发出日期"), Edit12, AttachDatePicker(Edit12, QStringLiteral("BitBtn9"), Edit13), time(Edit13));
     put(QStringLiteral("到达日期"), Edit14, AttachDatePicker(Edit14, QStringLiteral("BitBtn10"), Edit15), time(Edit15));
     put(QStringLiteral("返回日期"), Edit24, AttachDatePicker(Edit24, QStringLiteral("BitBtn13"), Edit25), time(Edit25));
+    // The times keep their place in the Tab order after moving into their cells.
+    for (auto [a, b] : {std::pair{Edit12, Edit13}, std::pair{Edit13, Edit14}, std::pair{Edit14, Edit15},
+                        std::pair{Edit15, Edit24}, std::pair{Edit24, Edit25}, std::pair{Edit25, Edit16}})
+        QWidget::setTabOrder(a, b);
     put(QStringLiteral("经手人"), cbjsr);
     fields->addWidget(new QLabel(QStringLiteral("备注说明"), this), ++row, 0, Qt::AlignRight);
     fields->addWidget(Edit16, row, 1, 1, 5);

@@ -38,6 +38,9 @@ namespace {
 // A field or grid column must show this many characters of its column in full; longer
 // columns (names, remarks, addresses) show their text from its start.
 constexpr int kWholeValue = 24;
+// The screen of the clerk's office laptop, which every dialog must fit (its title bar and
+// the task bar take some 60 pixels of its height).
+const QSize kScreen(1366, 768 - 60);
 
 // Dialogs reached from a window by a button: the menu item of the window, the buttons
 // clicked before (say the one that shows the tab of the button; a name inside a tab as
@@ -290,6 +293,10 @@ protected:
                 shown = true;
                 settle();
                 checkEveryTab(where + QStringLiteral(" ") + dialog->windowTitle(), dialog);
+                // A dialog opens centred on the clerk's screen and must fit it.
+                if (dialog->width() > kScreen.width() || dialog->height() > kScreen.height())
+                    m_problems << QStringLiteral("%1: the dialog (%2×%3) is larger than the screen")
+                                      .arg(where).arg(dialog->width()).arg(dialog->height());
                 const auto f = dialog->windowFlags();
                 if (!(f & Qt::CustomizeWindowHint) || (f & Qt::WindowCloseButtonHint))
                     m_problems << where + QStringLiteral(": the dialog has caption buttons");
