@@ -1252,24 +1252,19 @@ bool isBusy(const QSqlError& e, DbKind kind) {
 DetailSumSql detailSums(const QList<DetailSum>& sums, const QString& outerKey, DbKind kind) {
     QStringList columns;
     QString joins;
-    if (kind == DbKind::Postgres && !sums.isEmpty()) {
-        // The rows of every detail in one grouping, each sum taking its own, and one join: a
-        // grouping and a join per detail cost the server several times as much.
-        QStringList rows, totals;
-        for (qsizetype i = 0; i < sums.size(); ++i) {
-            const DetailSum& d = sums.at(i);
-            rows << QStringLiteral("select %1 as k, %2 as w, %3 as a from %4").arg(d.key).arg(i).arg(d.amount, d.table);
-            totals << QStringLiteral("sum(a) filter (where w = %1) as s%1").arg(i);
-            columns << QStringLiteral("coalesce(ds.s%1, 0) as %2").arg(i).arg(d.name);
+    for (qsizetype i = 0; i < sums.size(); ++i) {
+        const DetailSum& d = sums.at(i);
+        if (kind == DbKind::Postgres) {
+            const QString alias = QStringLiteral("ds%1").arg(i);
+            columns << QStringLiteral("coalesce(%1.s, 0) as %2").arg(alias, d.name);
+            joins += QStringLiteral(" left join (select %1, sum(%2) as s from %3 group by %1) %4 on %4.%1 = %5")
+                         .arg(d.key, d.amount, d.table, alias, outerKey);
+        } else {
+            // SQLite adds doubles: the sum comes back to the scale of money.
+            columns << QStringLiteral("coalesce((select round(sum(d.%1), 4) from %2 d where d.%3 = %4), 0) as %5")
+                           .arg(d.amount, d.table, d.key, outerKey, d.name);
         }
-        joins = QStringLiteral(" left join (select k, %1 from (%2) u group by k) ds on ds.k = %3")
-                    .arg(totals.join(QStringLiteral(", ")), rows.join(QStringLiteral(" union all ")), outerKey);
-        return {columns.join(QStringLiteral(", ")), joins};
     }
-    // SQLite adds doubles: each sum comes back to the scale of money.
-    for (const DetailSum& d : sums)
-        columns << QStringLiteral("coalesce((select round(sum(d.%1), 4) from %2 d where d.%3 = %4), 0) as %5")
-                       .arg(d.amount, d.table, d.key, outerKey, d.name);
     return {columns.join(QStringLiteral(", ")), joins};
 }
 
