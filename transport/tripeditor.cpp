@@ -122,17 +122,6 @@ TFormxzys::TFormxzys(QWidget* owner) : QDialog(owner) {
     for (QLineEdit* date : {Edit12, Edit14, Edit24}) FitFieldWidth(date, 10);
     for (QLineEdit* time : {Edit13, Edit15, Edit25}) FitFieldWidth(time, 8);
 
-    // The departure, arrival and return dates and times hold a date or a time: each is as wide
-    // as one, so that a date with its time beside it keeps the editor within the screen.
-    for (QLineEdit* e : {Edit12, Edit14, Edit24}) {
-        e->setMinimumWidth(0);
-        FitFieldWidth(e, 10);
-    }
-    for (QLineEdit* e : {Edit13, Edit15, Edit25}) {
-        e->setMinimumWidth(0);
-        FitFieldWidth(e, 8);
-    }
-
     // Layout: the trip's fields in three label/field pairs a row, then the goods lines.
     auto* fields = new QGridLayout;
     int row = 0, col = 0;
