@@ -85,6 +85,7 @@ private:
             }
             return false;
         }
+        if (skipsSeparator(obj, k)) return true;
         QDialog* dialog = entryDialog(obj);
         if (!dialog) return false;
         if (k->key() == Qt::Key_Escape && k->modifiers() == Qt::NoModifier) {
@@ -102,6 +103,18 @@ private:
                              k->matches(QKeySequence::Cut);
         if (changes && isEditable(obj)) dialog->setProperty(kTyped, true);
         return false;
+    }
+
+    // A time box moves on to the next part by itself once a part is typed in full ("08"): the
+    // separator typed next ("08:30") would skip a part, so a separator typed at the start of
+    // a part is passed over.
+    static bool skipsSeparator(QObject* obj, const QKeyEvent* k) {
+        auto* t = qobject_cast<QDateTimeEdit*>(obj);
+        if (!t || k->text().size() != 1 || k->text().at(0).isLetterOrNumber() || !k->text().at(0).isPrint()) return false;
+        const QLineEdit* line = t->findChild<QLineEdit*>();
+        if (!line) return false;
+        const int at = line->hasSelectedText() ? line->selectionStart() : line->cursorPosition();
+        return at == 0 || (at <= line->text().size() && !line->text().at(at - 1).isDigit());
     }
 
     bool focusIn(QObject* obj, QFocusEvent* f) {

@@ -79,8 +79,8 @@ TEST(KeyboardConventions, SeededZeroAndTypedTimesAreReplaced) {
 
     // A click on the hour, then the whole time typed.
     QTest::mouseClick(f.time, Qt::LeftButton, {}, QPoint(8, f.time->height() / 2));
-    QTest::keyClicks(f.time, QStringLiteral("08:00:00"));
-    EXPECT_EQ(f.time->time(), QTime(8, 0));
+    QTest::keyClicks(f.time, QStringLiteral("08:30:00"));
+    EXPECT_EQ(f.time->time(), QTime(8, 30));
 }
 
 TEST(KeyboardConventions, EscAsksBeforeTypingIsThrownAway) {

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTest>
 #include <QTimeEdit>
 #include <QTimer>
 
@@ -124,7 +125,13 @@ TEST_F(LeaveTest, DialogCombinesDatesWithTimesAndRefusesBadInput) {
     f->setText("Cphm", "甘A001");
     f->setText("Sjmc", "病假");
     f->setText("Kssj", "2024-03-01 11:00");   // the picker's time wins
-    form->DateTimePicker1->setTime(QTime(8, 30));
+    // A clerk clicks the hour of the time box and types the whole time over the one it shows.
+    form->DateTimePicker1->setTime(QTime(22, 0));
+    QApplication::setActiveWindow(f.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+    QTest::mouseClick(form->DateTimePicker1, Qt::LeftButton, {}, QPoint(6, form->DateTimePicker1->height() / 2));
+    QTest::keyClicks(form->DateTimePicker1, QStringLiteral("08:30:00"));
+    EXPECT_EQ(form->DateTimePicker1->time(), QTime(8, 30));
     f->setText("Jssj", "2024-03-01");
     form->DateTimePicker2->setTime(QTime(8, 0));
     EXPECT_FALSE(f->save());
