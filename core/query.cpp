@@ -2,6 +2,7 @@
 
 #include "core/formats.h"
 #include "core/money.h"
+#include "core/serverrows.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -142,6 +143,12 @@ void Query::read(QSqlQuery& q, bool select) {
         RowStore::Builder rows(n);
         QDate d;
         QTime t;
+        if (kind == DbKind::Postgres && Database::readServerRows(q, rows)) {
+            m_rows = rows.finish();
+            m_open = true;
+            first();
+            return;
+        }
         while (q.next()) {
             for (int i = 0; i < n; ++i) {
                 const QVariant v = q.value(i);

@@ -1,3 +1,4 @@
+#include "core/money.h"
 #include "core/query.h"
 #include "core/schema.h"
 #include "core/settings.h"
@@ -98,6 +99,47 @@ TEST_F(DatabaseTest, RowsKeepTheirKindsAndOutliveTheQuery) {
     q.sql("select mc from t_demo where je > :je2 order by je").bind("je", 100).bind("je2", 2.5).open();
     ASSERT_EQ(q.rowCount(), 2);
     EXPECT_EQ(q.str("mc"), "YS240305");
+}
+
+// The server's rows are read from the client library itself for the common types: every
+// value comes out as the driver gives it (numbers at the scale of money, dates by their wall
+// clock, nulls with their type), also where the text is left to the driver.
+TEST_F(DatabaseTest, ServerRowsReadAsTheDriverGivesThem) {
+    if (!TestOnPostgres()) GTEST_SKIP() << "PostgreSQL only";
+    const char* columns[] = {
+        "cast(12.3456 as numeric(18,4))", "cast(-0.0001 as numeric(18,4))", "cast(0 as numeric(18,4))",
+        "cast(25526011.27 as numeric(18,4))", "cast(1 as numeric) / 3", "cast(98765432109876.5432 as numeric(18,4))",
+        "cast(null as numeric(18,4))", "cast(5 as integer)", "cast(-7 as smallint)", "cast(5000000000 as bigint)",
+        "cast(null as integer)", "timestamp '2024-03-05 12:34:56'", "timestamp '2024-03-05 12:34:56.789'",
+        "timestamp '1999-12-31 00:00:00'", "cast(null as timestamp)", "date '2024-02-29'", "cast(null as date)",
+        "cast('YS240305' as varchar(16))", "cast('京A·12345 钢材' as text)", "cast('' as text)",
+        "cast('ab' as char(4))", "cast(null as text)", "true", "cast(3.5 as double precision)"};
+    QStringList parts;
+    for (int i = 0; i < int(std::size(columns)); ++i) parts << QStringLiteral("%1 as c%2").arg(QString::fromUtf8(columns[i])).arg(i);
+    const QString sql = QStringLiteral("select ") + parts.join(QStringLiteral(", ")) +
+                        QStringLiteral(" from (select 1 as x union all select 2) r");
+    Query q;
+    q.sql(sql).open();
+    ASSERT_EQ(q.rowCount(), 2);
+    QSqlQuery driver(Database::handle(kMainDb));
+    ASSERT_TRUE(driver.exec(sql));
+    for (int r = 0; driver.next(); ++r) {
+        for (int i = 0; i < int(std::size(columns)); ++i) {
+            QVariant expected = driver.value(i);
+            if (expected.typeId() == QMetaType::QDateTime && !expected.isNull()) {
+                const QDateTime dt = expected.toDateTime();
+                expected = QDateTime(dt.date(), dt.time());
+            }
+            if (expected.typeId() == QMetaType::Double && !expected.isNull()) expected = Money::exact(expected.toDouble());
+            const QVariant got = q.valueAt(r, i);
+            EXPECT_EQ(got.typeId(), expected.typeId()) << columns[i];
+            EXPECT_EQ(got.isNull(), expected.isNull()) << columns[i];
+            EXPECT_EQ(got, expected) << columns[i];
+        }
+    }
+    EXPECT_EQ(q.num("c0"), 12.3456);
+    EXPECT_EQ(q.str("c18"), QStringLiteral("京A·12345 钢材"));
+    EXPECT_EQ(q.dateTime("c11"), QDateTime(QDate(2024, 3, 5), QTime(12, 34, 56)));
 }
 
 TEST_F(DatabaseTest, LikeIgnoresLetterCaseOnBothDatabases) {

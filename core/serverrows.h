@@ -1,0 +1,14 @@
+#pragma once
+#include "core/rowstore.h"
+
+class QSqlQuery;
+
+namespace Database {
+
+// The rows of a PostgreSQL query just run, read from the client library's own result into
+// `rows`: the values Qt's driver would give (numbers at the scale of money, dates as their
+// wall clock), without a QVariant and a text conversion per value for the common types.
+// False, with nothing read, when the query is no PostgreSQL result.
+bool readServerRows(QSqlQuery& q, RowStore::Builder& rows);
+
+}  // namespace Database
