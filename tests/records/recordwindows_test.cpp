@@ -9,6 +9,7 @@
 #include "records/accidentwindows.h"
 #include "records/recordwindows.h"
 #include "support/drive.h"
+#include "support/keys.h"
 #include "support/fixtures.h"
 #include "support/testenv.h"
 
@@ -203,16 +204,10 @@ TEST_F(RecordWindowsTest, InsuranceAddDialogEndsItsFirstEnterChainAtThePremium) 
     TFormxzbx f;
     f.show();
     QApplication::setActiveWindow(&f);
-    const auto enter = [&](const char* name) {
-        auto* w = f.findChild<QWidget*>(QString::fromLatin1(name));
-        w->setFocus();
-        QTest::keyClick(w, Qt::Key_Return);
-        return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
-    };
     // 缴费金额 → 保费金额, where Enter stays; 经手人 → 到期日期 → 备注 is a chain of its own.
     const std::pair<const char*, const char*> steps[] = {
         {"Edit6", "Edit7"}, {"Edit7", "Edit7"}, {"Edit8", "Edit9"}, {"Edit9", "Edit10"}};
-    for (const auto& [from, to] : steps) EXPECT_EQ(enter(from), QString::fromLatin1(to)) << from;
+    for (const auto& [from, to] : steps) EXPECT_EQ(drive::enterFrom(&f, from), QString::fromLatin1(to)) << from;
     EXPECT_TRUE(Prompt::texts().isEmpty());
 }
 

@@ -7,6 +7,7 @@
 #include "running/fuelentry.h"
 #include "running/fuelwindows.h"
 #include "support/drive.h"
+#include "support/keys.h"
 #include "support/modal.h"
 #include "fuelfixture.h"
 
@@ -108,16 +109,10 @@ TEST_F(FuelWindowsTest, EntryEnterChainReturnsFromTheDateToThePaymentAndGoesOnFr
     TFormxzjyjl d;
     d.show();
     QApplication::setActiveWindow(&d);
-    const auto enter = [&](const char* name) {
-        auto* w = d.findChild<QWidget*>(QString::fromLatin1(name));
-        w->setFocus();
-        QTest::keyClick(w, Qt::Key_Return);
-        return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
-    };
     const std::pair<const char*, const char*> steps[] = {
         {"Edit1", "Edit2"}, {"Edit2", "ComboBox1"}, {"ComboBox1", "Edit4"}, {"Edit4", "Edit5"},
         {"Edit5", "ComboBox1"}, {"Edit6", "Edit7"}, {"Edit9", "Edit14"}, {"Edit14", "Edit15"}};
-    for (const auto& [from, to] : steps) EXPECT_EQ(enter(from), QString::fromLatin1(to)) << from;
+    for (const auto& [from, to] : steps) EXPECT_EQ(drive::enterFrom(&d, from), QString::fromLatin1(to)) << from;
 }
 
 TEST_F(FuelWindowsTest, EntryRefusesAShortCardAndReadsTheOdometerOfATypedPlate) {
