@@ -247,10 +247,7 @@ void TFormcsh::initialise() {
     if (!Prompt::ask(QStringLiteral("您确定要初始化吗？"), kTitle)) return;
     pg1->setRange(0, 100);
     try {
-        Initialisation::Run([this](int position) {
-            pg1->setValue(position);
-            pg1->repaint();
-        });
+        Initialisation::Run([this](int position) { ShowProgress(pg1, position, 100); });
     } catch (const DbError&) {
         pg1->setValue(0);   // nothing was emptied
         throw;
