@@ -6,7 +6,9 @@
 #include "core/prompt.h"
 #include "core/textlimits.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QKeyEvent>
 
@@ -14,6 +16,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimeEdit>
@@ -161,11 +164,17 @@ void LimitToColumn(QLineEdit* edit, const QString& table, const QString& column,
 
 namespace {
 
-// Runs a lookup list's fill again when its widget is used, until the fill succeeds.
+// Runs a lookup list's fill again when its widget is used, until the fill succeeds. A click
+// lands on the text of an editable combo and on the viewport of a list, so those are watched
+// as well.
 class RefillOnUse : public QObject {
 public:
     RefillOnUse(QWidget* widget, std::function<void()> fill) : QObject(widget), m_fill(std::move(fill)) {
-        widget->installEventFilter(this);
+        m_watched << widget;
+        if (auto* combo = qobject_cast<QComboBox*>(widget); combo && combo->lineEdit())
+            m_watched << combo->lineEdit();
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(widget)) m_watched << area->viewport();
+        for (QObject* w : std::as_const(m_watched)) w->installEventFilter(this);
     }
     bool eventFilter(QObject* watched, QEvent* e) override {
         switch (e->type()) {
@@ -180,7 +189,8 @@ public:
         const bool filled = Guarded(m_fill);
         m_running = false;
         if (filled) {
-            watched->removeEventFilter(this);
+            for (QObject* w : std::as_const(m_watched))
+                if (w) w->removeEventFilter(this);
             deleteLater();
         }
         // A click that found the list still unreadable opens nothing.
@@ -189,6 +199,7 @@ public:
 
 private:
     std::function<void()> m_fill;
+    QList<QPointer<QObject>> m_watched;
     bool m_running = false;
 };
 

@@ -4,6 +4,7 @@
 #include "core/formats.h"
 #include "core/guard.h"
 #include "core/prompt.h"
+#include "core/widgetkit.h"
 #include "masterdata/mastertables.h"
 
 #include <QComboBox>
@@ -321,12 +322,17 @@ TFormdcdwxx::TFormdcdwxx(Query& q, QWidget* owner) : LookupDialog(partnerUnitSpe
 }
 
 void TFormdcdwxx::showEvent(QShowEvent* e) {
-    // The type filter lists the unit types afresh at every showing and starts empty.
-    Guarded([&] {
+    // The type filter lists the unit types afresh at every showing and starts empty; when they
+    // cannot be read, it reads them at its next use.
+    m_type->clear();
+    m_type->setEditText(QString());
+    FillOnUse(m_type, [this] {
+        const QStringList types = Tables::UnitTypeNames();
+        const QString typed = m_type->currentText();
         m_type->clear();
-        m_type->addItems(Tables::UnitTypeNames());
+        m_type->addItems(types);
         m_type->setCurrentIndex(-1);
-        m_type->setEditText(QString());
+        m_type->setEditText(typed);
     });
     LookupDialog::showEvent(e);
 }

@@ -89,12 +89,17 @@ void TFormxzwldw::onTypeSettings() {
     auto* d = new TFormwlgl(this);
     d->exec();
     delete d;
+    // The types as the settings left them; when they cannot be read, the box reads them at
+    // its next use.
     auto* box = qobject_cast<QComboBox*>(field(QStringLiteral("Dwlx")));
-    const QString typed = box->currentText();
-    box->clear();
-    box->addItems(Tables::UnitTypeNames());
-    box->setCurrentIndex(-1);
-    box->setEditText(typed);
+    FillOnUse(box, [box] {
+        const QStringList types = Tables::UnitTypeNames();
+        const QString typed = box->currentText();
+        box->clear();
+        box->addItems(types);
+        box->setCurrentIndex(-1);
+        box->setEditText(typed);
+    });
 }
 
 TFormxgwldw::TFormxgwldw(QWidget* parent) : MasterForm(unitForm(true), parent) {

@@ -4,6 +4,7 @@
 #include "core/formats.h"
 #include "core/guard.h"
 #include "core/prompt.h"
+#include "core/widgetkit.h"
 #include "system/notices.h"
 
 #include <QComboBox>
@@ -17,11 +18,9 @@ namespace {
 FormSpec noticeForm(bool editing) {
     FormSpec s;
     s.caption = editing ? QStringLiteral("修改通知") : QStringLiteral("新增通知");
-    QStringList senders;
-    Guarded([&] { senders = NoticeSenders(); });
     s.fields = {Field(QStringLiteral("bz1"), QStringLiteral("通知标题"), QStringLiteral("Edit1")),
                 MemoField(QStringLiteral("gbnr"), QStringLiteral("通知内容"), QStringLiteral("Memo1")),
-                ComboField(QStringLiteral("fjr"), QStringLiteral("发件人"), QStringLiteral("ComboBox1"), senders)};
+                ComboField(QStringLiteral("fjr"), QStringLiteral("发件人"), QStringLiteral("ComboBox1"), {})};
     s.record = NoticeRecord();
     s.isEdit = editing;
     s.columnsPerRow = 1;
@@ -69,6 +68,19 @@ ListWindowSpec noticeList() {
     return s;
 }
 
+// Fills a sender box with the employees' names; when they cannot be read, the box reads them
+// again at its next use.
+void fillSenders(QComboBox* box) {
+    FillOnUse(box, [box] {
+        const QStringList names = NoticeSenders();
+        const QString shown = box->currentText();
+        box->clear();
+        box->addItems(names);
+        box->setCurrentIndex(-1);
+        box->setCurrentText(shown);
+    });
+}
+
 }  // namespace
 
 NoticeDialog::NoticeDialog(TFormgbtzcx* list, bool editing) : MasterForm(noticeForm(editing), list) {
@@ -76,6 +88,7 @@ NoticeDialog::NoticeDialog(TFormgbtzcx* list, bool editing) : MasterForm(noticeF
     Edit1 = qobject_cast<QLineEdit*>(field(QStringLiteral("bz1")));
     Memo1 = qobject_cast<QPlainTextEdit*>(field(QStringLiteral("gbnr")));
     ComboBox1 = qobject_cast<QComboBox*>(field(QStringLiteral("fjr")));
+    fillSenders(ComboBox1);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     BitBtn1 = saveButton();
     BitBtn2 = closeButton();
@@ -110,11 +123,7 @@ TFormgbtzcx::TFormgbtzcx(QWidget* parent) : MasterListWindow(noticeList(), paren
     Edit2->setText(Fmt::date(today.addDays(-30)));
     Edit3->setText(Fmt::date(today));
     ComboBox1->setMinimumWidth(100);
-    Guarded([&] {
-        ComboBox1->addItems(NoticeSenders());
-        ComboBox1->setCurrentIndex(-1);
-        ComboBox1->setCurrentText(QString());
-    });
+    fillSenders(ComboBox1);
 }
 
 void TFormgbtzcx::clearAll() {

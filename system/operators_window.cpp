@@ -270,10 +270,15 @@ void Tuserfm::showEvent(QShowEvent* e) {
     if (m_loaded) return;
     m_loaded = true;
     Guarded([&] {
+        // A fleet list that could not be read is read again at the box's next use.
+        FillOnUse(ComboBox1, [this] {
+            const QStringList fleets = Operators::fleets();
+            const QString shown = ComboBox1->currentText();
+            ComboBox1->clear();
+            ComboBox1->addItems(fleets);
+            ComboBox1->setCurrentIndex(ComboBox1->findText(shown));
+        });
         reload();
-        ComboBox1->clear();
-        ComboBox1->addItems(Operators::fleets());
-        ComboBox1->setCurrentIndex(-1);
         addNew();
     });
 }

@@ -121,16 +121,23 @@ void Tyhsqglfm::showEvent(QShowEvent* e) {
     if (m_loaded) return;
     m_loaded = true;
     Guarded([&] {
-        m_groups = Rights::groups();
-        Look1->clear();
-        for (const Rights::Function& g : m_groups) Look1->addItem(g.caption);
-        Query q;
-        q.sql(QStringLiteral("select loginuser,dm from userk order by iid")).open();
-        ComboBox1->clear();
-        for (q.first(); !q.eof(); q.next()) ComboBox1->addItem(q.str(QStringLiteral("dm")));
-        ComboBox1->setCurrentIndex(-1);
+        // A list that could not be read is read again at its next use.
+        FillOnUse(ComboBox1, [this] {
+            Query q;
+            q.sql(QStringLiteral("select loginuser,dm from userk order by iid")).open();
+            const QString shown = ComboBox1->currentText();
+            ComboBox1->clear();
+            for (q.first(); !q.eof(); q.next()) ComboBox1->addItem(q.str(QStringLiteral("dm")));
+            ComboBox1->setCurrentIndex(-1);
+            ComboBox1->setCurrentText(shown);
+        });
         ComboBox1->setFocus();
-        if (!m_groups.isEmpty()) Look1->setCurrentRow(0);
+        FillOnUse(Look1, [this] {
+            m_groups = Rights::groups();
+            Look1->clear();
+            for (const Rights::Function& g : m_groups) Look1->addItem(g.caption);
+            if (!m_groups.isEmpty()) Look1->setCurrentRow(0);
+        });
     });
 }
 

@@ -34,6 +34,9 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include <optional>
+#include <utility>
+
 namespace {
 
 using Dispatch::kAvailable;
@@ -480,10 +483,23 @@ void TFormftgl::showEvent(QShowEvent* e) {
     if (m_loaded) return;
     m_loaded = true;
     Guarded([&] {
-        const Board::Choices choices = Board::FilterChoices();
-        cb2->addItems(choices.brands);
-        cb3->addItems(choices.models);
-        ScopeFleetCombo(cb4, choices.fleets, kAllFleets);
+        // The choices are read once; when that fails, each box reads its own at its next use.
+        std::optional<Board::Choices> read;
+        Guarded([&] { read = Board::FilterChoices(); });
+        for (const auto& [box, pick] : {std::pair{cb2, &Board::Choices::brands}, {cb3, &Board::Choices::models}}) {
+            if (read)
+                box->addItems((*read).*pick);
+            else
+                FillOnUse(box, [box, pick] {
+                    const QStringList items = Board::FilterChoices().*pick;
+                    box->clear();
+                    box->addItems(items);
+                });
+        }
+        if (read)
+            ScopeFleetCombo(cb4, read->fleets, kAllFleets);
+        else
+            FillFleetCombo(cb4, [] { return Board::FilterChoices().fleets; }, kAllFleets);
         loadThumbnails(false);
     });
 }

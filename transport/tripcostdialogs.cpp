@@ -803,9 +803,12 @@ bool TFormfymcgl::deleteCurrent() {
 
 void TFormfymcgl::showEvent(QShowEvent* e) {
     if (QComboBox* categories = combo(1); categories && categories->count() == 0) {
-        Guarded([&] {
-            categories->setMaxVisibleItems(22);
-            categories->addItems(QStringList{QStringLiteral("所有")} + FeeCategories());
+        // Categories that could not be read are read again at the box's next use.
+        categories->setMaxVisibleItems(22);
+        FillOnUse(categories, [categories] {
+            const QStringList read = FeeCategories();
+            categories->clear();
+            categories->addItems(QStringList{QStringLiteral("所有")} + read);
             categories->setCurrentIndex(0);
         });
     }

@@ -2,14 +2,24 @@
 // test stops and starts the suite's throwaway cluster through JYCLGL_TEST_PG_CTL, so these
 // cases run while no other test runs.
 #include "core/childwindows.h"
+#include "core/guard.h"
 #include "core/prompt.h"
 #include "core/query.h"
+#include "masterdata/lookupdialogs.h"
+#include "transport/dispatchwindows.h"
 #include "support/mainwindowtest.h"
 #include "support/testserver.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
 #include <QTest>
+
+#include <functional>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -25,6 +35,11 @@ protected:
         MainWindowTestBase::TearDown();
     }
     void server(const char* what) { m_server.control(what); }
+    void loginAdmin() {
+        w->show();
+        Login::startSession(QStringLiteral("admin"));
+        w->applyMenuRights();
+    }
 
 private:
     TestServer m_server;
@@ -53,6 +68,102 @@ TEST_F(ServerDownTest, AWindowOpenedWithoutTheServerSaysSoOnceAndItsFleetListFil
     EXPECT_GE(fleets->findText("一车队"), 0);
     EXPECT_GE(fleets->findText("二车队"), 0);
     EXPECT_EQ(Prompt::texts().size(), 1);
+}
+
+// A click on a lookup list where a clerk clicks it: the text of an editable combo, the
+// items of a list.
+void use(QWidget* list) {
+    if (auto* box = qobject_cast<QComboBox*>(list)) {
+        QTest::mouseClick(box->lineEdit() ? static_cast<QWidget*>(box->lineEdit()) : box, Qt::LeftButton);
+        box->hidePopup();
+    } else if (auto* items = qobject_cast<QListWidget*>(list)) {
+        QTest::mouseClick(items->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    }
+}
+
+bool holds(QWidget* list, const QString& text) {
+    if (auto* box = qobject_cast<QComboBox*>(list)) return box->findText(text) >= 0;
+    if (auto* items = qobject_cast<QListWidget*>(list)) return !items->findItems(text, Qt::MatchExactly).isEmpty();
+    return false;
+}
+
+TEST_F(ServerDownTest, LookupListsOfAWindowOpenedWithoutTheServerSayItOnceAndFillAtTheirNextUse) {
+    struct List {
+        const char* name;
+        const char* shown;   // a row the seed gave it
+    };
+    struct Case {
+        const char* what;
+        std::vector<const char*> seed;
+        std::function<QWidget*()> open;   // opens the window, returns it
+        std::vector<List> lists;
+    };
+    const auto menu = [this](const char* item, const char* window) {
+        return [this, item, window]() -> QWidget* {
+            w->menuItem(QString::fromLatin1(item))->trigger();
+            return ChildWindows::find(QString::fromLatin1(window));
+        };
+    };
+    std::unique_ptr<QDialog> unitLookup;
+    Query unitRows;
+    const std::vector<Case> cases = {
+        {"车辆状态图: brands, models, fleets",
+         {"insert into cl_cldab (cphm, clpp, clxh, sscd) values ('京A10001', '解放', 'J6P', '一车队')"},
+         // Its menu command reads the leave records first and opens nothing without the
+         // server; the board's own lists are read when it shows.
+         []() -> QWidget* {
+             Guarded([] { ChildWindows::show(QStringLiteral("TFormftgl"), [] { return new TFormftgl; }); });
+             return ChildWindows::find(QStringLiteral("TFormftgl"));
+         },
+         {{"cb2", "解放"}, {"cb3", "J6P"}, {"cb4", "一车队"}}},
+        {"操作员管理: fleets", {"insert into cl_sscdb (sscd) values ('一车队')"}, menu("s_czygl", "Tuserfm"),
+         {{"ComboBox1", "一车队"}}},
+        {"操作授权管理: operators and function groups",
+         {"insert into fcd (ownerename, ownercname) values ('t_group', '测试功能组')"},
+         menu("s_sqgl", "Tyhsqglfm"),
+         {{"ComboBox1", "admin"}, {"Look1", "测试功能组"}}},
+        {"发送广播信息: senders", {"insert into cl_ygb (ygxm) values ('张三')"}, menu("N7", "TFormgbtzcx"),
+         {{"ComboBox1", "张三"}}},
+        {"费用名称设置: categories", {"insert into x_fymcb2 (fylx, fymc) values ('过路费', '高速费')"},
+         menu("N26", "TFormfymcgl"), {{"ComboBox1", "过路费"}}},
+        {"单位 lookup: unit types", {"insert into cl_wldwlxb (wldwlx) values ('运输公司')"},
+         [&]() -> QWidget* {
+             // Opened by a handler, as a form's lookup button opens it.
+             Guarded([&] {
+                 unitLookup = std::make_unique<TFormdcdwxx>(unitRows, w.get());
+                 unitLookup->show();
+             });
+             return unitLookup.get();
+         },
+         {{"ComboBox1", "运输公司"}}},
+    };
+    loginAdmin();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* statement : c.seed) Query().sql(QString::fromUtf8(statement)).exec();
+        server("stop");
+        Prompt::reset();
+        QPointer<QWidget> window = c.open();
+        ASSERT_EQ(Prompt::texts().size(), 1) << Prompt::texts().join("\n---\n").toStdString();
+        EXPECT_TRUE(Prompt::texts().first().startsWith("与数据库服务器的连接断开了")) << Prompt::texts().first().toStdString();
+        ASSERT_TRUE(window);   // it stays, usable once the server is back
+        for (const List& l : c.lists) {
+            auto* list = window->findChild<QWidget*>(QString::fromLatin1(l.name));
+            ASSERT_TRUE(list) << l.name;
+            EXPECT_FALSE(holds(list, QString::fromUtf8(l.shown))) << l.name;
+        }
+
+        server("start");
+        for (const List& l : c.lists) {
+            auto* list = window->findChild<QWidget*>(QString::fromLatin1(l.name));
+            use(list);
+            EXPECT_TRUE(holds(list, QString::fromUtf8(l.shown))) << l.name;
+        }
+        EXPECT_EQ(Prompt::texts().size(), 1) << Prompt::texts().join("\n---\n").toStdString();
+        ChildWindows::closeAll();
+        unitLookup.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 }  // namespace
