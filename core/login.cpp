@@ -2,6 +2,7 @@
 
 #include "core/passwords.h"
 #include "core/query.h"
+#include "core/rights.h"
 #include "core/session.h"
 
 #include <QDateTime>
@@ -33,6 +34,9 @@ void startSession(const QString& code) {
     Query q;
     q.sql(QStringLiteral("select * from userk where dm=:tj1 ")).bind(QStringLiteral("tj1"), code).open();
     if (q.isEmpty()) return;
+
+    // Menu items added since the database was made get their rights rows.
+    Rights::syncCatalogue();
 
     // The subsystems' start-of-session work (vehicle states, ended leave) changes together
     // or not at all.

@@ -15,8 +15,9 @@ enum class Check { Ok, UnknownOperator, WrongPassword };
 // password still stored as clear digits is rewritten as a hash on a match.
 Check checkOperator(const QString& code, const QString& password);
 
-// After a match: the start-of-session work (one transaction), then the login values, the
-// current fleet and the company name.
+// After a match: the rights catalogue gains the menu items it lacks (Rights::syncCatalogue),
+// the start-of-session work (one transaction), then the login values, the current fleet and
+// the company name.
 void startSession(const QString& code);
 
 // The start-of-session work of the subsystems that own the tables it touches (every vehicle

@@ -1,6 +1,7 @@
 #include "core/rights.h"
 
 #include "core/database.h"
+#include "core/mainmenu.h"
 #include "core/query.h"
 #include "core/session.h"
 
@@ -112,6 +113,41 @@ void revoke(qint64 rightIid) {
 
 void revokeAll(const QString& userCode) {
     Query().sql(QStringLiteral("delete from yhqxb where loginuser=:ssw2")).bind(QStringLiteral("ssw2"), userCode).exec();
+}
+
+int syncCatalogue() {
+    int added = 0;
+    Transaction tx;
+    Database::holdLock(kMainDb, QStringLiteral("rights:catalogue"));
+    QSet<QString> menus, items;
+    for (const Function& f : groups()) menus.insert(f.name);
+    Query q;
+    q.sql(QStringLiteral("select funcename from scd")).open();
+    for (q.first(); !q.eof(); q.next()) items.insert(q.str(QStringLiteral("funcename")));
+    Query w;
+    for (const MainMenu& menu : MainMenuLayout()) {
+        if (!menu.governed) continue;
+        if (!menus.contains(menu.name)) {
+            w.sql(QStringLiteral("insert into fcd (ownerename, ownercname) values (:n, :c)"))
+                .bind(QStringLiteral("n"), menu.name)
+                .bind(QStringLiteral("c"), menu.caption)
+                .exec();
+            grant(kAdminCode, menu.name, menu.caption);
+            ++added;
+        }
+        for (const MainMenuItem& item : menu.items) {
+            if (items.contains(item.name)) continue;
+            w.sql(QStringLiteral("insert into scd (ownerename, funcename, funccname) values (:o, :n, :c)"))
+                .bind(QStringLiteral("o"), menu.name)
+                .bind(QStringLiteral("n"), item.name)
+                .bind(QStringLiteral("c"), item.caption)
+                .exec();
+            grant(kAdminCode, item.name, item.caption);
+            ++added;
+        }
+    }
+    tx.commit();
+    return added;
 }
 
 int repairAdministratorRights() {

@@ -48,6 +48,14 @@ void grantAll(const QString& userCode);
 void revoke(qint64 rightIid);
 void revokeAll(const QString& userCode);
 
+// Adds to the rights catalogue (fcd, scd) the governed menus and items of the main menu
+// (core/mainmenu.h) it lacks, and grants each added one to the administrator, as a new
+// database holds them; other operators get them through the rights window. One transaction,
+// serialised over the workstations that start at once. Returns the number of catalogue rows
+// added. Run at the start of every session, so a database made by an earlier version gets
+// the items added since.
+int syncCatalogue();
+
 // Ensures that "admin" holds 系统维护, 操作员管理 and 操作授权管理; returns the number of rows
 // added.
 int repairAdministratorRights();

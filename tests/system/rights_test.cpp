@@ -1,3 +1,4 @@
+#include "core/login.h"
 #include "core/mainmenu.h"
 #include "core/menurights.h"
 #include "core/passwords.h"
@@ -135,6 +136,45 @@ TEST_F(RightsTest, GrantingTwiceKeepsOneRowPerFunctionAndRepairAddsOnlyWhatIsMis
     Query().sql(QStringLiteral("insert into yhqxb (loginuser, funcename, funccname) values ('admin', 's_sqgl', 'x')")).exec();
     EXPECT_EQ(Rights::repairAdministratorRights(), 2);
     EXPECT_EQ(Rights::grantedNames(QStringLiteral("admin")), (QStringList{"s_sqgl", "m_xtwh", "s_czygl"}));
+}
+
+// A database made before a menu item existed lacks its rows: every session start adds them
+// to the catalogue and to the administrator, once, and grants nothing to other operators.
+TEST_F(RightsTest, EveryStartAddsTheMenuItemsTheCatalogueLacks) {
+    addOperator(QStringLiteral("li"), QStringLiteral("003"));
+    const QStringList allAdmin = Rights::grantedNames(QStringLiteral("admin"));
+    const QStringList scd = column(QStringLiteral("select * from scd order by iid"), "funcename");
+    Query q;
+    for (const char* sql : {"delete from scd where funcename='N23'", "delete from yhqxb where funcename='N23'",
+                            "delete from fcd where ownerename='m_dqgl'", "delete from scd where ownerename='m_dqgl'",
+                            "delete from yhqxb where funcename in ('m_dqgl', 's_dqtx')"})
+        q.sql(QString::fromLatin1(sql)).exec();
+    ASSERT_EQ(Rights::grantedNames(QStringLiteral("admin")).size(), allAdmin.size() - 3);
+
+    Login::startSession(QStringLiteral("admin"));
+    QStringList granted = Rights::grantedNames(QStringLiteral("admin"));
+    QStringList expected = allAdmin;
+    granted.sort();
+    expected.sort();
+    EXPECT_EQ(granted, expected);
+    QStringList items = column(QStringLiteral("select * from scd order by iid"), "funcename");
+    QStringList before = scd;
+    items.sort();
+    before.sort();
+    EXPECT_EQ(items, before);
+    EXPECT_EQ(column(QStringLiteral("select * from scd where funcename='s_dqtx'"), "ownerename"), QStringList{"m_dqgl"});
+    EXPECT_EQ(column(QStringLiteral("select * from scd where funcename='N23'"), "funccname"),
+              QStringList{QStringLiteral("车辆挂靠管理")});
+    EXPECT_EQ(column(QStringLiteral("select * from fcd where ownerename='m_dqgl'"), "ownercname"),
+              QStringList{QStringLiteral("到期管理")});
+    EXPECT_TRUE(Rights::grantedNames(QStringLiteral("li")).isEmpty());
+
+    // The next start finds nothing missing.
+    Login::startSession(QStringLiteral("li"));
+    EXPECT_EQ(Rights::syncCatalogue(), 0);
+    EXPECT_EQ(Rights::grantedNames(QStringLiteral("admin")).size(), allAdmin.size());
+    EXPECT_EQ(column(QStringLiteral("select * from scd"), "funcename").size(), scd.size());
+    EXPECT_TRUE(Rights::grantedNames(QStringLiteral("li")).isEmpty());
 }
 
 class RightsWindowTest : public DbTest {
