@@ -1,6 +1,5 @@
 #include "app/mainwindow.h"
 
-#include "app/commands.h"
 #include "core/apppaths.h"
 #include "core/childwindows.h"
 #include "core/database.h"
@@ -16,7 +15,6 @@
 #include "core/rights.h"
 #include "core/session.h"
 #include "core/settings.h"
-#include "records/leave.h"
 
 #include <QAction>
 #include <QApplication>
@@ -76,7 +74,9 @@ TFormmain::TFormmain(QWidget* parent) : QMainWindow(parent) {
     setCentralWidget(m_area);
     ChildWindows::setArea(m_area);
 
-    for (const WindowOpener& o : WindowOpeners()) m_openers.insert(o.item, o.make);
+    for (const MainMenu& menu : MainMenuLayout())
+        for (const MainMenuItem& it : menu.items)
+            if (it.open) m_openers.insert(it.name, it.open);
     buildMenus();
     buildToolbar();
     buildStatusBar();
@@ -177,12 +177,7 @@ QString TFormmain::statusPanel(int index) const {
     return index >= 0 && index < 4 ? m_panels[index]->text() : QString();
 }
 
-const MainMenuItem* TFormmain::itemDef(const QString& name) const {
-    for (const MainMenu& menu : MainMenuLayout())
-        for (const MainMenuItem& it : menu.items)
-            if (it.name == name) return &it;
-    return nullptr;
-}
+const MainMenuItem* TFormmain::itemDef(const QString& name) const { return MainMenus::item(name); }
 
 // Items with a window but no opener, and their toolbar buttons, stay disabled.
 void TFormmain::refreshWiring() {
@@ -221,21 +216,22 @@ void TFormmain::runCommand(const QString& item) {
         const MainMenuItem* def = itemDef(item);
         const auto make = m_openers.value(item);
         if (!def || !make) return;
+        MainMenus::runOpenHooks(item, OpenHookAt::BeforeOpening);
         if (def->modal) {
             CloseChildWindows();
             QWidget* w = make();
             w->setParent(this, w->windowFlags() | Qt::Dialog);
             if (auto* dlg = qobject_cast<QDialog*>(w)) dlg->exec();
             delete w;
+            MainMenus::runOpenHooks(item, OpenHookAt::AfterShowing);
             return;
         }
-        if (item == QStringLiteral("s_clztt")) CloseFinishedLeave();
         if (def->keepsBoard)
             CloseChildWindowsKeepStatus();
         else
             CloseChildWindows();
         ChildWindows::show(def->window, make);
-        if (item == QStringLiteral("s_bsjgl")) CloseFinishedLeave();
+        MainMenus::runOpenHooks(item, OpenHookAt::AfterShowing);
     });
 }
 

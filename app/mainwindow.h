@@ -46,7 +46,7 @@ public:
     void afterLogin(bool succeeded);
 
     // Stands another window in for the command `item` (tests use it for windows that come
-    // later; the program wires its windows in the opener table, app/commands.cpp).
+    // later; the program's windows come with their menu items, core/mainmenu.h).
     void wireCommand(const QString& item, std::function<QWidget*()> make);
     bool isWired(const QString& item) const { return m_openers.contains(item); }
 

@@ -3,9 +3,10 @@
 
 #include <vector>
 
-// How each child window of the main window is framed: the one table the child-window
-// registry (core/childwindows.h) frames a window by when it opens it, and that the tests
-// check every window of the menu against. A class not listed opens as a plain child window.
+// How each child window of the main window is framed. The frame is a field of the menu
+// item that opens the window (core/mainmenu.h); the child-window registry
+// (core/childwindows.h) frames a window by it when it opens it, and the tests check every
+// window of the menu against it. A class no menu item opens is a plain child window.
 enum class WindowFrame {
     Standard,        // at ChildLeft/ChildTop, its own size, with the caption buttons
     Maximised,       // maximised, with the caption buttons
@@ -19,7 +20,9 @@ struct WindowFrameRow {
     WindowFrame frame;
 };
 
-const std::vector<WindowFrameRow>& WindowFrames();
+// One row per window class the menu opens as a child window, from the first item that
+// opens it, in menu order.
+std::vector<WindowFrameRow> WindowFrames();
 WindowFrame WindowFrameOf(const QString& windowClass);
 bool HasCaptionButtons(WindowFrame frame);
 bool IsMaximisedFrame(WindowFrame frame);

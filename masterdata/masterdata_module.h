@@ -1,0 +1,6 @@
+#pragma once
+
+// What the master data subsystem hands the shell (collected by app/subsystems.cpp).
+
+// The menu items of its windows with their openers and frames.
+void RegisterMasterdataWindows();
