@@ -210,3 +210,14 @@ bool FillOnUse(QWidget* widget, const std::function<void()>& fill) {
     new RefillOnUse(widget, fill);
     return false;
 }
+
+bool FillChoicesOnUse(QComboBox* box, const std::function<QStringList()>& read) {
+    return FillOnUse(box, [box, read] {
+        const QStringList choices = read();
+        const QString shown = box->currentText();
+        box->clear();
+        box->addItems(choices);
+        box->setCurrentIndex(-1);
+        box->setCurrentText(shown);
+    });
+}

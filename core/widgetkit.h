@@ -2,9 +2,11 @@
 #include "core/database.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -62,3 +64,6 @@ void ShowTextFromStart(QLineEdit* edit);
 // `fill` as a handler. When that fails, the widget fills itself again at its next use (a
 // click or a key on it) until a fill succeeds. Returns whether the first did.
 bool FillOnUse(QWidget* widget, const std::function<void()>& fill);
+// FillOnUse for the choices of a combo read by `read`: they replace the box's items, and the
+// box shows what it showed before (a typed text, a chosen item, or nothing).
+bool FillChoicesOnUse(QComboBox* box, const std::function<QStringList()>& read);

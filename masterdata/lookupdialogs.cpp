@@ -326,14 +326,7 @@ void TFormdcdwxx::showEvent(QShowEvent* e) {
     // cannot be read, it reads them at its next use.
     m_type->clear();
     m_type->setEditText(QString());
-    FillOnUse(m_type, [this] {
-        const QStringList types = Tables::UnitTypeNames();
-        const QString typed = m_type->currentText();
-        m_type->clear();
-        m_type->addItems(types);
-        m_type->setCurrentIndex(-1);
-        m_type->setEditText(typed);
-    });
+    FillChoicesOnUse(m_type, [] { return Tables::UnitTypeNames(); });
     LookupDialog::showEvent(e);
 }
 

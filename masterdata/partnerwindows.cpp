@@ -91,15 +91,7 @@ void TFormxzwldw::onTypeSettings() {
     delete d;
     // The types as the settings left them; when they cannot be read, the box reads them at
     // its next use.
-    auto* box = qobject_cast<QComboBox*>(field(QStringLiteral("Dwlx")));
-    FillOnUse(box, [box] {
-        const QStringList types = Tables::UnitTypeNames();
-        const QString typed = box->currentText();
-        box->clear();
-        box->addItems(types);
-        box->setCurrentIndex(-1);
-        box->setEditText(typed);
-    });
+    FillChoicesOnUse(qobject_cast<QComboBox*>(field(QStringLiteral("Dwlx"))), [] { return Tables::UnitTypeNames(); });
 }
 
 TFormxgwldw::TFormxgwldw(QWidget* parent) : MasterForm(unitForm(true), parent) {

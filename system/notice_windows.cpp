@@ -68,18 +68,8 @@ ListWindowSpec noticeList() {
     return s;
 }
 
-// Fills a sender box with the employees' names; when they cannot be read, the box reads them
-// again at its next use.
-void fillSenders(QComboBox* box) {
-    FillOnUse(box, [box] {
-        const QStringList names = NoticeSenders();
-        const QString shown = box->currentText();
-        box->clear();
-        box->addItems(names);
-        box->setCurrentIndex(-1);
-        box->setCurrentText(shown);
-    });
-}
+// The sender box offers the employees' names.
+void fillSenders(QComboBox* box) { FillChoicesOnUse(box, [] { return NoticeSenders(); }); }
 
 }  // namespace
 

@@ -271,13 +271,7 @@ void Tuserfm::showEvent(QShowEvent* e) {
     m_loaded = true;
     Guarded([&] {
         // A fleet list that could not be read is read again at the box's next use.
-        FillOnUse(ComboBox1, [this] {
-            const QStringList fleets = Operators::fleets();
-            const QString shown = ComboBox1->currentText();
-            ComboBox1->clear();
-            ComboBox1->addItems(fleets);
-            ComboBox1->setCurrentIndex(ComboBox1->findText(shown));
-        });
+        FillChoicesOnUse(ComboBox1, [] { return Operators::fleets(); });
         reload();
         addNew();
     });

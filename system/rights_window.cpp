@@ -122,14 +122,12 @@ void Tyhsqglfm::showEvent(QShowEvent* e) {
     m_loaded = true;
     Guarded([&] {
         // A list that could not be read is read again at its next use.
-        FillOnUse(ComboBox1, [this] {
+        FillChoicesOnUse(ComboBox1, [] {
             Query q;
             q.sql(QStringLiteral("select loginuser,dm from userk order by iid")).open();
-            const QString shown = ComboBox1->currentText();
-            ComboBox1->clear();
-            for (q.first(); !q.eof(); q.next()) ComboBox1->addItem(q.str(QStringLiteral("dm")));
-            ComboBox1->setCurrentIndex(-1);
-            ComboBox1->setCurrentText(shown);
+            QStringList codes;
+            for (q.first(); !q.eof(); q.next()) codes << q.str(QStringLiteral("dm"));
+            return codes;
         });
         ComboBox1->setFocus();
         FillOnUse(Look1, [this] {
