@@ -23,8 +23,8 @@ int RunProgram(QApplication& app) {
         LoadQtChineseTranslation(app);
         InstallKeyboardConventions();
         TFormmain::setReminderHandler(ShowDueReminders);
+        RegisterSubsystems();   // before the main window builds its menu; no connection is opened yet
         TFormmain mainWindow;
-        RegisterSubsystems();   // no connection is opened yet
         Ttsfm waitBox(&mainWindow);
         SetWaitBox(&waitBox);
         const QString lostKey = settings.lostKeyMessage();
