@@ -101,6 +101,11 @@ int main(int argc, char** argv) {
                                              [&] { TripCosts::FillSummary(all); });
     Bench::timeVsFloor(QStringLiteral("统计 (cl_ysjeb filled, profit)"), fill.figureMs,
                        QStringLiteral("hand-written aggregate, driver alone"), fill.floorMs);
+    // The same in one step (the bar would jump from 0 to the end): what the steps cost.
+    const Bench::Pair once = Bench::bestPair([&] { Bench::readWithDriver(kMainDb, handWritten()); },
+                                             [&] { TripCosts::FillSummary(all, {}, trips); });
+    Bench::timeVsFloor(QStringLiteral("统计 in one step"), once.figureMs,
+                       QStringLiteral("hand-written aggregate, driver alone"), once.floorMs);
     Query check(kLocalDb);
     check.sql(QStringLiteral("select count(*) as expr1000, sum(llje) as expr1001 from cl_ysjeb")).open();
     Query floor(kMainDb);

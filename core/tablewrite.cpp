@@ -137,35 +137,51 @@ void InsertRows(const QString& table, const QStringList& columns, const QList<QV
 }
 
 int RefillLocalTable(const QString& table, const QStringList& columns, const Query& select) {
+    return RefillLocalTable(table, columns, QList<Query>{select});
+}
+
+int RefillLocalTable(const QString& table, const QStringList& columns, const QList<Query>& selects,
+                     const std::function<void(int)>& step) {
     int written = 0;
-    const QString conn = select.connection();
+    const QString conn = selects.isEmpty() ? QString(kMainDb) : selects.first().connection();
     const bool inSqlite = Database::withLocalAttached(conn, kLocalDb, [&](const QString& schema) {
+        written = 0;
         const QString target = schema + u'.' + table;
         Query(conn).sql(QStringLiteral("delete from ") + target).exec();
-        Query fill(conn);
-        fill.sql(QStringLiteral("insert into %1(%2) ").arg(target, columns.join(u',')) + select.text());
-        for (const auto& [name, value] : select.bindings()) fill.bind(name, value);
-        written = fill.exec();
+        const QString insert = QStringLiteral("insert into %1(%2) ").arg(target, columns.join(u','));
+        for (const Query& select : selects) {
+            Query fill(conn);
+            fill.sql(insert + select.text());
+            for (const auto& [name, value] : select.bindings()) fill.bind(name, value);
+            written += fill.exec();
+            if (step) step(written);
+        }
     });
     if (inSqlite) return written;
-    Query read = select;
-    read.open();
-    const RowStore& store = read.rows();
-    QList<QVariantList> rows;
-    rows.reserve(read.rowCount());
-    for (int r = 0; r < read.rowCount(); ++r) {
-        QVariantList row;
-        row.reserve(columns.size());
-        for (int c = 0; c < columns.size(); ++c) row.append(store.value(r, c));
-        rows.append(std::move(row));
-    }
     RunInTransaction(
         [&] {
+            written = 0;
             Query(kLocalDb).sql(QStringLiteral("delete from ") + table).exec();
-            InsertRows(table, columns, rows, kLocalDb);
+            QList<QVariantList> rows;
+            for (const Query& select : selects) {
+                Query read = select;
+                read.open();
+                const RowStore& store = read.rows();
+                rows.clear();
+                rows.reserve(read.rowCount());
+                for (int r = 0; r < read.rowCount(); ++r) {
+                    QVariantList row;
+                    row.reserve(columns.size());
+                    for (int c = 0; c < columns.size(); ++c) row.append(store.value(r, c));
+                    rows.append(std::move(row));
+                }
+                InsertRows(table, columns, rows, kLocalDb);
+                written += int(rows.size());
+                if (step) step(written);
+            }
         },
         kLocalDb);
-    return int(rows.size());
+    return written;
 }
 
 int UpdateRows(const QString& table, const ColumnValues& values, const ColumnValues& keys, const QString& connection) {

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 class Query;
 
 // Writes of whole rows described as column lists: the shared ledger and due-row writers
@@ -30,6 +32,11 @@ void InsertRows(const QString& table, const QStringList& columns, const QList<QV
 // database to the other inside SQLite; otherwise they are read and written here. Returns
 // the number of rows written.
 int RefillLocalTable(const QString& table, const QStringList& columns, const Query& select);
+// The same with the rows of several statements, one after the other, in the one
+// transaction: a long build in steps. `step` (when given) is told the number of rows
+// written so far after each statement.
+int RefillLocalTable(const QString& table, const QStringList& columns, const QList<Query>& selects,
+                     const std::function<void(int written)>& step = {});
 
 // "update table set c1= :v0,... where k1= :k0 and ..."; returns the number of rows changed.
 // `keys` must not be empty (a rewrite never touches a whole table).

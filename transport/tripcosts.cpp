@@ -787,39 +787,119 @@ void addSummaryConditions(Query& q, const SummaryFilter& f) {
 
 }  // namespace
 
-void BuildSummary(Query& q, const SummaryFilter& f) {
+namespace {
+
+// A stretch of the summary's trips in number order: the numbers after `after` (null: from
+// the first) up to and with `upTo` (null: to the last); or the trips without a number.
+struct TripRange {
+    QVariant after, upTo;
+    bool withoutNumber = false;
+    bool anyNumberless = false;   // trips without a number are selected apart: leave them out
+};
+
+// The trips' summary statement, over the trips of `range` only. The cost rows are limited
+// to the same numbers, so each backend sums only the costs of the stretch.
+void buildSummary(Query& q, const SummaryFilter& f, const TripRange& range) {
     for (const QString* d : {&f.from, &f.to})
         if (!d->trimmed().isEmpty()) Fmt::requireDate(d->trimmed());
+    QStringList keys, costKeys;   // the conditions on the trip number, for the trips and for the costs
+    if (range.withoutNumber) {
+        keys << QStringLiteral("t.djh is null");
+        costKeys << QStringLiteral("wydjh is null");
+    } else {
+        if (range.after.isValid()) {
+            keys << QStringLiteral("t.djh > :tripfrom");
+            costKeys << QStringLiteral("wydjh > :costfrom%1");
+        }
+        if (range.upTo.isValid()) {
+            keys << QStringLiteral("t.djh <= :tripto");
+            costKeys << QStringLiteral("wydjh <= :costto%1");
+        }
+        if (keys.isEmpty() && range.anyNumberless) keys << QStringLiteral("t.djh is not null");
+    }
+    // The cost rows of the stretch, each kind named in a "with" clause that the sums read.
     QList<Dialect::DetailSum> costs;
-    for (const SumSource& s : kSums)
-        costs.append({Info(s.kind).table, Info(s.kind).amountColumn, QStringLiteral("wydjh"), QString::fromLatin1(s.column)});
+    QStringList stretch;
+    for (const SumSource& s : kSums) {
+        const KindInfo& k = Info(s.kind);
+        QString table = k.table;
+        if (!costKeys.isEmpty()) {
+            const QString at = QString::number(stretch.size());
+            table = QStringLiteral("costs") + at;
+            const QString where = QString(costKeys.join(QStringLiteral(" and "))).replace(QStringLiteral("%1"), at);
+            stretch << QStringLiteral("%1 as (select wydjh, %2 from %3 where %4)").arg(table, k.amountColumn, k.table, where);
+        }
+        costs.append({table, k.amountColumn, QStringLiteral("wydjh"), QString::fromLatin1(s.column)});
+    }
+    const int n = int(stretch.size());
     const Dialect::DetailSumSql sums = Dialect::detailSums(costs, QStringLiteral("t.djh"), Database::kind(q.connection()));
-    q.sql(QStringLiteral("select t.djh as wydjh, t.cphm, t.jsy, t.hwmc, t.ksdm, t.jsdm, t.sscd, t.drq, "
+    q.sql((stretch.isEmpty() ? QString() : QStringLiteral("with ") + stretch.join(QStringLiteral(", ")) + u' ') +
+          QStringLiteral("select t.djh as wydjh, t.cphm, t.jsy, t.hwmc, t.ksdm, t.jsdm, t.sscd, t.drq, "
                          "coalesce(t.je, 0) as ysje, coalesce(t.jsygz, 0) as jsygz, coalesce(t.jsygz, 0) as gzje, "
                          "coalesce(t.fpje, 0) as fpje, t.xhdd, t.yfxz as ysxz, coalesce(t.sl, 0) as yssl, "
                          "coalesce(t.dj, 0) as ysdj, t.khmc, coalesce(t.fcrq, '') || ' ' || coalesce(t.fcsj, '') as cfsj, "
                          "coalesce(t.fhrq, '') || ' ' || coalesce(t.fhsj, '') as fhsj, ") +
           sums.columns + QStringLiteral(" from cl_ysb t") + sums.joins + QStringLiteral(" where t.cphm like :cphm "));
     addSummaryConditions(q, f);
+    for (const QString& key : keys) q.add(QStringLiteral(" and ") + key + u' ');
+    for (int i = 0; i < n; ++i) {
+        if (range.after.isValid()) q.bind(QStringLiteral("costfrom%1").arg(i), range.after);
+        if (range.upTo.isValid()) q.bind(QStringLiteral("costto%1").arg(i), range.upTo);
+    }
+    if (range.after.isValid()) q.bind(QStringLiteral("tripfrom"), range.after);
+    if (range.upTo.isValid()) q.bind(QStringLiteral("tripto"), range.upTo);
     q.add(QStringLiteral(" order by t.djh "));
 }
 
-int FillSummary(const SummaryFilter& f, const std::function<void(int, int)>& progress) {
-    Query trips;
-    BuildSummary(trips, f);   // a bad date stops here, before the work table is touched
-    // The ETC column and the profit are the work table's own (computed from the sums).
-    if (progress) {
-        // The trips to be summed first (a count without the sums), so the bar shows what is
-        // coming while the sums run.
-        Query count;
-        count.sql(QStringLiteral("select count(*) as expr1000 from cl_ysb t where t.cphm like :cphm "));
-        addSummaryConditions(count, f);
-        count.open();
-        progress(0, int(count.integer(QStringLiteral("expr1000"))));
+// The summary in steps of about this many trips: the bar moves with each step.
+int summaryStep(int trips) {
+    constexpr int kSteps = 50, kLeast = 1000;
+    return std::max(kLeast, (trips + kSteps - 1) / kSteps);
+}
+
+}  // namespace
+
+void BuildSummary(Query& q, const SummaryFilter& f) { buildSummary(q, f, {}); }
+
+int FillSummary(const SummaryFilter& f, const std::function<void(int, int)>& progress, int tripsPerStep) {
+    Query whole;
+    BuildSummary(whole, f);   // a bad date stops here, before the work table is touched
+    // The numbers of the trips to be summed first (without the sums): the summary then runs
+    // in stretches of consecutive numbers, each one statement, and the bar moves with them.
+    Query numbers;
+    numbers.sql(QStringLiteral("select t.djh from cl_ysb t where t.cphm like :cphm "));
+    addSummaryConditions(numbers, f);
+    numbers.add(QStringLiteral(" order by t.djh ")).open();
+    const RowStore& keys = numbers.rows();
+    const int total = keys.rowCount();
+    if (progress) progress(0, total);
+    // Trips without a number sort at one end, as the backend orders them.
+    int first = 0, end = total;
+    while (first < end && keys.isNull(first, 0)) ++first;
+    while (end > first && keys.isNull(end - 1, 0)) --end;
+    const bool numberless = first > 0 || end < total;
+    const int step = tripsPerStep > 0 ? tripsPerStep : summaryStep(total);
+    QList<Query> parts;
+    const auto add = [&](const TripRange& range) {
+        parts.append(Query());
+        buildSummary(parts.last(), f, range);
+    };
+    if (first > 0) add({{}, {}, true});
+    for (int at = first; at < end; at += step) {
+        TripRange range;
+        range.anyNumberless = numberless;
+        if (at > first) range.after = keys.value(at - 1, 0);
+        if (at + step < end) range.upTo = keys.value(at + step - 1, 0);
+        add(range);
     }
-    const int total = RefillLocalTable(QStringLiteral("cl_ysjeb"), kSummaryColumns, trips);
-    if (progress) progress(total, total);
-    return total;
+    if (end < total) add({{}, {}, true});
+    if (parts.isEmpty()) parts.append(whole);
+    // The ETC column and the profit are the work table's own (computed from the sums).
+    const int written = RefillLocalTable(QStringLiteral("cl_ysjeb"), kSummaryColumns, parts, [&](int rows) {
+        if (progress) progress(std::min(rows, total), total);
+    });
+    if (progress) progress(written, std::max(written, total));
+    return written;
 }
 
 }  // namespace TripCosts

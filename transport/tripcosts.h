@@ -297,8 +297,10 @@ struct SummaryFilter {
 // backend sums them fastest (Dialect::detailSums). Unopened; a date that does not read throws InputError.
 void BuildSummary(Query& q, const SummaryFilter& f);
 // Empties the local cl_ysjeb and fills it from that statement (the table computes etcje and
-// the profit of each row); returns the number of rows. `progress` (when given) is told when the rows
-// are written.
-int FillSummary(const SummaryFilter& f, const std::function<void(int done, int total)>& progress = {});
+// the profit of each row) in one transaction; returns the number of rows. The trips are summed
+// in steps of consecutive numbers (`tripsPerStep` trips each, or as many as make about fifty
+// steps); `progress` (when given) is told the trips summed so far after each.
+int FillSummary(const SummaryFilter& f, const std::function<void(int done, int total)>& progress = {},
+                int tripsPerStep = 0);
 
 }  // namespace TripCosts

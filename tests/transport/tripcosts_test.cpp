@@ -249,6 +249,68 @@ TEST_F(TripCostsTest, SummarySelectsTripsByItsFiltersAndStartsEmptyEachTime) {
     EXPECT_EQ(Query(kLocalDb).sql("select count(*) as n from cl_ysjeb").open().integer("n"), 2);
 }
 
+TEST_F(TripCostsTest, SummaryInStepsGivesTheRowsOfOneStepAndMovesTheBarToTheEnd) {
+    // Eight trips (one without a number) of two fleets, costs of every kind on trips at the
+    // edges of the steps, and costs of no selected trip.
+    exec("insert into cl_ysb(djh,cphm,jsy,sscd,drq,je,jsygz,fpje) values"
+         "('YS24030500100003','浙A1','张三','一车队','2024-03-05',100,10,1),"
+         "('YS24030500100001','浙A2','李四','二车队','2024-03-05',200,20,2),"
+         "('YS24030500100007','浙A3','张三','一车队','2024-03-06',300,30,3),"
+         "('YS24030500100002','浙A4','王五','一车队','2024-03-06',400,40,4),"
+         "(null,'浙A5','张三','一车队','2024-03-07',500,50,5),"
+         "('YS24030500100010','浙A6','李四','二车队','2024-03-07',600,60,6),"
+         "('YS24030500100005','浙A7','王五','一车队','2024-03-08',700,70,7),"
+         "('YS24030500100009','浙A8','张三','二车队','2024-03-08',800,80,8)");
+    exec("insert into cl_jyjlb(wydjh,je) values('YS24030500100001',11),('YS24030500100002',12),"
+         "('YS24030500100002',13),('YS24030500100010',14),('YS24030500100004',99),(null,98)");
+    exec("insert into x_etcxhb(wydjh,xhje) values('YS24030500100003',21),('YS24030500100005',22),('YS24030500100009',23)");
+    exec("insert into x_btqtfyb(wydjh,xhje) values('YS24030500100007',31),('YS24030500100003',32)");
+    exec("insert into cl_ltb(wydjh,je) values('YS24030500100005',41),('YS24030500100008',97)");
+    exec("insert into x_btclwxb(wydjh,je) values('YS24030500100010',51),('YS24030500100001',52)");
+    exec("insert into x_btxcb(wydjh,je) values('YS24030500100009',6.5),('YS24030500100002',7.5)");
+    const auto rows = [] {
+        Query q(kLocalDb);
+        q.sql("select * from cl_ysjeb order by iid").open();
+        QStringList out;
+        for (q.first(); !q.eof(); q.next()) {
+            QStringList row;
+            for (const char* c : {"wydjh", "cphm", "jsy", "sscd", "drq", "ysje", "jsygz", "fpje", "jyje", "glje", "etcje",
+                                  "qtje", "hltje", "wxje", "xcje", "llje"})
+                row << q.str(c);
+            out << row.join(u'|');
+        }
+        return out;
+    };
+    for (const SummaryFilter& f : {SummaryFilter{{}, {}, {}, {}, {}, {}, kAllFleets},
+                                   SummaryFilter{{}, {}, {}, {}, {}, {}, QStringLiteral("一车队")}}) {
+        const int trips = f.sscd == kAllFleets ? 8 : 5;
+        ASSERT_EQ(FillSummary(f, {}, 1000), trips);
+        const QStringList once = rows();
+        ASSERT_EQ(once.size(), trips);
+        for (int per : {1, 2, 3}) {
+            QList<QPair<int, int>> calls;
+            EXPECT_EQ(FillSummary(f, [&](int done, int total) { calls.append({done, total}); }, per), trips);
+            EXPECT_EQ(rows(), once) << per;
+            ASSERT_FALSE(calls.isEmpty());
+            EXPECT_EQ(calls.first(), qMakePair(0, trips)) << per;
+            EXPECT_EQ(calls.last(), qMakePair(trips, trips)) << per;
+            // One call a step at least, each further along than the one before or as far.
+            EXPECT_GE(calls.size(), 1 + (trips - 1) / per + 1) << per;
+            for (qsizetype i = 1; i < calls.size(); ++i) {
+                EXPECT_GE(calls.at(i).first, calls.at(i - 1).first) << per;
+                EXPECT_EQ(calls.at(i).second, trips) << per;
+            }
+        }
+    }
+    // The totals of the first trip in number order, costs of every kind counted once.
+    FillSummary({{}, {}, {}, {}, {}, {}, kAllFleets}, {}, 1);
+    Query one(kLocalDb);
+    one.sql("select * from cl_ysjeb where wydjh='YS24030500100002'").open();
+    EXPECT_EQ(one.num("jyje"), 25);
+    EXPECT_EQ(one.num("xcje"), 7.5);
+    EXPECT_DOUBLE_EQ(one.num("llje"), 400 - 40 - 4 - 25 - 7.5);
+}
+
 // ---------------------------------------------------------------- fuel cards
 
 TEST_F(TripCostsTest, FuelByCardLowersTheStoredBalanceIsRefusedWhenShortAndTheDeleteGivesItBack) {
