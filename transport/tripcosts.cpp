@@ -853,7 +853,7 @@ void buildSummary(Query& q, const SummaryFilter& f, const TripRange& range) {
 
 // The summary in steps of about this many trips: the bar moves with each step.
 int summaryStep(int trips) {
-    constexpr int kSteps = 50, kLeast = 1000;
+    constexpr int kSteps = 20, kLeast = 2000;
     return std::max(kLeast, (trips + kSteps - 1) / kSteps);
 }
 

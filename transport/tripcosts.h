@@ -298,7 +298,7 @@ struct SummaryFilter {
 void BuildSummary(Query& q, const SummaryFilter& f);
 // Empties the local cl_ysjeb and fills it from that statement (the table computes etcje and
 // the profit of each row) in one transaction; returns the number of rows. The trips are summed
-// in steps of consecutive numbers (`tripsPerStep` trips each, or as many as make about fifty
+// in steps of consecutive numbers (`tripsPerStep` trips each, or as many as make about twenty
 // steps); `progress` (when given) is told the trips summed so far after each.
 int FillSummary(const SummaryFilter& f, const std::function<void(int done, int total)>& progress = {},
                 int tripsPerStep = 0);
