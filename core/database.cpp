@@ -935,8 +935,10 @@ bool readServerRows(QSqlQuery& q, RowStore::Builder& rows) {
     if (!result || !q.isActive() || !q.driver()) return false;
     const auto pgResult = [result]() -> PGresult* {
         const QVariant h = result->handle();
-        return h.isValid() && qstrcmp(h.typeName(), "PGresult*") == 0 ? *static_cast<PGresult* const*>(h.constData())
-                                                                         : nullptr;
+        // The driver names the type by the library's struct (pg_result*) or by its typedef.
+        return h.isValid() && (qstrcmp(h.typeName(), "PGresult*") == 0 || qstrcmp(h.typeName(), "pg_result*") == 0)
+                   ? *static_cast<PGresult* const*>(h.constData())
+                   : nullptr;
     };
     const QVariant c = q.driver()->handle();
     if (!pgResult() || !c.isValid() || (qstrcmp(c.typeName(), "PGconn*") != 0 && qstrcmp(c.typeName(), "pg_conn*") != 0))
@@ -979,7 +981,14 @@ bool readServerRows(QSqlQuery& q, RowStore::Builder& rows) {
                 }
                 case pgtext::kInt8: {
                     qint64 v = 0;
-                    if ((done = std::from_chars(s, s + len, v).ptr == s + len)) rows.addLongLong(v);
+                    // As the driver gives them: a negative one as a signed, any other as an
+                    // unsigned integer.
+                    if ((done = std::from_chars(s, s + len, v).ptr == s + len)) {
+                        if (v < 0)
+                            rows.addLongLong(v);
+                        else
+                            rows.add(QVariant(qulonglong(v)));
+                    }
                     break;
                 }
                 case pgtext::kTimestamp:
