@@ -115,3 +115,11 @@ void OpenOtherItems(Query& q, const OtherItemFilter& f) {
     Search::Build(q, OtherItemSearch(), {f.plate, f.from, f.to, f.name});
     q.open();
 }
+
+namespace DueRows {
+const Table& otherItem() {
+    static const Table t{.table = QStringLiteral("x_qtdqb"), .dueColumn = QStringLiteral("dqrq"),
+                         .onRewrite = OnRewrite::ResetAlways};
+    return t;
+}
+}  // namespace DueRows

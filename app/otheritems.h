@@ -1,4 +1,5 @@
 #pragma once
+#include "core/duerows.h"
 #include "masterdata/masterrules.h"
 
 #include <QDate>
@@ -59,3 +60,7 @@ void OpenOtherItems(Query& q, const OtherItemFilter& filter);
 Master::RecordSpec OtherItemRecord();   // x_qttxb with its due row in x_qtdqb
 Search::Plan OtherItemSearch();         // boxes: plate, from, to, project name ("所有": any)
 QList<Master::DeleteStep> OtherItemDeleteOrder();   // the item by iid, its due row by djh
+
+namespace DueRows {
+const Table& otherItem();          // x_qtdqb, dqrq, "否" on every edit
+}

@@ -6,44 +6,19 @@
 
 namespace {
 
-const QString kAskDate = QStringLiteral("您确定要处理到期日期为：");
-const QString kAskPlate = QStringLiteral("您确定要处理车牌号为：");
-
-std::vector<DueKindInfo> makeKinds() {
-    auto q = [](const char* s) { return QString::fromUtf8(s); };
-    return {
-        {DueKind::Insurance, q("cl_bxdqb"), q("Dqrq"), q("Cxdqrq"), q("保险到期"), kAskDate, q("dqrq"), true,
-         q("MSNPopUp"), q("到期提示(有保险到期)"), q("到期提示:有保险到期"), q("条记录未处理请点击进入")},
-        {DueKind::Maintenance, q("cl_bydqb"), q("xcbyrq"), q("cxxcbyrq"), q("保养到期"),
-         q("您确定要处理下次保养日期为："), q("xcbyrq"), true,
-         q("MSNPopUp2"), q("到期提示(有保养到期)"), q("到期提示:有保养到期"), q("条")},
-        {DueKind::Fee, q("cl_gfdqb"), q("Xcjfrq"), q("cxXcjfrq"), q("规费到期"), kAskPlate, q("cphm"), true,
-         q("MSNPopUp3"), q("到期提示(有规费到期)"), q("有规费到期"), q("条")},
-        {DueKind::Licence, q("cl_jzdqb"), q("Nsrq"), q("cxNsrq"), q("驾照到期"), q("您确定要处理驾驶员姓名为："),
-         q("jsyxm"), true, q("MSNPopUp4"), q("到期提示(有驾照到期)"), q("有驾照到期"), q("条")},
-        {DueKind::Inspection, q("cl_njdqb"), q("Xcnjrq"), q("cxXcnjrq"), q("年检到期"), kAskPlate, q("cphm"), true,
-         q("MSNPopUp5"), q("到期提示(有年检到期)"), q("有年检到期"), q("条")},
-        {DueKind::SecondMaintenance, q("cl_ebb"), q("dqrq"), q("dqrq"), q("二保到期"), kAskPlate, q("cphm"), false,
-         q("MSNPopUp6"), q("二保提示(有二保到期)"), q("有二保到期"), q("条")},
-        {DueKind::Affiliation, q("cl_gkdqb"), q("dqrq"), q("dqrq"), q("挂靠项目到期查询"), kAskPlate, q("cphm"), true,
-         q("msn9"), q("挂靠到期数据提醒"), q("有挂靠到期数据"), q("条")},
-        {DueKind::Other, q("x_qtdqb"), q("dqrq"), q("dqrq"), q("其它项目到期"), kAskDate, q("dqrq"), false,
-         {}, {}, {}, {}},
-    };
-}
-
 // Due dates are whole days; the bound is the start of the day after the last day, so a
 // row counts by its date whatever its time part and whatever the time of day is now.
 QDate dayAfter(const QDate& lastDay) { return lastDay.addDays(1); }
 
 }  // namespace
 
-const std::vector<DueKindInfo>& DueKinds() {
-    static const std::vector<DueKindInfo> kinds = makeKinds();
-    return kinds;
-}
+const std::vector<DueKindInfo>& DueKinds() { return DueRows::reminders(); }
 
-const DueKindInfo& dueKindInfo(DueKind kind) { return DueKinds().at(size_t(kind)); }
+const DueKindInfo& dueKindInfo(DueKind kind) {
+    for (const DueKindInfo& k : DueKinds())
+        if (k.kind == kind) return k;
+    throw DbError(QStringLiteral("到期提醒类别%1没有登记！").arg(int(kind)));
+}
 
 std::optional<int> ParseDays(const QString& text) {
     if (text.isEmpty()) return 0;

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/duerows.h"
 #include "core/rights.h"
 
 #include <QDate>
@@ -11,27 +12,9 @@
 class Query;
 class TGlobal;
 
-// The due rows that the expiry reminders read: for every kind its table, due-date and
-// ordering columns, its tab on the reminder screen, its handle question and its slide-in.
-// The reminders change nothing in these tables but the handled flag sfcl, by iid.
-
-enum class DueKind { Insurance, Maintenance, Fee, Licence, Inspection, SecondMaintenance, Affiliation, Other };
-
-struct DueKindInfo {
-    DueKind kind;
-    QString table;
-    QString dueColumn;        // the due date (a date-time, time part zero)
-    QString orderColumn;      // the column the list is ordered by
-    QString tab;              // caption of its tab on the reminder screen
-    QString questionPrefix;   // 处理 asks prefix + value + "记录吗？"
-    QString questionField;    // the field of the current row the question names
-    bool redHandled;          // the list draws handled rows in red
-    // Slide-in; an empty popupName means the kind has none.
-    QString popupName;
-    QString popupTitle;
-    QString popupTextHead;    // text = head + count + tail + CR LF CR LF
-    QString popupTextTail;
-};
+// The expiry reminders over the due rows the subsystems registered (DueKindInfo,
+// core/duerows.h). The reminders change nothing in these tables but the handled flag sfcl,
+// by iid.
 
 // The kinds in the order of the reminder screen's tabs.
 const std::vector<DueKindInfo>& DueKinds();

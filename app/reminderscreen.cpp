@@ -25,47 +25,10 @@ namespace {
 
 const QString kClassName = QStringLiteral("TFormdqts");
 
-GridColumn col(const char* field, const char* title, int width = 90, int flags = 0) {
-    return {QString::fromUtf8(field), QString::fromUtf8(title), width, flags};
-}
-
-QList<GridColumn> columnsOf(DueKind kind) {
-    switch (kind) {
-    case DueKind::Insurance:
-        return {col("sfcl", "处理否", 50), col("Cphm", "车牌号"), col("tbdh", "保单号", 110), col("Tbrq", "投保日期"),
-                col("bxzl", "保险种类"), col("bxgs", "保险公司名称", 120), col("bxje", "投保金额"), col("Jsr", "经手人"),
-                col("bz", "备注", 120), col("Dqrq", "到期日期"), col("sscd", "所属车队")};
-    case DueKind::Maintenance:
-        return {col("Sfcl", "处理否", 50), col("cphm", "车牌号"), col("byrq", "保养日期"), col("bylb", "保养名称"),
-                col("Wbje", "金额"), col("Xlc", "", 60, Col::Hidden), col("Bylc", "保养里程"),
-                col("Xcbylc", "下次保养里程"), col("Bz", "备注", 120), col("xcbyrq", "下次保养日期"), col("Jsr", "经手人"),
-                col("sscd", "所属车队")};
-    case DueKind::Fee:
-        return {col("sfcl", "处理否", 50), col("Cphm", "车牌号码"), col("Fymc", "费用名称"), col("Jfrq", "交费日期"),
-                col("xcjfrq", "到期日期"), col("fyje", "交费金额"), col("Sfdw", "收费单位", 110), col("Jffs", "交费方式"),
-                col("jfzq", "交费周期"), col("Jsr", "经手人"), col("Bz", "备注", 120), col("sscd", "所属车队")};
-    case DueKind::Licence:
-        return {col("Sfcl", "处理否", 50), col("Jsybh", "驾驶证号", 140), col("Jsyxm", "驾驶员姓名"),
-                col("Nsrq", "年审到期日期", 100), col("Sjhm", "手机号码", 110), col("sscd", "所属车队")};
-    case DueKind::Inspection:
-        return {col("sfcl", "处理否", 50), col("cphm", "车牌号"), col("Njrq", "年检日期"), col("Njh", "年检号", 110),
-                col("njje", "年检金额"), col("xcnjrq", "到期日期"), col("Cgsmc", "车管所名称", 110), col("bz", "备注", 120),
-                col("Jsr", "经手人"), col("sscd", "所属车队")};
-    case DueKind::SecondMaintenance:
-        return {col("sfcl", "是否处理", 60), col("dqrq", "到期日期"), col("cphm", "车牌号"), col("yyzh", "运营证号", 110),
-                col("fzrq", "发证日期"), col("ywrq1", "一维日期1"), col("ewrq1", "二维日期1"), col("dprq1", "等评日期1"),
-                col("ywrq2", "一维日期2"), col("ewrq2", "二维日期2"), col("dprq2", "等评日期2"), col("ywrq3", "一维日期3"),
-                col("ewrq3", "二维日期3"), col("dprq3", "等评日期3"), col("czy", "操作员"), col("bzsm", "备注", 120),
-                col("sscd", "所属车队")};
-    case DueKind::Affiliation:
-        return {col("sfcl", "处理否", 50), col("cphm", "车牌号"), col("czxm", "车主姓名"), col("sfzh", "身份证号", 140),
-                col("drq", "办理日期"), col("dqrq", "到期日期"), col("xmmc", "项目名称", 110), col("je", "金额"),
-                col("bz", "备注", 120), col("sscd", "所属车队")};
-    case DueKind::Other:
-        return {col("sfcl", "处理否", 50), col("Cphm", "车牌号"), col("xmmc", "项目名称", 110), col("sscd", "所属车队"),
-                col("blrq", "办理日期"), col("dqrq", "到期日期")};
-    }
-    return {};
+QList<GridColumn> columnsOf(const DueKindInfo& kind) {
+    QList<GridColumn> out;
+    for (const DueColumn& c : kind.columns) out.append({c.field, c.title, c.width, c.hidden ? int(Col::Hidden) : 0});
+    return out;
 }
 
 // Object names of a tab's controls, in the order of the tabs.
@@ -157,7 +120,7 @@ void TFormdqts::buildTab(DueKind kind, int number) {
     }
     row->addStretch();
 
-    t.grid = new DataGrid(t.page, QStringLiteral("DBGrid%1").arg(names.grid), columnsOf(kind));
+    t.grid = new DataGrid(t.page, QStringLiteral("DBGrid%1").arg(names.grid), columnsOf(info));
     t.grid->setQuery(&t.list);
     if (info.redHandled) {
         t.grid->setRowColor([](const Query& q, int r) {

@@ -2,7 +2,7 @@
 
 #include "app/otheritemwindows.h"
 #include "app/reminderscreen.h"
-#include "app/schemas.h"
+#include "app/subsystemrules.h"
 #include "core/login.h"
 #include "core/mainmenu.h"
 #include "finance/finance_module.h"
@@ -56,7 +56,7 @@ void RegisterVehicleActions() {
 }  // namespace
 
 void RegisterSubsystems() {
-    RegisterAllSchemas();
+    RegisterSubsystemRules();
     Login::setSessionStartWork([] {
         Archive::MakeAllVehiclesAvailable({Dispatch::OpenDispatchHold(), OpenLeaveHold()});
         CloseFinishedLeave();

@@ -8,7 +8,7 @@
 // run took and exits non-zero on any failed save or open, a duplicate number or a
 // migration applied twice. ctest runs both with a small count.
 
-#include "app/schemas.h"
+#include "app/subsystemrules.h"
 #include "core/apppaths.h"
 #include "core/numbering.h"
 #include "core/query.h"
@@ -57,7 +57,8 @@ int worker(const QStringList& args) {
     const QString mode = args.at(1).mid(QStringLiteral("worker-").size());
     const ConnParams params = target(argAfter(args, QStringLiteral("--where")));
     const qint64 start = argAfter(args, QStringLiteral("--start")).toLongLong();
-    if (mode == QStringLiteral("firstopen")) RegisterAllSchemas();
+    RegisterSubsystemRules();   // the number series; the schemas only where a new database is opened
+    if (mode != QStringLiteral("firstopen")) Schema::clearModules();
     waitUntil(start);
     QString error;
     if (!Database::open(kMainDb, params, &error)) {
@@ -131,6 +132,8 @@ int run(const QStringList& args) {
         std::fprintf(stderr, "usage: dbload numbers|firstopen [--processes N] [--saves N]\n");
         return 2;
     }
+    RegisterSubsystemRules();   // the number series; the schemas only where a new database is opened
+    if (mode != QStringLiteral("firstopen")) Schema::clearModules();
     const int processes = argAfter(args, QStringLiteral("--processes"), QStringLiteral("8")).toInt();
     const int saves = argAfter(args, QStringLiteral("--saves"), QStringLiteral("200")).toInt();
 
@@ -169,7 +172,6 @@ int run(const QStringList& args) {
 
     QString error;
     int status = failed == 0 ? 0 : 1;
-    if (mode == QStringLiteral("firstopen")) RegisterAllSchemas();
     if (!Database::open(kMainDb, target(where), &error)) {
         std::printf("cannot open the database afterwards: %s\n", qPrintable(error));
         status = 1;

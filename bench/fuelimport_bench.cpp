@@ -2,7 +2,7 @@
 // (read, checked, written in one transaction with the ledger rows and card debits), beside
 // the bare inserts of the same fuel and ledger rows through one prepared statement each.
 //   build/bench/fuelimport_bench [lines]
-#include "app/schemas.h"
+#include "app/subsystemrules.h"
 #include "bench/benchkit.h"
 #include "core/biff2writer.h"
 #include "core/formats.h"
@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     UseCachedLocalTimeZone();
     QCoreApplication app(argc, argv);
     const int lines = argc > 1 ? std::atoi(argv[1]) : 20000;
-    RegisterAllSchemas();
+    RegisterSubsystemRules();
     Bench::Env env;
     if (!env.ok()) return 1;
     SessionFleet = kAllFleets;

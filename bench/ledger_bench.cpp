@@ -3,7 +3,7 @@
 // and exports the list to .xlsx. Each step prints its time and peak memory beside the bare
 // query (the driver alone reading every value).
 //   QT_QPA_PLATFORM=offscreen build/bench/ledger_bench [rows]
-#include "app/schemas.h"
+#include "app/subsystemrules.h"
 #include "bench/benchkit.h"
 #include "core/datagrid.h"
 #include "core/export.h"
@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
-    RegisterAllSchemas();
+    RegisterSubsystemRules();
     Bench::Env env;
     if (!env.ok()) return 1;
     QElapsedTimer genTime;

@@ -4,7 +4,7 @@
 // the time to paint one page. The print tables live in the local work database, which is
 // SQLite in both editions.
 //   build/bench/report_bench [lines]     (default 50000: 1 × 50,000 and 5,000 × 10)
-#include "app/schemas.h"
+#include "app/subsystemrules.h"
 #include "bench/benchkit.h"
 #include "core/formats.h"
 #include "core/query.h"
@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
     UseCachedLocalTimeZone();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    RegisterAllSchemas();
+    RegisterSubsystemRules();
     Bench::Env env(true);
     if (!env.ok()) return 1;
     std::printf("the print tables are in the local work database (SQLite in both editions)\n");

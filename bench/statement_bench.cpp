@@ -2,7 +2,7 @@
 // receipts, then times the all-customers run (read, build, write the work tables) and its
 // reading and building alone beside the bare queries that read the same rows.
 //   build/bench/statement_bench [customers] [orders] [receipts]
-#include "app/schemas.h"
+#include "app/subsystemrules.h"
 #include "bench/benchkit.h"
 #include "core/formats.h"
 #include "core/query.h"
@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
     const int customers = argc > 1 ? std::atoi(argv[1]) : 500;
     const int orders = argc > 2 ? std::atoi(argv[2]) : 200;
     const int receipts = argc > 3 ? std::atoi(argv[3]) : 50;
-    RegisterAllSchemas();
+    RegisterSubsystemRules();
     Bench::Env env(true);
     if (!env.ok()) return 1;
     QElapsedTimer t;

@@ -3,7 +3,7 @@
 // 车辆运输管理 on one year of them and the driver pay statistics, each beside the bare SQL of
 // the same statements (the driver alone reading every value).
 //   QT_QPA_PLATFORM=offscreen build/bench/transport_bench [trips]
-#include "app/schemas.h"
+#include "app/subsystemrules.h"
 #include "bench/benchkit.h"
 #include "core/formats.h"
 #include "core/prompt.h"
@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int trips = argc > 1 ? std::atoi(argv[1]) : 100000;
-    RegisterAllSchemas();
+    RegisterSubsystemRules();
     Bench::Env env(true);
     if (!env.ok()) return 1;
     Prompt::setScripted(true);

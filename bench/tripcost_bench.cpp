@@ -3,7 +3,7 @@
 // (the trips with their six sums written into the workstation's cl_ysjeb, which computes
 // the profit) beside one hand-written aggregate of the same totals read by the driver alone.
 //   build/bench/tripcost_bench [trips]
-#include "app/schemas.h"
+#include "app/subsystemrules.h"
 #include "bench/benchkit.h"
 #include "core/formats.h"
 #include "core/query.h"
@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
     UseCachedLocalTimeZone();
     QCoreApplication app(argc, argv);
     const int trips = argc > 1 ? std::atoi(argv[1]) : 100000;
-    RegisterAllSchemas();
+    RegisterSubsystemRules();
     Bench::Env env(true);
     if (!env.ok()) return 1;
     SessionFleet = kAllFleets;

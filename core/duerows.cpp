@@ -49,47 +49,22 @@ void save(const Table& t, const Row& row) {
 int remove(const Table& t, const QString& key) { return DeleteRows(t.table, {{t.keyColumn, key}}); }
 
 namespace {
-
-Table make(const char* table, const char* due, const char* copy, OnRewrite onRewrite,
-           const char* key = "djh") {
-    Table t;
-    t.table = QString::fromLatin1(table);
-    t.dueColumn = QString::fromLatin1(due);
-    t.copyColumn = QString::fromLatin1(copy);
-    t.keyColumn = QString::fromLatin1(key);
-    t.onRewrite = onRewrite;
-    return t;
+std::vector<DueKindInfo>& registered() {
+    static std::vector<DueKindInfo> r;
+    return r;
 }
-
 }  // namespace
 
-const Table& insurance() {
-    static const Table t = make("cl_bxdqb", "Dqrq", "Cxdqrq", OnRewrite::ResetAlways);
-    return t;
+void addReminder(const DueKindInfo& kind) {
+    auto& r = registered();
+    auto at = r.begin();
+    while (at != r.end() && int(at->kind) < int(kind.kind)) ++at;
+    if (at != r.end() && at->kind == kind.kind)
+        *at = kind;
+    else
+        r.insert(at, kind);
 }
-const Table& fee() {
-    static const Table t = make("cl_gfdqb", "Xcjfrq", "cxXcjfrq", OnRewrite::ResetAlways);
-    return t;
-}
-const Table& inspection() {
-    static const Table t = make("cl_njdqb", "Xcnjrq", "cxXcnjrq", OnRewrite::ResetAlways);
-    return t;
-}
-const Table& maintenance() {
-    static const Table t = make("cl_bydqb", "xcbyrq", "cxxcbyrq", OnRewrite::ResetWhenDueChanges);
-    return t;
-}
-const Table& affiliation() {
-    static const Table t = make("cl_gkdqb", "dqrq", "", OnRewrite::ResetWhenDueChanges);
-    return t;
-}
-const Table& drivingLicence() {
-    static const Table t = make("cl_jzdqb", "Nsrq", "cxNsrq", OnRewrite::ResetWhenDueChanges, "Jsybh");
-    return t;
-}
-const Table& otherItem() {
-    static const Table t = make("x_qtdqb", "dqrq", "", OnRewrite::ResetAlways);
-    return t;
-}
+
+const std::vector<DueKindInfo>& reminders() { return registered(); }
 
 }  // namespace DueRows

@@ -4,7 +4,11 @@
 #include <QDate>
 #include <QString>
 
+#include <vector>
+
 // Due rows: the rows a record leaves for the expiry reminders (the tables ending in dqb).
+// Each subsystem describes its due tables in its rules module (records/records_rules_module.h,
+// ...); core names none.
 // A due table is described once (table, key column, due date and its ordering copy, the
 // handled flag and what an edit does to it); a writer hands the key, the due date and the
 // other columns of its record. The statements run on the main connection, so a save calls
@@ -13,7 +17,46 @@
 //     DueRows::insert(DueRows::insurance(), {djh, dueDate, {{"cphm", plate}, {"sscd", fleet}, ...}});
 //     DueRows::rewrite(DueRows::insurance(), {djh, dueDate, {...}});   // the record's edit
 //     DueRows::remove(DueRows::insurance(), djh);                      // its delete
+
+// The kinds of the expiry reminders, in the order of the reminder screen's tabs.
+enum class DueKind { Insurance, Maintenance, Fee, Licence, Inspection, SecondMaintenance, Affiliation, Other };
+
+// A column of a reminder tab's list.
+struct DueColumn {
+    QString field;
+    QString title;
+    int width = 90;
+    bool hidden = false;
+};
+
+// What the expiry reminders read of a kind's due rows: its table, due-date and ordering
+// columns, its tab on the reminder screen with the columns of its list, its handle question
+// and its slide-in. The subsystem that owns the table registers it (DueRows::addReminder).
+struct DueKindInfo {
+    DueKind kind;
+    QString table;
+    QString dueColumn;        // the due date (a date-time, time part zero)
+    QString orderColumn;      // the column the list is ordered by
+    QString tab;              // caption of its tab on the reminder screen
+    QString questionPrefix;   // 处理 asks prefix + value + "记录吗？"
+    QString questionField;    // the field of the current row the question names
+    bool redHandled = true;   // the list draws handled rows in red
+    // Slide-in; an empty popupName means the kind has none.
+    QString popupName;
+    QString popupTitle;
+    QString popupTextHead;    // text = head + count + tail + CR LF CR LF
+    QString popupTextTail;
+    std::vector<DueColumn> columns;
+};
+
 namespace DueRows {
+
+inline const QString kAskDate = QStringLiteral("您确定要处理到期日期为：");
+inline const QString kAskPlate = QStringLiteral("您确定要处理车牌号为：");
+
+// Registers the reminder row of a kind; DueRows::reminders() lists them by kind.
+void addReminder(const DueKindInfo& kind);
+const std::vector<DueKindInfo>& reminders();
 
 inline const QString kHandled = QStringLiteral("是");
 inline const QString kUnhandled = QStringLiteral("否");
@@ -50,14 +93,5 @@ int rewrite(const Table& t, const Row& row);
 void save(const Table& t, const Row& row);
 // Deletes the rows of the key; returns how many.
 int remove(const Table& t, const QString& key);
-
-// The due tables of the program.
-const Table& insurance();          // cl_bxdqb, Dqrq / Cxdqrq, "否" on every edit
-const Table& fee();                // cl_gfdqb, Xcjfrq / cxXcjfrq, "否" on every edit
-const Table& inspection();         // cl_njdqb, Xcnjrq / cxXcnjrq, "否" on every edit
-const Table& maintenance();        // cl_bydqb, xcbyrq / cxxcbyrq
-const Table& affiliation();        // cl_gkdqb, dqrq
-const Table& drivingLicence();     // cl_jzdqb, Nsrq / cxNsrq, keyed by the licence number Jsybh
-const Table& otherItem();          // x_qtdqb, dqrq, "否" on every edit, "否" on every edit
 
 }  // namespace DueRows

@@ -3,33 +3,14 @@
 #include "core/query.h"
 #include "core/session.h"
 
+#include <map>
+
 namespace {
 
-const DocSeries kSeries[] = {
-    {DocKind::Invoice, "NewInvoiceNo", "FP", "cl_fpb", "djh"},
-    {DocKind::Finance, "NewFinanceNo", "CW", "dd_hkb", "zddh"},
-    {DocKind::CarWash, "NewCarWashNo", "BC", "x_btxcb", "zddjh"},
-    {DocKind::TripRepair, "NewTripRepairNo", "BX", "x_btclwxb", "zddjh"},
-    {DocKind::TripOtherFee, "NewTripOtherFeeNo", "QT", "x_btqtfyb", "zddjh"},
-    {DocKind::OtherReminder, "NewOtherReminderNo", "QT", "x_qttxb", "djh"},
-    {DocKind::TripFuel, "NewTripFuelNo", "JY", "cl_jyjlb", "djh"},
-    {DocKind::EtcUsage, "NewEtcUsageNo", "EX", "x_etcxhb", "zddjh"},
-    {DocKind::Etc, "NewEtcNo", "ET", "x_etcb", "djh"},
-    {DocKind::Affiliation, "NewAffiliationNo", "GK", "cl_gkglb", "djh"},
-    {DocKind::Insurance, "NewInsuranceNo", "N2", "cl_bxjlb", "djh"},
-    {DocKind::Inspection, "NewInspectionNo", "N2", "cl_yjjlb", "djh"},
-    {DocKind::Violation, "NewViolationNo", "WZ", "cl_wzjlb", "djh"},
-    {DocKind::Fee, "NewFeeNo", "GF", "cl_gfglb", "djh"},
-    {DocKind::Tyre, "NewTyreNo", "LT", "cl_ltb", "djh"},
-    {DocKind::Repair, "NewRepairNo", "WB", "cl_wbjlb", "djh"},
-    {DocKind::Fuel, "NewFuelNo", "JY", "cl_jyjlb", "djh"},
-    {DocKind::Transport, "NewTransportNo", "YS", "cl_ysb", "djh"},
-    {DocKind::SecondMaintenance, "NewSecondMaintenanceNo", "EB", "cl_ebb", "djh"},
-    {DocKind::InspectionSerial, "NewInspectionSerialNo", "NJ", "cl_yjjlb", "njh"},
-    {DocKind::Repayment, "NewRepaymentNo", "HK", "x_hkb", "zddh"},
-    {DocKind::Debt, "NewDebtNo", "QK", "x_khqkmxb", "zddh"},
-    {DocKind::Dispatch, "NewDispatchNo", "SQ", "cl_ccdjb", "rsqdh"},
-};
+std::map<int, DocSeries>& series() {
+    static std::map<int, DocSeries> s;
+    return s;
+}
 
 constexpr int kMaxCounter = 99999;
 constexpr int kAttempts = 3;
@@ -51,10 +32,15 @@ QString successor(const QString& base, const QString& highest) {
 
 }  // namespace
 
+namespace Numbering {
+void addSeries(const DocSeries& s) { series()[int(s.kind)] = s; }
+}  // namespace Numbering
+
 const DocSeries& docSeries(DocKind kind) {
-    for (const auto& s : kSeries)
-        if (s.kind == kind) return s;
-    return kSeries[0];
+    const auto it = series().find(int(kind));
+    if (it == series().end())
+        throw DbError(QStringLiteral("单据号类别%1没有登记，无法生成单据号！").arg(int(kind)));
+    return it->second;
 }
 
 QString NextDocumentNo(DocKind kind, const QDate& day, const QString& connection) {

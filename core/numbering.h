@@ -7,7 +7,8 @@
 #include <functional>
 
 // Document numbers: prefix (2) + yyMMdd (6) + operator ID (3) + counter (5), the counter
-// one more than the highest number of that base in the target column.
+// one more than the highest number of that base in the target column. The kinds are
+// listed here; their prefixes, tables and columns come from the subsystems.
 enum class DocKind {
     Invoice, Finance, CarWash, TripRepair, TripOtherFee, OtherReminder, TripFuel, EtcUsage, Etc,
     Affiliation, Insurance, Inspection, Violation, Fee, Tyre, Repair, Fuel, Transport,
@@ -22,7 +23,15 @@ struct DocSeries {
     const char* column;
 };
 
+// The series of a kind, as its subsystem registered it. Throws DbError for a kind no
+// subsystem registered.
 const DocSeries& docSeries(DocKind kind);
+
+namespace Numbering {
+// A series of a kind: its prefix and the table and column it numbers. Each subsystem
+// registers the series of its tables at start-up (its rules module).
+void addSeries(const DocSeries& series);
+}
 
 // The next number of a kind for today (or `day`) and SessionUserId. Throws DbError when
 // the base already holds 99999 numbers.

@@ -6,22 +6,37 @@
 #include <QDateTime>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 std::vector<SchemaModule>& modules() {
     static std::vector<SchemaModule> m;
     return m;
 }
+// The place of each module, beside it.
+std::vector<int>& places() {
+    static std::vector<int> p;
+    return p;
+}
 }  // namespace
 
 namespace Schema {
 
-void addModule(const SchemaModule& module) {
+void addModule(const SchemaModule& module, int place) {
     for (auto& m : modules())
         if (m.name == module.name) { m = module; return; }
-    modules().push_back(module);
+    const auto at = std::upper_bound(places().begin(), places().end(), place);
+    modules().insert(modules().begin() + (at - places().begin()), module);
+    places().insert(at, place);
 }
 
-void clearModules() { modules().clear(); }
+void addModule(const SchemaModule& module) { addModule(module, std::numeric_limits<int>::max()); }
+
+void clearModules() {
+    modules().clear();
+    places().clear();
+}
 
 void migrate(const QString& connection, DbTarget target) {
     const DbKind kind = Database::kind(connection);

@@ -29,7 +29,11 @@ struct SchemaModule {
 
 namespace Schema {
 
+// A module with a place is applied after those of lower places (equal places in the order
+// added); one without is applied after every module with a place. A module added again
+// under its name replaces the one before, in its place.
 void addModule(const SchemaModule& module);
+void addModule(const SchemaModule& module, int place);
 void clearModules();
 // Applies the missing migrations of every module of that target, all in one transaction
 // under a lock, so that connections opening the same database at once apply each

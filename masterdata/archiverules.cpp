@@ -4,6 +4,7 @@
 #include "core/duerows.h"
 #include "core/pinyin.h"
 #include "core/query.h"
+#include "masterdata/masterdata_rules_module.h"
 
 namespace Archive {
 

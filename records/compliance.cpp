@@ -4,6 +4,7 @@
 #include "core/query.h"
 #include "core/session.h"
 #include "core/tablewrite.h"
+#include "records/records_rules_module.h"
 
 #include <cmath>
 

@@ -6,6 +6,7 @@
 #include "core/query.h"
 #include "core/session.h"
 #include "core/tablewrite.h"
+#include "running/running_rules_module.h"
 
 namespace Affiliation {
 

@@ -10,6 +10,7 @@
 #include "core/tablewrite.h"
 #include "core/textlimits.h"
 #include "masterdata/masterrules.h"
+#include "running/running_rules_module.h"
 
 namespace Repairs {
 

@@ -1,7 +1,11 @@
 #include "core/duerows.h"
+#include "app/otheritems.h"
 #include "core/ledger.h"
 #include "core/query.h"
 #include "core/session.h"
+#include "masterdata/masterdata_rules_module.h"
+#include "records/records_rules_module.h"
+#include "running/running_rules_module.h"
 #include "support/drive.h"
 #include "support/testenv.h"
 

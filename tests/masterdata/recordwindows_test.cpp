@@ -8,6 +8,7 @@
 #include "core/rights.h"
 #include "core/session.h"
 #include "masterdata/masterwindows.h"
+#include "records/records_rules_module.h"
 #include "support/drive.h"
 #include "support/fixtures.h"
 #include "support/testenv.h"
