@@ -9,6 +9,8 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -134,6 +136,42 @@ void InsertRows(const QString& table, const QStringList& columns, const QList<QV
             one.exec();
         }
     }
+}
+
+struct RowsWriter::Batch {
+    QString table;
+    QStringList columns;
+    QString connection;
+    int perStatement;
+    std::unique_ptr<Inserter> many;   // prepared with the first full statement
+    QList<QVariantList> held;         // the rows of the statement being filled
+};
+
+RowsWriter::RowsWriter(const QString& table, const QStringList& columns, const QString& connection)
+    : m_p(new Batch{table, columns, connection,
+                    int(std::max<qsizetype>(1, kParametersPerStatement / std::max<qsizetype>(1, columns.size()))),
+                    nullptr, {}}) {
+    m_p->held.reserve(m_p->perStatement);
+}
+
+RowsWriter::~RowsWriter() { delete m_p; }
+
+void RowsWriter::add(const QVariantList& values) {
+    Batch& b = *m_p;
+    b.held.append(values);
+    if (b.held.size() < b.perStatement) return;
+    if (!b.many) b.many = std::make_unique<Inserter>(b.table, b.columns, b.connection, b.perStatement);
+    for (int r = 0; r < b.perStatement; ++r) b.many->bind(r, b.held.at(r));
+    b.many->exec();
+    b.held.clear();
+}
+
+void RowsWriter::finish() {
+    Batch& b = *m_p;
+    if (b.held.isEmpty()) return;
+    const QList<QVariantList> rest = std::exchange(b.held, {});
+    b.held.reserve(b.perStatement);
+    InsertRows(b.table, b.columns, rest, b.connection);
 }
 
 int RefillLocalTable(const QString& table, const QStringList& columns, const Query& select) {

@@ -26,6 +26,24 @@ qint64 InsertRow(const QString& table, const ColumnValues& values, const QString
 void InsertRows(const QString& table, const QStringList& columns, const QList<QVariantList>& rows,
                 const QString& connection = kMainDb);
 
+// InsertRows for rows made one after another: each row is bound as it is added (its values
+// need not outlive the call) and written with the rows before it, many rows a statement, the
+// statement prepared once; finish() writes what is still held. Run inside the caller's
+// Transaction. Throws DbError and InputError as InsertRows.
+class RowsWriter {
+public:
+    RowsWriter(const QString& table, const QStringList& columns, const QString& connection = kMainDb);
+    ~RowsWriter();
+    RowsWriter(const RowsWriter&) = delete;
+    RowsWriter& operator=(const RowsWriter&) = delete;
+    void add(const QVariantList& values);
+    void finish();
+
+private:
+    struct Batch;
+    Batch* m_p;
+};
+
 // Replaces every row of the local work table `table` by the rows of `select`, a statement
 // on the main database (not run yet) whose result columns are `columns` in order, in one
 // transaction: on an error the table keeps its rows. With SQLite files the rows go from one

@@ -83,8 +83,10 @@ private:
     void closeMonth(const Window& w, const QDateTime& key) {
         place(m_byNumber, [&](const Receipt& r) { return w.contains(r.djrq); }, 1, false);
         double freight = 0, received = 0;
-        for (const Order* o : m_orders)
-            if (w.contains(o->drq)) freight = Money::exact(freight + o->je);
+        // The orders are in date order: those of the window follow one another.
+        auto o = std::lower_bound(m_orders.begin(), m_orders.end(), w.from,
+                                  [](const Order* a, const QDateTime& t) { return a->drq < t; });
+        for (; o != m_orders.end() && (*o)->drq < w.until; ++o) freight = Money::exact(freight + (*o)->je);
         for (const Receipt& r : m_in.receipts)
             if (w.contains(r.djrq)) received = Money::exact(received + r.hkje);
         Line l;
@@ -220,26 +222,23 @@ QVariant dateOrNull(const QDateTime& t) { return t.isValid() ? QVariant(t) : QVa
 // transaction), many rows a statement; flush() writes what is still held.
 class WorkWriter {
 public:
-    WorkWriter() : m_today(startOf(QDate::currentDate())) {}
+    WorkWriter() : m_today(startOf(QDate::currentDate())), m_lines(kLines, kLineColumns, kLocalDb) {}
     void write(const Statement& s) {
         const Summary& m = s.summary;
         const QDateTime p0 = startOf(m.ksrq), p1 = startOf(m.jsrq);
-        for (const Line& l : s.lines) {
-            m_lines.append({m.khmc, m.khmc, dateOrNull(l.drq), l.strdrq, l.djh, l.spmc, l.xhgg, QString(), number(l.je),
-                            number(l.yfkje), number(l.qkje), number(l.ye), l.bzsm, p0, p1, dateOrNull(l.sortDate)});
-            if (m_lines.size() >= kBatch) flushLines();
-        }
+        for (const Line& l : s.lines)
+            m_lines.add({m.khmc, m.khmc, dateOrNull(l.drq), l.strdrq, l.djh, l.spmc, l.xhgg, QString(), number(l.je),
+                         number(l.yfkje), number(l.qkje), number(l.ye), l.bzsm, p0, p1, dateOrNull(l.sortDate)});
         m_summaries.append({m.khmc, m.khmc, m.lxr, m.lxdh, QString(), p0, p1, m.sqje, m.bqxsje, m.bqfkje, m.bqjyje,
                             m_today, SessionUserName, QString(), QString(), number(m.sqye), number(m.ye)});
     }
     void flush() {
-        flushLines();
+        m_lines.finish();
         InsertRows(kSummaries, kSummaryColumns, m_summaries, kLocalDb);
         m_summaries.clear();
     }
 
 private:
-    static constexpr int kBatch = 10000;
     inline static const QStringList kLineColumns = {
         QStringLiteral("khbh"), QStringLiteral("khmc"), QStringLiteral("drq"),  QStringLiteral("strdrq"),
         QStringLiteral("djh"),  QStringLiteral("spmc"), QStringLiteral("xhgg"), QStringLiteral("dw"),
@@ -251,12 +250,9 @@ private:
         QStringLiteral("bqxsje"), QStringLiteral("bqfkje"), QStringLiteral("bqjyje"), QStringLiteral("dzrq"),
         QStringLiteral("zdr"),   QStringLiteral("zdjh"),   QStringLiteral("bzsm"),   QStringLiteral("sqye"),
         QStringLiteral("ye")};
-    void flushLines() {
-        InsertRows(kLines, kLineColumns, m_lines, kLocalDb);
-        m_lines.clear();
-    }
-    QList<QVariantList> m_lines, m_summaries;
     QDateTime m_today;
+    RowsWriter m_lines;
+    QList<QVariantList> m_summaries;
 };
 
 void clearWork() {
