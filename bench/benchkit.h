@@ -24,7 +24,7 @@ namespace Bench {
 class Env {
 public:
     // Opens the main database, and with `local` the local work database (SQLite on both
-    // editions). Schemas registered before (RegisterAllSchemas) are applied.
+    // editions). Schemas registered before (RegisterSubsystemRules) are applied.
     explicit Env(bool local = false);
     ~Env();
     bool ok() const { return m_ok; }
