@@ -1,7 +1,7 @@
 #include "finance/financecommon.h"
 
 #include "core/formats.h"
-#include "core/guard.h"
+#include "core/inputerror.h"
 #include "core/rights.h"
 #include "core/search.h"
 #include "core/session.h"

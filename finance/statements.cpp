@@ -2,7 +2,7 @@
 
 #include "core/database.h"
 #include "core/formats.h"
-#include "core/guard.h"
+#include "core/inputerror.h"
 #include "core/helpers.h"
 #include "core/money.h"
 #include "core/session.h"

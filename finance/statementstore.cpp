@@ -1,7 +1,7 @@
 // Saved statements (main database) and the statement print.
 #include "core/database.h"
 #include "core/formats.h"
-#include "core/guard.h"
+#include "core/inputerror.h"
 #include "core/helpers.h"
 #include "core/session.h"
 #include "core/settings.h"

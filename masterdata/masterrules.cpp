@@ -1,7 +1,7 @@
 #include "masterdata/masterrules.h"
 
 #include "core/formats.h"
-#include "core/guard.h"
+#include "core/inputerror.h"
 #include "core/ledger.h"
 #include "core/session.h"
 #include "core/textlimits.h"

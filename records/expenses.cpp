@@ -1,7 +1,7 @@
 #include "records/expenses.h"
 
 #include "core/formats.h"
-#include "core/guard.h"
+#include "core/inputerror.h"
 #include "core/query.h"
 #include "core/report/reportdata.h"
 #include "core/search.h"

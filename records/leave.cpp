@@ -1,7 +1,7 @@
 #include "records/leave.h"
 
 #include "core/formats.h"
-#include "core/guard.h"
+#include "core/inputerror.h"
 #include "core/query.h"
 #include "core/search.h"
 #include "core/session.h"

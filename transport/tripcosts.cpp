@@ -1,7 +1,7 @@
 #include "transport/tripcosts.h"
 
 #include "core/formats.h"
-#include "core/guard.h"
+#include "core/inputerror.h"
 #include "core/helpers.h"
 #include "core/ledger.h"
 #include "core/money.h"

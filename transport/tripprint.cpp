@@ -1,7 +1,6 @@
 #include "transport/tripprint.h"
 
 #include "core/formats.h"
-#include "core/guard.h"
 #include "core/inputerror.h"
 #include "core/query.h"
 #include "core/report/reportdata.h"

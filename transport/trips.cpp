@@ -2,7 +2,7 @@
 
 #include "core/documents.h"
 #include "core/formats.h"
-#include "core/guard.h"
+#include "core/inputerror.h"
 #include "core/helpers.h"
 #include "core/ledger.h"
 #include "core/numbering.h"

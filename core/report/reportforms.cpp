@@ -1,7 +1,6 @@
 #include "core/report/reportforms.h"
 
 #include "core/query.h"
-#include "core/report/reports.h"
 
 namespace FixedForms {
 
@@ -164,12 +163,6 @@ ReportDocument prepare(const ReportTemplate& form, const Query& rows) {
     ReportData data;
     data.add(ReportData::fromQuery(kDataSet, rows));
     return LayoutReport(form, data, ReportContext::current());
-}
-
-ReportPreview* preview(const ReportTemplate& form, const Query& rows, QWidget* parent) {
-    ReportData data;
-    data.add(ReportData::fromQuery(kDataSet, rows));
-    return Reports::preview(form, data, parent);
 }
 
 }  // namespace FixedForms

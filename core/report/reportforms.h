@@ -24,7 +24,8 @@ ReportTemplate leaveStatistics();
 
 // Lays out a fixed form over the rows of an open query.
 ReportDocument prepare(const ReportTemplate& form, const Query& rows);
-// Shows a fixed form over the rows of an open query in the report preview (null after a message).
+// Shows a fixed form over the rows of an open query in the report preview (null after a message;
+// a window of the engine, library jyreport).
 ReportPreview* preview(const ReportTemplate& form, const Query& rows, QWidget* parent = nullptr);
 
 }  // namespace FixedForms

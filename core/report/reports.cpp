@@ -2,7 +2,9 @@
 
 #include "core/database.h"
 #include "core/prompt.h"
+#include "core/query.h"
 #include "core/report/reportdesigner.h"
+#include "core/report/reportforms.h"
 #include "core/report/reportpreview.h"
 #include "core/report/reportrender.h"
 
@@ -103,3 +105,11 @@ ReportDesigner* design(const QString& name, QWidget* parent) {
 }
 
 }  // namespace Reports
+
+// The preview of a fixed form (core/report/reportforms.h) lives with the other windows of
+// the engine; the forms themselves are widget-free.
+ReportPreview* FixedForms::preview(const ReportTemplate& form, const Query& rows, QWidget* parent) {
+    ReportData data;
+    data.add(ReportData::fromQuery(kDataSet, rows));
+    return Reports::preview(form, data, parent);
+}
