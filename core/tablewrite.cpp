@@ -101,6 +101,39 @@ private:
     std::unique_ptr<Database::DirectStatement> m_direct;
 };
 
+// The rows of statements read from the server written to a local table as they are read,
+// many rows a statement prepared once: each row's values go into one of a statement's worth
+// of lists that are filled again for the next statement (no list per row, no copy of a
+// whole result). Rows held at the end of one result go with the next one's.
+class StoreRowsWriter {
+public:
+    StoreRowsWriter(const QString& table, const QStringList& columns)
+        : m_table(table), m_columns(columns),
+          m_perStatement(int(std::max<qsizetype>(1, kParametersPerStatement / std::max<qsizetype>(1, columns.size())))),
+          m_rows(m_perStatement, QVariantList(columns.size())) {}
+    void add(const RowStore& store, int row) {
+        QVariantList& values = m_rows[m_held];
+        for (int c = 0; c < values.size(); ++c) values[c] = store.value(row, c);
+        if (++m_held < m_perStatement) return;
+        if (!m_many) m_many = std::make_unique<Inserter>(m_table, m_columns, kLocalDb, m_perStatement);
+        for (int r = 0; r < m_perStatement; ++r) m_many->bind(r, m_rows.at(r));
+        m_many->exec();
+        m_held = 0;
+    }
+    void finish() {
+        InsertRows(m_table, m_columns, m_rows.mid(0, m_held), kLocalDb);
+        m_held = 0;
+    }
+
+private:
+    QString m_table;
+    QStringList m_columns;
+    int m_perStatement;
+    QList<QVariantList> m_rows;   // the rows of the statement being filled, m_held of them so far
+    int m_held = 0;
+    std::unique_ptr<Inserter> m_many;
+};
+
 }  // namespace
 
 qint64 InsertRow(const QString& table, const ColumnValues& values, const QString& connection) {
@@ -200,23 +233,17 @@ int RefillLocalTable(const QString& table, const QStringList& columns, const QLi
         [&] {
             written = 0;
             Query(kLocalDb).sql(QStringLiteral("delete from ") + table).exec();
-            QList<QVariantList> rows;
+            StoreRowsWriter out(table, columns);
             for (const Query& select : selects) {
                 Query read = select;
                 read.open();
                 const RowStore& store = read.rows();
-                rows.clear();
-                rows.reserve(read.rowCount());
-                for (int r = 0; r < read.rowCount(); ++r) {
-                    QVariantList row;
-                    row.reserve(columns.size());
-                    for (int c = 0; c < columns.size(); ++c) row.append(store.value(r, c));
-                    rows.append(std::move(row));
-                }
-                InsertRows(table, columns, rows, kLocalDb);
-                written += int(rows.size());
+                const int rows = read.rowCount();
+                for (int r = 0; r < rows; ++r) out.add(store, r);
+                written += rows;
                 if (step) step(written);
             }
+            out.finish();
         },
         kLocalDb);
     return written;
