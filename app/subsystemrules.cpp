@@ -8,6 +8,7 @@
 #include "core/numbering.h"
 #include "core/report/report_schema.h"
 #include "core/schema.h"
+#include "costs/costs_rules_module.h"
 #include "finance/finance_rules_module.h"
 #include "masterdata/masterdata_rules_module.h"
 #include "records/records_rules_module.h"
@@ -17,8 +18,8 @@
 
 // Schema modules are applied in the order of their places (a module comes after those whose
 // tables it alters or fills): core 10, 20; masterdata 30, 40; records 50; report 60;
-// reminders 70; ledger 80; masterdata 90; running 100-140; records 150; transport 160-200;
-// running 210; finance 220, 230; system 240; money last.
+// reminders 70; ledger 80; masterdata 90; running 100-140; records 150; transport 160, 170;
+// costs 180; transport 190, 200; running 210; finance 220, 230; system 240; money last.
 void RegisterSubsystemRules() {
     Schema::addModule(coreSchema(), 10);
     Schema::addModule(coreLocalSchema(), 20);
@@ -39,6 +40,7 @@ void RegisterSubsystemRules() {
 
     RegisterMasterdataRules();
     RegisterRecordsRules();
+    RegisterCostsRules();
     RegisterRunningRules();
     RegisterTransportRules();
     RegisterFinanceRules();

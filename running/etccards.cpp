@@ -122,7 +122,7 @@ std::optional<Refusal> DeleteCard(qint64 iid) {
         if (q.isEmpty()) return;
         const QString djh = q.str(QStringLiteral("djh"));
         // Holding the card's row keeps a top-up or payment from slipping in meanwhile.
-        TripCosts::LockEtcCard(djh);
+        Costs::LockEtcCard(djh);
         q.sql(QStringLiteral("select (select count(*) from x_etcczb where djh= :a) + "
                              "(select count(*) from x_etcxhb where djh= :b) as expr1001 "))
             .bind(QStringLiteral("a"), djh)
@@ -156,10 +156,10 @@ std::optional<Refusal> SaveTopUp(const TopUp& t, double* balance, const QString&
             refused.reset();
             fleet = Master::VehicleFleet(t.cphm.trimmed(), connection);
             double before = 0;
-            refused = TripCosts::LockNamedEtcCard(t.cardDjh, t.etcbh, &before, connection);
+            refused = Costs::LockNamedEtcCard(t.cardDjh, t.etcbh, &before, connection);
             if (refused) return;
             after = Money::exact(before + amount);
-            TripCosts::AddToEtcCard(t.cardDjh, amount, connection);
+            Costs::AddToEtcCard(t.cardDjh, amount, connection);
             InsertRow(QStringLiteral("x_etcczb"),
                       {{QStringLiteral("etcbh"), t.etcbh},
                        {QStringLiteral("cphm"), t.cphm.trimmed()},
@@ -184,7 +184,7 @@ void DeleteTopUp(qint64 iid) {
         Query q;
         q.sql(QStringLiteral("select djh, czje from x_etcczb where iid= :iid ")).bind(QStringLiteral("iid"), iid).open();
         if (q.isEmpty()) return;   // another workstation deleted it meanwhile
-        TripCosts::AddToEtcCard(q.str(QStringLiteral("djh")), -q.num(QStringLiteral("czje")));
+        Costs::AddToEtcCard(q.str(QStringLiteral("djh")), -q.num(QStringLiteral("czje")));
         DeleteRows(QStringLiteral("x_etcczb"), {{QStringLiteral("iid"), iid}});
     });
 }
@@ -209,7 +209,7 @@ Search::Plan TopUpSearch() {
 }
 
 void OpenPayments(Query& q, const QStringList& boxes, bool plateOnly) {
-    TripCosts::TabFilter f;
+    Costs::TabFilter f;
     f.plate = boxes.value(0);
     f.from = boxes.value(1);
     f.to = boxes.value(2);
@@ -217,7 +217,7 @@ void OpenPayments(Query& q, const QStringList& boxes, bool plateOnly) {
     f.fleet = boxes.value(4);
     f.plateOnly = plateOnly;
     Query sums;
-    TripCosts::BuildList(TripCosts::Kind::Toll, f, q, sums);
+    Costs::BuildList(Costs::Kind::Toll, f, q, sums);
     q.open();
 }
 

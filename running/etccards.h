@@ -1,7 +1,7 @@
 #pragma once
 #include "core/search.h"
 #include "masterdata/masterrules.h"
-#include "transport/tripcosts.h"
+#include "costs/costlines.h"
 
 #include <optional>
 
@@ -9,7 +9,7 @@
 // is addressed by its own number (x_etcb.djh), which its top-ups and card payments carry.
 // Its balance changes only relatively inside the save's transaction, after the card's row
 // was locked and read again: ye = ye + top-up, ye = ye - payment, the deletes the reverse.
-// The payments themselves are the toll rules of the per-trip costs (TripCosts), here
+// The payments themselves are the toll rules of the cost lines (Costs), here
 // without a trip.
 namespace EtcCards {
 
@@ -49,8 +49,8 @@ std::optional<Refusal> SaveTopUp(const TopUp& t, double* balance = nullptr, cons
 // Takes the top-up's amount off its card again and deletes the row, together.
 void DeleteTopUp(qint64 iid);
 
-// The toll payments of the ETC window are TripCosts::SaveEtcToll / SaveCashToll with an
-// empty trip, deleted by TripCosts::DeleteLine(Kind::Toll, iid).
+// The toll payments of the ETC window are Costs::SaveEtcToll / SaveCashToll with an
+// empty trip, deleted by Costs::DeleteLine(Kind::Toll, iid).
 
 // ---------------------------------------------------------------- the lists
 

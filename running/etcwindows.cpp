@@ -78,7 +78,7 @@ SearchBoxSpec fleetBox(int tab) {
 
 SearchBoxSpec paymentKinds(const QString& objectName) {
     return {QStringLiteral("付款方式"), objectName, SearchBoxSpec::Choice,
-            {QStringLiteral("所有"), TripCosts::kEtcToll, TripCosts::kCashToll}};
+            {QStringLiteral("所有"), Costs::kEtcToll, Costs::kCashToll}};
 }
 
 ListWindowSpec pageSpec(EtcPage::Kind kind) {
@@ -230,7 +230,7 @@ bool EtcPage::deleteCurrent() {
         break;
     case TopUps: EtcCards::DeleteTopUp(iid); break;
     case CardPayments:
-    case CashPayments: TripCosts::DeleteLine(TripCosts::Kind::Toll, iid); break;
+    case CashPayments: Costs::DeleteLine(Costs::Kind::Toll, iid); break;
     }
     runSearch();
     return true;

@@ -1,6 +1,6 @@
 #pragma once
 #include "masterdata/masterwindows.h"
-#include "transport/tripcostdialogs.h"
+#include "costs/costdialogs.h"
 
 #include <QWidget>
 

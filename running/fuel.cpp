@@ -9,7 +9,7 @@
 #include "core/tablewrite.h"
 #include "core/textlimits.h"
 #include "masterdata/fuelcards.h"
-#include "transport/tripcosts.h"
+#include "costs/costlines.h"
 
 namespace Fuel {
 
@@ -116,14 +116,14 @@ void EditLegChanged(const QString& scxc, const QString& je, QString& scyh) {
 }
 
 std::optional<Refusal> SaveEdit(qint64 iid, const Edit& e) {
-    using TripCosts::kCard;
+    using Costs::kCard;
     const QString plate = e.cphm.trimmed();
     if (plate.isEmpty()) return refusal("车牌号码不能为空！", "cphm");
     if (e.jydrq.trimmed().isEmpty()) return refusal("加油日期不能为空！", "jydrq");
     QDateTime date;
     if (!Master::ParseDateTimeText(e.jydrq.trimmed(), &date)) return refusal("加油日期格式不对！", "jydrq");
     if (e.fkfs.isEmpty()) return refusal("付款方式不能为空！", "fkfs");
-    if (!TripCosts::kPaymentKinds.contains(e.fkfs)) return refusal("付款方式只能是“现金”或“油卡”！", "fkfs");
+    if (!Costs::kPaymentKinds.contains(e.fkfs)) return refusal("付款方式只能是“现金”或“油卡”！", "fkfs");
     const bool byCard = e.fkfs == kCard;
     const QString card = e.ykbh.trimmed();
     if (byCard && card.isEmpty()) return refusal("油卡编号不能为空！", "ykbh");
@@ -191,8 +191,8 @@ std::optional<Refusal> SaveEdit(qint64 iid, const Edit& e) {
             row.je = je;
             row.jsrxm = e.jsr;
             row.sscd = fleet;
-            Ledger::rewrite(Ledger::Match::record(iid, TripCosts::kFuelFee), row);
-            if (bclc > 0) TripCosts::SetVehicleOdometer(plate, bclc);
+            Ledger::rewrite(Ledger::Match::record(iid, Costs::kFuelFee), row);
+            if (bclc > 0) Costs::SetVehicleOdometer(plate, bclc);
         });
     } catch (const Refused& r) {
         return r.refusal;
@@ -215,7 +215,7 @@ QList<Search::Piece> statsPieces(Grouping g) {
 // The per-card windows count card payments only.
 void cardOnly(Query& q, const QStringList&) {
     q.add(QStringLiteral(" and fkfs= :fkfs_card "));
-    q.bind(QStringLiteral("fkfs_card"), TripCosts::kCard);
+    q.bind(QStringLiteral("fkfs_card"), Costs::kCard);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 
 // The fuel records (cl_jyjlb) of the running costs: the odometer figures and lookups of the
 // new-fill dialog, the list with its filters and sums, the edit and the delete, and the
-// statistics per vehicle and per card. The save of a new fill is TripCosts::SaveFuel, the
+// statistics per vehicle and per card. The save of a new fill is Costs::SaveFuel, the
 // one writer of fuel rows, shared with the per-trip fuel dialog. No widgets.
 namespace Fuel {
 

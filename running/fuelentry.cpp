@@ -4,15 +4,15 @@
 #include "core/numbering.h"
 #include "core/session.h"
 #include "running/fuel.h"
-#include "transport/tripcostdialogs.h"
-#include "transport/tripcosts.h"
+#include "costs/costdialogs.h"
+#include "costs/costlines.h"
 
 #include <QComboBox>
 #include <QEvent>
 #include <QLineEdit>
 #include <QPushButton>
 
-using namespace TripCosts;
+using namespace Costs;
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 // 新增加油记录: one fuel fill of a vehicle, paid in cash or from a fuel card. The save writes
 // the fill, its ledger row "加油费", the card's debit and the vehicle's odometer together
-// (TripCosts::SaveFuel); the dialog stays open, keeps the plate and takes the next number.
+// (Costs::SaveFuel); the dialog stays open, keeps the plate and takes the next number.
 class TFormxzjyjl : public MasterForm {
     Q_OBJECT
 public:

@@ -13,7 +13,7 @@
 #include "core/tablewrite.h"
 #include "core/workbook.h"
 #include "masterdata/fuelcards.h"
-#include "transport/tripcosts.h"
+#include "costs/costlines.h"
 
 #include <QHash>
 #include <QList>
@@ -93,12 +93,12 @@ void importFuel(const QList<Line>& lines, Result& result, const std::function<vo
                 [&](const Query& q) {
                     if (!serials.contains(q.str(QStringLiteral("drxh")))) return;
                     replaced << q.integer(QStringLiteral("iid"));
-                    if (q.str(QStringLiteral("fkfs")) == TripCosts::kCard && !q.str(QStringLiteral("ykbh")).isEmpty())
+                    if (q.str(QStringLiteral("fkfs")) == Costs::kCard && !q.str(QStringLiteral("ykbh")).isEmpty())
                         refunds[q.str(QStringLiteral("ykbh"))] += q.num(QStringLiteral("je"));
                 });
     for (auto i = refunds.constBegin(); i != refunds.constEnd(); ++i) FuelCards::RefundCard(i.key(), i.value());
     deleteListed(QStringLiteral("delete from cl_xhmxb where fylb= :fylb and riid in"), replaced,
-                 {{QStringLiteral("fylb"), TripCosts::kFuelFee}});
+                 {{QStringLiteral("fylb"), Costs::kFuelFee}});
     deleteListed(QStringLiteral("delete from cl_jyjlb where iid in"), replaced);
 
     Query last;
@@ -111,7 +111,7 @@ void importFuel(const QList<Line>& lines, Result& result, const std::function<vo
     const QString fleet = text(Search::ScopedFleet().value_or(CurrentFleet));
     RowInserter fuel(QStringLiteral("cl_jyjlb"), FillColumns());
     for (const Line& l : lines) {
-        fuel.insert({text({}), text(l.station), l.date.date().startOfDay(), TripCosts::kCard, text(l.card),
+        fuel.insert({text({}), text(l.station), l.date.date().startOfDay(), Costs::kCard, text(l.card),
                      text(l.grade), RoundTo(2, l.amount / l.litres), l.amount, l.litres, 0.0, 0.0, 0.0, 0.0, text({}),
                      l.serial, fleet, 0.0, 0.0, 0.0, l.serial});
         if (progress) progress(++done, total);
@@ -126,7 +126,7 @@ void importFuel(const QList<Line>& lines, Result& result, const std::function<vo
     QHash<QString, double> charges;
     for (const Line& l : lines) {
         const qint64 iid = written[l.serial].takeFirst();
-        ledger.insert({iid, text({}), l.date, TripCosts::kFuelFee, l.amount, text({}), SessionUserCode, fleet,
+        ledger.insert({iid, text({}), l.date, Costs::kFuelFee, l.amount, text({}), SessionUserCode, fleet,
                        text({}), Ledger::kExpense, text({})});
         if (!l.card.isEmpty()) charges[l.card] = Money::exact(charges[l.card] + l.amount);
         ++result.imported;

@@ -11,7 +11,7 @@
 #include "masterdata/lookupdialogs.h"
 #include "running/fuelentry.h"
 #include "running/fuelimport.h"
-#include "transport/tripcosts.h"
+#include "costs/costlines.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -22,11 +22,11 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
-using TripCosts::kPaymentKinds;
+using Costs::kPaymentKinds;
 
 namespace {
 
-const QStringList kPaymentChoice = {QStringLiteral("所有"), TripCosts::kCash, TripCosts::kCard};
+const QStringList kPaymentChoice = {QStringLiteral("所有"), Costs::kCash, Costs::kCard};
 
 // The columns of the fills below a statistics summary.
 QList<GridColumn> detailColumns() {
@@ -117,7 +117,7 @@ TFormjyjlcx::TFormjyjlcx(QWidget* parent) : MasterListWindow(fuelList(), parent)
 
 bool TFormjyjlcx::deleteCurrent() {
     if (!Prompt::ask(deleteQuestion())) return false;
-    TripCosts::DeleteLine(TripCosts::Kind::Fuel, m_list.integer(QStringLiteral("iid")));
+    Costs::DeleteLine(Costs::Kind::Fuel, m_list.integer(QStringLiteral("iid")));
     runSearch();
     return true;
 }

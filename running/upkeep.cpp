@@ -7,7 +7,7 @@
 #include "core/session.h"
 #include "core/tablewrite.h"
 #include "core/textlimits.h"
-#include "transport/tripcosts.h"
+#include "costs/costlines.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ namespace Tyres {
 
 QString SaveChange(const Master::Texts& t, bool isEdit) {
     const auto of = [&t](const char* c) { return Master::TextOf(t, QString::fromLatin1(c)); };
-    TripCosts::Tyre tyre;
+    Costs::Tyre tyre;
     tyre.djh = of("djh").trimmed();
     tyre.cphm = of("cphm");
     tyre.drq = of("drq");
@@ -35,7 +35,7 @@ QString SaveChange(const Master::Texts& t, bool isEdit) {
     tyre.jbh = of("jbh");
     tyre.je = of("je");
     tyre.bzsm = of("bzsm");
-    TripCosts::Saved saved;
+    Costs::Saved saved;
     // The per-trip tyre rules check and write the change; an edit first takes away what
     // its number had, in the same transaction, so a refusal leaves the old change.
     RunInTransaction([&] {
@@ -44,7 +44,7 @@ QString SaveChange(const Master::Texts& t, bool isEdit) {
             Ledger::remove(Ledger::Match::documentNo(tyre.djh));
             DeleteRows(QStringLiteral("cl_ltb"), {{QStringLiteral("djh"), tyre.djh}});
         }
-        if (auto refusal = TripCosts::SaveTyre(tyre, &saved)) throw InputError{refusal->message};
+        if (auto refusal = Costs::SaveTyre(tyre, &saved)) throw InputError{refusal->message};
     });
     CurrentFleet = saved.fleet;
     return saved.number;

@@ -52,3 +52,46 @@ SchemaModule transportLocalSchema() {
                 return m;
             }};
 }
+
+SchemaModule tripCostsLocalSchema() {
+    return {QStringLiteral("tripcosts.local"), DbTarget::Local, [] {
+                std::vector<Migration> m;
+                // The last profit summary of this workstation: one row per trip.
+                m.push_back({QStringLiteral("tripcosts.local.0001.cl_ysjeb"),
+                             {QStringLiteral(
+                                 "create table cl_ysjeb (iid IDENTITY, wydjh text(16), cphm text(20), jsy text(255), "
+                                 "hwmc text(100), ksdm text(255), jsdm text(255), sscd text(50), drq datetime, "
+                                 "ysje float, jsygz float, gzje float, fpje float, xhdd text(255), ysxz text(20), "
+                                 "yssl float, ysdj float, khmc text(100), cfsj text(60), fhsj text(60), jyje float, "
+                                 "glje float, etcje float, qtje float, hltje float, wxje float, xcje float, "
+                                 "llje float, bzsm text(255))")},
+                             {}});
+                // The ETC column and the profit follow from the stored sums (the work
+                // database is SQLite's own): freight less pay, tax and every cost.
+                m.push_back({QStringLiteral("tripcosts.local.0002.cl_ysjeb_profit"),
+                             {QStringLiteral("drop table cl_ysjeb"),
+                              QStringLiteral(
+                                  "create table cl_ysjeb (iid IDENTITY, wydjh text(16), cphm text(20), jsy text(255), "
+                                  "hwmc text(100), ksdm text(255), jsdm text(255), sscd text(50), drq datetime, "
+                                  "ysje float, jsygz float, gzje float, fpje float, xhdd text(255), ysxz text(20), "
+                                  "yssl float, ysdj float, khmc text(100), cfsj text(60), fhsj text(60), jyje float, "
+                                  "glje float, etcje float as (glje), qtje float, hltje float, wxje float, xcje float, "
+                                  "llje float as (ysje - jsygz - fpje - (jyje + glje + qtje + hltje + wxje + xcje)), "
+                                  "bzsm text(255))")},
+                             {}});
+                // The profit comes back to the scale of money: SQLite subtracts doubles, and a
+                // trip that breaks even shows 0, not 1.8e-15.
+                m.push_back({QStringLiteral("tripcosts.local.0003.cl_ysjeb_exact"),
+                             {QStringLiteral("drop table cl_ysjeb"),
+                              QStringLiteral(
+                                  "create table cl_ysjeb (iid IDENTITY, wydjh text(16), cphm text(20), jsy text(255), "
+                                  "hwmc text(100), ksdm text(255), jsdm text(255), sscd text(50), drq datetime, "
+                                  "ysje float, jsygz float, gzje float, fpje float, xhdd text(255), ysxz text(20), "
+                                  "yssl float, ysdj float, khmc text(100), cfsj text(60), fhsj text(60), jyje float, "
+                                  "glje float, etcje float as (glje), qtje float, hltje float, wxje float, xcje float, "
+                                  "llje float as (round(ysje - jsygz - fpje - (jyje + glje + qtje + hltje + wxje + xcje), 4)), "
+                                  "bzsm text(255))")},
+                             {}});
+                return m;
+            }};
+}

@@ -5,3 +5,5 @@
 // database), and the goods lines of the trip open in the editor (local work database).
 SchemaModule transportSchema();
 SchemaModule transportLocalSchema();
+// The profit summary's work table (local work database).
+SchemaModule tripCostsLocalSchema();

@@ -1,8 +1,7 @@
 #include "transport/tripqueries.h"
 
-#include "transport/listconditions.h"
-
 #include "core/formats.h"
+#include "core/listconditions.h"
 #include "core/rights.h"
 #include "core/session.h"
 #include "masterdata/masterrules.h"
@@ -13,11 +12,8 @@ namespace Trips {
 
 using Master::Match;
 using Master::Pattern;
-
-QString FleetCondition(const QString& box) {
-    if (!SessionFleet.isEmpty() && SessionFleet != kAllFleets) return SessionFleet;
-    return box == kAllFleets ? QString() : box;
-}
+using Search::Conditions;
+using Search::FleetCondition;
 
 namespace {
 

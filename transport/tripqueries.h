@@ -45,8 +45,4 @@ void BuildPayStatistics(Query& list, Query& total, const PayFilter& f);
 // lines, and the total; unopened. Goods lines carry no fleet: every operator sees all.
 void BuildGoodsStatistics(Query& list, Query& total, const QString& cphm, const QString& from, const QString& to);
 
-// The fleet a list is limited to: the operator's own when scoped, else the box's unless
-// it says every fleet (empty: no limit).
-QString FleetCondition(const QString& box);
-
 }  // namespace Trips

@@ -12,7 +12,7 @@
 using drive::column;
 using drive::exec;
 using drive::rowCount;
-using TripCosts::Toll;
+using Costs::Toll;
 
 namespace {
 
@@ -36,7 +36,7 @@ protected:
         EXPECT_FALSE(r) << (r ? r->message.toStdString() : "");
         return number;
     }
-    static double balance(const QString& card) { return *TripCosts::EtcBalance(card); }
+    static double balance(const QString& card) { return *Costs::EtcBalance(card); }
     static EtcCards::TopUp topUp(const QString& card, const QString& amount, const QString& etcbh = QStringLiteral("E1")) {
         return {card, etcbh, QStringLiteral("浙A11111"), amount, QStringLiteral("2024-03-06"),
                 QStringLiteral("张三"), QStringLiteral("备注")};
@@ -82,9 +82,9 @@ TEST_F(EtcCardsTest, BalanceMovesRelativelyThroughTopUpsPaymentsAndTheirDeletes)
     EXPECT_EQ(rowCount("cl_xhmxb"), 0);   // a top-up is no cost
 
     // Two payments outside a trip: no trip columns, one ledger row each.
-    TripCosts::Saved first, second;
-    ASSERT_FALSE(TripCosts::SaveEtcToll(pay(card, "30"), false, &first));
-    ASSERT_FALSE(TripCosts::SaveEtcToll(pay(card, "45.5"), false, &second));
+    Costs::Saved first, second;
+    ASSERT_FALSE(Costs::SaveEtcToll(pay(card, "30"), false, &first));
+    ASSERT_FALSE(Costs::SaveEtcToll(pay(card, "45.5"), false, &second));
     EXPECT_EQ(balance(card), 74.5);
     Query paid;
     paid.sql("select * from x_etcxhb where zddjh= :n").bind("n", second.number).open();
@@ -109,7 +109,7 @@ TEST_F(EtcCardsTest, BalanceMovesRelativelyThroughTopUpsPaymentsAndTheirDeletes)
     // The deletes reverse from whatever the balance is now.
     EtcCards::DeleteTopUp(idOf("x_etcczb", "djh", card));
     EXPECT_EQ(balance(card), -25.5);
-    TripCosts::DeleteLine(TripCosts::Kind::Toll, idOf("x_etcxhb", "zddjh", first.number));
+    Costs::DeleteLine(Costs::Kind::Toll, idOf("x_etcxhb", "zddjh", first.number));
     EXPECT_EQ(balance(card), 4.5);
     EXPECT_EQ(Query().sql("select count(*) as n from cl_xhmxb where djh= :n").bind("n", first.number).open().integer("n"), 0);
     EXPECT_EQ(rowCount("x_etcczb"), 0);
@@ -124,10 +124,10 @@ TEST_F(EtcCardsTest, TabTotalsEqualTheSumsOfTheRowsListed) {
     later.drq = QStringLiteral("2024-05-01");
     later.cphm = QStringLiteral("浙B22222");
     ASSERT_FALSE(EtcCards::SaveTopUp(later));
-    ASSERT_FALSE(TripCosts::SaveEtcToll(pay(a, "30", "1200"), false));
+    ASSERT_FALSE(Costs::SaveEtcToll(pay(a, "30", "1200"), false));
     Toll cash = pay(QString(), "12");
     cash.cphm = QStringLiteral("浙B22222");
-    ASSERT_FALSE(TripCosts::SaveCashToll(cash));
+    ASSERT_FALSE(Costs::SaveCashToll(cash));
 
     const struct {
         const char* what;
@@ -181,16 +181,16 @@ TEST_F(EtcCardsTest, TabTotalsEqualTheSumsOfTheRowsListed) {
 
 TEST_F(EtcCardsTest, CashTollTouchesNoCardAndAmountsMustBePositive) {
     const QString card = newCard("E1", "浙A11111", "80");
-    TripCosts::Saved cash;
+    Costs::Saved cash;
     Toll t = pay(QString(), "20");
     t.etcbh.clear();
-    ASSERT_FALSE(TripCosts::SaveCashToll(t, &cash));
+    ASSERT_FALSE(Costs::SaveCashToll(t, &cash));
     Query row;
     row.sql("select * from x_etcxhb").open();
     EXPECT_EQ(QStringList({row.str("etcbh"), row.str("djh"), Fmt::number(row.num("qye")), Fmt::number(row.num("xye")),
                            row.str("fylb")}),
               QStringList({"", "", "0", "0", QStringLiteral("过路费现金")}));
-    TripCosts::DeleteLine(TripCosts::Kind::Toll, row.integer("iid"));
+    Costs::DeleteLine(Costs::Kind::Toll, row.integer("iid"));
     EXPECT_EQ(balance(card), 80);
     EXPECT_EQ(rowCount("cl_xhmxb"), 0);
 
@@ -207,15 +207,15 @@ TEST_F(EtcCardsTest, CashTollTouchesNoCardAndAmountsMustBePositive) {
         {"a card gone", [&] { return EtcCards::SaveTopUp(topUp("ET000", "5")); }, "没有这张ETC卡，请重新查找ETC编号！"},
         {"top-up number typed over", [&] { return EtcCards::SaveTopUp(topUp(card, "5", "E7")); },
          "ETC编号“E7”不是查找到的ETC卡（E1），请点“>>>”重新查找ETC卡！"},
-        {"payment number typed over", [&] { return TripCosts::SaveEtcToll(pay(card, "5", "E7"), true); },
+        {"payment number typed over", [&] { return Costs::SaveEtcToll(pay(card, "5", "E7"), true); },
          "ETC编号“E7”不是查找到的ETC卡（E1），请点“>>>”重新查找ETC卡！"},
         {"bad date", [&] {
              EtcCards::TopUp u = topUp(card, "5");
              u.drq = QStringLiteral("2024-13-01");
              return EtcCards::SaveTopUp(u);
          }, "充值日期格式不对！"},
-        {"payment of 0", [&] { return TripCosts::SaveEtcToll(pay(card, "0"), true); }, "本次消费金额必须大于0！"},
-        {"negative cash", [&] { return TripCosts::SaveCashToll(pay(QString(), "-3")); }, "本次消费金额必须大于0！"},
+        {"payment of 0", [&] { return Costs::SaveEtcToll(pay(card, "0"), true); }, "本次消费金额必须大于0！"},
+        {"negative cash", [&] { return Costs::SaveCashToll(pay(QString(), "-3")); }, "本次消费金额必须大于0！"},
     };
     for (const auto& c : refused) {
         const auto r = c.save();
@@ -231,7 +231,7 @@ TEST_F(EtcCardsTest, ACardWithTopUpsOrPaymentsCannotBeDeleted) {
     const QString paidOnly = newCard("E2", "浙A11111", "50");
     const QString unused = newCard("E3", "浙A11111", "0");
     ASSERT_FALSE(EtcCards::SaveTopUp(topUp(used, "10")));
-    ASSERT_FALSE(TripCosts::SaveEtcToll(pay(paidOnly, "10", "E2"), false));
+    ASSERT_FALSE(Costs::SaveEtcToll(pay(paidOnly, "10", "E2"), false));
     for (const QString& card : {used, paidOnly}) {
         const auto r = EtcCards::DeleteCard(idOf("x_etcb", "djh", card));
         ASSERT_TRUE(r);
@@ -247,7 +247,7 @@ TEST_F(EtcCardsTest, TwoWorkstationsPayingAndToppingUpOneCardAtOnceLoseNothing) 
     const QString card = newCard("E1", "浙A11111", "100");
     const auto errors = RunOnConnections(mainParams(), 2, [&](const QString& conn, int i) {
         for (int n = 0; n < 10; ++n) {
-            const auto r = i == 0 ? TripCosts::SaveEtcToll(pay(card, "1"), false, nullptr, conn)
+            const auto r = i == 0 ? Costs::SaveEtcToll(pay(card, "1"), false, nullptr, conn)
                                   : EtcCards::SaveTopUp(topUp(card, "5"), nullptr, conn);
             EXPECT_FALSE(r) << (r ? r->message.toStdString() : "");
         }

@@ -6,7 +6,7 @@
 #include "running/fuel.h"
 #include "support/drive.h"
 #include "fuelfixture.h"
-#include "transport/tripcosts.h"
+#include "costs/costlines.h"
 
 using drive::exec;
 using drive::rowCount;
@@ -15,9 +15,9 @@ namespace {
 
 class FuelTest : public FuelDbTest {
 protected:
-    static TripCosts::FuelFill fill(const char* plate, const char* payment, const char* card, const char* amount,
+    static Costs::FuelFill fill(const char* plate, const char* payment, const char* card, const char* amount,
                                     const char* date = "2024-03-05") {
-        TripCosts::FuelFill f;
+        Costs::FuelFill f;
         f.cphm = QString::fromUtf8(plate);
         f.fkfs = QString::fromUtf8(payment);
         f.ykbh = QString::fromLatin1(card);
@@ -50,7 +50,7 @@ TEST(FuelRules, AmountLitresAndConsumption) {
         QString dj, je, jyl;
         QString wantDj, wantJe, wantJyl;
     };
-    using TripCosts::FuelAmounts;
+    using Costs::FuelAmounts;
     const Case cases[] = {
         {"amount", "7.35", "500", "", "7.35", "500", "68.03"},     // leaving 金额
         {"litres", "7.35", "500", "68.03", "7.35", "500", "68.03"}, // 500.0205 rounds to 500
@@ -69,9 +69,9 @@ TEST(FuelRules, AmountLitresAndConsumption) {
     for (const Case& c : cases) {
         FuelAmounts a{c.dj, c.je, c.jyl};
         const QString rule = QString::fromLatin1(c.rule);
-        if (rule == "amount") TripCosts::AfterAmount(a);
-        if (rule == "litres") TripCosts::AfterLitres(a);
-        if (rule == "compute") TripCosts::ComputeLitres(a);
+        if (rule == "amount") Costs::AfterAmount(a);
+        if (rule == "litres") Costs::AfterLitres(a);
+        if (rule == "compute") Costs::ComputeLitres(a);
         if (rule == "editAmount") Fuel::EditAmountChanged(a.dj, a.je, a.jyl);
         if (rule == "editLitres") Fuel::EditLitresChanged(a.dj, a.jyl, a.je);
         EXPECT_EQ(a.dj, c.wantDj) << c.rule << " " << c.je.toStdString();
@@ -106,7 +106,7 @@ TEST(FuelRules, AmountLitresAndConsumption) {
 TEST_F(FuelTest, CardFillEditMovingToAnotherCardAndDeleteKeepBothBalances) {
     auto f = fill("浙A1", "油卡", "K1", "300");
     f.sclc = QStringLiteral("12000");
-    ASSERT_FALSE(TripCosts::SaveFuel(f));
+    ASSERT_FALSE(Costs::SaveFuel(f));
     const qint64 iid = lastIid();
     EXPECT_EQ(balance("K1"), 700);
     EXPECT_EQ(value("select jyqkye as v from cl_jyjlb"), 1000);
@@ -145,7 +145,7 @@ TEST_F(FuelTest, CardFillEditMovingToAnotherCardAndDeleteKeepBothBalances) {
     ASSERT_FALSE(Fuel::SaveEdit(iid, e));
     EXPECT_EQ(balance("K2"), 150);
 
-    TripCosts::DeleteLine(TripCosts::Kind::Fuel, iid);
+    Costs::DeleteLine(Costs::Kind::Fuel, iid);
     EXPECT_EQ(balance("K2"), 500);
     EXPECT_EQ(balance("K1"), 1000);
     EXPECT_EQ(rowCount("cl_jyjlb"), 0);
@@ -155,7 +155,7 @@ TEST_F(FuelTest, CardFillEditMovingToAnotherCardAndDeleteKeepBothBalances) {
 
 TEST_F(FuelTest, SaveRefusesInTheOrderOfTheChecksAndWritesNothing) {
     struct Case {
-        TripCosts::FuelFill f;
+        Costs::FuelFill f;
         const char* message;
     };
     auto noPlate = fill("", "现金", "", "100");
@@ -179,7 +179,7 @@ TEST_F(FuelTest, SaveRefusesInTheOrderOfTheChecksAndWritesNothing) {
         {other, "付款方式只能是“现金”或“油卡”！"},
     };
     for (const Case& c : cases) {
-        const auto r = TripCosts::SaveFuel(c.f);
+        const auto r = Costs::SaveFuel(c.f);
         ASSERT_TRUE(r) << c.message;
         EXPECT_EQ(r->message, QString::fromUtf8(c.message));
     }
@@ -188,7 +188,7 @@ TEST_F(FuelTest, SaveRefusesInTheOrderOfTheChecksAndWritesNothing) {
     EXPECT_EQ(balance("K2"), 500);
 
     // The whole balance passes and leaves 0.
-    ASSERT_FALSE(TripCosts::SaveFuel(fill("浙B2", "油卡", "K2", "500")));
+    ASSERT_FALSE(Costs::SaveFuel(fill("浙B2", "油卡", "K2", "500")));
     EXPECT_EQ(balance("K2"), 0);
     EXPECT_EQ(value("select jyhkye as v from cl_jyjlb"), 0);
 }
@@ -197,29 +197,29 @@ TEST_F(FuelTest, OdometerIsWrittenOnlyWithAReadingAndGoesBackOnlyFromTheLatestFi
     auto first = fill("浙A1", "现金", "", "100", "2024-03-01");
     first.sclc = "12000";
     first.bclc = "12400";
-    ASSERT_FALSE(TripCosts::SaveFuel(first));
+    ASSERT_FALSE(Costs::SaveFuel(first));
     const qint64 firstIid = lastIid();
     EXPECT_EQ(odometer("浙A1"), 12400);
     auto second = fill("浙A1", "现金", "", "100", "2024-03-02");
     second.sclc = "12400";
     second.bclc = "12900";
-    ASSERT_FALSE(TripCosts::SaveFuel(second));
+    ASSERT_FALSE(Costs::SaveFuel(second));
     EXPECT_EQ(odometer("浙A1"), 12900);
     EXPECT_EQ(Fuel::VehicleOdometer("浙A1"), QStringLiteral("12900"));
     EXPECT_EQ(*Fuel::ReadingBefore("浙A1", QDateTime(QDate(2024, 3, 2), QTime())), QStringLiteral("12400"));
     EXPECT_FALSE(Fuel::ReadingBefore("浙A1", QDateTime(QDate(2024, 3, 1), QTime())));
 
     // An earlier fill deleted: the vehicle keeps its newest reading.
-    TripCosts::DeleteLine(TripCosts::Kind::Fuel, firstIid);
+    Costs::DeleteLine(Costs::Kind::Fuel, firstIid);
     EXPECT_EQ(odometer("浙A1"), 12900);
-    TripCosts::DeleteLine(TripCosts::Kind::Fuel, lastIid());
+    Costs::DeleteLine(Costs::Kind::Fuel, lastIid());
     EXPECT_EQ(odometer("浙A1"), 12400);
 }
 
 TEST_F(FuelTest, ListFiltersOrdersAndKeepsAnOperatorInHisFleet) {
-    ASSERT_FALSE(TripCosts::SaveFuel(fill("浙B2", "现金", "", "100", "2024-03-01")));
-    ASSERT_FALSE(TripCosts::SaveFuel(fill("浙A1", "油卡", "K1", "200", "2024-03-02")));
-    ASSERT_FALSE(TripCosts::SaveFuel(fill("浙A1", "现金", "", "300", "2024-03-03")));
+    ASSERT_FALSE(Costs::SaveFuel(fill("浙B2", "现金", "", "100", "2024-03-01")));
+    ASSERT_FALSE(Costs::SaveFuel(fill("浙A1", "油卡", "K1", "200", "2024-03-02")));
+    ASSERT_FALSE(Costs::SaveFuel(fill("浙A1", "现金", "", "300", "2024-03-03")));
     auto list = [](QStringList boxes) {
         while (boxes.size() < 7) boxes << QString();
         Query q;
@@ -240,9 +240,9 @@ TEST_F(FuelTest, ListFiltersOrdersAndKeepsAnOperatorInHisFleet) {
 }
 
 TEST_F(FuelTest, StatisticsGroupInSqlAndTheDetailFollowsTheGroup) {
-    ASSERT_FALSE(TripCosts::SaveFuel([] { auto f = fill("浙A1", "油卡", "K1", "300", "2024-03-01"); f.jyl = "40"; return f; }()));
-    ASSERT_FALSE(TripCosts::SaveFuel([] { auto f = fill("浙B2", "现金", "", "450", "2024-03-02"); f.jyl = "60"; return f; }()));
-    ASSERT_FALSE(TripCosts::SaveFuel([] { auto f = fill("浙A1", "现金", "", "100", "2024-03-03"); f.jyl = "10"; return f; }()));
+    ASSERT_FALSE(Costs::SaveFuel([] { auto f = fill("浙A1", "油卡", "K1", "300", "2024-03-01"); f.jyl = "40"; return f; }()));
+    ASSERT_FALSE(Costs::SaveFuel([] { auto f = fill("浙B2", "现金", "", "450", "2024-03-02"); f.jyl = "60"; return f; }()));
+    ASSERT_FALSE(Costs::SaveFuel([] { auto f = fill("浙A1", "现金", "", "100", "2024-03-03"); f.jyl = "10"; return f; }()));
     auto run = [](Fuel::Grouping g, const QStringList& boxes, Query& q) {
         Search::Build(q, Fuel::StatsSearch(g), boxes);
         q.open();

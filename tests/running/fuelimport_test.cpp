@@ -8,7 +8,7 @@
 #include "running/fuelimport.h"
 #include "support/drive.h"
 #include "fuelfixture.h"
-#include "transport/tripcosts.h"
+#include "costs/costlines.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -88,14 +88,14 @@ protected:
 
 TEST_F(FuelImportTest, FuelStatementImportedTwiceLeavesOneRowPerLineAndTheSameBalances) {
     // A fill entered by hand whose remark is a transaction number of the statement.
-    TripCosts::FuelFill hand;
+    Costs::FuelFill hand;
     hand.cphm = "浙A1";
     hand.fkfs = "现金";
     hand.je = "80";
     hand.jydrq = "2024-03-01";
     hand.bz = "T1";
     hand.djh = NewFuelNo();
-    ASSERT_FALSE(TripCosts::SaveFuel(hand));
+    ASSERT_FALSE(Costs::SaveFuel(hand));
 
     writeFuelXlsx(path("statement.xlsx"));
     for (int pass = 0; pass < 2; ++pass) {
@@ -138,7 +138,7 @@ TEST_F(FuelImportTest, FuelStatementImportedTwiceLeavesOneRowPerLineAndTheSameBa
     EXPECT_EQ(ledger.dateTime("fsrq"), QDateTime(QDate(2024, 3, 1), QTime(9, 15)));
 
     // Deleting an imported fill (no number) takes its ledger row and gives the card back.
-    TripCosts::DeleteLine(TripCosts::Kind::Fuel, first);
+    Costs::DeleteLine(Costs::Kind::Fuel, first);
     EXPECT_EQ(balance("K1"), 1000);
     EXPECT_EQ(rowCount("cl_xhmxb"), 2);
 }

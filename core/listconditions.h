@@ -1,7 +1,9 @@
 #pragma once
 #include "core/formats.h"
 #include "core/query.h"
+#include "core/rights.h"
 #include "core/search.h"
+#include "core/session.h"
 
 #include <QList>
 #include <QString>
@@ -9,7 +11,7 @@
 
 #include <initializer_list>
 
-namespace Trips {
+namespace Search {
 
 // Conditions added alike to a list and its sums, each with its bound value.
 class Conditions {
@@ -39,4 +41,11 @@ private:
     QList<Query*> m_queries;
 };
 
-}  // namespace Trips
+// The fleet a list is limited to: the operator's own when scoped, else the box's unless
+// it says every fleet (empty: no limit).
+inline QString FleetCondition(const QString& box) {
+    if (!SessionFleet.isEmpty() && SessionFleet != kAllFleets) return SessionFleet;
+    return box == kAllFleets ? QString() : box;
+}
+
+}  // namespace Search
