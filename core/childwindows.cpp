@@ -1,5 +1,6 @@
 #include "core/childwindows.h"
 
+#include "core/mainmenu.h"
 #include "core/session.h"
 #include "core/windowframes.h"
 
@@ -118,4 +119,10 @@ void closeAll(const QStringList& keep) {
 
 void CloseChildWindows() { ChildWindows::closeAll(); }
 
-void CloseChildWindowsKeepStatus() { ChildWindows::closeAll({QStringLiteral("TFormftgl")}); }
+void CloseChildWindowsKeepStatus() {
+    QStringList board;
+    for (const MainMenu& menu : MainMenuLayout())
+        for (const MainMenuItem& it : menu.items)
+            if (it.board) board << it.window;
+    ChildWindows::closeAll(board);
+}

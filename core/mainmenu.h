@@ -24,6 +24,7 @@ struct MainMenuItem {
     bool hidden = false;      // never visible: the command cannot be reached
     bool separatorAfter = false;
     bool keepsBoard = false;  // opening it leaves the vehicle status board open
+    bool board = false;       // its window is the vehicle status board
     QString window;           // class of the window it opens ("" for exit and help)
     WindowFrame frame = WindowFrame::Standard;  // how the child window is framed
     bool modal = false;       // the window is a modal dialog, not a child window

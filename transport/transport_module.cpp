@@ -21,7 +21,7 @@ void RegisterTransportWindows() {
     MainMenus::addItem({
         .menu = QStringLiteral("m_rccl"), .place = 10, .name = QStringLiteral("s_clztt"),
         .caption = QStringLiteral("车辆状态图"), .designOff = true, .separatorAfter = true, .keepsBoard = true,
-        .window = QStringLiteral("TFormftgl"), .frame = WindowFrame::MaximisedBare,
+        .board = true, .window = QStringLiteral("TFormftgl"), .frame = WindowFrame::MaximisedBare,
         .open = [] { return new TFormftgl; }
     });
     MainMenus::addItem({
