@@ -490,10 +490,11 @@ void TFormftgl::showEvent(QShowEvent* e) {
             if (read)
                 box->addItems((*read).*pick);
             else
-                FillOnUse(box, [box, pick] {
-                    const QStringList items = Board::FilterChoices().*pick;
-                    box->clear();
-                    box->addItems(items);
+                // (a structured binding is captured through an initialiser: clang refuses it by name)
+                FillOnUse(box, [combo = box, member = pick] {
+                    const QStringList items = Board::FilterChoices().*member;
+                    combo->clear();
+                    combo->addItems(items);
                 });
         }
         if (read)
