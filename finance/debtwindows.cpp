@@ -7,7 +7,7 @@
 #include "core/session.h"
 #include "core/widgetkit.h"
 #include "finance/memopicker.h"
-#include "masterdata/listgroups.h"
+#include "core/listgroups.h"
 
 #include <QBoxLayout>
 #include <QGridLayout>

@@ -373,17 +373,6 @@ void TFormdcspxx::afterAdd() {}
 
 namespace Lookups {
 
-PickedRow::PickedRow(const Query& q) {
-    if (q.eof()) {
-        // An empty list answered 选择: the callers copy empty texts.
-        for (const QString& f : q.fieldNames()) m_values.insert(f.toLower(), QVariant());
-        return;
-    }
-    for (const QString& f : q.fieldNames()) m_values.insert(f.toLower(), q.value(f));
-}
-
-QString PickedRow::text(const QString& field) const { return Fmt::cell(value(field)); }
-
 namespace {
 QHash<Kind, AddFormFactory>& addForms() {
     static QHash<Kind, AddFormFactory> forms;
@@ -413,18 +402,29 @@ LookupDialog* Create(Kind kind, Query& q, QWidget* owner) {
     return nullptr;
 }
 
-bool Show(Kind kind, Query& q, QWidget* owner) {
-    LookupDialog* d = Create(kind, q, owner);
-    const bool picked = d->exec() == QDialog::Accepted;
-    delete d;
-    return picked;
-}
-
-std::optional<PickedRow> Pick(Kind kind, QWidget* owner) {
-    Query q;
-    if (kind != Kind::GoodsType) LoadBase(q, kind);
-    if (!Show(kind, q, owner)) return std::nullopt;
-    return PickedRow(q);
+void RegisterLookupDialogs() {
+    Provider p;
+    p.show = [](Kind kind, Query& q, QWidget* owner) {
+        LookupDialog* d = Create(kind, q, owner);
+        const bool picked = d->exec() == QDialog::Accepted;
+        delete d;
+        return picked;
+    };
+    p.loadBase = [](Query& q, Kind kind) {
+        if (kind != Kind::GoodsType) LoadBase(q, kind);
+    };
+    p.loadVehicles = [](Query& q, VehicleChoice which) { LoadVehicles(q, which); };
+    p.nameField = [](Kind kind) {
+        switch (kind) {
+        case Kind::Employee:
+        case Kind::Driver: return QStringLiteral("ygxm");
+        case Kind::PartnerUnit: return QStringLiteral("gsmc");
+        case Kind::FuelCard: return QStringLiteral("ykbh");
+        case Kind::Vehicle: return QStringLiteral("cphm");
+        default: return QStringLiteral("bmmc");
+        }
+    };
+    setProvider(std::move(p));
 }
 
 namespace {

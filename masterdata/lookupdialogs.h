@@ -1,5 +1,6 @@
 #pragma once
 #include "core/datagrid.h"
+#include "core/lookups.h"
 #include "core/query.h"
 #include "masterdata/lookuprules.h"
 
@@ -102,19 +103,6 @@ JY_LOOKUP_CLASS(TFormdcjsyxx)
 
 namespace Lookups {
 
-// The fields of a picked row (names compared without case).
-class PickedRow {
-public:
-    PickedRow() = default;
-    explicit PickedRow(const Query& q);
-    QVariant value(const QString& field) const { return m_values.value(field.toLower()); }
-    // As the callers write it into their edits: dates yyyy-MM-dd, numbers in short form.
-    QString text(const QString& field) const;
-
-private:
-    QVariantHash m_values;
-};
-
 // The add form of the lookups of `kind`, set by the subsystem that owns the form (at
 // start-up); a lookup whose kind has none shows no working 新增.
 void setAddForm(Kind kind, AddFormFactory make);
@@ -122,11 +110,8 @@ AddFormFactory addForm(Kind kind);
 
 // Creates the dialog of `kind` over q.
 LookupDialog* Create(Kind kind, Query& q, QWidget* owner);
-// Shows the dialog of `kind` modally over q as the caller loaded it; true when a row was
-// picked (it is q's current row).
-bool Show(Kind kind, Query& q, QWidget* owner);
-// The plain protocol: loads the base listing, shows the dialog, returns the picked row.
-std::optional<PickedRow> Pick(Kind kind, QWidget* owner);
+// Show and Pick (core/lookups.h) run these dialogs once registered.
+void RegisterLookupDialogs();
 
 // The vehicle lookup over the vehicles a caller offers; the picked row.
 std::optional<PickedRow> PickVehicle(const VehicleFilter& filter, QWidget* owner);

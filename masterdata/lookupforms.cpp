@@ -4,6 +4,7 @@
 #include "masterdata/driverwindows.h"
 #include "masterdata/employeewindows.h"
 #include "masterdata/lookupdialogs.h"
+#include "masterdata/masterwindows.h"
 #include "masterdata/partnerwindows.h"
 #include "masterdata/partwindows.h"
 #include "masterdata/vehiclewindows.h"
@@ -24,4 +25,9 @@ void RegisterLookupAddForms() {
     Lookups::setAddForm(K::Part, formOf<TFormxzpj>());
     Lookups::setAddForm(K::Vehicle, formOf<TFormxzcl>());
     Lookups::setAddForm(K::Driver, formOf<TFormxzjsy>());
+}
+
+void RegisterMasterdataKit() {
+    Lookups::RegisterLookupDialogs();
+    SetFleetChoices([](Tables::FleetSource source) { return Tables::FleetChoices(source); });
 }

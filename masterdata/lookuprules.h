@@ -1,24 +1,16 @@
 #pragma once
+#include "core/lookupkinds.h"
 #include "masterdata/masterrules.h"
 
 // The queries of the lookup dialogs: the base listing a caller loads before showing a
 // dialog, the dialog's own search, and the searches of the callers that look first.
 namespace Lookups {
 
-enum class Kind {
-    CodeName,     // TFormdcpub, cl_xtbmb
-    Department,   // TFormdcbm, cl_bmb
-    PartnerUnit,  // TFormdcdwxx, cl_wldwb
-    Employee,     // TFormdcycr, cl_ygb
-    FuelCard,     // TFormdcykxx, cl_ykxxb
-    Guest,        // TFormdcgbxx, cl_gbxxb
-    Part,         // TFormdcpjxx, cl_pjb
-    Application,  // TFormdcsqh, cl_ycsqb
-    GoodsType,    // TFormdchwxx, y_hwmcb
-    Product,      // TFormdcspxx, x_hwmcb
-    Vehicle,      // TFormdcclxx, cl_cldab
-    Driver,       // TFormdcjsyxx, cl_jsyb
-};
+// The kinds (core/lookupkinds.h) and their dialogs and tables: CodeName TFormdcpub cl_xtbmb,
+// Department TFormdcbm cl_bmb, PartnerUnit TFormdcdwxx cl_wldwb, Employee TFormdcycr cl_ygb,
+// FuelCard TFormdcykxx cl_ykxxb, Guest TFormdcgbxx cl_gbxxb, Part TFormdcpjxx cl_pjb,
+// Application TFormdcsqh cl_ycsqb, GoodsType TFormdchwxx y_hwmcb, Product TFormdcspxx x_hwmcb,
+// Vehicle TFormdcclxx cl_cldab, Driver TFormdcjsyxx cl_jsyb.
 
 // Loads q with the listing that the callers show (opened).
 void LoadBase(Query& q, Kind kind);
@@ -42,13 +34,7 @@ void SearchPartnerUnits(Query& q, const QString& text);
 void SearchFuelCards(Query& q, const QString& text);
 void SearchProducts(Query& q, const QString& text);
 
-// The vehicle pickers of the record dialogs: TFormdcclxx over cl_cldab, ordered by iid.
-enum class VehicleChoice {
-    AvailableInScope,   // state "可用", in the operator's fleet scope
-    Available,          // state "可用", every fleet
-    AllInScope,         // every vehicle of the operator's fleet scope
-    All,                // every vehicle
-};
+// The vehicle pickers of the record dialogs (VehicleChoice): TFormdcclxx over cl_cldab, ordered by iid.
 void LoadVehicles(Query& q, VehicleChoice which);
 
 }  // namespace Lookups

@@ -77,4 +77,5 @@ void RegisterMasterdataWindows() {
         .frame = WindowFrame::MaximisedBare, .open = [] { return new TFormspxxcx; }
     });
     RegisterLookupAddForms();
+    RegisterMasterdataKit();
 }

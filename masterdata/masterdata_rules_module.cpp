@@ -4,6 +4,7 @@
 #include "masterdata/masterdata_due_schema.h"
 #include "masterdata/masterdata_lists_schema.h"
 #include "masterdata/masterdata_schema.h"
+#include "masterdata/masterrules.h"
 
 namespace DueRows {
 
@@ -20,6 +21,7 @@ void RegisterMasterdataRules() {
     Schema::addModule(masterdataSchema(), 30);
     Schema::addModule(masterdataListsSchema(), 40);
     Schema::addModule(masterdataDueSchema(), 90);
+    Master::RegisterVehicleFleets();
     DueRows::addReminder({
         .kind = DueKind::Licence, .table = QStringLiteral("cl_jzdqb"), .dueColumn = QStringLiteral("Nsrq"),
         .orderColumn = QStringLiteral("cxNsrq"), .tab = QStringLiteral("驾照到期"),

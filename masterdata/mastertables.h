@@ -7,30 +7,14 @@ namespace Tables {
 
 using namespace Master;
 
-struct TableDef {
-    QString table;
-    QString load;          // the list's first load and its reload after an add (empty: the search)
-    SearchSpec search;     // the list's 查询 (empty for lists without one)
-    RecordSpec add;        // the add form's row
-    RecordSpec edit;       // the edit form's row (by iid)
-    QString nameColumn;    // named in the delete question
-    // Record tables: the statement the dialogs reload the list with after a save (and the
-    // whole-table first load); wins over `load`.
-    SearchSpec reload;
-    // The edit dialog's reload where it differs from `reload` (empty: the same).
-    SearchSpec editReload;
-};
+// TableDef and FleetSource: core/recordrules.h.
 
 // Restricts a reload to the rows whose `dateColumn` lies from today - `days` to today
 // (midnight, both ends included), the dates taken when it runs.
 void LimitToDateWindow(SearchSpec& reload, const QString& dateColumn, int days);
 
-// Where a fleet box takes its fleets from.
-enum class FleetSource {
-    FleetTable,      // cl_sscdb in iid order
-    VehicleFleets,   // the distinct sscd of cl_cldab (the fleets that have vehicles)
-};
-// The entries of a list's fleet box: "管理所有车队" first, then the fleets of the source.
+// The entries of a list's fleet box: "管理所有车队" first, then the fleets of the source
+// (FleetTable: cl_sscdb in iid order; VehicleFleets: the distinct sscd of cl_cldab).
 QStringList FleetChoices(FleetSource source);
 
 // How a record list is restricted by fleet.

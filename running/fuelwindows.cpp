@@ -7,7 +7,7 @@
 #include "core/importtemplates.h"
 #include "core/prompt.h"
 #include "core/widgetkit.h"
-#include "masterdata/listgroups.h"
+#include "core/listgroups.h"
 #include "masterdata/lookupdialogs.h"
 #include "running/fuelentry.h"
 #include "running/fuelimport.h"

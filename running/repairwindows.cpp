@@ -2,7 +2,7 @@
 
 #include "core/formats.h"
 #include "core/guard.h"
-#include "masterdata/listgroups.h"
+#include "core/listgroups.h"
 #include "running/repairorder.h"
 #include "running/repairs.h"
 

@@ -1,7 +1,7 @@
 #include "running/upkeepwindows.h"
 
 #include "core/numbering.h"
-#include "masterdata/listgroups.h"
+#include "core/listgroups.h"
 #include "running/upkeep.h"
 
 // ================================================================ tyres

@@ -7,7 +7,7 @@
 #include "core/prompt.h"
 #include "core/session.h"
 #include "core/widgetkit.h"
-#include "masterdata/listgroups.h"
+#include "core/listgroups.h"
 #include "masterdata/lookupdialogs.h"
 
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "masterdata/masterwindows.h"
+#include "core/listwindows.h"
 #include "core/keyboard.h"
 
 #include "core/database.h"
@@ -16,7 +16,6 @@
 #include "core/session.h"
 #include "core/textlimits.h"
 #include "core/widgetkit.h"
-#include "masterdata/lookupdialogs.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -68,7 +67,22 @@ private:
     QWidget* m_button;
 };
 
+std::function<QStringList(Tables::FleetSource)>& fleetChoices() {
+    static std::function<QStringList(Tables::FleetSource)> choices = [](Tables::FleetSource) {
+        return QStringList{kAllFleets};
+    };
+    return choices;
+}
+
+// The field a pick of the kind fills (its name, plate or number).
+QString nameField(Lookups::Kind kind) {
+    const auto& f = Lookups::provider().nameField;
+    return f ? f(kind) : QString();
+}
+
 }  // namespace
+
+void SetFleetChoices(std::function<QStringList(Tables::FleetSource)> choices) { fleetChoices() = std::move(choices); }
 
 MasterListWindow::MasterListWindow(const ListWindowSpec& desc, QWidget* parent) : QWidget(parent), m_spec(desc) {
     setWindowTitle(desc.caption);
@@ -217,7 +231,7 @@ void MasterListWindow::buildBoxes(FlowLayout* flow) {
             } else if (b.type == SearchBoxSpec::Choice) {
                 combo->addItems(b.items);
             } else {
-                FillFleetCombo(combo, [source = b.fleets] { return Tables::FleetChoices(source); }, kAllFleets);
+                FillFleetCombo(combo, [source = b.fleets] { return fleetChoices()(source); }, kAllFleets);
             }
             w = combo;
         }
@@ -865,16 +879,16 @@ void MasterForm::onPick(const FieldSpec& f) {
         }
     } else {
         Lookups::Kind kind = Lookups::Kind::CodeName;
-        QString take = QStringLiteral("bmmc");
         switch (f.pick) {
         case FieldSpec::Department: kind = Lookups::Kind::Department; break;
-        case FieldSpec::Employee: kind = Lookups::Kind::Employee; take = QStringLiteral("ygxm"); break;
-        case FieldSpec::PartnerUnit: kind = Lookups::Kind::PartnerUnit; take = QStringLiteral("gsmc"); break;
-        case FieldSpec::Driver: kind = Lookups::Kind::Driver; take = QStringLiteral("ygxm"); break;
-        case FieldSpec::FuelCard: kind = Lookups::Kind::FuelCard; take = QStringLiteral("ykbh"); break;
-        case FieldSpec::Lookup: kind = f.lookup; take = f.take; break;
+        case FieldSpec::Employee: kind = Lookups::Kind::Employee; break;
+        case FieldSpec::PartnerUnit: kind = Lookups::Kind::PartnerUnit; break;
+        case FieldSpec::Driver: kind = Lookups::Kind::Driver; break;
+        case FieldSpec::FuelCard: kind = Lookups::Kind::FuelCard; break;
+        case FieldSpec::Lookup: kind = f.lookup; break;
         default: break;
         }
+        const QString take = f.pick == FieldSpec::Lookup ? f.take : nameField(kind);
         if (f.pick == FieldSpec::Custom) {
             picked = f.pickWith && f.pickWith(*this);
             if ((picked || f.pickNextAlways) && !f.pickNext.isEmpty())
@@ -1001,8 +1015,10 @@ FieldSpec LookupField(const QString& column, const QString& label, const QString
 
 FieldSpec VehicleField(const QString& column, const QString& label, const QString& objectName,
                        Lookups::VehicleChoice which) {
-    return LookupField(column, label, objectName, Lookups::Kind::Vehicle, QStringLiteral("cphm"),
-                       [which](Query& q) { Lookups::LoadVehicles(q, which); });
+    return LookupField(column, label, objectName, Lookups::Kind::Vehicle, nameField(Lookups::Kind::Vehicle),
+                       [which](Query& q) {
+                           if (Lookups::provider().loadVehicles) Lookups::provider().loadVehicles(q, which);
+                       });
 }
 
 FieldSpec MemoField(const QString& column, const QString& label, const QString& objectName) {

@@ -1,6 +1,6 @@
-#include "masterdata/listgroups.h"
+#include "core/listgroups.h"
 
-#include "masterdata/masterwindows.h"
+#include "core/listwindows.h"
 
 #include <QBoxLayout>
 #include <QGroupBox>

@@ -1,0 +1,430 @@
+#pragma once
+#include "core/datagrid.h"
+#include "core/lookups.h"
+#include "core/query.h"
+#include "core/recordrules.h"
+
+#include <QDialog>
+#include <QHash>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStatusBar;
+class QHBoxLayout;
+class FlowLayout;
+class QPlainTextEdit;
+
+// The list, add and edit windows of the window kit (the master tables' windows and the record
+// windows of every subsystem). A window is a subclass that fills a desc in its constructor and
+// overrides the hooks where it departs from the pattern. What the kit takes from a subsystem
+// (the lookup dialogs, the fleets of a fleet box) is registered at start-up.
+
+// ---------------------------------------------------------------- list window
+
+class MasterForm;
+
+// A filter box of a list or query window; its text goes to the search as box i.
+struct SearchBoxSpec {
+    enum Type {
+        Edit,     // a line edit
+        Combo,    // a drop-down, nothing chosen at first (editable unless said otherwise)
+        Date,     // a date edit with its ">>>" picker (yyyy-MM-dd), shown while it has the focus
+        Choice,   // a fixed list, its first entry shown ("所有": no condition)
+        Fleet,    // the fleet box: "管理所有车队" and the fleets; an operator of one fleet sees
+                  // his own, disabled (the search applies his scope whatever the box shows)
+        Radio,    // one radio button per entry of `items` (the first checked); its text is the
+                  // checked entry's; the buttons are named by `radioNames`
+    };
+    QString label;         // may hold "\n" for a two-line label
+    QString objectName;    // Edit1, Edit2, ComboBox1, cbsscd ...
+    Type type = Edit;
+    QStringList items{};   // Combo, Choice: the entries
+    bool editable = true;  // Combo: the text may be typed
+    QString pickerName{};  // Date: the ">>>" button (default: objectName + "_pick")
+    int pickNext = -1;     // Date: the box that takes the focus after a pick
+    Tables::FleetSource fleets = Tables::FleetSource::FleetTable;   // Fleet: where its fleets come from
+    int width = 0;         // 0: the default width
+    QStringList radioNames{};   // Radio: the buttons' control names
+    // Edit: a ">>>" button (pickerName) beside the box, shown once the box was entered, that
+    // runs this lookup on the box.
+    std::function<void(QLineEdit* box, QWidget* owner)> pick{};
+};
+
+// A date box with its ">>>" button `pickerName`; after a pick the focus goes to box `next`.
+SearchBoxSpec DateBox(const QString& label, const QString& objectName, const QString& pickerName, int next = -1);
+
+// A button of a list window: which one, its control name and caption.
+struct ButtonSpec {
+    int id;               // ListWindowSpec::Button
+    QString objectName;
+    QString caption;
+};
+
+// A sum shown in the status bar beside the count ("合计金额：" 1234.5), over the rows of the
+// list's last load.
+struct TotalSpec {
+    QString label;
+    QString field;
+    QString objectName;   // the label showing the sum
+};
+
+// The grid under the list that follows its current row (the lines of the selected record).
+struct DetailSpec {
+    QString objectName = QStringLiteral("DBGrid2");
+    QList<GridColumn> columns;
+    // Loads `detail` for the list's current row (opened); called whenever that row changes
+    // and after every load. The list is closed or empty: the detail is closed.
+    std::function<void(Query& detail, const Query& list)> load;
+};
+
+struct ListWindowSpec {
+    enum Button { Search = 0x01, Add = 0x02, Edit = 0x04, Delete = 0x08, Export = 0x10, Close = 0x20 };
+
+    QString caption;
+    Tables::TableDef table;
+    QList<SearchBoxSpec> boxes;
+    QString note;                    // a hint shown after the search boxes
+    QString noteStyle;               // its style sheet ("color: red")
+    QList<GridColumn> columns;
+    int buttons = Search | Add | Edit | Delete | Export | Close;
+    QList<ButtonSpec> buttonNames;   // control names and captions that differ from the defaults
+    bool buttonsOnOwnRow = false;    // the buttons in a row under the filters
+    QString closeCaption = QStringLiteral("退出");
+    QString addCaption = QStringLiteral("新增");
+    QString deleteCaption = QStringLiteral("删除");
+    QString countLabel = QStringLiteral("记录数：");   // empty: no status bar
+    QString statusName = QStringLiteral("sb1");
+    QString countName = QStringLiteral("sb1_count");
+    QList<TotalSpec> totals;         // sums beside the count
+    QString sumField;                // shorthand for one total: its field (label sb1_sum) ...
+    QString sumLabel;                // ... and caption
+    bool storeClickedId = true;      // a grid click stores the row's iid in SelectedRecordId
+    bool wheelMovesRow = false;
+    bool enforceModifyRight = false; // 修改 and 删除 refuse an operator whose right is "无"
+    bool exportXlsx = false;         // 导出Excel writes a workbook (.xlsx) instead of an .xls
+    bool doubleClickEdits = false;   // a double click on the grid acts as 修改
+    // The first load when it needs more than a statement of the table (it opens q).
+    std::function<void(Query& q)> listing;
+    // The 查询 of a list whose rules build their own statement from the box texts (it opens
+    // q); replaces table.search in 查询 and in the date-window and own-query first loads.
+    std::function<void(Query& q, const QStringList& boxes)> search;
+
+    // ---- record windows (list, add dialog, edit dialog)
+    enum class FirstLoad {
+        Table,        // table.reload (every row in the fleet scope), else table.load, else the search
+        DateWindow,   // the search over the last windowDays days up to today
+        OwnQuery,     // the window's 查询 with the boxes as they are
+    };
+    FirstLoad firstLoad = FirstLoad::Table;
+    int windowDays = 360;
+    bool windowDatesShown = true;    // the date boxes show the window's dates (else stay empty)
+    bool reconnectOnShow = false;    // EnsureServerConnection before the first load
+    // What the list does after an add or edit dialog saved a record.
+    enum class AfterSave {
+        Reload,   // table.reload (or the first load for a master list; an edit: the present statement)
+        Search,   // the window's 查询 with the boxes as they are
+        Reopen,   // the list's present statement again
+    };
+    AfterSave afterSave = AfterSave::Reload;
+    // A 查询 that fails (a date that does not read) leaves the previous rows shown (else the
+    // list is closed until a 查询 succeeds).
+    bool keepListOnError = false;
+    // What the list does when the edit dialog returned.
+    enum class AfterEdit {
+        Locate,           // moves to the row of SelectedRecordId
+        ReloadThenLocate, // loads table.reload, then locates
+        Search,           // runs its 查询
+    };
+    AfterEdit afterEdit = AfterEdit::Locate;
+    // The question of 删除.
+    enum class DeleteAsk {
+        Name,    // "您确定要删除" + the row's table.nameColumn + "记录吗？"
+        Plate,   // the same with the row's cphm
+        Plain,   // deleteText
+    };
+    DeleteAsk deleteAsk = DeleteAsk::Name;
+    QString deleteText = QStringLiteral("您确定要删除你选择的这条记录吗？");
+    QList<Master::DeleteStep> deleteOrder;   // empty: the row of table.table by iid
+    // The dialogs of 新增 and 修改, made with the list window as owner. The list wires their
+    // reload (afterSave) and fills the edit dialog from its current row.
+    std::function<MasterForm*(QWidget* owner)> addForm;
+    std::function<MasterForm*(QWidget* owner)> editForm;
+    // A second grid that follows the current row.
+    std::optional<DetailSpec> detail;
+};
+
+// Names for the standard buttons of a list (those of the ListWindowSpec::Button mask
+// `buttons`, in the order 查询 新增 修改 删除 导出Excel 返回): BitBtn<first>, BitBtn<first+1> ...;
+// the close button captioned `closeCaption`.
+QList<ButtonSpec> BitBtnNames(int buttons, int first = 1, const QString& closeCaption = QStringLiteral("返回"));
+
+class MasterListWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit MasterListWindow(const ListWindowSpec& desc, QWidget* parent = nullptr);
+    ~MasterListWindow() override;
+
+    Query& list() { return m_list; }
+    DataGrid* grid() const { return m_grid; }
+    DataGrid* detailGrid() const { return m_detailGrid; }
+    Query& detail() { return m_detail; }
+    QLineEdit* box(int i) const;       // box i when it is a line edit
+    QComboBox* combo(int i) const;     // box i when it is a drop-down
+    QStringList boxTexts() const;
+    const ListWindowSpec& desc() const { return m_spec; }
+    QPushButton* button(ListWindowSpec::Button b) const { return m_buttons.value(b); }
+    // A further button after the standard ones.
+    QPushButton* addButton(const QString& caption, const QString& objectName);
+    // Makes the list a tab page of `owner`: it is freed with that window, and its close
+    // button closes that window.
+    void embedAsPage(QWidget* owner);
+
+    // Loads: every one ends by showing the rows and writing the count and totals.
+    // The first load (ListWindowSpec::firstLoad); a window may override it.
+    virtual void loadAll();
+    void runSearch();    // 查询 with the boxes' texts
+    void reopenList();   // the present statement again (the search stays in force)
+    void reloadTable(bool edit = false);  // table.reload (the dialogs' reload; table.editReload
+                                          // after an edit), else the first load
+    void loadAllAtLast(); // the first load, with the last row current (after a new record)
+    void refresh();      // shows the list's rows as they are and writes the count and totals
+    QString countText() const;
+    QString totalText(int i) const;
+    QString sumText() const { return totalText(0); }
+
+    // The buttons' actions (also what tests call).
+    virtual void onSearch();
+    void onAdd();
+    void onEdit();
+    void onDelete();
+    void onExport();
+
+protected:
+    // The add form (modal, owned by this window); null: none. The default makes
+    // desc().addForm and wires its reload.
+    virtual QDialog* createAddForm();
+    // The edit form filled from the current row of list(); null: none. The default makes
+    // desc().editForm, fills it and wires its reload.
+    virtual QDialog* createEditForm();
+    // After 查询 has loaded the list, before the count is written; false ends the handler
+    // without writing the count.
+    virtual bool afterSearch() { return true; }
+    // 删除 of the current row (the list is open and not empty): asks, runs the delete
+    // order (or deletes by iid), reopens. Returns whether a row was deleted.
+    virtual bool deleteCurrent();
+    // The question 删除 asks for the current row.
+    virtual QString deleteQuestion() const;
+    // After 修改's form returned (ListWindowSpec::afterEdit).
+    virtual void afterEdit();
+    // What a saved dialog runs (ListWindowSpec::afterSave; edits keep the present statement
+    // of a master list).
+    void reloadAfterSave(bool edit);
+
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+    ListWindowSpec m_spec;
+    Query m_list;
+    Query m_detail;
+    DataGrid* m_grid = nullptr;
+    DataGrid* m_detailGrid = nullptr;
+    QList<QWidget*> m_boxes;
+    QHash<int, QPushButton*> m_buttons;
+    FlowLayout* m_buttonRow = nullptr;
+    QStatusBar* m_status = nullptr;
+    QLabel* m_count = nullptr;
+    QList<QLabel*> m_totals;
+    bool m_loaded = false;
+
+private:
+    void buildBoxes(FlowLayout* flow);
+    void openSearch(const QStringList& texts);   // the search over these box texts, opened
+    void loadDetail();
+    QStringList windowTexts() const;   // the box texts with the date window filled in
+};
+
+// ---------------------------------------------------------------- record form
+
+struct FieldSpec {
+    enum Type { Edit, Combo, Check, Memo };
+    enum Pick { NoPick, CodeName, Department, Employee, PartnerUnit, Driver, FuelCard, Date, Lookup, Custom };
+
+    QString column;       // the column the field writes (and is filled from)
+    QString label;
+    QString objectName;   // Edit1, ComboBox1, cb1 ...
+    Type type = Edit;
+    QStringList items;    // combo list
+    bool comboEditable = true;
+    Pick pick = NoPick;
+    QString pickNext;     // object name focused after a pick (empty: none)
+    bool pickNextAlways = false;  // ... also when nothing was picked
+    QString hint;         // a note shown after the field
+    bool numeric = false;   // FilterNumericKey
+    bool readOnly = false;
+    bool hidden = false;    // the hidden 是否停用 check boxes, the number edjh
+    int maxLength = 0;
+    // Pickers: the ">>>" button's control name (default objectName + "_pick"); shown always
+    // instead of only while the field has the focus.
+    QString pickerName;
+    bool pickerShown = false;
+    // Pick == Lookup: the dialog of `lookup` over `lookupLoad`'s statement (else the kind's
+    // base listing); the picked row's `take` goes into the field, and each of `copies`
+    // (picked field -> form column) into another field.
+    Lookups::Kind lookup = Lookups::Kind::Vehicle;
+    std::function<void(Query&)> lookupLoad;
+    QString take;
+    QList<QPair<QString, QString>> copies;
+    // Pick == Custom: the picker itself; true when it changed the form (pickNext follows).
+    std::function<bool(MasterForm& form)> pickWith;
+};
+
+struct FormSpec {
+    QString caption;
+    QList<FieldSpec> fields;
+    Master::RecordSpec record;
+    bool isEdit = false;
+    QString nameField;              // object name of the name field
+    QString firstField;             // focused on show and after a save (empty: the name field)
+    QString codeField;              // its quick-code field: filled when the name is left (add forms)
+    bool emptyNameClearsCode = true;
+    QStringList enterChain;         // object names; Enter moves along ("" ends a chain, another follows)
+    bool enterLastSaves = false;
+    bool clearOnShow = true;        // add forms: every field empty, focus in the name
+    bool clearCombos = true;        // clearing the fields also clears the combo boxes
+    QString saveCaption = QStringLiteral("保存");
+    QString closeCaption = QStringLiteral("返回");
+    int columnsPerRow = 2;
+    // Record dialogs.
+    QStringList todayColumns;       // date fields set to today when a new record starts
+    QString addMessage;             // shown after an add form saved (empty: none)
+    QString editMessage = QStringLiteral("修改成功！");
+};
+
+// The add and edit forms of the list windows. An add form stays open after a save, empty
+// and (numbered kinds) with the next number in its hidden field edjh; an edit form writes the
+// row it was filled from and closes.
+class MasterForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit MasterForm(const FormSpec& desc, QWidget* parent = nullptr);
+
+    // Run after every saved record (the list reload of the opener).
+    void setAfterSave(std::function<void()> f) { m_afterSave = std::move(f); }
+    // The row an edit form writes.
+    void setRowId(qint64 iid) { m_iid = iid; }
+    qint64 rowId() const { return m_iid; }
+    // Whether a save updates a row (an edit form, or a form filled from a row).
+    bool editing() const { return m_spec.isEdit || m_iid != 0; }
+    // Fills every field from the row's columns (a check box ticked when the value is "是")
+    // and takes the row's iid.
+    virtual void fill(const Query& row);
+    // A value handed over by the opener (plate, number): kept when the form clears.
+    void preset(const QString& column, const QString& text);
+    // Starts a new record: fields cleared but the presets, today's date in todayColumns,
+    // and for numbered kinds the next number (unless the opener preset one).
+    void startNew();
+
+    QWidget* field(const QString& column) const;
+    QString text(const QString& column) const;
+    void setText(const QString& column, const QString& text);
+    QPushButton* saveButton() const { return m_save; }
+    QPushButton* closeButton() const { return m_close; }
+    QPushButton* pickButton(const QString& column) const { return m_pickButtons.value(column.toLower()); }
+    const FormSpec& desc() const { return m_spec; }
+
+    // A further button beside 保存 and 返回.
+    QPushButton* addButton(const QString& caption, const QString& objectName);
+    // A further part of the form below the fields (for example a picture group).
+    void addSection(QWidget* section);
+    // Puts the fields on a first page `fieldsTitle` and `page` beside it.
+    void addPage(const QString& fieldsTitle, const QString& title, QWidget* page);
+
+    // 保存: true when a record was written.
+    bool save();
+    virtual void clearFields();
+    void focusFirst();
+    // Runs the picker of a field (what its ">>>" button does).
+    void pick(const QString& column);
+
+protected:
+    // The texts bound for the record's columns; subclasses add values not on the form.
+    virtual Master::Texts collect() const;
+    // Writes the record, all or nothing: a new row (*iid receives it) or the edit of
+    // rowId(). The default writes desc().record and writeWith in one transaction; a form
+    // whose rules own the whole save (record, ledger, due and other rows) overrides it.
+    virtual std::optional<Master::Refusal> writeRecord(const Master::Texts& texts, qint64* iid);
+    // Runs inside the save's transaction after the record's row `iid` was written: rows
+    // written here stay or go with it. An exception undoes the whole save. (Writes that need
+    // no widget belong in RecordSpec::alsoWrite.)
+    virtual void writeWith(const Master::Texts& texts, qint64 iid);
+    // After a successful write: add forms start a new record and focus the first field;
+    // edit forms say editMessage and close.
+    virtual void afterWrite();
+    // The refusal's message and focus.
+    virtual void refuse(const Master::Refusal& r);
+    void onPick(const FieldSpec& f);
+    bool eventFilter(QObject* o, QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
+    FormSpec m_spec;
+    QHash<QString, QWidget*> m_fields;          // by lower-case column
+    QHash<QString, QPushButton*> m_pickButtons; // by lower-case column
+    QHash<QString, QString> m_presets;          // by lower-case column
+    QPushButton* m_save = nullptr;
+    QPushButton* m_close = nullptr;
+    class QVBoxLayout* m_outer = nullptr;
+    QWidget* m_fieldsPanel = nullptr;
+    class QTabWidget* m_pages = nullptr;
+    class QHBoxLayout* m_buttonRow = nullptr;
+    std::function<void()> m_afterSave;
+    qint64 m_iid = 0;
+};
+
+// Makes a ">>>" button that shows while `edit` has the focus and hides when the focus goes
+// anywhere but the button, and when the button itself loses the focus.
+void AttachPickerButton(QWidget* edit, QPushButton* button);
+
+// The entries of a fleet box ("管理所有车队" first, then the fleets of the source), given at
+// start-up by the subsystem that keeps the fleets.
+void SetFleetChoices(std::function<QStringList(Tables::FleetSource)> choices);
+
+// A fleet combo of a form or list: for an operator of one fleet it shows his fleet and is
+// disabled; otherwise it offers `fleets` and shows `shown`.
+void ScopeFleetCombo(QComboBox* box, const QStringList& fleets, const QString& shown);
+// ScopeFleetCombo with the fleets read by `fleets`: when reading fails, the combo holds the
+// operator's scope alone and reads its fleets again at its next use (see FillOnUse).
+void FillFleetCombo(QComboBox* box, const std::function<QStringList()>& fleets, const QString& shown);
+
+// Texts of a widget of a form: line edit, text box, combo box text, check box "是"/"否".
+QString WidgetText(const QWidget* w);
+void SetWidgetText(QWidget* w, const QString& text);
+
+// Shorthand of the window declarations.
+FieldSpec Field(const QString& column, const QString& label, const QString& objectName,
+                FieldSpec::Pick pick = FieldSpec::NoPick);
+FieldSpec ComboField(const QString& column, const QString& label, const QString& objectName,
+                     const QStringList& items);
+FieldSpec HiddenFlag(const QString& column = QStringLiteral("Sfty"), const QString& objectName = QStringLiteral("cb1"));
+// An amount or quantity: numeric keys only.
+FieldSpec NumberField(const QString& column, const QString& label, const QString& objectName);
+// A date with its ">>>" picker (button `pickerName`), focus to `next` after a pick.
+FieldSpec DateField(const QString& column, const QString& label, const QString& objectName,
+                    const QString& pickerName = {}, const QString& next = {});
+// A field filled from a lookup dialog: the picked row's `take` column.
+FieldSpec LookupField(const QString& column, const QString& label, const QString& objectName, Lookups::Kind kind,
+                      const QString& take, std::function<void(Query&)> load = {});
+// The plate of a record dialog, picked among the vehicles of `which` (the vehicle lookup).
+FieldSpec VehicleField(const QString& column, const QString& label, const QString& objectName,
+                       Lookups::VehicleChoice which = Lookups::VehicleChoice::AvailableInScope);
+// A multi-line text.
+FieldSpec MemoField(const QString& column, const QString& label, const QString& objectName);
+// The hidden, read-only number field edjh of numbered kinds (column djh).
+FieldSpec NumberNoField();
+QList<GridColumn> Columns(std::initializer_list<std::pair<const char*, const char*>> list);
