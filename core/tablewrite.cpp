@@ -101,39 +101,6 @@ private:
     std::unique_ptr<Database::DirectStatement> m_direct;
 };
 
-// The rows of statements read from the server written to a local table as they are read,
-// many rows a statement prepared once: each row's values go into one of a statement's worth
-// of lists that are filled again for the next statement (no list per row, no copy of a
-// whole result). Rows held at the end of one result go with the next one's.
-class StoreRowsWriter {
-public:
-    StoreRowsWriter(const QString& table, const QStringList& columns)
-        : m_table(table), m_columns(columns),
-          m_perStatement(int(std::max<qsizetype>(1, kParametersPerStatement / std::max<qsizetype>(1, columns.size())))),
-          m_rows(m_perStatement, QVariantList(columns.size())) {}
-    void add(const RowStore& store, int row) {
-        QVariantList& values = m_rows[m_held];
-        for (int c = 0; c < values.size(); ++c) values[c] = store.value(row, c);
-        if (++m_held < m_perStatement) return;
-        if (!m_many) m_many = std::make_unique<Inserter>(m_table, m_columns, kLocalDb, m_perStatement);
-        for (int r = 0; r < m_perStatement; ++r) m_many->bind(r, m_rows.at(r));
-        m_many->exec();
-        m_held = 0;
-    }
-    void finish() {
-        InsertRows(m_table, m_columns, m_rows.mid(0, m_held), kLocalDb);
-        m_held = 0;
-    }
-
-private:
-    QString m_table;
-    QStringList m_columns;
-    int m_perStatement;
-    QList<QVariantList> m_rows;   // the rows of the statement being filled, m_held of them so far
-    int m_held = 0;
-    std::unique_ptr<Inserter> m_many;
-};
-
 }  // namespace
 
 qint64 InsertRow(const QString& table, const ColumnValues& values, const QString& connection) {
@@ -171,40 +138,51 @@ void InsertRows(const QString& table, const QStringList& columns, const QList<QV
     }
 }
 
+// The rows of the statement being filled are lists made once and filled again for the next
+// statement: no list per row, no copy of a whole result.
 struct RowsWriter::Batch {
     QString table;
     QStringList columns;
     QString connection;
     int perStatement;
     std::unique_ptr<Inserter> many;   // prepared with the first full statement
-    QList<QVariantList> held;         // the rows of the statement being filled
+    QList<QVariantList> rows;         // the rows of the statement being filled, `held` of them so far
+    int held = 0;
+
+    void added() {
+        if (++held < perStatement) return;
+        if (!many) many = std::make_unique<Inserter>(table, columns, connection, perStatement);
+        for (int r = 0; r < perStatement; ++r) many->bind(r, rows.at(r));
+        many->exec();
+        held = 0;
+    }
 };
 
-RowsWriter::RowsWriter(const QString& table, const QStringList& columns, const QString& connection)
-    : m_p(new Batch{table, columns, connection,
-                    int(std::max<qsizetype>(1, kParametersPerStatement / std::max<qsizetype>(1, columns.size()))),
-                    nullptr, {}}) {
-    m_p->held.reserve(m_p->perStatement);
+RowsWriter::RowsWriter(const QString& table, const QStringList& columns, const QString& connection) {
+    const int perStatement =
+        int(std::max<qsizetype>(1, kParametersPerStatement / std::max<qsizetype>(1, columns.size())));
+    m_p = new Batch{table, columns, connection, perStatement, nullptr,
+                    QList<QVariantList>(perStatement, QVariantList(columns.size()))};
 }
 
 RowsWriter::~RowsWriter() { delete m_p; }
 
 void RowsWriter::add(const QVariantList& values) {
-    Batch& b = *m_p;
-    b.held.append(values);
-    if (b.held.size() < b.perStatement) return;
-    if (!b.many) b.many = std::make_unique<Inserter>(b.table, b.columns, b.connection, b.perStatement);
-    for (int r = 0; r < b.perStatement; ++r) b.many->bind(r, b.held.at(r));
-    b.many->exec();
-    b.held.clear();
+    m_p->rows[m_p->held] = values;
+    m_p->added();
+}
+
+void RowsWriter::add(const RowStore& store, int row) {
+    QVariantList& values = m_p->rows[m_p->held];
+    for (int c = 0; c < values.size(); ++c) values[c] = store.value(row, c);
+    m_p->added();
 }
 
 void RowsWriter::finish() {
     Batch& b = *m_p;
-    if (b.held.isEmpty()) return;
-    const QList<QVariantList> rest = std::exchange(b.held, {});
-    b.held.reserve(b.perStatement);
-    InsertRows(b.table, b.columns, rest, b.connection);
+    if (b.held == 0) return;
+    InsertRows(b.table, b.columns, b.rows.mid(0, b.held), b.connection);
+    b.held = 0;
 }
 
 int RefillLocalTable(const QString& table, const QStringList& columns, const Query& select) {
@@ -233,7 +211,7 @@ int RefillLocalTable(const QString& table, const QStringList& columns, const QLi
         [&] {
             written = 0;
             Query(kLocalDb).sql(QStringLiteral("delete from ") + table).exec();
-            StoreRowsWriter out(table, columns);
+            RowsWriter out(table, columns, kLocalDb);
             for (const Query& select : selects) {
                 Query read = select;
                 read.open();

@@ -9,6 +9,7 @@
 #include <functional>
 
 class Query;
+class RowStore;
 
 // Writes of whole rows described as column lists: the shared ledger and due-row writers
 // and the record kits build their statements here. Column and table names come from the
@@ -37,6 +38,8 @@ public:
     RowsWriter(const RowsWriter&) = delete;
     RowsWriter& operator=(const RowsWriter&) = delete;
     void add(const QVariantList& values);
+    // The row `row` of a query's result, its first columns.size() values.
+    void add(const RowStore& store, int row);
     void finish();
 
 private:
