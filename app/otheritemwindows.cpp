@@ -1,7 +1,7 @@
 #include "app/otheritemwindows.h"
 
 #include "app/otheritems.h"
-#include "core/guard.h"
+#include "core/ui/guard.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,16 +1,16 @@
 #include "app/reminderscreen.h"
 
 #include "app/mainwindow.h"
-#include "core/childwindows.h"
-#include "core/datagrid.h"
-#include "core/export.h"
-#include "core/guard.h"
+#include "core/ui/childwindows.h"
+#include "core/ui/datagrid.h"
+#include "core/ui/export.h"
+#include "core/ui/guard.h"
 #include "core/helpers.h"
-#include "core/prompt.h"
+#include "core/ui/prompt.h"
 #include "core/session.h"
 #include "core/settings.h"
-#include "core/slidein.h"
-#include "core/widgetkit.h"
+#include "core/ui/slidein.h"
+#include "core/ui/widgetkit.h"
 
 #include <QComboBox>
 #include <QGroupBox>

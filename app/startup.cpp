@@ -5,12 +5,12 @@
 #include "app/subsystems.h"
 #include "core/apppaths.h"
 #include "core/database.h"
-#include "core/keyboard.h"
-#include "core/prompt.h"
+#include "core/ui/keyboard.h"
+#include "core/ui/prompt.h"
 #include "core/session.h"
 #include "core/settings.h"
-#include "core/style.h"
-#include "core/waitbox.h"
+#include "core/ui/style.h"
+#include "core/ui/waitbox.h"
 
 #include <QApplication>
 

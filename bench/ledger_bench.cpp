@@ -5,10 +5,10 @@
 //   QT_QPA_PLATFORM=offscreen build/bench/ledger_bench [rows]
 #include "app/subsystemrules.h"
 #include "bench/benchkit.h"
-#include "core/datagrid.h"
-#include "core/export.h"
+#include "core/ui/datagrid.h"
+#include "core/ui/export.h"
 #include "core/formats.h"
-#include "core/prompt.h"
+#include "core/ui/prompt.h"
 #include "core/query.h"
 
 #include <QApplication>

@@ -9,7 +9,7 @@
 #include "core/formats.h"
 #include "core/query.h"
 #include "core/report/reportdata.h"
-#include "core/report/reportrender.h"
+#include "core/report/ui/reportrender.h"
 #include "core/report/reporttemplate.h"
 
 #include <QApplication>

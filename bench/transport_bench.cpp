@@ -6,7 +6,7 @@
 #include "app/subsystemrules.h"
 #include "bench/benchkit.h"
 #include "core/formats.h"
-#include "core/prompt.h"
+#include "core/ui/prompt.h"
 #include "core/query.h"
 #include "core/rights.h"
 #include "core/session.h"

@@ -10,7 +10,7 @@ class Query;
 
 // Pictures kept in the database (vehicle, driver and accident photos): every stored
 // picture is the bytes of a JPEG image. No widgets here; the picture box and the viewer
-// are in core/picturewidgets.h.
+// are in core/ui/picturewidgets.h.
 namespace Pictures {
 
 // The filter of the dialogs that choose a picture file.

@@ -5,7 +5,7 @@
 
 // How each child window of the main window is framed. The frame is a field of the menu
 // item that opens the window (core/mainmenu.h); the child-window registry
-// (core/childwindows.h) frames a window by it when it opens it, and the tests check every
+// (core/ui/childwindows.h) frames a window by it when it opens it, and the tests check every
 // window of the menu against it. A class no menu item opens is a plain child window.
 enum class WindowFrame {
     Standard,        // at ChildLeft/ChildTop, its own size, with the caption buttons

@@ -1,11 +1,11 @@
 #include "costs/costdialogs.h"
 
 #include "core/formats.h"
-#include "core/guard.h"
-#include "core/keyboard.h"
-#include "core/prompt.h"
+#include "core/ui/guard.h"
+#include "core/ui/keyboard.h"
+#include "core/ui/prompt.h"
 #include "core/session.h"
-#include "core/widgetkit.h"
+#include "core/ui/widgetkit.h"
 #include "masterdata/lookupdialogs.h"
 
 #include <QEvent>

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/datagrid.h"
+#include "core/ui/datagrid.h"
 #include "core/numbering.h"
 #include "core/query.h"
 #include "costs/costlines.h"

@@ -1,13 +1,13 @@
 #include "finance/debtwindows.h"
 
-#include "core/export.h"
+#include "core/ui/export.h"
 #include "core/formats.h"
-#include "core/guard.h"
-#include "core/prompt.h"
+#include "core/ui/guard.h"
+#include "core/ui/prompt.h"
 #include "core/session.h"
-#include "core/widgetkit.h"
+#include "core/ui/widgetkit.h"
 #include "finance/memopicker.h"
-#include "core/listgroups.h"
+#include "core/ui/listgroups.h"
 
 #include <QBoxLayout>
 #include <QGridLayout>

@@ -1,7 +1,7 @@
 #include "finance/ledgerwindows.h"
 
-#include "core/guard.h"
-#include "core/prompt.h"
+#include "core/ui/guard.h"
+#include "core/ui/prompt.h"
 #include "core/report/reportforms.h"
 #include "finance/cashwindows.h"
 #include "finance/vehiclestats.h"

@@ -1,9 +1,9 @@
 #include "finance/memopicker.h"
-#include "core/keyboard.h"
+#include "core/ui/keyboard.h"
 
-#include "core/datagrid.h"
-#include "core/guard.h"
-#include "core/widgetkit.h"
+#include "core/ui/datagrid.h"
+#include "core/ui/guard.h"
+#include "core/ui/widgetkit.h"
 #include "finance/memotexts.h"
 
 #include <QGroupBox>

@@ -1,6 +1,6 @@
 #include "masterdata/basicwindows.h"
 
-#include "core/prompt.h"
+#include "core/ui/prompt.h"
 #include "core/rights.h"
 
 #include <QLabel>

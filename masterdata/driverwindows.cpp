@@ -1,8 +1,8 @@
 #include "masterdata/driverwindows.h"
 
-#include "core/guard.h"
-#include "core/picturewidgets.h"
-#include "core/prompt.h"
+#include "core/ui/guard.h"
+#include "core/ui/picturewidgets.h"
+#include "core/ui/prompt.h"
 #include "core/rights.h"
 #include "core/session.h"
 #include "masterdata/archiverules.h"

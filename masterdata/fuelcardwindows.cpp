@@ -1,10 +1,10 @@
 #include "masterdata/fuelcardwindows.h"
 
-#include "core/guard.h"
+#include "core/ui/guard.h"
 #include "core/formats.h"
 #include "core/helpers.h"
-#include "core/prompt.h"
-#include "core/widgetkit.h"
+#include "core/ui/prompt.h"
+#include "core/ui/widgetkit.h"
 #include "masterdata/fuelcards.h"
 #include "masterdata/lookupdialogs.h"
 

@@ -1,11 +1,11 @@
 #include "masterdata/goodswindows.h"
 
-#include "core/datagrid.h"
-#include "core/guard.h"
+#include "core/ui/datagrid.h"
+#include "core/ui/guard.h"
 #include "core/pinyin.h"
-#include "core/prompt.h"
+#include "core/ui/prompt.h"
 #include "core/textlimits.h"
-#include "core/widgetkit.h"
+#include "core/ui/widgetkit.h"
 
 #include <QComboBox>
 #include <QGroupBox>

@@ -1,10 +1,10 @@
 #include "masterdata/lookupdialogs.h"
-#include "core/keyboard.h"
+#include "core/ui/keyboard.h"
 
 #include "core/formats.h"
-#include "core/guard.h"
-#include "core/prompt.h"
-#include "core/widgetkit.h"
+#include "core/ui/guard.h"
+#include "core/ui/prompt.h"
+#include "core/ui/widgetkit.h"
 #include "masterdata/mastertables.h"
 
 #include <QComboBox>

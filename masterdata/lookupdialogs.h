@@ -1,6 +1,6 @@
 #pragma once
-#include "core/datagrid.h"
-#include "core/lookups.h"
+#include "core/ui/datagrid.h"
+#include "core/ui/lookups.h"
 #include "core/query.h"
 #include "masterdata/lookuprules.h"
 
@@ -110,7 +110,7 @@ AddFormFactory addForm(Kind kind);
 
 // Creates the dialog of `kind` over q.
 LookupDialog* Create(Kind kind, Query& q, QWidget* owner);
-// Show and Pick (core/lookups.h) run these dialogs once registered.
+// Show and Pick (core/ui/lookups.h) run these dialogs once registered.
 void RegisterLookupDialogs();
 
 // The vehicle lookup over the vehicles a caller offers; the picked row.

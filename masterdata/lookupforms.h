@@ -4,6 +4,6 @@
 void RegisterLookupAddForms();
 
 // Gives the window kit what it takes from the master data: the lookup dialogs with their
-// listings (core/lookups.h) and the fleets of a fleet box. (The fleet of a record's vehicle,
+// listings (core/ui/lookups.h) and the fleets of a fleet box. (The fleet of a record's vehicle,
 // core/recordrules.h, comes with the rules: RegisterMasterdataRules.)
 void RegisterMasterdataKit();

@@ -1,11 +1,11 @@
 #include "masterdata/picturewindows.h"
 
-#include "core/datagrid.h"
-#include "core/guard.h"
-#include "core/picturewidgets.h"
-#include "core/prompt.h"
+#include "core/ui/datagrid.h"
+#include "core/ui/guard.h"
+#include "core/ui/picturewidgets.h"
+#include "core/ui/prompt.h"
 #include "core/session.h"
-#include "core/widgetkit.h"
+#include "core/ui/widgetkit.h"
 #include "masterdata/archiverules.h"
 #include "masterdata/masterwindows.h"
 

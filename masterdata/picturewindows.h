@@ -1,5 +1,5 @@
 #pragma once
-#include "core/datagrid.h"
+#include "core/ui/datagrid.h"
 #include "core/pictures.h"
 #include "core/query.h"
 

@@ -1,12 +1,12 @@
 #include "masterdata/vehiclewindows.h"
 
 #include "core/database.h"
-#include "core/guard.h"
-#include "core/picturewidgets.h"
-#include "core/prompt.h"
+#include "core/ui/guard.h"
+#include "core/ui/picturewidgets.h"
+#include "core/ui/prompt.h"
 #include "core/rights.h"
 #include "core/session.h"
-#include "core/widgetkit.h"
+#include "core/ui/widgetkit.h"
 #include "masterdata/archiverules.h"
 #include "masterdata/picturewindows.h"
 

@@ -1,6 +1,6 @@
 #include "records/accidentwindows.h"
 
-#include "core/picturewidgets.h"
+#include "core/ui/picturewidgets.h"
 #include "masterdata/picturewindows.h"
 #include "records/accidents.h"
 

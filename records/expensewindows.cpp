@@ -1,9 +1,9 @@
 #include "records/expensewindows.h"
 
-#include "core/guard.h"
-#include "core/prompt.h"
+#include "core/ui/guard.h"
+#include "core/ui/prompt.h"
 #include "core/report/reportforms.h"
-#include "core/report/reports.h"
+#include "core/report/ui/reports.h"
 #include "records/expenses.h"
 
 #include <QLineEdit>

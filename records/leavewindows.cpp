@@ -1,10 +1,10 @@
 #include "records/leavewindows.h"
 
 #include "core/formats.h"
-#include "core/guard.h"
-#include "core/prompt.h"
+#include "core/ui/guard.h"
+#include "core/ui/prompt.h"
 #include "core/report/reportforms.h"
-#include "core/widgetkit.h"
+#include "core/ui/widgetkit.h"
 #include "records/leave.h"
 
 #include <QHBoxLayout>

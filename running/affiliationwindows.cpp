@@ -1,7 +1,7 @@
 #include "running/affiliationwindows.h"
 
 #include "core/formats.h"
-#include "core/prompt.h"
+#include "core/ui/prompt.h"
 #include "running/affiliation.h"
 
 #include <QComboBox>

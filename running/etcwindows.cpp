@@ -1,8 +1,8 @@
 #include "running/etcwindows.h"
 
 #include "core/formats.h"
-#include "core/guard.h"
-#include "core/prompt.h"
+#include "core/ui/guard.h"
+#include "core/ui/prompt.h"
 #include "core/session.h"
 #include "running/etccards.h"
 

@@ -1,6 +1,6 @@
 #include "running/fuelentry.h"
 
-#include "core/guard.h"
+#include "core/ui/guard.h"
 #include "core/numbering.h"
 #include "core/session.h"
 #include "running/fuel.h"

@@ -1,13 +1,13 @@
 #include "running/repairorder.h"
 
-#include "core/datagrid.h"
-#include "core/datepicker.h"
+#include "core/ui/datagrid.h"
+#include "core/ui/datepicker.h"
 #include "core/formats.h"
-#include "core/guard.h"
+#include "core/ui/guard.h"
 #include "core/numbering.h"
-#include "core/prompt.h"
+#include "core/ui/prompt.h"
 #include "core/session.h"
-#include "core/widgetkit.h"
+#include "core/ui/widgetkit.h"
 #include "masterdata/lookupdialogs.h"
 #include "masterdata/masterwindows.h"
 

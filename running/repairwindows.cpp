@@ -1,8 +1,8 @@
 #include "running/repairwindows.h"
 
 #include "core/formats.h"
-#include "core/guard.h"
-#include "core/listgroups.h"
+#include "core/ui/guard.h"
+#include "core/ui/listgroups.h"
 #include "running/repairorder.h"
 #include "running/repairs.h"
 

@@ -1,7 +1,7 @@
 #include "running/upkeepwindows.h"
 
 #include "core/numbering.h"
-#include "core/listgroups.h"
+#include "core/ui/listgroups.h"
 #include "running/upkeep.h"
 
 // ================================================================ tyres

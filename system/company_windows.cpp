@@ -1,11 +1,11 @@
 #include "system/company_windows.h"
 
-#include "core/guard.h"
+#include "core/ui/guard.h"
 #include "core/helpers.h"
-#include "core/prompt.h"
+#include "core/ui/prompt.h"
 #include "core/settings.h"
 #include "core/textlimits.h"
-#include "core/widgetkit.h"
+#include "core/ui/widgetkit.h"
 #include "system/company.h"
 
 #include <QGridLayout>

@@ -2,10 +2,10 @@
 
 #include "core/backup.h"
 #include "core/database.h"
-#include "core/guard.h"
-#include "core/prompt.h"
-#include "core/waitbox.h"
-#include "core/widgetkit.h"
+#include "core/ui/guard.h"
+#include "core/ui/prompt.h"
+#include "core/ui/waitbox.h"
+#include "core/ui/widgetkit.h"
 #include "system/initialisation.h"
 
 #include <QApplication>

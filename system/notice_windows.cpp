@@ -1,10 +1,10 @@
 #include "system/notice_windows.h"
 
-#include "core/flowlayout.h"
+#include "core/ui/flowlayout.h"
 #include "core/formats.h"
-#include "core/guard.h"
-#include "core/prompt.h"
-#include "core/widgetkit.h"
+#include "core/ui/guard.h"
+#include "core/ui/prompt.h"
+#include "core/ui/widgetkit.h"
 #include "system/notices.h"
 
 #include <QComboBox>

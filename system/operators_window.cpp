@@ -1,13 +1,13 @@
 #include "system/operators_window.h"
 
 #include "core/database.h"
-#include "core/guard.h"
+#include "core/ui/guard.h"
 #include "core/helpers.h"
 #include "core/passwords.h"
-#include "core/prompt.h"
+#include "core/ui/prompt.h"
 #include "core/rights.h"
 #include "core/session.h"
-#include "core/widgetkit.h"
+#include "core/ui/widgetkit.h"
 
 #include <QAction>
 #include <QComboBox>

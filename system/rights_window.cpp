@@ -1,9 +1,9 @@
 #include "system/rights_window.h"
 
-#include "core/guard.h"
-#include "core/prompt.h"
+#include "core/ui/guard.h"
+#include "core/ui/prompt.h"
 #include "core/query.h"
-#include "core/widgetkit.h"
+#include "core/ui/widgetkit.h"
 
 #include <QComboBox>
 #include <QEvent>

@@ -2,10 +2,10 @@
 
 #include "core/apppaths.h"
 #include "core/database.h"
-#include "core/guard.h"
+#include "core/ui/guard.h"
 #include "system/operators.h"
 #include "system/operators_window.h"
-#include "core/prompt.h"
+#include "core/ui/prompt.h"
 #include "core/rights.h"
 
 #include <QApplication>

@@ -1,13 +1,13 @@
 #include "transport/tripcostdialogs.h"
-#include "core/keyboard.h"
+#include "core/ui/keyboard.h"
 
-#include "core/datepicker.h"
+#include "core/ui/datepicker.h"
 #include "core/formats.h"
-#include "core/guard.h"
-#include "core/prompt.h"
+#include "core/ui/guard.h"
+#include "core/ui/prompt.h"
 #include "core/session.h"
-#include "core/widgetkit.h"
-#include "core/listgroups.h"
+#include "core/ui/widgetkit.h"
+#include "core/ui/listgroups.h"
 #include "masterdata/lookupdialogs.h"
 
 #include <QComboBox>

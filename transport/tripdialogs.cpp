@@ -1,11 +1,11 @@
 #include "transport/tripdialogs.h"
-#include "core/keyboard.h"
+#include "core/ui/keyboard.h"
 
-#include "core/datagrid.h"
-#include "core/datepicker.h"
+#include "core/ui/datagrid.h"
+#include "core/ui/datepicker.h"
 #include "core/formats.h"
-#include "core/guard.h"
-#include "core/widgetkit.h"
+#include "core/ui/guard.h"
+#include "core/ui/widgetkit.h"
 #include "transport/tripqueries.h"
 #include "transport/trips.h"
 

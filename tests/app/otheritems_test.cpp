@@ -1,5 +1,5 @@
 #include "app/otheritems.h"
-#include "core/guard.h"
+#include "core/ui/guard.h"
 #include "core/query.h"
 #include "core/session.h"
 #include "support/fixtures.h"

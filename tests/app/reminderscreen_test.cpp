@@ -1,12 +1,12 @@
 #include "app/mainwindow.h"
 #include "app/reminderscreen.h"
-#include "core/childwindows.h"
-#include "core/datagrid.h"
-#include "core/prompt.h"
+#include "core/ui/childwindows.h"
+#include "core/ui/datagrid.h"
+#include "core/ui/prompt.h"
 #include "core/query.h"
 #include "core/session.h"
 #include "core/settings.h"
-#include "core/slidein.h"
+#include "core/ui/slidein.h"
 #include "support/testenv.h"
 
 #include <QComboBox>

@@ -1,9 +1,9 @@
 // Windows opened while the server of the network edition is down (PostgreSQL only): the
 // test stops and starts the suite's throwaway cluster through JYCLGL_TEST_PG_CTL, so these
 // cases run while no other test runs.
-#include "core/childwindows.h"
-#include "core/guard.h"
-#include "core/prompt.h"
+#include "core/ui/childwindows.h"
+#include "core/ui/guard.h"
+#include "core/ui/prompt.h"
 #include "core/query.h"
 #include "masterdata/lookupdialogs.h"
 #include "transport/dispatchwindows.h"

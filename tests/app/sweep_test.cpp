@@ -3,11 +3,11 @@
 // gives, no control outside the window or cut off by its parent, no read-only field and no
 // grid column that cuts a value of its column's length.
 #include "app/mainwindow.h"
-#include "core/childwindows.h"
-#include "core/datagrid.h"
+#include "core/ui/childwindows.h"
+#include "core/ui/datagrid.h"
 #include "core/login.h"
 #include "core/mainmenu.h"
-#include "core/prompt.h"
+#include "core/ui/prompt.h"
 #include "core/windowframes.h"
 #include "support/drive.h"
 #include "support/mainwindowtest.h"

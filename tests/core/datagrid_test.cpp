@@ -1,4 +1,4 @@
-#include "core/datagrid.h"
+#include "core/ui/datagrid.h"
 #include "gridfixture.h"
 
 #include <QApplication>

@@ -1,5 +1,5 @@
-#include "core/datepicker.h"
-#include "core/prompt.h"
+#include "core/ui/datepicker.h"
+#include "core/ui/prompt.h"
 
 #include <QApplication>
 #include <QCalendarWidget>

@@ -2,9 +2,9 @@
 // line buffer of the work database, and the editable line grid.
 #include "core/documents.h"
 #include "core/formats.h"
-#include "core/guard.h"
-#include "core/linegrid.h"
-#include "core/prompt.h"
+#include "core/ui/guard.h"
+#include "core/ui/linegrid.h"
+#include "core/ui/prompt.h"
 #include "core/query.h"
 #include "support/drive.h"
 #include "support/testenv.h"

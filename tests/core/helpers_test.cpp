@@ -1,6 +1,6 @@
 #include "core/formats.h"
 #include "core/helpers.h"
-#include "core/widgetkit.h"
+#include "core/ui/widgetkit.h"
 
 #include <QLineEdit>
 #include <QTest>

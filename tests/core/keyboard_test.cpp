@@ -1,5 +1,5 @@
-#include "core/keyboard.h"
-#include "core/prompt.h"
+#include "core/ui/keyboard.h"
+#include "core/ui/prompt.h"
 
 #include <QComboBox>
 #include <QDialog>

@@ -1,11 +1,11 @@
-#include "core/childwindows.h"
+#include "core/ui/childwindows.h"
 #include "core/database.h"
-#include "core/guard.h"
+#include "core/ui/guard.h"
 #include "core/helpers.h"
-#include "core/prompt.h"
+#include "core/ui/prompt.h"
 #include "core/session.h"
-#include "core/style.h"
-#include "core/waitbox.h"
+#include "core/ui/style.h"
+#include "core/ui/waitbox.h"
 
 #include <QApplication>
 #include <QDir>

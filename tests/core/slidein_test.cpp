@@ -1,4 +1,4 @@
-#include "core/slidein.h"
+#include "core/ui/slidein.h"
 
 #include <QGuiApplication>
 #include <QScreen>

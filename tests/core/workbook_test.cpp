@@ -1,5 +1,5 @@
 #include "core/biff2writer.h"
-#include "core/guard.h"
+#include "core/ui/guard.h"
 #include "core/importtemplates.h"
 #include "core/workbook.h"
 #include "biffbytes.h"

@@ -1,4 +1,4 @@
-#include "core/guard.h"
+#include "core/ui/guard.h"
 #include "core/numbering.h"
 #include "core/session.h"
 #include "finance/cashbook.h"

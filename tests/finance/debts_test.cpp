@@ -1,5 +1,5 @@
 #include "core/formats.h"
-#include "core/guard.h"
+#include "core/ui/guard.h"
 #include "core/numbering.h"
 #include "core/session.h"
 #include "finance/debts.h"

@@ -1,6 +1,6 @@
-#include "core/childwindows.h"
+#include "core/ui/childwindows.h"
 #include "core/formats.h"
-#include "core/prompt.h"
+#include "core/ui/prompt.h"
 #include "core/rights.h"
 #include "core/session.h"
 #include "finance/debtwindows.h"

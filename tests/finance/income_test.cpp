@@ -1,5 +1,5 @@
 #include "core/formats.h"
-#include "core/guard.h"
+#include "core/ui/guard.h"
 #include "core/ledger.h"
 #include "core/report/reportforms.h"
 #include "core/rights.h"

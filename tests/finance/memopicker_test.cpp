@@ -1,4 +1,4 @@
-#include "core/datagrid.h"
+#include "core/ui/datagrid.h"
 #include "finance/memopicker.h"
 #include "finance/memotexts.h"
 #include "support/drive.h"

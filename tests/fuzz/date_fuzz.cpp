@@ -1,7 +1,7 @@
 // The strict date reader of typed dates: any text is read or refused without harm, and a
 // date it accepts is written back as the same date.
 #include "core/formats.h"
-#include "core/guard.h"
+#include "core/ui/guard.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "core/prompt.h"
+#include "core/ui/prompt.h"
 #include "core/session.h"
 #include "masterdata/basicwindows.h"
 #include "masterdata/goodswindows.h"

@@ -1,5 +1,5 @@
 #include "core/formats.h"
-#include "core/prompt.h"
+#include "core/ui/prompt.h"
 #include "core/session.h"
 #include "masterdata/fuelcards.h"
 #include "masterdata/fuelcardwindows.h"

@@ -1,4 +1,4 @@
-#include "core/guard.h"
+#include "core/ui/guard.h"
 #include "core/query.h"
 #include "masterdata/lookuprules.h"
 #include "masterdata/masterrules.h"

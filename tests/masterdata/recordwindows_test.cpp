@@ -2,9 +2,9 @@
 // options, the delete order.
 #include "core/duerows.h"
 #include "core/formats.h"
-#include "core/guard.h"
+#include "core/ui/guard.h"
 #include "core/ledger.h"
-#include "core/prompt.h"
+#include "core/ui/prompt.h"
 #include "core/rights.h"
 #include "core/session.h"
 #include "masterdata/masterwindows.h"

@@ -1,6 +1,6 @@
 #include "core/pictures.h"
-#include "core/picturewidgets.h"
-#include "core/prompt.h"
+#include "core/ui/picturewidgets.h"
+#include "core/ui/prompt.h"
 #include "core/rights.h"
 #include "core/session.h"
 #include "masterdata/lookupdialogs.h"

@@ -1,11 +1,11 @@
 // The expense summary and detail over one ledger fixture: groups, totals, the printed
 // forms and the detail print's day and item rows.
 #include "core/formats.h"
-#include "core/guard.h"
+#include "core/ui/guard.h"
 #include "core/ledger.h"
-#include "core/prompt.h"
+#include "core/ui/prompt.h"
 #include "core/report/reportforms.h"
-#include "core/report/reports.h"
+#include "core/report/ui/reports.h"
 #include "core/report/reporttemplate.h"
 #include "core/rights.h"
 #include "core/session.h"

@@ -2,7 +2,7 @@
 // the statistics window's marking and its printed form.
 #include "core/formats.h"
 #include "core/login.h"
-#include "core/prompt.h"
+#include "core/ui/prompt.h"
 #include "core/report/reportforms.h"
 #include "core/rights.h"
 #include "core/session.h"

@@ -1,7 +1,7 @@
 // The fee, violation, inspection, insurance and accident windows driven by their controls.
 #include "core/formats.h"
-#include "core/picturewidgets.h"
-#include "core/prompt.h"
+#include "core/ui/picturewidgets.h"
+#include "core/ui/prompt.h"
 #include "core/rights.h"
 #include "core/session.h"
 #include "records/accidents.h"

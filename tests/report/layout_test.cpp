@@ -2,8 +2,8 @@
 
 #include "core/query.h"
 #include "core/report/reportforms.h"
-#include "core/report/reportpreview.h"
-#include "core/report/reports.h"
+#include "core/report/ui/reportpreview.h"
+#include "core/report/ui/reports.h"
 #include "core/session.h"
 
 namespace {

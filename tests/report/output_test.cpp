@@ -1,8 +1,8 @@
 #include "reportfixture.h"
 
 #include "core/query.h"
-#include "core/report/reportrender.h"
-#include "core/report/reports.h"
+#include "core/report/ui/reportrender.h"
+#include "core/report/ui/reports.h"
 
 #include <QFileInfo>
 #include <QImage>

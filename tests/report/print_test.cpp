@@ -4,7 +4,7 @@
 
 #include "core/query.h"
 #include "core/report/reportforms.h"
-#include "core/report/reports.h"
+#include "core/report/ui/reports.h"
 #include "core/session.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "reportfixture.h"
 
-#include "core/prompt.h"
-#include "core/report/reports.h"
+#include "core/ui/prompt.h"
+#include "core/report/ui/reports.h"
 #include "core/report/reporttemplate.h"
 
 #include <QFile>

@@ -1,10 +1,10 @@
 #include "reportfixture.h"
 
 #include "core/biff2writer.h"
-#include "core/prompt.h"
-#include "core/report/reportdesigner.h"
-#include "core/report/reportpreview.h"
-#include "core/report/reports.h"
+#include "core/ui/prompt.h"
+#include "core/report/ui/reportdesigner.h"
+#include "core/report/ui/reportpreview.h"
+#include "core/report/ui/reports.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "core/biff2writer.h"
 #include "core/formats.h"
-#include "core/prompt.h"
+#include "core/ui/prompt.h"
 #include "core/query.h"
 #include "core/rights.h"
 #include "core/session.h"

@@ -1,7 +1,7 @@
 // The repair order dialog driven as a clerk would.
-#include "core/datagrid.h"
+#include "core/ui/datagrid.h"
 #include "core/formats.h"
-#include "core/prompt.h"
+#include "core/ui/prompt.h"
 #include "core/query.h"
 #include "masterdata/lookupdialogs.h"
 #include "repairfixture.h"

@@ -3,7 +3,7 @@
 #include "core/formats.h"
 #include "core/inputerror.h"
 #include "core/numbering.h"
-#include "core/prompt.h"
+#include "core/ui/prompt.h"
 #include "core/query.h"
 #include "repairfixture.h"
 #include "masterdata/lookupdialogs.h"

@@ -1,6 +1,6 @@
 #pragma once
 #include "app/mainwindow.h"
-#include "core/childwindows.h"
+#include "core/ui/childwindows.h"
 #include "core/login.h"
 #include "support/testenv.h"
 

@@ -2,8 +2,8 @@
 #include "support/testdb.h"
 
 #include "core/apppaths.h"
-#include "core/childwindows.h"
-#include "core/prompt.h"
+#include "core/ui/childwindows.h"
+#include "core/ui/prompt.h"
 #include "core/rights.h"
 #include "core/session.h"
 

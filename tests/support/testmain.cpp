@@ -1,8 +1,8 @@
 #include "app/subsystems.h"
 #include "core/formats.h"
-#include "core/keyboard.h"
+#include "core/ui/keyboard.h"
 #include "core/passwords.h"
-#include "core/style.h"
+#include "core/ui/style.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "system/company.h"
 #include "system/company_windows.h"
-#include "core/prompt.h"
+#include "core/ui/prompt.h"
 #include "core/query.h"
 #include "core/settings.h"
 #include "support/testenv.h"

@@ -1,7 +1,7 @@
 #include "system/operators.h"
 #include "system/operators_window.h"
 #include "core/passwords.h"
-#include "core/prompt.h"
+#include "core/ui/prompt.h"
 #include "core/query.h"
 #include "core/rights.h"
 #include "core/session.h"

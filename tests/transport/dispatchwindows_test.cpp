@@ -1,12 +1,12 @@
 // The vehicle status board driven as a clerk would: dispatch a vehicle from it, see it go
 // out, refuse leave for it, register its return, see it available again; the dialogs'
 // fields and computations.
-#include "core/childwindows.h"
+#include "core/ui/childwindows.h"
 #include "core/formats.h"
-#include "core/prompt.h"
+#include "core/ui/prompt.h"
 #include "core/rights.h"
 #include "core/session.h"
-#include "core/slidein.h"
+#include "core/ui/slidein.h"
 #include "masterdata/lookupdialogs.h"
 #include "support/drive.h"
 #include "support/fixtures.h"

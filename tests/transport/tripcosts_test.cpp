@@ -1,5 +1,5 @@
 #include "core/formats.h"
-#include "core/guard.h"
+#include "core/ui/guard.h"
 #include "core/query.h"
 #include "support/concurrent.h"
 #include "support/drive.h"

@@ -1,5 +1,5 @@
 #include "core/formats.h"
-#include "core/prompt.h"
+#include "core/ui/prompt.h"
 #include "core/query.h"
 #include "support/drive.h"
 #include "support/modal.h"

@@ -1,9 +1,9 @@
 // The transport window, the trip editor on its line grid, the settlement dialog and the trip
 // picker, driven as a clerk would.
-#include "core/datagrid.h"
+#include "core/ui/datagrid.h"
 #include "core/formats.h"
-#include "core/linegrid.h"
-#include "core/prompt.h"
+#include "core/ui/linegrid.h"
+#include "core/ui/prompt.h"
 #include "masterdata/lookupdialogs.h"
 #include "support/drive.h"
 #include "support/fixtures.h"

@@ -1,6 +1,6 @@
 #pragma once
-#include "core/datagrid.h"
-#include "core/lookups.h"
+#include "core/ui/datagrid.h"
+#include "core/ui/lookups.h"
 #include "core/query.h"
 #include "core/recordrules.h"
 

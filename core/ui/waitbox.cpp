@@ -1,5 +1,5 @@
-#include "core/waitbox.h"
-#include "core/keyboard.h"
+#include "core/ui/waitbox.h"
+#include "core/ui/keyboard.h"
 
 #include <QKeyEvent>
 #include <QLabel>

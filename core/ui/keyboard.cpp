@@ -1,6 +1,6 @@
-#include "core/keyboard.h"
+#include "core/ui/keyboard.h"
 
-#include "core/prompt.h"
+#include "core/ui/prompt.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

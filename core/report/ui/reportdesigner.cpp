@@ -1,10 +1,10 @@
-#include "core/report/reportdesigner.h"
+#include "core/report/ui/reportdesigner.h"
 
-#include "core/guard.h"
-#include "core/prompt.h"
+#include "core/ui/guard.h"
+#include "core/ui/prompt.h"
 #include "core/report/reportdata.h"
-#include "core/report/reportpreview.h"
-#include "core/report/reportrender.h"
+#include "core/report/ui/reportpreview.h"
+#include "core/report/ui/reportrender.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -1,6 +1,6 @@
-#include "core/menurights.h"
+#include "core/ui/menurights.h"
 
-#include "core/prompt.h"
+#include "core/ui/prompt.h"
 #include "core/rights.h"
 
 #include <QAction>

@@ -1,4 +1,4 @@
-#include "core/childwindows.h"
+#include "core/ui/childwindows.h"
 
 #include "core/mainmenu.h"
 #include "core/session.h"

@@ -1,9 +1,9 @@
-#include "core/export.h"
+#include "core/ui/export.h"
 
 #include "core/biff2writer.h"
-#include "core/datagrid.h"
+#include "core/ui/datagrid.h"
 #include "core/formats.h"
-#include "core/prompt.h"
+#include "core/ui/prompt.h"
 #include "core/query.h"
 
 #include <QApplication>

@@ -1,9 +1,9 @@
-#include "core/login_window.h"
-#include "core/keyboard.h"
+#include "core/ui/login_window.h"
+#include "core/ui/keyboard.h"
 
-#include "core/guard.h"
+#include "core/ui/guard.h"
 #include "core/login.h"
-#include "core/prompt.h"
+#include "core/ui/prompt.h"
 #include "core/settings.h"
 
 #include <QApplication>

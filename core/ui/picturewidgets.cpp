@@ -1,10 +1,10 @@
-#include "core/picturewidgets.h"
+#include "core/ui/picturewidgets.h"
 
-#include "core/guard.h"
+#include "core/ui/guard.h"
 #include "core/pictures.h"
-#include "core/prompt.h"
+#include "core/ui/prompt.h"
 #include "core/query.h"
-#include "core/widgetkit.h"
+#include "core/ui/widgetkit.h"
 
 #include <QCheckBox>
 #include <QFileInfo>

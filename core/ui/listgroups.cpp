@@ -1,6 +1,6 @@
-#include "core/listgroups.h"
+#include "core/ui/listgroups.h"
 
-#include "core/listwindows.h"
+#include "core/ui/listwindows.h"
 
 #include <QBoxLayout>
 #include <QGroupBox>

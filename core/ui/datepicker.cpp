@@ -1,11 +1,11 @@
-#include "core/datepicker.h"
-#include "core/keyboard.h"
+#include "core/ui/datepicker.h"
+#include "core/ui/keyboard.h"
 
 #include <algorithm>
 
 #include "core/formats.h"
-#include "core/guard.h"
-#include "core/widgetkit.h"
+#include "core/ui/guard.h"
+#include "core/ui/widgetkit.h"
 
 #include <QApplication>
 #include <QCalendarWidget>

@@ -1,10 +1,10 @@
-#include "core/linegrid.h"
+#include "core/ui/linegrid.h"
 
 #include "core/formats.h"
-#include "core/guard.h"
+#include "core/ui/guard.h"
 #include "core/helpers.h"
 #include "core/money.h"
-#include "core/widgetkit.h"
+#include "core/ui/widgetkit.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "core/flowlayout.h"
+#include "core/ui/flowlayout.h"
 
 #include <QWidget>
 

@@ -1,12 +1,12 @@
-#include "core/report/reports.h"
+#include "core/report/ui/reports.h"
 
 #include "core/database.h"
-#include "core/prompt.h"
+#include "core/ui/prompt.h"
 #include "core/query.h"
-#include "core/report/reportdesigner.h"
+#include "core/report/ui/reportdesigner.h"
 #include "core/report/reportforms.h"
-#include "core/report/reportpreview.h"
-#include "core/report/reportrender.h"
+#include "core/report/ui/reportpreview.h"
+#include "core/report/ui/reportrender.h"
 
 #include <QApplication>
 #include <QPrinter>

@@ -1,8 +1,8 @@
-#include "core/report/reportpreview.h"
+#include "core/report/ui/reportpreview.h"
 
-#include "core/guard.h"
-#include "core/prompt.h"
-#include "core/report/reportrender.h"
+#include "core/ui/guard.h"
+#include "core/ui/prompt.h"
+#include "core/report/ui/reportrender.h"
 
 #include <QComboBox>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "core/report/reportrender.h"
+#include "core/report/ui/reportrender.h"
 
 #include "core/biff2writer.h"
 

@@ -1,9 +1,9 @@
-#include "core/widgetkit.h"
+#include "core/ui/widgetkit.h"
 
 #include "core/database.h"
-#include "core/guard.h"
+#include "core/ui/guard.h"
 #include "core/helpers.h"
-#include "core/prompt.h"
+#include "core/ui/prompt.h"
 #include "core/textlimits.h"
 
 #include <QAbstractScrollArea>

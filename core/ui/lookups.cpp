@@ -1,4 +1,4 @@
-#include "core/lookups.h"
+#include "core/ui/lookups.h"
 
 #include "core/formats.h"
 

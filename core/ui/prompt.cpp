@@ -1,4 +1,4 @@
-#include "core/prompt.h"
+#include "core/ui/prompt.h"
 
 #include <QApplication>
 #include <QDesktopServices>

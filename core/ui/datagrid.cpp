@@ -1,4 +1,4 @@
-#include "core/datagrid.h"
+#include "core/ui/datagrid.h"
 
 #include "core/formats.h"
 #include "core/money.h"

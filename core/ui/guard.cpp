@@ -1,7 +1,7 @@
-#include "core/guard.h"
+#include "core/ui/guard.h"
 
 #include "core/database.h"
-#include "core/prompt.h"
+#include "core/ui/prompt.h"
 
 #include <QList>
 #include <QSet>

@@ -1,6 +1,6 @@
-#include "core/slidein.h"
+#include "core/ui/slidein.h"
 
-#include "core/guard.h"
+#include "core/ui/guard.h"
 
 #include <QGuiApplication>
 #include <QFontMetrics>
