@@ -1,6 +1,6 @@
 #include "app/subsystemrules.h"
 
-#include "core/core_reminders_schema.h"
+#include "app/otheritems_schema.h"
 #include "core/core_schema.h"
 #include "core/duerows.h"
 #include "core/ledger_schema.h"
@@ -24,7 +24,7 @@ void RegisterSubsystemRules() {
     Schema::addModule(coreSchema(), 10);
     Schema::addModule(coreLocalSchema(), 20);
     Schema::addModule(reportLocalSchema(), 60);
-    Schema::addModule(coreRemindersSchema(), 70);
+    Schema::addModule(otherItemsSchema(), 70);
     Schema::addModule(ledgerSchema(), 80);
     // Last: it brings the numbers of every table before it to the scale of money.
     Schema::addModule(moneySchema(), 1000);

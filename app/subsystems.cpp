@@ -5,9 +5,11 @@
 #include "app/subsystemrules.h"
 #include "core/login.h"
 #include "core/mainmenu.h"
+#include "core/session.h"
 #include "finance/finance_module.h"
 #include "masterdata/archiverules.h"
 #include "masterdata/masterdata_module.h"
+#include "masterdata/mastertables.h"
 #include "records/leave.h"
 #include "records/records_module.h"
 #include "running/fuelentry.h"
@@ -60,6 +62,9 @@ void RegisterSubsystems() {
     Login::setSessionStartWork([] {
         Archive::MakeAllVehiclesAvailable({Dispatch::OpenDispatchHold(), OpenLeaveHold()});
         CloseFinishedLeave();
+        // The session starts in the first fleet of the fleet list.
+        const QStringList fleets = Tables::FleetNames();
+        if (!fleets.isEmpty()) CurrentFleet = fleets.first();
     });
     MainMenus::clear();
     RegisterShellMenus();

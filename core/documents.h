@@ -81,7 +81,7 @@ QVariant NumberCell(const QString& text, const QString& caption);
 
 // Where the lines of a document go in the main database.
 struct LineTarget {
-    QString table;                       // the stored lines (x_hwmxb, ...)
+    QString table;                       // the table of the stored lines
     QString keyColumn;                   // a line without a text here is not saved
     QList<LineColumn> columns;           // the buffer's columns written (a Null number as 0)
     QString numberColumn = QStringLiteral("djh");

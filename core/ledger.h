@@ -12,7 +12,7 @@
 // their statements on the main connection, so a save calls them inside its Transaction:
 //
 //     Transaction tx;
-//     const qint64 iid = InsertRow("cl_gfglb", ...);
+//     const qint64 iid = InsertRow(recordTable, ...);
 //     Ledger::insert(Ledger::Row::expense("规费费用", plate, date, amount, handler, fleet, djh));
 //     tx.commit();
 //

@@ -52,10 +52,6 @@ void startSession(const QString& code) {
     SessionModifyRight = q.str(QStringLiteral("qxsm"));
     SessionFleet = q.str(QStringLiteral("grant1"));
 
-    Query f;
-    f.sql(QStringLiteral("select * from cl_sscdb order by iid")).open();
-    if (!f.isEmpty()) CurrentFleet = f.str(QStringLiteral("sscd"));
-
     try {
         Query c;
         c.sql(QStringLiteral("select * from cl_sygsmcb ")).open();

@@ -16,13 +16,12 @@ enum class Check { Ok, UnknownOperator, WrongPassword };
 Check checkOperator(const QString& code, const QString& password);
 
 // After a match: the rights catalogue gains the menu items it lacks (Rights::syncCatalogue),
-// the start-of-session work (one transaction), then the login values, the current fleet and
-// the company name.
+// the start-of-session work (one transaction), then the login values and the company name.
 void startSession(const QString& code);
 
 // The start-of-session work of the subsystems that own the tables it touches (every vehicle
-// "可用" but those out on a dispatch or on leave, the close-out of ended leave); set once at
-// start-up.
+// "可用" but those out on a dispatch or on leave, the close-out of ended leave, the current
+// fleet); set once at start-up.
 void setSessionStartWork(std::function<void()> work);
 
 // Closes the main connection and opens it again at `server`.

@@ -36,7 +36,7 @@ bool WriteFile(const QString& path, const QByteArray& bytes, QString* error);
 
 // A table of named pictures kept for one subject (a plate, a licence number, ...).
 struct PictureTable {
-    QString table;        // cl_cltpb
+    QString table;        // the subject's pictures table
     QString keyColumn;    // cphm: the subject
     QString blobColumn;   // cltp: the JPEG bytes
     QString nameColumn;   // tpmc: the picture's name (empty where the table keeps none)

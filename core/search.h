@@ -14,7 +14,7 @@
 // handed over as their texts, in the order the window declares them.
 //
 //     Search::Plan s;
-//     s.head = "select * from cl_gfglb where cphm like :cphm ";
+//     s.head = "select * from <the record's table> where 1=1 ";
 //     s.pieces = {Search::PlatePiece(0),                       // box 0: the plate, prefix
 //                 Search::DateFrom(1, "Jfrq"), Search::DateTo(2, "Jfrq"),
 //                 Search::FleetPiece(3)};                      // box 3: the fleet box

@@ -1,9 +1,10 @@
-#include "core/core_reminders_schema.h"
+#include "app/otheritems_schema.h"
 
 #include "core/numbering.h"
 
-SchemaModule coreRemindersSchema() {
-    return {QStringLiteral("core.reminders"), DbTarget::Main, [] {
+// The migrations keep the ids they were first applied under.
+SchemaModule otherItemsSchema() {
+    return {QStringLiteral("otheritems"), DbTarget::Main, [] {
                 std::vector<Migration> m;
                 m.push_back({QStringLiteral("core.reminders.0001.x_qttxb"),
                              {QStringLiteral("create table x_qttxb ("
@@ -18,11 +19,6 @@ SchemaModule coreRemindersSchema() {
                                              "blrq datetime, dqrq datetime, djh text(30), Sfcl text(10))"),
                               QStringLiteral("create index ix_x_qtdqb_djh on x_qtdqb (djh)"),
                               QStringLiteral("create index ix_x_qtdqb_dqrq on x_qtdqb (dqrq)")},
-                             {}});
-                m.push_back({QStringLiteral("core.reminders.0003.cl_gbb"),
-                             {QStringLiteral("create table cl_gbb ("
-                                             "iid IDENTITY, bz1 text(255), gbnr memo, fjr text(50), "
-                                             "drq datetime, rq datetime, bz2 text(255), bz3 text(255))")},
                              {}});
                 return m;
             }};
