@@ -11,6 +11,7 @@
 #include "core/settings.h"
 #include "core/ui/slidein.h"
 #include "core/ui/widgetkit.h"
+#include "masterdata/mastertables.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -142,10 +143,9 @@ void TFormdqts::buildTab(DueKind kind, int number) {
 
 void TFormdqts::loadFleets(QComboBox* box) {
     const QString shown = box->currentText();
-    Query q;
-    q.sql(QStringLiteral("select * from cl_sscdb order by iid")).open();
+    const QStringList fleets = Tables::FleetNames();
     box->clear();
-    for (q.first(); !q.eof(); q.next()) box->addItem(q.str(QStringLiteral("sscd")));
+    box->addItems(fleets);
     box->setCurrentText(shown);
 }
 
