@@ -139,6 +139,20 @@ public:
         return edit;
     }
 
+    // Enter is handled as it is typed, not queued after the keys that follow it: the grid
+    // commits the cell and runs its lookup at once, so a clerk typing ahead of a slow screen
+    // neither types into the closing cell nor has the lookup run over the line clicked next.
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::KeyPress && o->isWidgetType()) {
+            const int key = static_cast<QKeyEvent*>(e)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                m_grid->enterFromEditor(static_cast<QWidget*>(o));
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(o, e);
+    }
+
 private:
     LineGrid* m_grid;
 };
@@ -178,10 +192,6 @@ LineGrid::LineGrid(QWidget* parent, const QString& objectName, const Documents::
     m_totals->setVisible(std::any_of(columns.begin(), columns.end(), [](const LineGridColumn& c) { return c.total; }));
 
     connect(m_model, &LineGridModel::totalsChanged, this, &LineGrid::writeTotals);
-    // Enter ends the typing in a cell and goes on to the next column (after the lookup).
-    connect(delegate, &QAbstractItemDelegate::closeEditor, this, [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
-        if (hint == QAbstractItemDelegate::SubmitModelCache) QTimer::singleShot(0, this, [this] { advance(false); });
-    });
     connect(m_view, &QAbstractItemView::pressed, this, [this] { emit posted(); });
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
         if (old && isAncestorOf(old) && !(now && isAncestorOf(now))) emit posted();
@@ -218,6 +228,13 @@ bool LineGrid::runLookup(int row, int column) {
         picked = true;
     });
     return picked;
+}
+
+void LineGrid::enterFromEditor(QWidget* editor) {
+    // Enter ends the typing in a cell and goes on to the next column (after the lookup).
+    emit m_view->itemDelegate()->commitData(editor);
+    emit m_view->itemDelegate()->closeEditor(editor, QAbstractItemDelegate::SubmitModelCache);
+    advance(false);
 }
 
 void LineGrid::advance(bool afterLookup) {

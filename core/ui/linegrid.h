@@ -96,6 +96,9 @@ public:
     double total(const QString& field) const { return m_model->total(field); }
     // Runs the lookup of a column over a line; true when it picked something.
     bool runLookup(int row, int column);
+    // Enter in the cell being typed into: the cell is committed and its editor closed, and the
+    // grid goes on (through the lookup) before anything typed after the Enter is handled.
+    void enterFromEditor(QWidget* editor);
 
 signals:
     void posted();

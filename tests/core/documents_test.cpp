@@ -9,6 +9,7 @@
 #include "support/drive.h"
 #include "support/testenv.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
@@ -175,6 +176,27 @@ TEST_F(DocumentTest, EnterRunsTheLookupMovesOnAndAppendsAtTheEnd) {
     QTest::keyClick(view, Qt::Key_Down);
     EXPECT_EQ(grid.model()->rowCount(), 3);
     EXPECT_EQ(toyBuffer().lines().at(2).text("djh"), "D1");
+
+    // A clerk ahead of a slow screen: "钢", Enter, "4", Enter typed before the grid gets
+    // its turn. Each key goes where the focus is when it is handled: the name into its
+    // cell, Enter runs the lookup over that line, the 4 lands in the quantity.
+    QApplication::setActiveWindow(&grid);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&grid));
+    const auto type = [](int key, const QString& text) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus);
+        QTest::sendKeyEvent(QTest::Click, focus, Qt::Key(key), text, Qt::NoModifier);
+    };
+    type(Qt::Key_unknown, "钢");
+    type(Qt::Key_Return, "\r");
+    type(Qt::Key_4, "4");
+    type(Qt::Key_Return, "\r");
+    EXPECT_EQ(lookups, 3);
+    const Line third = toyBuffer().lines().at(2);
+    EXPECT_EQ(third.text("spmc"), "螺纹钢");
+    EXPECT_EQ(third.number("sl"), 4);
+    EXPECT_EQ(third.number("je"), 8);
+    EXPECT_EQ(view->currentIndex(), grid.model()->index(2, 2));
 }
 
 }  // namespace

@@ -199,10 +199,12 @@ TEST_F(TripWindowTest, PickersAndGoodsLinesTakeTheKeyboard) {
         listed = p->findChild<QTableView*>()->model()->rowCount();
         click(p, "BitBtn1");
     });
+    // Enter runs the lookup while it is handled, not after whatever the clerk does next.
     QTest::keyClick(typing, Qt::Key_Return);
-    QTest::qWait(50);
     EXPECT_EQ(listed, 2);   // the two 钢材, not every product
     EXPECT_EQ(d.goods->model()->line(0).text("spmc"), "钢材");
+    EXPECT_TRUE((QStringList{"Φ8", "Φ10"}).contains(d.goods->model()->line(0).text("xhgg")));
+    EXPECT_EQ(view->currentIndex(), view->model()->index(0, 1));
 
     // A name no product has: the message, and nothing picked.
     QApplication::setActiveWindow(&d);   // back from the lookup (the offscreen screen has no window manager)
@@ -213,7 +215,6 @@ TEST_F(TripWindowTest, PickersAndGoodsLinesTakeTheKeyboard) {
     ASSERT_TRUE(typing && view->viewport()->isAncestorOf(typing));
     typeText(typing, QStringLiteral("铝锭"));
     QTest::keyClick(typing, Qt::Key_Return);
-    QTest::qWait(50);
     EXPECT_EQ(Prompt::texts(), QStringList{"没有查询到您需要的记录！"});
     EXPECT_EQ(d.goods->model()->line(1).text("xhgg"), "");
     d.hide();
