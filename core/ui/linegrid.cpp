@@ -198,6 +198,10 @@ LineGrid::LineGrid(QWidget* parent, const QString& objectName, const Documents::
     });
 }
 
+// The focus leaving a grid that is being destroyed (its view deleted while it holds the focus)
+// is no longer the grid's business.
+LineGrid::~LineGrid() { disconnect(qApp, &QApplication::focusChanged, this, nullptr); }
+
 QWidget* LineGrid::openEditor() const {
     QWidget* w = QApplication::focusWidget();
     return w && w != m_view->viewport() && m_view->viewport()->isAncestorOf(w) ? w : nullptr;

@@ -85,6 +85,7 @@ class LineGrid : public QWidget {
 public:
     LineGrid(QWidget* parent, const QString& objectName, const Documents::LineBuffer& buffer,
              const QList<LineGridColumn>& columns);
+    ~LineGrid() override;
 
     QTableView* view() const { return m_view; }
     LineGridModel* model() const { return m_model; }
