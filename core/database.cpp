@@ -40,6 +40,7 @@
 #include <libpq-fe.h>
 #include <map>
 #include <set>
+#include <string>
 #include <mutex>
 #include <netdb.h>
 #include <poll.h>
@@ -167,6 +168,90 @@ void sqliteRound(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_double(ctx, roundDecimal(sqlite3_value_double(argv[0]), places));
 }
 
+// The checkpoints of the local work database (its log's pages copied into the file, both
+// flushed) run beside the program on a connection of their own, instead of inside the
+// commit that filled a work table: a hundred thousand rows of a summary are shown without
+// waiting for them to be written a second time. A commit is kept exactly as before (in the
+// log, which a later opening replays), and a checkpoint flushes the log and the file as
+// SQLite's own does; it falls due at the same size of the log.
+class LocalCheckpoints {
+public:
+    static constexpr int kDueFrames = 1000;   // SQLite's own wal_autocheckpoint
+
+    static LocalCheckpoints& instance() {
+        static LocalCheckpoints checkpoints;
+        return checkpoints;
+    }
+    // The hook of a local connection: after each commit, the pages in its log.
+    static int committed(void*, sqlite3* db, const char* schema, int frames) {
+        if (frames >= kDueFrames)
+            if (const char* file = sqlite3_db_filename(db, schema); file && *file) instance().request(file);
+        return SQLITE_OK;
+    }
+    void request(const std::string& file) {
+        std::lock_guard lock(m_mutex);
+        if (!m_thread.joinable()) m_thread = std::thread([this] { run(); });
+        m_due.insert(file);
+        m_wake.notify_all();
+    }
+    // Returns when no checkpoint is due or running (before the database is closed).
+    void settle() {
+        std::unique_lock lock(m_mutex);
+        m_wake.wait(lock, [this] { return m_due.empty() && !m_running; });
+    }
+    ~LocalCheckpoints() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+            m_wake.notify_all();
+        }
+        if (m_thread.joinable()) m_thread.join();
+    }
+
+private:
+    void run() {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_stop || !m_due.empty(); });
+            if (m_due.empty()) return;
+            const std::string file = *m_due.begin();
+            m_due.erase(m_due.begin());
+            m_running = true;
+            lock.unlock();
+            checkpoint(file);
+            lock.lock();
+            m_running = false;
+            m_wake.notify_all();
+        }
+    }
+    // As many pages as no reader holds back; what is left goes with the next one.
+    static void checkpoint(const std::string& file) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+            sqlite3_exec(db, "pragma synchronous = normal; select count(*) from sqlite_master", nullptr, nullptr,
+                         nullptr) == SQLITE_OK)
+            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::thread m_thread;
+    std::set<std::string> m_due;
+    bool m_running = false;
+    bool m_stop = false;
+};
+
+// The local connection hands its checkpoints to LocalCheckpoints (a SQLite built for one
+// thread keeps its own).
+void checkpointBeside(const QSqlDatabase& db) {
+    if (!sqlite3_threadsafe()) return;
+    const QVariant h = db.driver()->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0) return;
+    if (sqlite3* handle = *static_cast<sqlite3* const*>(h.constData()))
+        sqlite3_wal_hook(handle, &LocalCheckpoints::committed, nullptr);
+}
+
 // The functions of our own on a SQLite connection; without them SQLite's own serve.
 void addSqliteFunctions(const QSqlDatabase& db) {
     const QVariant h = db.driver()->handle();
@@ -179,6 +264,7 @@ void addSqliteFunctions(const QSqlDatabase& db) {
 }
 
 void closeHandle(const QString& name) {
+    if (name == kLocalDb) LocalCheckpoints::instance().settle();
     {
         QMutexLocker lock(&g_mutex);
         g_links.remove(name);
@@ -595,6 +681,7 @@ bool open(const QString& name, const ConnParams& p, QString* error) {
         // used: a commit there need not wait for the disk (the file stays consistent).
         if (name == kLocalDb) q.exec(QStringLiteral("pragma synchronous = normal"));
         q.finish();
+        if (name == kLocalDb) checkpointBeside(db);
     }
     try {
         Schema::migrate(name, name == kLocalDb ? DbTarget::Local : DbTarget::Main);

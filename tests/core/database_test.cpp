@@ -373,6 +373,37 @@ TEST_F(DatabaseTest, AnOlderWorkDatabaseGetsLargePagesAndKeepsItsRows) {
     EXPECT_EQ(q.sql("select mc from t_old").open().str("mc"), "旧行");
 }
 
+// A work table past the size at which its log is copied into the file: the copy runs beside
+// the program, the rows are there at once, and closing waits for the copy, so that the work
+// database is closed whole (no log left) and reopens with every row.
+TEST_F(DatabaseTest, ALongWorkTableIsCheckpointedBesideAndClosesWhole) {
+    Query(kLocalDb).sql("create table t_long (iid integer primary key, mc text)").exec();
+    const auto fill = [] {
+        RunInTransaction(
+            [] {
+                Query(kLocalDb).sql("delete from t_long").exec();
+                Query(kLocalDb)
+                    .sql("with recursive n(i) as (select 1 union all select i + 1 from n where i < 2500) "
+                         "insert into t_long (mc) select hex(zeroblob(4000)) || i from n")
+                    .exec();
+            },
+            kLocalDb);
+    };
+    const ConnParams local = Database::params(kLocalDb);
+    for (int round = 0; round < 3; ++round) {   // each past the due size, the next while a copy may run
+        fill();
+        EXPECT_EQ(Query(kLocalDb).sql("select count(*) as n from t_long").open().integer("n"), 2500);
+    }
+    Database::close(kLocalDb);
+    EXPECT_FALSE(QFile::exists(local.sqliteFile + "-wal"));
+    QString error;
+    ASSERT_TRUE(Database::open(kLocalDb, local, &error)) << error.toStdString();
+    Query q(kLocalDb);
+    EXPECT_EQ(q.sql("select count(*) as n, max(mc) as mc from t_long").open().integer("n"), 2500);
+    EXPECT_EQ(q.str("mc"), QString(8000, u'0') + "999");
+    EXPECT_EQ(q.sql("pragma integrity_check").open().valueAt(0, 0).toString(), "ok");
+}
+
 TEST_F(DatabaseTest, TypedDateTextStaysTextWhileDateColumnsReadAsDates) {
     Schema::addModule({"test.dates", DbTarget::Main, [] {
                            return std::vector<Migration>{
