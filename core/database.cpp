@@ -159,6 +159,18 @@ double roundDecimal(double x, int places) {
     return x < 0 ? -r : r;
 }
 
+// The library's own handle a Qt driver or result holds, when it is of the type named (the
+// PostgreSQL driver names a type by its typedef or by the library's struct); else null.
+template <typename T>
+T* libraryHandle(const QVariant& h, const char* type, const char* structType = nullptr) {
+    if (!h.isValid()) return nullptr;
+    if (qstrcmp(h.typeName(), type) != 0 && !(structType && qstrcmp(h.typeName(), structType) == 0)) return nullptr;
+    return *static_cast<T* const*>(h.constData());
+}
+sqlite3* sqliteHandle(const QSqlDatabase& db) { return libraryHandle<sqlite3>(db.driver()->handle(), "sqlite3*"); }
+PGconn* pgConnection(const QVariant& h) { return libraryHandle<PGconn>(h, "PGconn*", "pg_conn*"); }
+PGresult* pgResult(const QVariant& h) { return libraryHandle<PGresult>(h, "PGresult*", "pg_result*"); }
+
 void sqliteRound(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
         sqlite3_result_null(ctx);
@@ -246,17 +258,12 @@ private:
 // thread keeps its own).
 void checkpointBeside(const QSqlDatabase& db) {
     if (!sqlite3_threadsafe()) return;
-    const QVariant h = db.driver()->handle();
-    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0) return;
-    if (sqlite3* handle = *static_cast<sqlite3* const*>(h.constData()))
-        sqlite3_wal_hook(handle, &LocalCheckpoints::committed, nullptr);
+    if (sqlite3* handle = sqliteHandle(db)) sqlite3_wal_hook(handle, &LocalCheckpoints::committed, nullptr);
 }
 
 // The functions of our own on a SQLite connection; without them SQLite's own serve.
 void addSqliteFunctions(const QSqlDatabase& db) {
-    const QVariant h = db.driver()->handle();
-    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0) return;
-    sqlite3* handle = *static_cast<sqlite3* const*>(h.constData());
+    sqlite3* handle = sqliteHandle(db);
     if (!handle) return;
     // Deterministic: the generated profit column of the work table uses it.
     sqlite3_create_function_v2(handle, "round", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
@@ -638,9 +645,7 @@ bool open(const QString& name, const ConnParams& p, QString* error) {
         g_params.insert(name, p);
         g_txDepth.insert(name, 0);
         if (p.kind == DbKind::Postgres) {
-            const QVariant h = db.driver()->handle();
-            if (h.isValid() && (qstrcmp(h.typeName(), "PGconn*") == 0 || qstrcmp(h.typeName(), "pg_conn*") == 0)) {
-                PGconn* conn = *static_cast<PGconn* const*>(h.constData());
+            if (PGconn* conn = pgConnection(db.driver()->handle())) {
                 Link link;
                 link.fd = PQsocket(conn);
                 const char* addr = PQhostaddr(conn);
@@ -1020,19 +1025,11 @@ FileCopy copyDatabaseFile(const QString& source, const QString& target, const QS
 bool readServerRows(QSqlQuery& q, RowStore::Builder& rows) {
     const QSqlResult* result = q.result();
     if (!result || !q.isActive() || !q.driver()) return false;
-    const auto pgResult = [result]() -> PGresult* {
-        const QVariant h = result->handle();
-        // The driver names the type by the library's struct (pg_result*) or by its typedef.
-        return h.isValid() && (qstrcmp(h.typeName(), "PGresult*") == 0 || qstrcmp(h.typeName(), "pg_result*") == 0)
-                   ? *static_cast<PGresult* const*>(h.constData())
-                   : nullptr;
-    };
-    const QVariant c = q.driver()->handle();
-    if (!pgResult() || !c.isValid() || (qstrcmp(c.typeName(), "PGconn*") != 0 && qstrcmp(c.typeName(), "pg_conn*") != 0))
-        return false;
-    PGconn* conn = *static_cast<PGconn* const*>(c.constData());
+    const auto currentResult = [result] { return pgResult(result->handle()); };
+    PGconn* conn = pgConnection(q.driver()->handle());
+    if (!currentResult() || !conn) return false;
     // Texts come as UTF-8, as the driver asks the server for them; else the driver reads them.
-    const bool utf8 = conn && qstrcmp(pg_encoding_to_char(PQclientEncoding(conn)), "UTF8") == 0;
+    const bool utf8 = qstrcmp(pg_encoding_to_char(PQclientEncoding(conn)), "UTF8") == 0;
     const QSqlRecord rec = q.record();
     const int n = rec.count();
     std::vector<int> nullType(std::size_t(n), 0);   // the type a null of the column has
@@ -1042,7 +1039,7 @@ bool readServerRows(QSqlQuery& q, RowStore::Builder& rows) {
     QDate d;
     QTime t;
     while (q.next()) {
-        PGresult* res = pgResult();
+        PGresult* res = currentResult();
         const int row = q.isForwardOnly() ? 0 : q.at();
         const bool direct = res && PQnfields(res) == n && row >= 0 && row < PQntuples(res);
         for (int i = 0; i < n; ++i) {
@@ -1171,9 +1168,7 @@ bool withLocalAttached(const QString& mainConnection, const QString& localConnec
 
 std::unique_ptr<DirectStatement> DirectStatement::prepare(const QString& connection, const QString& sql) {
     if (kind(connection) != DbKind::Sqlite) return nullptr;
-    const QVariant h = handle(connection).driver()->handle();
-    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0) return nullptr;
-    sqlite3* db = *static_cast<sqlite3* const*>(h.constData());
+    sqlite3* db = sqliteHandle(handle(connection));
     if (!db) return nullptr;
     sqlite3_stmt* stmt = nullptr;
     const QString text = Dialect::statement(sql, DbKind::Sqlite);
