@@ -171,6 +171,16 @@ sqlite3* sqliteHandle(const QSqlDatabase& db) { return libraryHandle<sqlite3>(db
 PGconn* pgConnection(const QVariant& h) { return libraryHandle<PGconn>(h, "PGconn*", "pg_conn*"); }
 PGresult* pgResult(const QVariant& h) { return libraryHandle<PGresult>(h, "PGresult*", "pg_result*"); }
 
+// An error of the SQLite library, as the program reports it.
+DbError sqliteError(const QString& why, int code) {
+    const int primary = code & 0xff;
+    const DbError::Kind kind = code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY
+                                   ? DbError::Kind::UniqueViolation
+                               : primary == SQLITE_BUSY || primary == SQLITE_LOCKED ? DbError::Kind::Busy
+                                                                                     : DbError::Kind::Other;
+    return DbError(QStringLiteral("数据库错误：") + why, kind);
+}
+
 void sqliteRound(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
         sqlite3_result_null(ctx);
@@ -262,8 +272,7 @@ void checkpointBeside(const QSqlDatabase& db) {
 }
 
 // The functions of our own on a SQLite connection; without them SQLite's own serve.
-void addSqliteFunctions(const QSqlDatabase& db) {
-    sqlite3* handle = sqliteHandle(db);
+void addSqliteFunctions(sqlite3* handle) {
     if (!handle) return;
     // Deterministic: the generated profit column of the work table uses it.
     sqlite3_create_function_v2(handle, "round", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
@@ -662,7 +671,7 @@ bool open(const QString& name, const ConnParams& p, QString* error) {
             return fail(openFailure(p, q.lastError()));
         q.exec(QStringLiteral("set client_min_messages to warning"));
     } else {
-        addSqliteFunctions(db);
+        addSqliteFunctions(sqliteHandle(db));
         // The first read of the file tells whether it is a database at all.
         if (!q.exec(QStringLiteral("select count(*) from sqlite_master"))) return fail(openFailure(p, q.lastError()));
         q.finish();
@@ -1170,6 +1179,10 @@ std::unique_ptr<DirectStatement> DirectStatement::prepare(const QString& connect
     if (kind(connection) != DbKind::Sqlite) return nullptr;
     sqlite3* db = sqliteHandle(handle(connection));
     if (!db) return nullptr;
+    return prepareOn(db, sql);
+}
+
+std::unique_ptr<DirectStatement> DirectStatement::prepareOn(sqlite3* db, const QString& sql) {
     sqlite3_stmt* stmt = nullptr;
     const QString text = Dialect::statement(sql, DbKind::Sqlite);
     if (sqlite3_prepare16_v2(db, text.utf16(), int(text.size() * sizeof(char16_t)), &stmt, nullptr) != SQLITE_OK) {
@@ -1328,12 +1341,46 @@ void DirectStatement::exec() {
     m_lastText = nullptr;
     m_lastSize = -1;
     if (why.isEmpty()) return;
-    const int primary = code & 0xff;
-    const DbError::Kind kind = code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY
-                                   ? DbError::Kind::UniqueViolation
-                               : primary == SQLITE_BUSY || primary == SQLITE_LOCKED ? DbError::Kind::Busy
-                                                                                     : DbError::Kind::Other;
-    throw DbError(QStringLiteral("数据库错误：") + why, kind);
+    throw sqliteError(why, code);
+}
+
+std::unique_ptr<SideConnection> SideConnection::open(const QString& connection) {
+    if (!sqlite3_threadsafe() || kind(connection) != DbKind::Sqlite || inTransaction(connection)) return nullptr;
+    ConnParams p;
+    {
+        QMutexLocker lock(&g_mutex);
+        p = g_params.value(connection);
+    }
+    if (p.sqliteFile.isEmpty() || !QFileInfo(p.sqliteFile).isFile()) return nullptr;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(p.sqliteFile).constData(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    std::unique_ptr<SideConnection> side(new SideConnection(db));
+    sqlite3_busy_timeout(db, p.busyWaitMs);
+    addSqliteFunctions(db);
+    if (sqlite3_exec(db, "pragma synchronous = normal", nullptr, nullptr, nullptr) != SQLITE_OK) return nullptr;
+    if (connection == kLocalDb) sqlite3_wal_hook(db, &LocalCheckpoints::committed, nullptr);
+    return side;
+}
+
+SideConnection::~SideConnection() {
+    // An open transaction (the work stopped half-way) ends with the connection, unkept.
+    sqlite3_close_v2(m_db);
+}
+
+void SideConnection::exec(const QString& sql) {
+    char* message = nullptr;
+    if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &message) == SQLITE_OK) return;
+    const QString why = QString::fromUtf8(message ? message : sqlite3_errmsg(m_db));
+    sqlite3_free(message);
+    throw sqliteError(why, sqlite3_extended_errcode(m_db));
+}
+
+std::unique_ptr<DirectStatement> SideConnection::prepare(const QString& sql) {
+    return DirectStatement::prepareOn(m_db, sql);
 }
 
 }  // namespace Database

@@ -161,6 +161,8 @@ public:
     void exec();
 
 private:
+    friend class SideConnection;
+    static std::unique_ptr<DirectStatement> prepareOn(sqlite3* db, const QString& sql);
     DirectStatement(sqlite3* db, sqlite3_stmt* stmt) : m_db(db), m_stmt(stmt) {}
     // UTF-8 bytes of `text` in this run's buffer (the database's own encoding, so SQLite
     // keeps them as they are); null when the text has a lone surrogate.
@@ -197,6 +199,28 @@ private:
     };
     DateText m_dates[8];
     quint64 m_dateClock = 0;
+};
+
+// A connection of its own to the file of the local work database `connection`, set up as
+// the program's own (our functions, synchronous = normal, the same wait for another writer,
+// checkpoints beside), for one thread beside the program: it writes a work table while the
+// program reads the rows for it from the server. Opened on the program's thread and then
+// used by one thread at a time.
+class SideConnection {
+public:
+    // Null when the database is no SQLite file, the program's connection to it is inside a
+    // transaction (the rows belong to that one), or SQLite is built for one thread.
+    static std::unique_ptr<SideConnection> open(const QString& connection);
+    ~SideConnection();
+    SideConnection(const SideConnection&) = delete;
+    SideConnection& operator=(const SideConnection&) = delete;
+    // Throws DbError (a busy database as Kind::Busy).
+    void exec(const QString& sql);
+    std::unique_ptr<DirectStatement> prepare(const QString& sql);
+
+private:
+    explicit SideConnection(sqlite3* db) : m_db(db) {}
+    sqlite3* m_db;
 };
 
 // Parameters of the main connection built from the settings: the embedded file

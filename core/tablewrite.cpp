@@ -2,6 +2,7 @@
 
 #include "core/inputerror.h"
 #include "core/query.h"
+#include "core/rowstore.h"
 #include "core/textlimits.h"
 
 #include <QSqlError>
@@ -9,7 +10,12 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -52,35 +58,33 @@ constexpr qsizetype kParametersPerStatement = 999;
 class Inserter {
 public:
     Inserter(const QString& table, const QStringList& columns, const QString& connection, int rows)
-        : m_q(Database::handle(connection)), m_conn(connection), m_kind(Database::kind(connection)),
+        : m_q(std::in_place, Database::handle(connection)), m_conn(connection), m_kind(Database::kind(connection)),
           m_columns(int(columns.size())) {
         for (const QString& c : columns) m_limits << columnLimit(table, c, connection);
-        QStringList marks;
-        for (int i = 0; i < columns.size(); ++i) marks << QStringLiteral("?");
-        const QString tuple = u'(' + marks.join(u',') + u')';
-        QStringList tuples;
-        for (int r = 0; r < rows; ++r) tuples << tuple;
-        const QString sql =
-            QStringLiteral("insert into %1(%2) values%3").arg(table, columns.join(u','), tuples.join(u','));
+        const QString sql = statement(table, columns, rows);
         m_direct = Database::DirectStatement::prepare(connection, sql);
         if (!m_direct) m_sql = Dialect::statement(sql, m_kind);
     }
+    // On a work table of the local database, through a connection beside the program's.
+    Inserter(const QString& table, const QStringList& columns, Database::SideConnection& side, int rows)
+        : m_kind(DbKind::Sqlite), m_columns(int(columns.size())),
+          m_direct(side.prepare(statement(table, columns, rows))) {}
     // The values of the statement's row `row`, in the order of the columns.
     void bind(int row, const QVariantList& values) {
         for (qsizetype i = 0; i < values.size() && i < m_limits.size(); ++i) requireFits(values.at(i), m_limits.at(i));
         if (m_direct) return m_direct->bind(row * m_columns, values);
         if (!m_prepared) {
-            if (!m_q.prepare(m_sql)) throw DbError(QStringLiteral("数据库错误：") + m_q.lastError().text());
+            if (!m_q->prepare(m_sql)) throw DbError(QStringLiteral("数据库错误：") + m_q->lastError().text());
             m_prepared = true;
         }
         const int base = row * m_columns;
-        for (int i = 0; i < values.size(); ++i) m_q.bindValue(base + i, Dialect::toDb(values.at(i), m_kind));
+        for (int i = 0; i < values.size(); ++i) m_q->bindValue(base + i, Dialect::toDb(values.at(i), m_kind));
     }
     void exec() {
         if (m_direct) return m_direct->exec();
         Database::AnswerWatch watch(m_conn);
-        if (m_q.exec()) return;
-        const QSqlError e = m_q.lastError();
+        if (m_q->exec()) return;
+        const QSqlError e = m_q->lastError();
         if (watch.end() || Database::connectionLost(m_conn, e))
             throw DbError(QStringLiteral("与数据库服务器的连接断开了，这次保存没有完成。\n详细信息：") + Dialect::describe(e),
                           DbError::Kind::ConnectionLost);
@@ -90,7 +94,16 @@ public:
     }
 
 private:
-    QSqlQuery m_q;
+    static QString statement(const QString& table, const QStringList& columns, int rows) {
+        QStringList marks;
+        for (int i = 0; i < columns.size(); ++i) marks << QStringLiteral("?");
+        const QString tuple = u'(' + marks.join(u',') + u')';
+        QStringList tuples;
+        for (int r = 0; r < rows; ++r) tuples << tuple;
+        return QStringLiteral("insert into %1(%2) values%3").arg(table, columns.join(u','), tuples.join(u','));
+    }
+
+    std::optional<QSqlQuery> m_q;   // not beside: the driver's own statement
     QString m_conn;
     DbKind m_kind;
     int m_columns;
@@ -99,6 +112,60 @@ private:
     bool m_prepared = false;
     // SQLite: the statement run through the library itself (see Database::DirectStatement).
     std::unique_ptr<Database::DirectStatement> m_direct;
+};
+
+// Rows written as they come, many a statement. The rows of the statement being filled are
+// lists made once and filled again for the next statement: no list per row, no copy of a
+// whole result.
+class Batches {
+public:
+    Batches(const QString& table, const QStringList& columns, const QString& connection,
+            Database::SideConnection* side = nullptr)
+        : m_table(table), m_columns(columns), m_connection(connection), m_side(side),
+          m_perStatement(int(std::max<qsizetype>(1, kParametersPerStatement / std::max<qsizetype>(1, columns.size())))),
+          m_rows(m_perStatement, QVariantList(columns.size())) {}
+
+    void add(const QVariantList& values) {
+        m_rows[m_held] = values;
+        added();
+    }
+    void add(const RowStore& store, int row) {
+        QVariantList& values = m_rows[m_held];
+        for (int c = 0; c < values.size(); ++c) values[c] = store.value(row, c);
+        added();
+    }
+    // The rows still held, one a statement.
+    void finish() {
+        if (m_held == 0) return;
+        const std::unique_ptr<Inserter> one = inserter(1);
+        for (int r = 0; r < m_held; ++r) {
+            one->bind(0, m_rows.at(r));
+            one->exec();
+        }
+        m_held = 0;
+    }
+
+private:
+    std::unique_ptr<Inserter> inserter(int rows) {
+        return m_side ? std::make_unique<Inserter>(m_table, m_columns, *m_side, rows)
+                      : std::make_unique<Inserter>(m_table, m_columns, m_connection, rows);
+    }
+    void added() {
+        if (++m_held < m_perStatement) return;
+        if (!m_many) m_many = inserter(m_perStatement);   // prepared with the first full statement
+        for (int r = 0; r < m_perStatement; ++r) m_many->bind(r, m_rows.at(r));
+        m_many->exec();
+        m_held = 0;
+    }
+
+    QString m_table;
+    QStringList m_columns;
+    QString m_connection;
+    Database::SideConnection* m_side;
+    int m_perStatement;
+    std::unique_ptr<Inserter> m_many;
+    QList<QVariantList> m_rows;   // the rows of the statement being filled, m_held of them so far
+    int m_held = 0;
 };
 
 }  // namespace
@@ -120,69 +187,9 @@ void InsertRows(const QString& table, const QStringList& columns, const QList<QV
                 const QString& connection) {
     if (rows.isEmpty() || columns.isEmpty()) return;
     // Many rows a statement: a long work table costs a fraction of the statement runs.
-    const qsizetype perStatement = std::max<qsizetype>(1, kParametersPerStatement / columns.size());
-    const qsizetype whole = rows.size() / perStatement * perStatement;
-    if (whole > 0) {
-        Inserter many(table, columns, connection, int(perStatement));
-        for (qsizetype at = 0; at < whole; at += perStatement) {
-            for (qsizetype r = 0; r < perStatement; ++r) many.bind(int(r), rows.at(at + r));
-            many.exec();
-        }
-    }
-    if (whole < rows.size()) {
-        Inserter one(table, columns, connection, 1);
-        for (qsizetype r = whole; r < rows.size(); ++r) {
-            one.bind(0, rows.at(r));
-            one.exec();
-        }
-    }
-}
-
-// The rows of the statement being filled are lists made once and filled again for the next
-// statement: no list per row, no copy of a whole result.
-struct RowsWriter::Batch {
-    QString table;
-    QStringList columns;
-    QString connection;
-    int perStatement;
-    std::unique_ptr<Inserter> many;   // prepared with the first full statement
-    QList<QVariantList> rows;         // the rows of the statement being filled, `held` of them so far
-    int held = 0;
-
-    void added() {
-        if (++held < perStatement) return;
-        if (!many) many = std::make_unique<Inserter>(table, columns, connection, perStatement);
-        for (int r = 0; r < perStatement; ++r) many->bind(r, rows.at(r));
-        many->exec();
-        held = 0;
-    }
-};
-
-RowsWriter::RowsWriter(const QString& table, const QStringList& columns, const QString& connection) {
-    const int perStatement =
-        int(std::max<qsizetype>(1, kParametersPerStatement / std::max<qsizetype>(1, columns.size())));
-    m_p = new Batch{table, columns, connection, perStatement, nullptr,
-                    QList<QVariantList>(perStatement, QVariantList(columns.size()))};
-}
-
-RowsWriter::~RowsWriter() { delete m_p; }
-
-void RowsWriter::add(const QVariantList& values) {
-    m_p->rows[m_p->held] = values;
-    m_p->added();
-}
-
-void RowsWriter::add(const RowStore& store, int row) {
-    QVariantList& values = m_p->rows[m_p->held];
-    for (int c = 0; c < values.size(); ++c) values[c] = store.value(row, c);
-    m_p->added();
-}
-
-void RowsWriter::finish() {
-    Batch& b = *m_p;
-    if (b.held == 0) return;
-    InsertRows(b.table, b.columns, b.rows.mid(0, b.held), b.connection);
-    b.held = 0;
+    Batches out(table, columns, connection);
+    for (const QVariantList& row : rows) out.add(row);
+    out.finish();
 }
 
 int RefillLocalTable(const QString& table, const QStringList& columns, const Query& select) {
@@ -207,24 +214,234 @@ int RefillLocalTable(const QString& table, const QStringList& columns, const QLi
         }
     });
     if (inSqlite) return written;
-    RunInTransaction(
-        [&] {
-            written = 0;
-            Query(kLocalDb).sql(QStringLiteral("delete from ") + table).exec();
-            RowsWriter out(table, columns, kLocalDb);
-            for (const Query& select : selects) {
-                Query read = select;
-                read.open();
-                const RowStore& store = read.rows();
-                const int rows = read.rowCount();
-                for (int r = 0; r < rows; ++r) out.add(store, r);
-                written += rows;
-                if (step) step(written);
-            }
-            out.finish();
-        },
-        kLocalDb);
+    WorkTablesWriter out;
+    out.clear(table);
+    const int into = out.table(table, columns);
+    for (const Query& select : selects) {
+        Query read = select;
+        read.open();
+        out.add(into, read.rows());
+        written += read.rowCount();
+        if (step) step(written);
+    }
+    out.commit();
     return written;
+}
+
+// The writes, in the order they were asked for.
+struct WorkTablesWriter::Job {
+    enum class Kind { Define, Clear, Rows, Store, Made };
+    explicit Job(Kind k = Kind::Clear, int t = 0) : kind(k), table(t) {}
+    Kind kind;
+    int table;
+    QString name;                // Define, Clear: the table
+    QStringList columns;         // Define
+    QList<QVariantList> rows;    // Rows
+    RowStore store;              // Store: all its rows
+    std::function<void(const RowSink&)> make;   // Made: the rows' maker
+    qsizetype rowCount = 0;      // the rows the job holds
+};
+
+struct WorkTablesWriter::Tables {
+    struct Table {
+        QString name;
+        QStringList columns;
+        std::unique_ptr<Batches> out;
+    };
+    std::vector<Table> tables;
+    void finishAll() {
+        for (Table& t : tables)
+            if (t.out) t.out->finish();
+    }
+};
+
+// Beside the program: its own connection and thread, and what is handed over between them.
+struct WorkTablesWriter::Beside {
+    std::unique_ptr<Database::SideConnection> side;
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<Job> queue;
+    qsizetype queuedRows = 0;
+    bool closing = false, stop = false, ended = false;
+    std::optional<DbError> failed;
+    std::thread thread;
+};
+
+namespace {
+// Rows handed over and not yet written, past which the program waits for the writer: the
+// work stays ahead of the disk without holding a whole work table twice.
+constexpr qsizetype kQueuedRows = 20000;
+// Rows of one table gathered before they are handed over together.
+constexpr qsizetype kRowsAHandOver = 1000;
+}  // namespace
+
+WorkTablesWriter::WorkTablesWriter() : m_tables(new Tables) {
+    std::unique_ptr<Database::SideConnection> side = Database::SideConnection::open(kLocalDb);
+    if (!side) {
+        m_tx = std::make_unique<Transaction>(kLocalDb);
+        return;
+    }
+    m_beside = std::make_unique<Beside>();
+    m_beside->side = std::move(side);
+    m_beside->thread = std::thread([this] { runBeside(); });
+}
+
+WorkTablesWriter::~WorkTablesWriter() {
+    if (m_beside) {
+        {
+            std::lock_guard lock(m_beside->mutex);
+            m_beside->stop = true;
+            m_beside->wake.notify_all();
+        }
+        m_beside->thread.join();
+        m_tables.reset();   // the statements first: the connection then closes with its transaction unkept
+    }
+}
+
+void WorkTablesWriter::clear(const QString& table) {
+    handPending();
+    Job job(Job::Kind::Clear);
+    job.name = table;
+    run(std::move(job));
+}
+
+int WorkTablesWriter::table(const QString& table, const QStringList& columns) {
+    // The tables live where the rows are written: defined in turn with the other writes.
+    Job job(Job::Kind::Define, m_tableCount);
+    job.name = table;
+    job.columns = columns;
+    run(std::move(job));
+    return m_tableCount++;
+}
+
+void WorkTablesWriter::add(int table, const QVariantList& values) {
+    if (!m_pending.isEmpty() && m_pendingTable != table) handPending();
+    m_pendingTable = table;
+    m_pending.append(values);
+    if (m_pending.size() >= kRowsAHandOver) handPending();
+}
+
+void WorkTablesWriter::add(int table, const RowStore& rows) {
+    handPending();
+    Job job(Job::Kind::Store, table);
+    job.store = rows;
+    job.rowCount = rows.rowCount();
+    run(std::move(job));
+}
+
+void WorkTablesWriter::addMade(std::function<void(const RowSink&)> make, qsizetype rows) {
+    handPending();
+    Job job(Job::Kind::Made);
+    job.make = std::move(make);
+    job.rowCount = rows;
+    run(std::move(job));
+}
+
+void WorkTablesWriter::commit() {
+    handPending();
+    if (!m_beside) {
+        m_tables->finishAll();
+        m_tx->commit();
+        return;
+    }
+    std::unique_lock lock(m_beside->mutex);
+    m_beside->closing = true;
+    m_beside->wake.notify_all();
+    m_beside->wake.wait(lock, [this] { return m_beside->ended; });
+    if (m_beside->failed) throw *m_beside->failed;
+}
+
+void WorkTablesWriter::handPending() {
+    if (m_pending.isEmpty()) return;
+    Job job(Job::Kind::Rows, m_pendingTable);
+    job.rows = std::move(m_pending);
+    job.rowCount = job.rows.size();
+    m_pending.clear();
+    run(std::move(job));
+}
+
+void WorkTablesWriter::run(Job job) {
+    if (!m_beside) return write(job, nullptr);
+    const qsizetype rows = job.rowCount;
+    std::unique_lock lock(m_beside->mutex);
+    m_beside->wake.wait(lock, [&] { return m_beside->ended || m_beside->queuedRows < kQueuedRows; });
+    if (m_beside->failed) throw *m_beside->failed;
+    m_beside->queuedRows += rows;
+    m_beside->queue.push_back(std::move(job));
+    m_beside->wake.notify_all();
+}
+
+void WorkTablesWriter::write(const Job& job, Database::SideConnection* side) {
+    if (job.kind == Job::Kind::Define) {
+        m_tables->tables.push_back({job.name, job.columns, nullptr});
+        return;
+    }
+    if (job.kind == Job::Kind::Clear) {
+        m_tables->finishAll();
+        const QString sql = QStringLiteral("delete from ") + job.name;
+        if (side)
+            side->exec(sql);
+        else
+            Query(kLocalDb).sql(sql).exec();
+        return;
+    }
+    const auto into = [&](int table) -> Batches& {
+        Tables::Table& t = m_tables->tables.at(std::size_t(table));
+        if (!t.out) t.out = std::make_unique<Batches>(t.name, t.columns, QString(kLocalDb), side);
+        return *t.out;
+    };
+    if (job.kind == Job::Kind::Made) {
+        job.make([&](int table, const QVariantList& values) { into(table).add(values); });
+        return;
+    }
+    Batches* out = &into(job.table);
+    if (job.kind == Job::Kind::Rows) {
+        for (const QVariantList& values : job.rows) out->add(values);
+    } else {
+        for (int r = 0, n = job.store.rowCount(); r < n; ++r) out->add(job.store, r);
+    }
+}
+
+void WorkTablesWriter::runBeside() {
+    Beside& b = *m_beside;
+    const auto end = [&b](std::optional<DbError> failure) {
+        std::lock_guard lock(b.mutex);
+        b.failed = std::move(failure);
+        b.queue.clear();
+        b.queuedRows = 0;
+        b.ended = true;
+        b.wake.notify_all();
+    };
+    try {
+        b.side->exec(QStringLiteral("begin immediate"));
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock lock(b.mutex);
+                b.wake.wait(lock, [&b] { return b.stop || b.closing || !b.queue.empty(); });
+                if (b.stop) break;
+                if (b.queue.empty()) {
+                    lock.unlock();
+                    m_tables->finishAll();
+                    b.side->exec(QStringLiteral("commit"));
+                    break;
+                }
+                job = std::move(b.queue.front());
+                b.queue.pop_front();
+            }
+            write(job, b.side.get());
+            std::lock_guard lock(b.mutex);
+            b.queuedRows -= job.rowCount;
+            b.wake.notify_all();
+        }
+    } catch (const DbError& e) {
+        return end(e);
+    } catch (const InputError& e) {
+        return end(DbError(e.message));
+    } catch (const std::exception& e) {
+        return end(DbError(QStringLiteral("数据库错误：") + QString::fromLocal8Bit(e.what())));
+    }
+    end({});
 }
 
 int UpdateRows(const QString& table, const ColumnValues& values, const ColumnValues& keys, const QString& connection) {

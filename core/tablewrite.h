@@ -7,6 +7,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 
 class Query;
 class RowStore;
@@ -27,24 +28,50 @@ qint64 InsertRow(const QString& table, const ColumnValues& values, const QString
 void InsertRows(const QString& table, const QStringList& columns, const QList<QVariantList>& rows,
                 const QString& connection = kMainDb);
 
-// InsertRows for rows made one after another: each row is bound as it is added (its values
-// need not outlive the call) and written with the rows before it, many rows a statement, the
-// statement prepared once; finish() writes what is still held. Run inside the caller's
-// Transaction. Throws DbError and InputError as InsertRows.
-class RowsWriter {
+// Writes work tables of the local database in one transaction: tables emptied, then filled
+// with rows made one after another or read from the main database. The writing runs on a
+// thread of its own through a connection of its own, so that the program goes on meanwhile
+// (reads the next rows from the server, makes the next statement); the rows are written
+// in the order they were handed over, and the program waits only when it is far ahead.
+// When the work database is inside a transaction of the program's own connection, the
+// rows belong to that one and are written there as they come.
+// An error is thrown (DbError) by the call that hands over the next rows, or by commit();
+// a writer destroyed without commit() keeps nothing of its rows.
+class WorkTablesWriter {
 public:
-    RowsWriter(const QString& table, const QStringList& columns, const QString& connection = kMainDb);
-    ~RowsWriter();
-    RowsWriter(const RowsWriter&) = delete;
-    RowsWriter& operator=(const RowsWriter&) = delete;
-    void add(const QVariantList& values);
-    // The row `row` of a query's result, its first columns.size() values.
-    void add(const RowStore& store, int row);
-    void finish();
+    WorkTablesWriter();   // throws DbError
+    ~WorkTablesWriter();
+    WorkTablesWriter(const WorkTablesWriter&) = delete;
+    WorkTablesWriter& operator=(const WorkTablesWriter&) = delete;
+
+    void clear(const QString& table);
+    // A table to be written with these columns: the number the rows name it by.
+    int table(const QString& table, const QStringList& columns);
+    void add(int table, const QVariantList& values);
+    // Every row of a query's result (not changed once it is made), its first columns.
+    void add(int table, const RowStore& rows);
+    // About `rows` rows made where they are written: `make` is called once, perhaps on the
+    // writer's thread, and hands each row to `row`. It must own what it reads.
+    using RowSink = std::function<void(int table, const QVariantList& values)>;
+    void addMade(std::function<void(const RowSink& row)> make, qsizetype rows);
+    // Waits until everything handed over is written, and commits.
+    void commit();
 
 private:
-    struct Batch;
-    Batch* m_p;
+    struct Job;
+    struct Tables;
+    struct Beside;
+    void handPending();
+    void run(Job job);
+    void write(const Job& job, Database::SideConnection* side);
+    void runBeside();
+
+    std::unique_ptr<Tables> m_tables;       // used where the rows are written
+    int m_tableCount = 0;
+    std::unique_ptr<Beside> m_beside;       // the writer beside the program
+    std::unique_ptr<Transaction> m_tx;      // or the program's own connection
+    QList<QVariantList> m_pending;          // rows of m_pendingTable not yet handed over
+    int m_pendingTable = -1;
 };
 
 // Replaces every row of the local work table `table` by the rows of `select`, a statement

@@ -218,24 +218,35 @@ Statement Builder::run() {
 QVariant number(const std::optional<double>& v) { return v ? QVariant(*v) : QVariant(QMetaType(QMetaType::Double)); }
 QVariant dateOrNull(const QDateTime& t) { return t.isValid() ? QVariant(t) : QVariant(QMetaType(QMetaType::QDateTime)); }
 
-// The lines and the summaries of statements into the work tables (inside the caller's
-// transaction), many rows a statement; flush() writes what is still held.
+// The lines and the summaries of statements into the work tables, emptied first, in one
+// transaction that commit() ends. The lines are written while the next statements are made.
 class WorkWriter {
 public:
-    WorkWriter() : m_today(startOf(QDate::currentDate())), m_lines(kLines, kLineColumns, kLocalDb) {}
-    void write(const Statement& s) {
+    WorkWriter()
+        : m_today(startOf(QDate::currentDate())), m_lines(m_out.table(kLines, kLineColumns)),
+          m_summaries(m_out.table(kSummaries, kSummaryColumns)) {
+        m_out.clear(kLines);
+        m_out.clear(kSummaries);
+    }
+    // The statement's lines are written by the writer, which takes them over.
+    void write(Statement&& s) {
         const Summary& m = s.summary;
         const QDateTime p0 = startOf(m.ksrq), p1 = startOf(m.jsrq);
-        for (const Line& l : s.lines)
-            m_lines.add({m.khmc, m.khmc, dateOrNull(l.drq), l.strdrq, l.djh, l.spmc, l.xhgg, QString(), number(l.je),
-                         number(l.yfkje), number(l.qkje), number(l.ye), l.bzsm, p0, p1, dateOrNull(l.sortDate)});
-        m_summaries.append({m.khmc, m.khmc, m.lxr, m.lxdh, QString(), p0, p1, m.sqje, m.bqxsje, m.bqfkje, m.bqjyje,
-                            m_today, SessionUserName, QString(), QString(), number(m.sqye), number(m.ye)});
+        const qsizetype rows = qsizetype(s.lines.size());
+        m_out.addMade(
+            [lines = std::move(s.lines), khmc = m.khmc, p0, p1, table = m_lines](const WorkTablesWriter::RowSink& row) {
+                for (const Line& l : lines)
+                    row(table, {khmc, khmc, dateOrNull(l.drq), l.strdrq, l.djh, l.spmc, l.xhgg, QString(), number(l.je),
+                                number(l.yfkje), number(l.qkje), number(l.ye), l.bzsm, p0, p1, dateOrNull(l.sortDate)});
+            },
+            rows);
+        m_summaryRows.append({m.khmc, m.khmc, m.lxr, m.lxdh, QString(), p0, p1, m.sqje, m.bqxsje, m.bqfkje, m.bqjyje,
+                              m_today, SessionUserName, QString(), QString(), number(m.sqye), number(m.ye)});
     }
-    void flush() {
-        m_lines.finish();
-        InsertRows(kSummaries, kSummaryColumns, m_summaries, kLocalDb);
-        m_summaries.clear();
+    void commit() {
+        for (const QVariantList& row : std::as_const(m_summaryRows)) m_out.add(m_summaries, row);
+        m_summaryRows.clear();
+        m_out.commit();
     }
 
 private:
@@ -250,9 +261,11 @@ private:
         QStringLiteral("bqxsje"), QStringLiteral("bqfkje"), QStringLiteral("bqjyje"), QStringLiteral("dzrq"),
         QStringLiteral("zdr"),   QStringLiteral("zdjh"),   QStringLiteral("bzsm"),   QStringLiteral("sqye"),
         QStringLiteral("ye")};
+    WorkTablesWriter m_out;
     QDateTime m_today;
-    RowsWriter m_lines;
-    QList<QVariantList> m_summaries;
+    int m_lines;
+    int m_summaries;
+    QList<QVariantList> m_summaryRows;
 };
 
 void clearWork() {
@@ -456,12 +469,9 @@ Statement BuildOne(const QString& customer, const QDate& from, const QDate& to,
     if (progress) progress(0, orders);
     const Statement s = Compute(in);
     if (progress) progress(orders, orders);
-    Transaction tx(kLocalDb);
-    clearWork();
     WorkWriter writer;
-    writer.write(s);
-    writer.flush();
-    tx.commit();
+    writer.write(Statement(s));
+    writer.commit();
     return s;
 }
 
@@ -469,17 +479,14 @@ int BuildAll(const QDate& from, const QDate& to, const std::function<void(int do
     const std::vector<Input> inputs = ReadAllInputs(from, to);
     const int total = int(inputs.size());
     if (progress) progress(0, total);
-    Transaction tx(kLocalDb);
-    clearWork();
     WorkWriter writer;
     for (int i = 0; i < total; ++i) {
         Statement s = Compute(inputs[size_t(i)]);
         s.summary = AllCustomersSummary(s, inputs[size_t(i)]);
-        writer.write(s);
+        writer.write(std::move(s));
         if (progress) progress(i + 1, total);
     }
-    writer.flush();
-    tx.commit();
+    writer.commit();
     return total;
 }
 

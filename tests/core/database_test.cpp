@@ -348,6 +348,49 @@ TEST_F(DatabaseTest, ARefilledWorkTableHoldsTheSameValuesByEitherRoad) {
     EXPECT_EQ(bytes.str("v"), byDriver);
 }
 
+// A refill in steps whose rows are written while the next step is read keeps the table's
+// earlier rows when a later step's rows cannot be written, and a refill inside a
+// transaction of the work database stays that transaction's: rolled back with it.
+TEST_F(DatabaseTest, ARefillInStepsKeepsTheEarlierRowsWhenALaterStepFails) {
+    Query(kLocalDb).sql("create table t_work (iid integer primary key autoincrement, mc varchar(60) unique, je double)").exec();
+    for (int i = 0; i < 1500; ++i) insert(QStringLiteral("行%1").arg(i), i, QVariant());
+    const auto part = [](int from, int to) {
+        Query q;
+        q.sql("select mc, je from t_demo where je >= :a and je < :b order by iid").bind("a", from).bind("b", to);
+        return q;
+    };
+    const QStringList columns = {"mc", "je"};
+    const auto held = [] {
+        return Query(kLocalDb).sql("select count(*) as n, sum(je) as s from t_work").open().num("s");
+    };
+    // Through the program on either database (a main transaction keeps SQLite's own road shut).
+    const auto refill = [&](const QList<Query>& parts) {
+        int n = 0;
+        RunInTransaction([&] { n = RefillLocalTable("t_work", columns, parts); });
+        return n;
+    };
+    EXPECT_EQ(refill({part(0, 700), part(700, 1500)}), 1500);
+    const double whole = held();
+    EXPECT_EQ(whole, 1499.0 * 1500 / 2);
+    // The second step repeats a name of the first: the unique key refuses it.
+    EXPECT_THROW(refill({part(0, 1000), part(999, 1200)}), DbError);
+    EXPECT_EQ(held(), whole);
+    std::vector<int> steps;
+    EXPECT_EQ(RefillLocalTable("t_work", columns, {part(0, 10), part(10, 20)}, [&](int n) { steps.push_back(n); }), 20);
+    EXPECT_EQ(steps, (std::vector<int>{10, 20}));
+
+    int inside = -1;
+    EXPECT_THROW(RunInTransaction(
+                     [&] {
+                         inside = RefillLocalTable("t_work", columns, {part(0, 1500)});
+                         throw DbError(QStringLiteral("后面的一步失败了。"));
+                     },
+                     kLocalDb),
+                 DbError);
+    EXPECT_EQ(inside, 1500);
+    EXPECT_EQ(held(), 190.0);
+}
+
 // A work database of an older version, with small pages, is rewritten with large pages
 // when it is opened, and keeps what it held.
 TEST_F(DatabaseTest, AnOlderWorkDatabaseGetsLargePagesAndKeepsItsRows) {
