@@ -101,7 +101,7 @@ Env::~Env() {
     }
 }
 
-void analyzeTables() {
+void settleTables() {
     if (Database::kind(kMainDb) != DbKind::Postgres) {
         Query(kMainDb).sql(QStringLiteral("analyze")).exec();
         return;
@@ -109,7 +109,7 @@ void analyzeTables() {
     Query tables(kMainDb);
     tables.sql(QStringLiteral("select tablename from pg_tables where schemaname = current_schema()")).open();
     for (tables.first(); !tables.eof(); tables.next())
-        Query(kMainDb).sql(QStringLiteral("analyze \"%1\"").arg(tables.str(QStringLiteral("tablename")))).exec();
+        Query(kMainDb).sql(QStringLiteral("vacuum analyze \"%1\"").arg(tables.str(QStringLiteral("tablename")))).exec();
 }
 
 int repeats() {

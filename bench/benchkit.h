@@ -41,10 +41,12 @@ private:
 
 int repeats();
 
-// Gathers the planner's statistics of the tables just loaded: on PostgreSQL those of the
-// benchmark's own schema only (a database-wide analyze warns of every system table a login
-// that is no superuser may not analyze).
-void analyzeTables();
+// Brings the tables just loaded to the state of a database in use, where autovacuum keeps
+// the planner's statistics and the pages' visibility up to date: without it the planner
+// guesses, and on PostgreSQL autovacuum works through the fresh rows while the timings run.
+// On PostgreSQL the benchmark's own schema only (a database-wide run warns of every system
+// table that a login that is no superuser may not vacuum).
+void settleTables();
 // The fastest of repeats() runs, in milliseconds.
 double bestMs(const std::function<void()>& f);
 // A figure and its floor, run in turns so that a noisy machine spreads over both; the

@@ -45,6 +45,7 @@ void generate(int customers, int orders, int receipts) {
                 .exec();
     }
     tx.commit();
+    if (Database::kind(kMainDb) == DbKind::Postgres) Bench::settleTables();
 }
 
 // The bare reads of the rows a run uses.

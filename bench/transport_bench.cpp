@@ -95,7 +95,7 @@ void generate(int trips) {
              QStringLiteral("%1, d.drq, %2, :spmc, :xhgg, '吨', (i % 37 + 1) / 2.0, ''").arg(number, plate), trips,
              {{QStringLiteral("spmc"), QString::fromUtf8(spmc)}, {QStringLiteral("xhgg"), QString::fromUtf8(xhgg)}});
     tx.commit();
-    Bench::analyzeTables();
+    Bench::settleTables();
 }
 
 int count(const char* table) {

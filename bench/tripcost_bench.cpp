@@ -53,9 +53,7 @@ void generate(int trips) {
             .exec();
     }
     tx.commit();
-    // A server database in use has its statistics (autovacuum keeps them); a freshly loaded
-    // one gets them here, or its planner guesses.
-    if (Database::kind(kMainDb) == DbKind::Postgres) Bench::analyzeTables();
+    if (Database::kind(kMainDb) == DbKind::Postgres) Bench::settleTables();
 }
 
 // The same totals by hand: every cost row once, summed per trip, taken off the trip's

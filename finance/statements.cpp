@@ -476,10 +476,10 @@ Statement BuildOne(const QString& customer, const QDate& from, const QDate& to,
 }
 
 int BuildAll(const QDate& from, const QDate& to, const std::function<void(int done, int total)>& progress) {
+    WorkWriter writer;   // empties the work tables while the rows are read
     const std::vector<Input> inputs = ReadAllInputs(from, to);
     const int total = int(inputs.size());
     if (progress) progress(0, total);
-    WorkWriter writer;
     for (int i = 0; i < total; ++i) {
         Statement s = Compute(inputs[size_t(i)]);
         s.summary = AllCustomersSummary(s, inputs[size_t(i)]);
