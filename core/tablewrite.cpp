@@ -230,13 +230,12 @@ int RefillLocalTable(const QString& table, const QStringList& columns, const QLi
 
 // The writes, in the order they were asked for.
 struct WorkTablesWriter::Job {
-    enum class Kind { Define, Clear, Rows, Store, Made };
+    enum class Kind { Define, Clear, Store, Made };
     explicit Job(Kind k = Kind::Clear, int t = 0) : kind(k), table(t) {}
     Kind kind;
     int table;
     QString name;                // Define, Clear: the table
     QStringList columns;         // Define
-    QList<QVariantList> rows;    // Rows
     RowStore store;              // Store: all its rows
     std::function<void(const RowSink&)> make;   // Made: the rows' maker
     qsizetype rowCount = 0;      // the rows the job holds
@@ -271,8 +270,6 @@ namespace {
 // Rows handed over and not yet written, past which the program waits for the writer: the
 // work stays ahead of the disk without holding a whole work table twice.
 constexpr qsizetype kQueuedRows = 20000;
-// Rows of one table gathered before they are handed over together.
-constexpr qsizetype kRowsAHandOver = 1000;
 }  // namespace
 
 WorkTablesWriter::WorkTablesWriter() : m_tables(new Tables) {
@@ -299,7 +296,6 @@ WorkTablesWriter::~WorkTablesWriter() {
 }
 
 void WorkTablesWriter::clear(const QString& table) {
-    handPending();
     Job job(Job::Kind::Clear);
     job.name = table;
     run(std::move(job));
@@ -314,15 +310,7 @@ int WorkTablesWriter::table(const QString& table, const QStringList& columns) {
     return m_tableCount++;
 }
 
-void WorkTablesWriter::add(int table, const QVariantList& values) {
-    if (!m_pending.isEmpty() && m_pendingTable != table) handPending();
-    m_pendingTable = table;
-    m_pending.append(values);
-    if (m_pending.size() >= kRowsAHandOver) handPending();
-}
-
 void WorkTablesWriter::add(int table, const RowStore& rows) {
-    handPending();
     Job job(Job::Kind::Store, table);
     job.store = rows;
     job.rowCount = rows.rowCount();
@@ -330,7 +318,6 @@ void WorkTablesWriter::add(int table, const RowStore& rows) {
 }
 
 void WorkTablesWriter::addMade(std::function<void(const RowSink&)> make, qsizetype rows) {
-    handPending();
     Job job(Job::Kind::Made);
     job.make = std::move(make);
     job.rowCount = rows;
@@ -338,7 +325,6 @@ void WorkTablesWriter::addMade(std::function<void(const RowSink&)> make, qsizety
 }
 
 void WorkTablesWriter::commit() {
-    handPending();
     if (!m_beside) {
         m_tables->finishAll();
         m_tx->commit();
@@ -349,15 +335,6 @@ void WorkTablesWriter::commit() {
     m_beside->wake.notify_all();
     m_beside->wake.wait(lock, [this] { return m_beside->ended; });
     if (m_beside->failed) throw *m_beside->failed;
-}
-
-void WorkTablesWriter::handPending() {
-    if (m_pending.isEmpty()) return;
-    Job job(Job::Kind::Rows, m_pendingTable);
-    job.rows = std::move(m_pending);
-    job.rowCount = job.rows.size();
-    m_pending.clear();
-    run(std::move(job));
 }
 
 void WorkTablesWriter::run(Job job) {
@@ -394,12 +371,8 @@ void WorkTablesWriter::write(const Job& job, Database::SideConnection* side) {
         job.make([&](int table, const QVariantList& values) { into(table).add(values); });
         return;
     }
-    Batches* out = &into(job.table);
-    if (job.kind == Job::Kind::Rows) {
-        for (const QVariantList& values : job.rows) out->add(values);
-    } else {
-        for (int r = 0, n = job.store.rowCount(); r < n; ++r) out->add(job.store, r);
-    }
+    Batches& out = into(job.table);
+    for (int r = 0, n = job.store.rowCount(); r < n; ++r) out.add(job.store, r);
 }
 
 void WorkTablesWriter::runBeside() {

@@ -29,7 +29,7 @@ void InsertRows(const QString& table, const QStringList& columns, const QList<QV
                 const QString& connection = kMainDb);
 
 // Writes work tables of the local database in one transaction: tables emptied, then filled
-// with rows made one after another or read from the main database. The writing runs on a
+// with rows read from the main database or made by the caller. The writing runs on a
 // thread of its own through a connection of its own, so that the program goes on meanwhile
 // (reads the next rows from the server, makes the next statement); the rows are written
 // in the order they were handed over, and the program waits only when it is far ahead.
@@ -47,7 +47,6 @@ public:
     void clear(const QString& table);
     // A table to be written with these columns: the number the rows name it by.
     int table(const QString& table, const QStringList& columns);
-    void add(int table, const QVariantList& values);
     // Every row of a query's result (not changed once it is made), its first columns.
     void add(int table, const RowStore& rows);
     // About `rows` rows made where they are written: `make` is called once, perhaps on the
@@ -61,7 +60,6 @@ private:
     struct Job;
     struct Tables;
     struct Beside;
-    void handPending();
     void run(Job job);
     void write(const Job& job, Database::SideConnection* side);
     void runBeside();
@@ -70,8 +68,6 @@ private:
     int m_tableCount = 0;
     std::unique_ptr<Beside> m_beside;       // the writer beside the program
     std::unique_ptr<Transaction> m_tx;      // or the program's own connection
-    QList<QVariantList> m_pending;          // rows of m_pendingTable not yet handed over
-    int m_pendingTable = -1;
 };
 
 // Replaces every row of the local work table `table` by the rows of `select`, a statement

@@ -244,7 +244,12 @@ public:
                               m_today, SessionUserName, QString(), QString(), number(m.sqye), number(m.ye)});
     }
     void commit() {
-        for (const QVariantList& row : std::as_const(m_summaryRows)) m_out.add(m_summaries, row);
+        const qsizetype rows = m_summaryRows.size();
+        m_out.addMade(
+            [summaries = std::move(m_summaryRows), table = m_summaries](const WorkTablesWriter::RowSink& row) {
+                for (const QVariantList& values : summaries) row(table, values);
+            },
+            rows);
         m_summaryRows.clear();
         m_out.commit();
     }
