@@ -1195,7 +1195,7 @@ std::unique_ptr<DirectStatement> DirectStatement::prepareOn(sqlite3* db, const Q
 
 DirectStatement::~DirectStatement() { sqlite3_finalize(m_stmt); }
 
-char* DirectStatement::room(qsizetype bytes) {
+char* DirectValues::room(qsizetype bytes) {
     constexpr qsizetype kBlock = 64 * 1024;
     for (; m_block < m_blocks.size(); ++m_block, m_used = 0)
         if (m_used + bytes <= m_blocks[m_block].size) return m_blocks[m_block].bytes.get() + m_used;
@@ -1206,12 +1206,13 @@ char* DirectStatement::room(qsizetype bytes) {
     return m_blocks.back().bytes.get();
 }
 
-const char* DirectStatement::utf8(QStringView text, int* bytes) {
+const char* DirectValues::utf8(const QString& text, int* bytes) {
     if (text.isEmpty()) {
         *bytes = 0;
         return "";
     }
-    if (text.data() == m_lastText && text.size() == m_lastSize) {
+    if (size_t(text.size()) == m_lastText.size() &&
+        std::memcmp(text.utf16(), m_lastText.data(), m_lastText.size() * sizeof(char16_t)) == 0) {
         *bytes = m_lastLength;
         return m_lastBytes;
     }
@@ -1222,106 +1223,150 @@ const char* DirectStatement::utf8(QStringView text, int* bytes) {
         return nullptr;
     }
     m_used += end - out;
-    m_lastText = text.data();
-    m_lastSize = text.size();
+    m_lastText.assign(text.utf16(), text.utf16() + text.size());
     m_lastBytes = out;
     m_lastLength = *bytes = int(end - out);
     return out;
 }
 
-int DirectStatement::bindText(int at, const QString& text) {
+void DirectValues::addBytes(Cell::Kind kind, const char* data, qsizetype bytes) {
+    Cell c(kind);
+    c.bytes = int(bytes);
+    c.data = data;
+    m_cells.push_back(c);
+}
+
+void DirectValues::addNull() { m_cells.emplace_back(Cell::Kind::Null); }
+
+void DirectValues::addNumber(double value) {
+    Cell c(Cell::Kind::Real);
+    c.real = Money::exact(value);
+    m_cells.push_back(c);
+}
+
+void DirectValues::addText(const QString& text) {
+    if (text.isNull()) return addNull();
+    const QString* storable = &text;
+    if (!IsStorableText(text)) {
+        m_texts.append(StorableText(text));
+        storable = &m_texts.constLast();
+    }
     int bytes = 0;
-    if (const char* u8 = utf8(text, &bytes)) return sqlite3_bind_text(m_stmt, at, u8, bytes, SQLITE_STATIC);
-    return sqlite3_bind_text16(m_stmt, at, text.constData(), int(text.size() * sizeof(char16_t)), SQLITE_STATIC);
+    if (const char* u8 = utf8(*storable, &bytes)) return addBytes(Cell::Kind::Text, u8, bytes);
+    if (storable == &text) m_texts.append(text);   // SQLite converts it when it runs
+    addBytes(Cell::Kind::Text16, reinterpret_cast<const char*>(m_texts.constLast().constData()),
+             m_texts.constLast().size() * qsizetype(sizeof(char16_t)));
+}
+
+void DirectValues::addDateTime(const QDateTime& value) {
+    if (!value.isValid()) return addNull();
+    // A work table repeats a few dates (its period, the day of a line) row after row, so the
+    // last texts made are kept.
+    DateText* hit = nullptr;
+    const QDate day = value.date();
+    const QTime time = value.time();
+    for (DateText& c : m_dates)
+        if (c.day == day && c.time == time) hit = &c;   // the wall clock the text shows
+    if (!hit) {
+        // The date used least recently gives way: a line's own day changes row after row,
+        // its period does not.
+        hit = std::min_element(std::begin(m_dates), std::end(m_dates),
+                               [](const DateText& a, const DateText& b) { return a.used < b.used; });
+        *hit = {day, time, Dialect::canonicalDateTime(value).toUtf8()};
+    }
+    hit->used = ++m_dateClock;
+    char* copy = room(hit->text.size());
+    std::memcpy(copy, hit->text.constData(), size_t(hit->text.size()));
+    m_used += hit->text.size();
+    addBytes(Cell::Kind::Text, copy, hit->text.size());
+}
+
+void DirectValues::add(const QVariant& given) {
+    // Texts, numbers and dates, the bulk of a work table, straight from the value.
+    if (!given.isNull()) {
+        switch (given.typeId()) {
+        case QMetaType::QString:
+            return addText(*static_cast<const QString*>(given.constData()));
+        case QMetaType::Double:
+            return addNumber(*static_cast<const double*>(given.constData()));
+        case QMetaType::QDateTime:
+            return addDateTime(*static_cast<const QDateTime*>(given.constData()));
+        default:
+            break;
+        }
+    }
+    const QVariant v = Dialect::toDb(given, DbKind::Sqlite);
+    // Null as Qt's driver takes it: an empty variant, or a null text, blob or date.
+    bool null = v.isNull();
+    if (!null && v.typeId() == QMetaType::QString) null = static_cast<const QString*>(v.constData())->isNull();
+    if (!null && v.typeId() == QMetaType::QByteArray) null = static_cast<const QByteArray*>(v.constData())->isNull();
+    if (null) return addNull();
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::Bool:
+    case QMetaType::UInt:
+    case QMetaType::LongLong: {
+        Cell c(Cell::Kind::Integer);
+        c.integer = v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::UInt ? v.toLongLong() : v.toInt();
+        m_cells.push_back(c);
+        return;
+    }
+    case QMetaType::Double:
+        return addNumber(v.toDouble());
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        char* copy = room(b.size());
+        std::memcpy(copy, b.constData(), size_t(b.size()));
+        m_used += b.size();
+        return addBytes(Cell::Kind::Blob, copy, b.size());
+    }
+    default:
+        return addText(v.typeId() == QMetaType::QString ? *static_cast<const QString*>(v.constData()) : v.toString());
+    }
+}
+
+void DirectValues::clear() {
+    m_cells.clear();
+    m_texts.clear();
+    m_block = 0;
+    m_used = 0;
+    m_lastText.clear();
+    m_lastBytes = nullptr;
 }
 
 void DirectStatement::bind(int first, const QVariantList& values) {
-    const auto check = [this](int rc) {
-        if (rc != SQLITE_OK) throw DbError(QStringLiteral("数据库错误：") + QString::fromUtf8(sqlite3_errmsg(m_db)));
-    };
-    for (int i = 0; i < values.size(); ++i) {
-        const QVariant& given = values.at(i);
-        const int at = first + i + 1;
+    const qsizetype from = m_values.size();
+    for (const QVariant& v : values) m_values.add(v);
+    bind(first, m_values, from, values.size());
+}
+
+void DirectStatement::bind(int first, const DirectValues& values, qsizetype from, qsizetype count) {
+    using Kind = DirectValues::Cell::Kind;
+    for (qsizetype i = 0; i < count; ++i) {
+        const DirectValues::Cell& c = values.m_cells[size_t(from + i)];
+        const int at = first + int(i) + 1;
         int rc = SQLITE_OK;
-        // Texts and numbers, the bulk of a work table, straight from the caller's values
-        // (which stay as they are until the statement has run).
-        if (given.typeId() == QMetaType::QString && !given.isNull()) {
-            const QString& t = *static_cast<const QString*>(given.constData());
-            if (t.isNull()) {
-                check(sqlite3_bind_null(m_stmt, at));
-            } else if (IsStorableText(t)) {
-                check(bindText(at, t));
-            } else {
-                m_texts.append(StorableText(t));
-                check(bindText(at, m_texts.constLast()));
-            }
-            continue;
-        }
-        if (given.typeId() == QMetaType::Double && !given.isNull()) {
-            check(sqlite3_bind_double(m_stmt, at, Money::exact(*static_cast<const double*>(given.constData()))));
-            continue;
-        }
-        // Dates as their canonical text; a work table repeats a few dates (its period, the
-        // day of a line) row after row, so the last texts made are kept.
-        if (given.typeId() == QMetaType::QDateTime && !given.isNull()) {
-            const QDateTime& d = *static_cast<const QDateTime*>(given.constData());
-            if (d.isValid()) {
-                DateText* hit = nullptr;
-                const QDate day = d.date();
-                const QTime time = d.time();
-                for (DateText& c : m_dates)
-                    if (c.day == day && c.time == time) hit = &c;   // the wall clock the text shows
-                if (!hit) {
-                    // The date used least recently gives way: a line's own day changes
-                    // row after row, its period does not.
-                    hit = std::min_element(std::begin(m_dates), std::end(m_dates),
-                                           [](const DateText& a, const DateText& b) { return a.used < b.used; });
-                    *hit = {day, time, Dialect::canonicalDateTime(d).toUtf8()};
-                }
-                hit->used = ++m_dateClock;
-                char* copy = room(hit->text.size());
-                std::memcpy(copy, hit->text.constData(), size_t(hit->text.size()));
-                m_used += hit->text.size();
-                check(sqlite3_bind_text(m_stmt, at, copy, int(hit->text.size()), SQLITE_STATIC));
-                continue;
-            }
-        }
-        const QVariant v = Dialect::toDb(given, DbKind::Sqlite);
-        // Null as Qt's driver takes it: an empty variant, or a null text, blob or date.
-        bool null = v.isNull();
-        if (!null && v.typeId() == QMetaType::QString) null = static_cast<const QString*>(v.constData())->isNull();
-        if (!null && v.typeId() == QMetaType::QByteArray)
-            null = static_cast<const QByteArray*>(v.constData())->isNull();
-        if (null) {
+        switch (c.kind) {
+        case Kind::Null:
             rc = sqlite3_bind_null(m_stmt, at);
-        } else {
-            switch (v.typeId()) {
-            case QMetaType::Int:
-            case QMetaType::Bool:
-                rc = sqlite3_bind_int(m_stmt, at, v.toInt());
-                break;
-            case QMetaType::UInt:
-            case QMetaType::LongLong:
-                rc = sqlite3_bind_int64(m_stmt, at, v.toLongLong());
-                break;
-            case QMetaType::Double:
-                rc = sqlite3_bind_double(m_stmt, at, v.toDouble());
-                break;
-            case QMetaType::QByteArray: {
-                const QByteArray b = v.toByteArray();
-                rc = sqlite3_bind_blob(m_stmt, at, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-                break;
-            }
-            default: {
-                // The text stays alive (shared, not copied) until the statement has run.
-                m_texts.append(StorableText(v.typeId() == QMetaType::QString ? *static_cast<const QString*>(v.constData())
-                                                                             : v.toString()));
-                rc = bindText(at, m_texts.constLast());
-                break;
-            }
-            }
+            break;
+        case Kind::Integer:
+            rc = sqlite3_bind_int64(m_stmt, at, c.integer);
+            break;
+        case Kind::Real:
+            rc = sqlite3_bind_double(m_stmt, at, c.real);
+            break;
+        case Kind::Text:
+            rc = sqlite3_bind_text(m_stmt, at, static_cast<const char*>(c.data), c.bytes, SQLITE_STATIC);
+            break;
+        case Kind::Text16:
+            rc = sqlite3_bind_text16(m_stmt, at, c.data, c.bytes, SQLITE_STATIC);
+            break;
+        case Kind::Blob:
+            rc = sqlite3_bind_blob(m_stmt, at, c.data, c.bytes, SQLITE_STATIC);
+            break;
         }
-        check(rc);
+        if (rc != SQLITE_OK) throw DbError(QStringLiteral("数据库错误：") + QString::fromUtf8(sqlite3_errmsg(m_db)));
     }
 }
 
@@ -1335,11 +1380,7 @@ void DirectStatement::exec() {
     }
     sqlite3_reset(m_stmt);
     sqlite3_clear_bindings(m_stmt);
-    m_texts.clear();
-    m_block = 0;
-    m_used = 0;
-    m_lastText = nullptr;
-    m_lastSize = -1;
+    m_values.clear();
     if (why.isEmpty()) return;
     throw sqliteError(why, code);
 }
@@ -1354,14 +1395,15 @@ std::unique_ptr<SideConnection> SideConnection::open(const QString& connection) 
     if (p.sqliteFile.isEmpty() || !QFileInfo(p.sqliteFile).isFile()) return nullptr;
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(QFile::encodeName(p.sqliteFile).constData(), &db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
         return nullptr;
     }
     std::unique_ptr<SideConnection> side(new SideConnection(db));
     sqlite3_busy_timeout(db, p.busyWaitMs);
     addSqliteFunctions(db);
-    if (sqlite3_exec(db, "pragma synchronous = normal", nullptr, nullptr, nullptr) != SQLITE_OK) return nullptr;
+    if (sqlite3_exec(db, "pragma synchronous = normal; pragma cache_size = -65536", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return nullptr;
     if (connection == kLocalDb) sqlite3_wal_hook(db, &LocalCheckpoints::committed, nullptr);
     return side;
 }

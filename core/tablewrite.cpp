@@ -69,7 +69,14 @@ public:
     Inserter(const QString& table, const QStringList& columns, Database::SideConnection& side, int rows)
         : m_kind(DbKind::Sqlite), m_columns(int(columns.size())),
           m_direct(side.prepare(statement(table, columns, rows))) {}
+    // SQLite through the library: the rows are bound from DirectValues.
+    bool direct() const { return bool(m_direct); }
+    // The longest text column `column` takes, 0 for any.
+    int limit(int column) const { return column < m_limits.size() ? m_limits.at(column) : 0; }
     // The values of the statement's row `row`, in the order of the columns.
+    void bind(int row, const Database::DirectValues& values, qsizetype from) {
+        m_direct->bind(row * m_columns, values, from, m_columns);
+    }
     void bind(int row, const QVariantList& values) {
         for (qsizetype i = 0; i < values.size() && i < m_limits.size(); ++i) requireFits(values.at(i), m_limits.at(i));
         if (m_direct) return m_direct->bind(row * m_columns, values);
@@ -114,47 +121,102 @@ private:
     std::unique_ptr<Database::DirectStatement> m_direct;
 };
 
-// Rows written as they come, many a statement. The rows of the statement being filled are
-// lists made once and filled again for the next statement: no list per row, no copy of a
-// whole result.
-class Batches {
+}  // namespace
+
+// Rows written as they come, many a statement, given whole or value by value. On SQLite the
+// values are made ready for it as they are given (see Database::DirectValues); otherwise the
+// rows of the statement being filled are lists made once and filled again for the next
+// statement: no list per row, no copy of a whole result.
+class RowBatches {
 public:
-    Batches(const QString& table, const QStringList& columns, const QString& connection,
-            Database::SideConnection* side = nullptr)
+    RowBatches(const QString& table, const QStringList& columns, const QString& connection,
+               Database::SideConnection* side = nullptr)
         : m_table(table), m_columns(columns), m_connection(connection), m_side(side),
           m_perStatement(int(std::max<qsizetype>(1, kParametersPerStatement / std::max<qsizetype>(1, columns.size())))),
-          m_rows(m_perStatement, QVariantList(columns.size())) {}
+          m_many(inserter(m_perStatement)) {
+        if (!m_many->direct()) m_rows.fill(QVariantList(columns.size()), m_perStatement);
+    }
 
     void add(const QVariantList& values) {
+        if (m_many->direct()) {
+            for (qsizetype c = 0; c < m_columns.size(); ++c) put(c < values.size() ? values.at(c) : QVariant());
+            return;
+        }
         m_rows[m_held] = values;
         added();
     }
     void add(const RowStore& store, int row) {
-        QVariantList& values = m_rows[m_held];
-        for (int c = 0; c < values.size(); ++c) values[c] = store.value(row, c);
-        added();
+        for (int c = 0; c < m_columns.size(); ++c) put(store.value(row, c));
+    }
+    // The next value of the row being given, in the order of the columns.
+    void put(const QVariant& v) {
+        if (!m_many->direct()) {
+            m_rows[m_held][m_column] = v;
+            return given();
+        }
+        requireFits(v, m_many->limit(m_column));
+        m_values.add(v);
+        given();
+    }
+    void putText(const QString& text) {
+        if (!m_many->direct() || m_many->limit(m_column) > 0) return put(QVariant(text));
+        m_values.addText(text);
+        given();
+    }
+    void putNumber(double v) {
+        if (!m_many->direct()) return put(QVariant(v));
+        m_values.addNumber(v);
+        given();
+    }
+    void putDateTime(const QDateTime& v) {
+        if (!m_many->direct()) return put(v.isValid() ? QVariant(v) : QVariant(QMetaType(QMetaType::QDateTime)));
+        m_values.addDateTime(v);
+        given();
+    }
+    void putNull() {
+        if (!m_many->direct()) return put(QVariant());
+        m_values.addNull();
+        given();
+    }
+    // A row is begun: the one before must have had all its values.
+    void beginRow() const {
+        if (m_column != 0) throw DbError(QStringLiteral("内部错误：一行的值不全。"));
     }
     // The rows still held, one a statement.
     void finish() {
+        beginRow();
         if (m_held == 0) return;
         const std::unique_ptr<Inserter> one = inserter(1);
         for (int r = 0; r < m_held; ++r) {
-            one->bind(0, m_rows.at(r));
+            if (m_many->direct())
+                one->bind(0, m_values, qsizetype(r) * m_columns.size());
+            else
+                one->bind(0, m_rows.at(r));
             one->exec();
         }
+        m_values.clear();
         m_held = 0;
     }
 
 private:
-    std::unique_ptr<Inserter> inserter(int rows) {
+    std::unique_ptr<Inserter> inserter(int rows) const {
         return m_side ? std::make_unique<Inserter>(m_table, m_columns, *m_side, rows)
                       : std::make_unique<Inserter>(m_table, m_columns, m_connection, rows);
     }
+    void given() {
+        if (++m_column < m_columns.size()) return;
+        m_column = 0;
+        added();
+    }
     void added() {
         if (++m_held < m_perStatement) return;
-        if (!m_many) m_many = inserter(m_perStatement);   // prepared with the first full statement
-        for (int r = 0; r < m_perStatement; ++r) m_many->bind(r, m_rows.at(r));
+        if (m_many->direct()) {
+            for (int r = 0; r < m_perStatement; ++r) m_many->bind(r, m_values, qsizetype(r) * m_columns.size());
+        } else {
+            for (int r = 0; r < m_perStatement; ++r) m_many->bind(r, m_rows.at(r));
+        }
         m_many->exec();
+        m_values.clear();
         m_held = 0;
     }
 
@@ -163,12 +225,38 @@ private:
     QString m_connection;
     Database::SideConnection* m_side;
     int m_perStatement;
-    std::unique_ptr<Inserter> m_many;
-    QList<QVariantList> m_rows;   // the rows of the statement being filled, m_held of them so far
-    int m_held = 0;
+    std::unique_ptr<Inserter> m_many;   // prepared at once (on SQLite; else with its first run)
+    Database::DirectValues m_values;     // SQLite: the values of the rows held
+    QList<QVariantList> m_rows;          // otherwise: the rows of the statement being filled
+    int m_held = 0;                      // rows held
+    int m_column = 0;                    // values given of the next row
 };
 
-}  // namespace
+WorkRow& WorkRow::text(const QString& value) {
+    m_to->putText(value);
+    return *this;
+}
+
+WorkRow& WorkRow::number(double value) {
+    m_to->putNumber(value);
+    return *this;
+}
+
+WorkRow& WorkRow::number(const std::optional<double>& value) {
+    if (value) return number(*value);
+    m_to->putNull();
+    return *this;
+}
+
+WorkRow& WorkRow::dateTime(const QDateTime& value) {
+    m_to->putDateTime(value);
+    return *this;
+}
+
+WorkRow& WorkRow::value(const QVariant& value) {
+    m_to->put(value);
+    return *this;
+}
 
 qint64 InsertRow(const QString& table, const ColumnValues& values, const QString& connection) {
     requireFits(table, values, connection);
@@ -187,7 +275,7 @@ void InsertRows(const QString& table, const QStringList& columns, const QList<QV
                 const QString& connection) {
     if (rows.isEmpty() || columns.isEmpty()) return;
     // Many rows a statement: a long work table costs a fraction of the statement runs.
-    Batches out(table, columns, connection);
+    RowBatches out(table, columns, connection);
     for (const QVariantList& row : rows) out.add(row);
     out.finish();
 }
@@ -245,7 +333,7 @@ struct WorkTablesWriter::Tables {
     struct Table {
         QString name;
         QStringList columns;
-        std::unique_ptr<Batches> out;
+        std::unique_ptr<RowBatches> out;
     };
     std::vector<Table> tables;
     void finishAll() {
@@ -362,16 +450,20 @@ void WorkTablesWriter::write(const Job& job, Database::SideConnection* side) {
             Query(kLocalDb).sql(sql).exec();
         return;
     }
-    const auto into = [&](int table) -> Batches& {
+    const auto into = [&](int table) -> RowBatches& {
         Tables::Table& t = m_tables->tables.at(std::size_t(table));
-        if (!t.out) t.out = std::make_unique<Batches>(t.name, t.columns, QString(kLocalDb), side);
+        if (!t.out) t.out = std::make_unique<RowBatches>(t.name, t.columns, QString(kLocalDb), side);
         return *t.out;
     };
     if (job.kind == Job::Kind::Made) {
-        job.make([&](int table, const QVariantList& values) { into(table).add(values); });
+        job.make([&](int table) {
+            RowBatches& out = into(table);
+            out.beginRow();
+            return WorkRow(out);
+        });
         return;
     }
-    Batches& out = into(job.table);
+    RowBatches& out = into(job.table);
     for (int r = 0, n = job.store.rowCount(); r < n; ++r) out.add(job.store, r);
 }
 

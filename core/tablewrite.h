@@ -8,8 +8,10 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class Query;
+class RowBatches;
 class RowStore;
 
 // Writes of whole rows described as column lists: the shared ledger and due-row writers
@@ -27,6 +29,22 @@ qint64 InsertRow(const QString& table, const ColumnValues& values, const QString
 // bound; run inside the caller's Transaction.
 void InsertRows(const QString& table, const QStringList& columns, const QList<QVariantList>& rows,
                 const QString& connection = kMainDb);
+
+// A row handed to a WorkTablesWriter value by value, in the order of its table's columns,
+// each value as InsertRows binds it.
+class WorkRow {
+public:
+    WorkRow& text(const QString& value);                  // a null text is null
+    WorkRow& number(double value);
+    WorkRow& number(const std::optional<double>& value);  // none is null
+    WorkRow& dateTime(const QDateTime& value);            // an invalid one is null
+    WorkRow& value(const QVariant& value);                // any other
+
+private:
+    friend class WorkTablesWriter;
+    explicit WorkRow(RowBatches& to) : m_to(&to) {}
+    RowBatches* m_to;
+};
 
 // Writes work tables of the local database in one transaction: tables emptied, then filled
 // with rows read from the main database or made by the caller. The writing runs on a
@@ -50,8 +68,9 @@ public:
     // Every row of a query's result (not changed once it is made), its first columns.
     void add(int table, const RowStore& rows);
     // About `rows` rows made where they are written: `make` is called once, perhaps on the
-    // writer's thread, and hands each row to `row`. It must own what it reads.
-    using RowSink = std::function<void(int table, const QVariantList& values)>;
+    // writer's thread, and gives each row's values to the row that `row` begins in `table`.
+    // It must own what it reads.
+    using RowSink = std::function<WorkRow(int table)>;
     void addMade(std::function<void(const RowSink& row)> make, qsizetype rows);
     // Waits until everything handed over is written, and commits.
     void commit();

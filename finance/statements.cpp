@@ -216,7 +216,6 @@ Statement Builder::run() {
 }
 
 QVariant number(const std::optional<double>& v) { return v ? QVariant(*v) : QVariant(QMetaType(QMetaType::Double)); }
-QVariant dateOrNull(const QDateTime& t) { return t.isValid() ? QVariant(t) : QVariant(QMetaType(QMetaType::QDateTime)); }
 
 // The lines and the summaries of statements into the work tables, emptied first, in one
 // transaction that commit() ends. The lines are written while the next statements are made.
@@ -236,8 +235,23 @@ public:
         m_out.addMade(
             [lines = std::move(s.lines), khmc = m.khmc, p0, p1, table = m_lines](const WorkTablesWriter::RowSink& row) {
                 for (const Line& l : lines)
-                    row(table, {khmc, khmc, dateOrNull(l.drq), l.strdrq, l.djh, l.spmc, l.xhgg, QString(), number(l.je),
-                                number(l.yfkje), number(l.qkje), number(l.ye), l.bzsm, p0, p1, dateOrNull(l.sortDate)});
+                    row(table)
+                        .text(khmc)
+                        .text(khmc)
+                        .dateTime(l.drq)
+                        .text(l.strdrq)
+                        .text(l.djh)
+                        .text(l.spmc)
+                        .text(l.xhgg)
+                        .text(QString())
+                        .number(l.je)
+                        .number(l.yfkje)
+                        .number(l.qkje)
+                        .number(l.ye)
+                        .text(l.bzsm)
+                        .dateTime(p0)
+                        .dateTime(p1)
+                        .dateTime(l.sortDate);
             },
             rows);
         m_summaryRows.append({m.khmc, m.khmc, m.lxr, m.lxdh, QString(), p0, p1, m.sqje, m.bqxsje, m.bqfkje, m.bqjyje,
@@ -247,7 +261,10 @@ public:
         const qsizetype rows = m_summaryRows.size();
         m_out.addMade(
             [summaries = std::move(m_summaryRows), table = m_summaries](const WorkTablesWriter::RowSink& row) {
-                for (const QVariantList& values : summaries) row(table, values);
+                for (const QVariantList& values : summaries) {
+                    WorkRow out = row(table);
+                    for (const QVariant& v : values) out.value(v);
+                }
             },
             rows);
         m_summaryRows.clear();

@@ -15,6 +15,9 @@
 #include <QThread>
 #include <atomic>
 #include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 class DatabaseTest : public DbTest {
 protected:
@@ -389,6 +392,65 @@ TEST_F(DatabaseTest, ARefillInStepsKeepsTheEarlierRowsWhenALaterStepFails) {
                  DbError);
     EXPECT_EQ(inside, 1500);
     EXPECT_EQ(held(), 190.0);
+}
+
+// Rows made value by value for a work table hold what Qt's driver stores for the same values
+// (nulls, dates, a text that is no proper text), whatever texts come and go while they are
+// made; a row short of a value is refused and the table keeps its rows.
+TEST_F(DatabaseTest, RowsMadeValueByValueHoldWhatTheDriverStores) {
+    Query(kLocalDb).sql("create table t_work (iid integer primary key autoincrement, mc varchar(60), je double, rq datetime)").exec();
+    const QDateTime day(QDate(2024, 3, 5), QTime(8, 30));
+    const int n = 300;   // several statements and a rest
+    // Each name a text of its own, of one length: made, written and let go row after row.
+    const auto name = [](int i) {
+        if (i % 5 == 0) return QString();
+        return QStringLiteral("名%1").arg(i % 100, 2, 10, QChar(u'0')) + (i == 7 ? QString(QChar(0)) : QStringLiteral("x"));
+    };
+    const auto amount = [](int i) { return i % 3 ? std::optional<double>(i + 0.125) : std::nullopt; };
+    const auto when = [&](int i) { return i % 4 ? day.addDays(i) : QDateTime(); };
+    const auto stored = [] {
+        Query q(kLocalDb);
+        q.sql("select typeof(mc) || ':' || hex(coalesce(mc, '')) || '|' || typeof(je) || ':' || coalesce(je, '') || '|' || "
+              "typeof(rq) || ':' || coalesce(rq, '') as v from t_work order by iid")
+            .open();
+        std::vector<std::string> out;
+        for (q.first(); !q.eof(); q.next()) out.push_back(q.str("v").toStdString());
+        return out;
+    };
+    const auto make = [&](int rows, const std::function<void(const WorkTablesWriter::RowSink&, int)>& each) {
+        WorkTablesWriter out;
+        out.clear("t_work");
+        const int t = out.table("t_work", {"mc", "je", "rq"});
+        out.addMade([&, t](const WorkTablesWriter::RowSink& row) {
+            for (int i = 0; i < rows; ++i) each([&](int) { return row(t); }, i);
+        }, rows);
+        out.commit();
+    };
+    make(n, [&](const WorkTablesWriter::RowSink& row, int i) { row(0).text(name(i)).number(amount(i)).dateTime(when(i)); });
+    const std::vector<std::string> made = stored();
+    ASSERT_EQ(made.size(), n);
+
+    Query(kLocalDb).sql("delete from t_work").exec();
+    for (int i = 0; i < n; ++i) {
+        const std::optional<double> je = amount(i);
+        Query(kLocalDb)
+            .sql("insert into t_work (mc, je, rq) values (:mc, :je, :rq)")
+            .bind("mc", name(i))
+            .bind("je", je ? QVariant(*je) : QVariant())
+            .bind("rq", when(i).isValid() ? QVariant(when(i)) : QVariant())
+            .exec();
+    }
+    EXPECT_EQ(stored(), made);
+
+    EXPECT_THROW(make(3, [&](const WorkTablesWriter::RowSink& row, int i) {
+                     if (i == 1) {
+                         row(0).text(name(i));
+                         return;
+                     }
+                     row(0).text(name(i)).number(amount(i)).dateTime(when(i));
+                 }),
+                 DbError);
+    EXPECT_EQ(stored(), made);
 }
 
 // A work database of an older version, with small pages, is rewritten with large pages
