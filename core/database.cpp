@@ -264,11 +264,10 @@ private:
     bool m_stop = false;
 };
 
-// The local connection hands its checkpoints to LocalCheckpoints (a SQLite built for one
+// A connection to the local database hands its checkpoints to LocalCheckpoints (a SQLite built for one
 // thread keeps its own).
-void checkpointBeside(const QSqlDatabase& db) {
-    if (!sqlite3_threadsafe()) return;
-    if (sqlite3* handle = sqliteHandle(db)) sqlite3_wal_hook(handle, &LocalCheckpoints::committed, nullptr);
+void checkpointBeside(sqlite3* handle) {
+    if (handle && sqlite3_threadsafe()) sqlite3_wal_hook(handle, &LocalCheckpoints::committed, nullptr);
 }
 
 // The functions of our own on a SQLite connection; without them SQLite's own serve.
@@ -695,7 +694,7 @@ bool open(const QString& name, const ConnParams& p, QString* error) {
         // used: a commit there need not wait for the disk (the file stays consistent).
         if (name == kLocalDb) q.exec(QStringLiteral("pragma synchronous = normal"));
         q.finish();
-        if (name == kLocalDb) checkpointBeside(db);
+        if (name == kLocalDb) checkpointBeside(sqliteHandle(db));
     }
     try {
         Schema::migrate(name, name == kLocalDb ? DbTarget::Local : DbTarget::Main);
@@ -1218,10 +1217,6 @@ const char* DirectValues::utf8(const QString& text, int* bytes) {
     }
     char* out = room(m_encoder.requiredSpace(text.size()));
     char* end = m_encoder.appendToBuffer(out, text);
-    if (m_encoder.hasError()) {
-        m_encoder.resetState();
-        return nullptr;
-    }
     m_used += end - out;
     m_lastText.assign(text.utf16(), text.utf16() + text.size());
     m_lastBytes = out;
@@ -1236,6 +1231,13 @@ void DirectValues::addBytes(Cell::Kind kind, const char* data, qsizetype bytes) 
     m_cells.push_back(c);
 }
 
+void DirectValues::addCopy(Cell::Kind kind, const char* data, qsizetype bytes) {
+    char* copy = room(bytes);
+    std::memcpy(copy, data, size_t(bytes));
+    m_used += bytes;
+    addBytes(kind, copy, bytes);
+}
+
 void DirectValues::addNull() { m_cells.emplace_back(Cell::Kind::Null); }
 
 void DirectValues::addNumber(double value) {
@@ -1246,16 +1248,9 @@ void DirectValues::addNumber(double value) {
 
 void DirectValues::addText(const QString& text) {
     if (text.isNull()) return addNull();
-    const QString* storable = &text;
-    if (!IsStorableText(text)) {
-        m_texts.append(StorableText(text));
-        storable = &m_texts.constLast();
-    }
     int bytes = 0;
-    if (const char* u8 = utf8(*storable, &bytes)) return addBytes(Cell::Kind::Text, u8, bytes);
-    if (storable == &text) m_texts.append(text);   // SQLite converts it when it runs
-    addBytes(Cell::Kind::Text16, reinterpret_cast<const char*>(m_texts.constLast().constData()),
-             m_texts.constLast().size() * qsizetype(sizeof(char16_t)));
+    const char* u8 = IsStorableText(text) ? utf8(text, &bytes) : utf8(StorableText(text), &bytes);
+    addBytes(Cell::Kind::Text, u8, bytes);
 }
 
 void DirectValues::addDateTime(const QDateTime& value) {
@@ -1275,10 +1270,7 @@ void DirectValues::addDateTime(const QDateTime& value) {
         *hit = {day, time, Dialect::canonicalDateTime(value).toUtf8()};
     }
     hit->used = ++m_dateClock;
-    char* copy = room(hit->text.size());
-    std::memcpy(copy, hit->text.constData(), size_t(hit->text.size()));
-    m_used += hit->text.size();
-    addBytes(Cell::Kind::Text, copy, hit->text.size());
+    addCopy(Cell::Kind::Text, hit->text.constData(), hit->text.size());
 }
 
 void DirectValues::add(const QVariant& given) {
@@ -1315,10 +1307,7 @@ void DirectValues::add(const QVariant& given) {
         return addNumber(v.toDouble());
     case QMetaType::QByteArray: {
         const QByteArray b = v.toByteArray();
-        char* copy = room(b.size());
-        std::memcpy(copy, b.constData(), size_t(b.size()));
-        m_used += b.size();
-        return addBytes(Cell::Kind::Blob, copy, b.size());
+        return addCopy(Cell::Kind::Blob, b.constData(), b.size());
     }
     default:
         return addText(v.typeId() == QMetaType::QString ? *static_cast<const QString*>(v.constData()) : v.toString());
@@ -1327,7 +1316,6 @@ void DirectValues::add(const QVariant& given) {
 
 void DirectValues::clear() {
     m_cells.clear();
-    m_texts.clear();
     m_block = 0;
     m_used = 0;
     m_lastText.clear();
@@ -1358,9 +1346,6 @@ void DirectStatement::bind(int first, const DirectValues& values, qsizetype from
             break;
         case Kind::Text:
             rc = sqlite3_bind_text(m_stmt, at, static_cast<const char*>(c.data), c.bytes, SQLITE_STATIC);
-            break;
-        case Kind::Text16:
-            rc = sqlite3_bind_text16(m_stmt, at, c.data, c.bytes, SQLITE_STATIC);
             break;
         case Kind::Blob:
             rc = sqlite3_bind_blob(m_stmt, at, c.data, c.bytes, SQLITE_STATIC);
@@ -1404,7 +1389,7 @@ std::unique_ptr<SideConnection> SideConnection::open(const QString& connection) 
     addSqliteFunctions(db);
     if (sqlite3_exec(db, "pragma synchronous = normal; pragma cache_size = -65536", nullptr, nullptr, nullptr) != SQLITE_OK)
         return nullptr;
-    if (connection == kLocalDb) sqlite3_wal_hook(db, &LocalCheckpoints::committed, nullptr);
+    if (connection == kLocalDb) checkpointBeside(db);
     return side;
 }
 

@@ -162,21 +162,23 @@ public:
 private:
     friend class DirectStatement;
     struct Cell {
-        enum class Kind : quint8 { Null, Integer, Real, Text, Text16, Blob };
+        enum class Kind : quint8 { Null, Integer, Real, Text, Blob };
         explicit Cell(Kind k) : kind(k), integer(0) {}
         Kind kind;
-        int bytes = 0;   // Text, Text16, Blob
+        int bytes = 0;   // Text, Blob
         union {
             qint64 integer;
             double real;
             const void* data;
         };
     };
-    // UTF-8 bytes of `text` kept here; null when the text has a lone surrogate.
+    // UTF-8 bytes of a storable text (see IsStorableText), kept here.
     const char* utf8(const QString& text, int* bytes);
     // Room for `bytes` more bytes.
     char* room(qsizetype bytes);
     void addBytes(Cell::Kind kind, const char* data, qsizetype bytes);
+    // A copy of `data` kept here.
+    void addCopy(Cell::Kind kind, const char* data, qsizetype bytes);
 
     std::vector<Cell> m_cells;
     // The bytes of the values, in blocks that are used again after clear().
@@ -187,7 +189,6 @@ private:
     std::vector<Block> m_blocks;
     size_t m_block = 0;
     qsizetype m_used = 0;
-    QList<QString> m_texts;   // texts SQLite converts itself, kept alive
     QStringEncoder m_encoder{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
     // The text converted last (a work table repeats the customer's name), as it was.
     std::vector<char16_t> m_lastText;

@@ -215,8 +215,6 @@ Statement Builder::run() {
     return s;
 }
 
-QVariant number(const std::optional<double>& v) { return v ? QVariant(*v) : QVariant(QMetaType(QMetaType::Double)); }
-
 // The lines and the summaries of statements into the work tables, emptied first, in one
 // transaction that commit() ends. The lines are written while the next statements are made.
 class WorkWriter {
@@ -254,17 +252,32 @@ public:
                         .dateTime(l.sortDate);
             },
             rows);
-        m_summaryRows.append({m.khmc, m.khmc, m.lxr, m.lxdh, QString(), p0, p1, m.sqje, m.bqxsje, m.bqfkje, m.bqjyje,
-                              m_today, SessionUserName, QString(), QString(), number(m.sqye), number(m.ye)});
+        m_summaryRows.push_back(m);
     }
     void commit() {
-        const qsizetype rows = m_summaryRows.size();
+        const qsizetype rows = qsizetype(m_summaryRows.size());
         m_out.addMade(
-            [summaries = std::move(m_summaryRows), table = m_summaries](const WorkTablesWriter::RowSink& row) {
-                for (const QVariantList& values : summaries) {
-                    WorkRow out = row(table);
-                    for (const QVariant& v : values) out.value(v);
-                }
+            [summaries = std::move(m_summaryRows), today = m_today, user = m_user,
+             table = m_summaries](const WorkTablesWriter::RowSink& row) {
+                for (const Summary& m : summaries)
+                    row(table)
+                        .text(m.khmc)
+                        .text(m.khmc)
+                        .text(m.lxr)
+                        .text(m.lxdh)
+                        .text(QString())
+                        .dateTime(startOf(m.ksrq))
+                        .dateTime(startOf(m.jsrq))
+                        .number(m.sqje)
+                        .number(m.bqxsje)
+                        .number(m.bqfkje)
+                        .number(m.bqjyje)
+                        .dateTime(today)
+                        .text(user)
+                        .text(QString())
+                        .text(QString())
+                        .number(m.sqye)
+                        .number(m.ye);
             },
             rows);
         m_summaryRows.clear();
@@ -285,9 +298,10 @@ private:
         QStringLiteral("ye")};
     WorkTablesWriter m_out;
     QDateTime m_today;
+    QString m_user = SessionUserName;
     int m_lines;
     int m_summaries;
-    QList<QVariantList> m_summaryRows;
+    std::vector<Summary> m_summaryRows;
 };
 
 void clearWork() {
