@@ -417,7 +417,9 @@ private:
         p.texts.resize(n);
         p.height = b.height;
         const bool rows = ReportTemplates::isDataBand(b.type) && isInnermost(b.type);
-        QVarLengthArray<std::pair<double, double>, 4> growth;   // (lower edge, how much)
+        // (upper edge of a box that grows, how much): what starts below that edge moves down by
+        // as much, what spans it grows with it; boxes on one row grow together.
+        QVarLengthArray<std::pair<double, double>, 4> growth;
         double slack = std::max(0.0, m_bottom - m_columnTop - b.height);   // what the band may grow
         for (qsizetype i = 0; i < n; ++i) {
             const ReportElement& e = b.elements[i];
@@ -454,14 +456,14 @@ private:
             const double needed = ls.size() * fit.lineHeight + (ls.size() > 1 ? 0.6 : 0);
             if (needed <= e.h + kHeightSlack) continue;
             slack = std::max(0.0, slack - (needed - e.h));
-            const double bottom = e.y + e.h;
+            const double top = std::min(e.y, e.y + e.h);
             bool found = false;
             for (auto& [edge, more] : growth)
-                if (std::abs(edge - bottom) < 0.01) {
+                if (std::abs(edge - top) < 0.01) {
                     more = std::max(more, needed - e.h);
                     found = true;
                 }
-            if (!found) growth.append({bottom, needed - e.h});
+            if (!found) growth.append({top, needed - e.h});
         }
         if (growth.isEmpty()) {
             p.shift.clear();
@@ -475,8 +477,8 @@ private:
             const double top = std::min(e.y, e.y + e.h), bottom = std::max(e.y, e.y + e.h);
             double shift = 0, grow = 0;
             for (const auto& [edge, more] : growth) {
-                if (edge <= top + 0.01) shift += more;
-                else if (edge <= bottom + 0.01) grow += more;
+                if (top > edge + 0.01) shift += more;
+                else if (bottom > edge + 0.01) grow += more;
             }
             p.shift[i] = shift;
             p.grow[i] = grow;
@@ -639,8 +641,10 @@ private:
     }
 
     // What must follow the band of a row on its page: the heading of its detail rows with
-    // the first of them (and so on down), or the footer of an empty list. The row is current.
-    double rowLead(BandType dataType, const ReportDataSet* set, int row) {
+    // the first of them (and so on down), or the footer of an empty list; `tail` is what
+    // follows the footer of the row's list when the row is the last of its own list (the
+    // footers and totals further out). The row is current.
+    double rowLead(BandType dataType, const ReportDataSet* set, int row, double tail = 0) {
         const BandType childType = dataType == BandType::MasterData   ? BandType::DetailData
                                    : dataType == BandType::DetailData ? BandType::SubDetailData
                                                                       : dataType;
@@ -652,15 +656,29 @@ private:
         const QList<int>* rows = childRows(*child, set, row);
         if (!rows) return 0;
         double lead = header ? measure(*header) : 0;
-        if (rows->isEmpty()) return lead + (footer ? footer->height : 0);
+        if (rows->isEmpty()) return lead + (footer ? measure(*footer) : 0) + tail;
         const ReportDataSet* childSet = m_data.find(child->dataset);
         const auto saved = m_current.constFind(childSet);
         const int before = saved == m_current.constEnd() ? -1 : saved.value();
         m_current[childSet] = rows->first();
-        lead += measure(*child) + rowLead(childType, childSet, rows->first());
+        // The first line keeps what it keeps when it is placed: the totals after it too
+        // when it is the only one.
+        const double after = rows->size() == 1 ? (footer ? measure(*footer) : 0) + tail : 0;
+        lead += measure(*child) + lineKeep(childType, childSet, rows->first(), after);
         if (before < 0) m_current.remove(childSet);
         else m_current[childSet] = before;
         return lead;
+    }
+
+    // What a line of `dataType` keeps with it: the lead of its own detail rows, or when it
+    // has none, `after` (what follows it as the last of its list).
+    double lineKeep(BandType dataType, const ReportDataSet* set, int row, double after) {
+        const BandType childType = dataType == BandType::MasterData   ? BandType::DetailData
+                                   : dataType == BandType::DetailData ? BandType::SubDetailData
+                                                                      : dataType;
+        const ReportBand* child = childType == dataType ? nullptr : m_t.band(childType);
+        if (!child) return after;
+        return rowLead(dataType, set, row, after);
     }
 
     void runMaster(const ReportBand& master) {
@@ -680,15 +698,34 @@ private:
             const int keyRow = m_groupKey.set == set ? rows[i] : currentRow(m_groupKey.set);
             return keyRow < 0 ? QString() : Fmt::cell(m_groupKey.set->rows.value(keyRow, m_groupKey.column));
         };
-        // A heading keeps with the first row under it.
-        auto firstChunk = [&](qsizetype i, bool withGroupHeader) {
+        // Whether row i ends its group, and what follows it then: the group footer and, after
+        // the last row, the master footer and the summary, as they print (`below`: the
+        // summary under all columns of a page with several).
+        auto endsGroupAt = [&](qsizetype i) {
+            return groupHeader && (i + 1 == n || keyOf(i + 1) != keyOf(i));
+        };
+        auto tailOf = [&](qsizetype i, bool endsGroup, double* below) {
+            double tail = 0;
+            *below = 0;
+            if (endsGroup && groupFooter) tail += measure(*groupFooter);
+            if (i + 1 == n) {
+                if (masterFooter) tail += measure(*masterFooter);
+                if (summary) (severalColumns ? *below : tail) += measure(*summary);
+            }
+            return tail;
+        };
+        // A heading keeps with the first row under it, as that row keeps with what follows it.
+        auto firstChunk = [&](qsizetype i, bool withGroupHeader, bool endsGroup, double* below) {
             m_current[set] = rows[i];
             double h = withGroupHeader && groupHeader ? measure(*groupHeader) : 0;
-            h += measure(master) + (hasDetails ? rowLead(BandType::MasterData, set, rows[i]) : 0);
+            const double tail = tailOf(i, endsGroup, below);
+            h += measure(master) + lineKeep(BandType::MasterData, set, rows[i], tail);
             return h;
         };
         if (masterHeader) {
-            emitBand(*masterHeader, true, n > 0 ? firstChunk(0, true) : 0);
+            double below = 0;
+            const double keep = n > 0 ? firstChunk(0, true, endsGroupAt(0), &below) : 0;
+            emitBand(*masterHeader, true, keep, below);
             m_current.remove(set);
             m_masterHeaderOpen = true;
         }
@@ -705,24 +742,18 @@ private:
                     emitBand(*groupFooter, true);
                 }
                 if (master.newPage && i > 0) newPage();
-                emitBand(*groupHeader, true, firstChunk(i, false));
+                double below = 0;
+                const double keep = firstChunk(i, false, endsGroup, &below);
+                emitBand(*groupHeader, true, keep, below);
                 m_groupOpen = true;
             } else if (master.newPage && i > 0) {
                 newPage();
             }
             m_current[set] = r;
             // The last line of a group or of the report keeps with the totals after it.
-            double tail = 0, below = 0;
-            if (endsGroup && groupFooter) tail += groupFooter->height;
-            if (last) {
-                if (masterFooter) tail += masterFooter->height;
-                if (summary) (severalColumns ? below : tail) += summary->height;
-            }
-            if (hasDetails) {
-                emitBand(master, true, rowLead(BandType::MasterData, set, r));
-            } else {
-                emitBand(master, true, tail, below);
-            }
+            double below = 0;
+            const double tail = endsGroup || last ? tailOf(i, endsGroup, &below) : 0;
+            emitBand(master, true, lineKeep(BandType::MasterData, set, r, tail), hasDetails ? 0 : below);
             accumulate(set, r);
             if (hasDetails) {
                 m_masterRowOpen = true;
@@ -748,34 +779,31 @@ private:
         const bool sub = dataType == BandType::SubDetailData;
         const ReportBand* header = m_t.band(sub ? BandType::SubDetailHeader : BandType::DetailHeader);
         const ReportBand* footer = m_t.band(sub ? BandType::SubDetailFooter : BandType::DetailFooter);
-        const ReportBand* child = sub ? nullptr : m_t.band(BandType::SubDetailData);
-        const double footerHeight = footer ? footer->height : 0;
         const QList<int>& rows = *childRows(*band, masterSet, masterRow);
         bool& open = sub ? m_subOpen : m_detailOpen;
+        // What follows the last line: the footer as it prints with the rows (a long note
+        // makes it taller) and the totals further out.
+        auto afterLast = [&] { return (footer ? measure(*footer) : 0) + tail; };
         if (header) {
-            double keep = footerHeight + tail;
-            if (!rows.isEmpty()) {
+            double keep = 0;
+            if (rows.isEmpty()) {
+                keep = afterLast();
+            } else {
                 m_current[set] = rows.first();
-                keep = measure(*band) + (child ? rowLead(dataType, set, rows.first()) : 0);
+                keep = measure(*band) + lineKeep(dataType, set, rows.first(), rows.size() == 1 ? afterLast() : 0);
                 m_current.remove(set);
             }
-            emitBand(*header, true, keep, rows.isEmpty() ? below : 0);
+            emitBand(*header, true, keep, rows.size() <= 1 ? below : 0);
         }
         open = true;
         for (qsizetype i = 0; i < rows.size(); ++i) {
             const int r = rows[i];
             const bool last = i + 1 == rows.size();
             m_current[set] = r;
-            const QList<int>* grandchildren = child ? childRows(*child, set, r) : nullptr;
-            if (grandchildren && !grandchildren->isEmpty()) {
-                emitBand(*band, true, rowLead(dataType, set, r));
-            } else {
-                double keep = child ? rowLead(dataType, set, r) : 0;
-                if (last) keep += footerHeight + tail;
-                emitBand(*band, true, keep, last ? below : 0);
-            }
+            const double after = last ? afterLast() : 0;
+            emitBand(*band, true, lineKeep(dataType, set, r, after), last ? below : 0);
             accumulate(set, r);
-            if (child) details(BandType::SubDetailData, set, r, last ? footerHeight + tail : 0, last ? below : 0);
+            if (!sub && m_t.band(BandType::SubDetailData)) details(BandType::SubDetailData, set, r, after, last ? below : 0);
         }
         open = false;
         if (footer) emitBand(*footer, true, tail, below);
