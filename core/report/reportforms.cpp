@@ -127,9 +127,10 @@ ReportTemplate leaveStatistics() {
         const char* field;
         double width;
     };
-    // The times print whole ("2026-07-25 13:00:00"); the remark takes what is left and wraps.
-    const Col cols[] = {{"车牌号", "cphm", 22}, {"驾驶员", "jsrxm", 18}, {"假期类别", "sjmc", 18},
-                        {"起始时间", "kssj", 37}, {"结束时间", "jssj", 37}, {"完假标志", "wjbz", 17},
+    // Each column as wide as what it holds: the times whole ("2026-07-25 13:00:00") and the
+    // titles on one line; the remark takes what is left and wraps. Rows in 9 points.
+    const Col cols[] = {{"车牌号", "cphm", 20}, {"驾驶员", "jsrxm", 18}, {"假期类别", "sjmc", 17},
+                        {"起始时间", "kssj", 33}, {"结束时间", "jssj", 33}, {"完假标志", "wjbz", 17},
                         {"备注", "bz", 0}};
     ReportBand header = band(BandType::PageHeader, 36);
     ReportElement company = system(QStringLiteral("CompanyName"), 0, 0, W, 10, Qt::AlignHCenter);
@@ -148,6 +149,7 @@ ReportTemplate leaveStatistics() {
         h.font = bold(10);
         header.elements << h;
         ReportElement f = field(QString::fromUtf8(c.field), x, 0, w, 7);
+        f.font.size = 9;
         f.borderLeft = f.borderRight = f.borderBottom = true;
         detail.elements << f;
         x += w;

@@ -10,6 +10,12 @@
 #include <QRawFont>
 #include <QVarLengthArray>
 
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <memory>
+
 #include <algorithm>
 
 QStringList ReportPage::texts() const {
@@ -387,6 +393,7 @@ private:
     struct Prepared {
         QVarLengthArray<QString, 16> texts;
         QVarLengthArray<double, 16> shift, grow;   // empty when nothing grows
+        QVarLengthArray<double, 16> sizes;         // type sizes of fitted figures (0: as designed); empty when none
         QStringList rowTexts;                      // the innermost data band's field texts
         double height = 0;
     };
@@ -415,6 +422,7 @@ private:
     void prepare(const ReportBand& b, Prepared& p) {
         const qsizetype n = b.elements.size();
         p.texts.resize(n);
+        p.sizes.clear();
         p.height = b.height;
         const bool rows = ReportTemplates::isDataBand(b.type) && isInnermost(b.type);
         // (upper edge of a box that grows, how much): what starts below that edge moves down by
@@ -440,11 +448,26 @@ private:
             }
             if (t.isEmpty()) continue;
             const Fit& fit = fitOf(e);
-            QStringList ls = ReportText::lines(t, fit.font, e.w);
+            const bool centred = e.align & Qt::AlignHCenter;
+            QStringList ls = ReportText::lines(t, fit.font, e.w, centred);
+            double lineHeight = fit.lineHeight;
+            if (ls.size() > 1 && ReportText::isFigure(t)) {
+                // A figure, date, document or phone number stays whole: its type is made
+                // smaller until it fits its box, down to a size still read easily.
+                ReportFont smaller = fit.font;
+                smaller.size = ReportText::fittedSize(t, fit.font, e.w);
+                ls = ReportText::lines(t, smaller, e.w);
+                lineHeight = ReportText::lineHeight(smaller);
+                if (p.sizes.isEmpty()) {
+                    p.sizes.resize(n);
+                    std::fill(p.sizes.begin(), p.sizes.end(), 0.0);
+                }
+                p.sizes[i] = smaller.size;
+            }
             if (ls.size() > 1) {
                 // A band grows at most to the height a page holds: a longer text ends with "…".
                 const double room = e.h + slack;
-                const qsizetype most = std::max<qsizetype>(1, qsizetype((room - 0.6) / fit.lineHeight));
+                const qsizetype most = std::max<qsizetype>(1, qsizetype((room - 0.6) / lineHeight));
                 if (ls.size() > most) {
                     ls.resize(most);
                     QString& end = ls.last();
@@ -453,7 +476,7 @@ private:
                 }
                 t = ls.join(QLatin1Char('\n'));
             }
-            const double needed = ls.size() * fit.lineHeight + (ls.size() > 1 ? 0.6 : 0);
+            const double needed = ls.size() * lineHeight + (ls.size() > 1 ? 0.6 : 0);
             if (needed <= e.h + kHeightSlack) continue;
             slack = std::max(0.0, slack - (needed - e.h));
             const double top = std::min(e.y, e.y + e.h);
@@ -496,6 +519,7 @@ private:
             PageItem& it = page.items.emplaceBack();
             FillPageItem(it, e, QPointF(x, y), m_t.font);
             it.wrap = false;   // broken into lines here
+            if (!p.sizes.isEmpty() && p.sizes[i] > 0) it.font.size = p.sizes[i];
             if (moved) {
                 it.rect.translate(0, p.shift[i]);
                 it.rect.setHeight(it.rect.height() + p.grow[i]);
@@ -941,7 +965,28 @@ bool hangs(char16_t c) {
     return s.contains(QChar(c));
 }
 
-void breakParagraph(QStringView p, Face& face, double avail, QStringList& out) {
+// Where a word of a Chinese text ends (the dictionary of the text library): a title
+// breaks between words. wordEnds[i] is true when a word ends before p[i].
+QVarLengthArray<bool, 128> wordEnds(QStringView p) {
+    QVarLengthArray<bool, 128> out(p.size() + 1);
+    std::fill(out.begin(), out.end(), false);
+    thread_local std::unique_ptr<icu::BreakIterator> words;
+    UErrorCode status = U_ZERO_ERROR;
+    if (!words) words.reset(icu::BreakIterator::createWordInstance(icu::Locale("zh"), status));
+    if (!words || U_FAILURE(status)) {
+        std::fill(out.begin(), out.end(), true);
+        return out;
+    }
+    const icu::UnicodeString text(false, reinterpret_cast<const UChar*>(p.utf16()), int32_t(p.size()));
+    words->setText(text);
+    for (int32_t b = words->first(); b != icu::BreakIterator::DONE; b = words->next())
+        if (b >= 0 && b <= p.size()) out[b] = true;
+    return out;
+}
+
+// Breaks one paragraph into the lines that fit `avail` ems. `balanced` (a centred text such
+// as a title): lines of about equal width, broken between words where the words allow it.
+void breakParagraph(QStringView p, Face& face, double avail, QStringList& out, bool balanced) {
     const qsizetype n = p.size();
     // Advance of each code unit in ems; the second half of a surrogate pair counts nothing.
     QVarLengthArray<float, 128> adv(n);
@@ -965,9 +1010,18 @@ void breakParagraph(QStringView p, Face& face, double avail, QStringList& out) {
         if (noLineEnd(cur)) return false;
         return isWide(prev) || isWide(cur);
     };
-    auto trimmedEnd = [&](qsizetype from, qsizetype to) {
+    auto skipSpaces = [&](qsizetype i) {
+        while (i < n && isSpace(p[i].unicode())) ++i;
+        return i;
+    };
+    // Whether p[from, to) fits on a line `limit` ems wide (blanks at its end count nothing,
+    // a mark that may hang half of its width).
+    auto runFits = [&](qsizetype from, qsizetype to, double limit) {
         while (to > from && isSpace(p[to - 1].unicode())) --to;
-        return p.mid(from, to - from).toString();
+        double w = 0;
+        for (qsizetype k = from; k < to; ++k) w += adv[k];
+        if (to > from && hangs(p[to - 1].unicode())) w -= adv[to - 1] / 2;
+        return w * kSlack <= limit;
     };
     // Breaks after a blank or a mark that ends a phrase are taken first, as long as the line
     // stays at least half full; else a break between Chinese characters.
@@ -976,8 +1030,10 @@ void breakParagraph(QStringView p, Face& face, double avail, QStringList& out) {
         const char16_t prev = p[i - 1].unicode();
         return isSpace(prev) || marks.contains(QChar(prev));
     };
+    QVarLengthArray<qsizetype, 8> starts;   // where each line starts
     qsizetype start = 0;
     while (start < n) {
+        starts.append(start);
         // The longest run from `start` that fits, then back to its last break opportunity.
         double w = 0;
         qsizetype i = start, lastBreak = -1, lastStrong = -1;
@@ -994,18 +1050,68 @@ void breakParagraph(QStringView p, Face& face, double avail, QStringList& out) {
             if (i > start && !isSpace(p[i].unicode()) && (w + ink) * kSlack > avail) break;
             w += adv[i];
         }
-        if (i >= n) {
-            out.append(trimmedEnd(start, n));
-            break;
-        }
+        if (i >= n) break;
         qsizetype cut = lastStrong > start && strongWidth * kSlack >= avail / 2 ? lastStrong
                         : lastBreak > start                                    ? lastBreak
                                                                                : i;
         if (QChar::isLowSurrogate(p[cut].unicode())) --cut;
         if (cut <= start) cut = start + 1;
-        out.append(trimmedEnd(start, cut));
-        start = cut;
-        while (start < n && isSpace(p[start].unicode())) ++start;
+        start = skipSpaces(cut);
+    }
+    if (balanced && starts.size() > 1) {
+        // The narrowest width at which the words still go into as many lines.
+        const QVarLengthArray<bool, 128> ends = wordEnds(p);
+        auto byWords = [&](double limit, QVarLengthArray<qsizetype, 8>* into) {
+            into->clear();
+            qsizetype from = 0;
+            while (from < n) {
+                into->append(from);
+                if (into->size() > starts.size()) return false;
+                qsizetype best = -1;
+                for (qsizetype k = from + 1; k < n; ++k) {
+                    if (!runFits(from, k, limit)) break;
+                    if (ends[k] && canBreakBefore(k)) best = k;
+                }
+                if (runFits(from, n, limit)) break;
+                if (best < 0) return false;
+                from = skipSpaces(best);
+            }
+            return true;
+        };
+        QVarLengthArray<qsizetype, 8> found, tried;
+        if (byWords(avail, &found)) {
+            double lo = total * kSlack / double(starts.size()) * 0.8, hi = avail;
+            for (int step = 0; step < 24 && hi - lo > 0.01; ++step) {
+                const double mid = (lo + hi) / 2;
+                if (byWords(mid, &tried)) {
+                    hi = mid;
+                    found = tried;
+                } else {
+                    lo = mid;
+                }
+            }
+            starts = found;
+        }
+    }
+    // One character never stands alone on the last line: the line before gives it company.
+    if (starts.size() > 1) {
+        const qsizetype last = starts.last(), before = starts[starts.size() - 2];
+        qsizetype end = n;
+        while (end > last && isSpace(p[end - 1].unicode())) --end;
+        const qsizetype units = end - last;
+        const bool lone = units == 1 || (units == 2 && QChar::isHighSurrogate(p[last].unicode()));
+        if (lone)
+            for (qsizetype k = last - 1; k > before + 1; --k)
+                if (canBreakBefore(k) && !isSpace(p[k].unicode())) {
+                    if (runFits(k, n, avail)) starts.last() = k;
+                    break;
+                }
+    }
+    for (qsizetype l = 0; l < starts.size(); ++l) {
+        const qsizetype from = starts[l];
+        qsizetype to = l + 1 < starts.size() ? starts[l + 1] : n;
+        while (to > from && isSpace(p[to - 1].unicode())) --to;
+        out.append(p.mid(from, to - from).toString());
     }
 }
 
@@ -1021,7 +1127,32 @@ double width(QStringView line, const ReportFont& font) {
 
 double lineHeight(const ReportFont& font) { return faceOf(font).ascentDescent * emMm(font); }
 
-QStringList lines(const QString& text, const ReportFont& font, double boxWidth) {
+bool isFigure(QStringView text) {
+    if (text.isEmpty() || text.size() > 40) return false;
+    bool digit = false;
+    int blanks = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= u'0' && c <= u'9') digit = true;
+        else if (c == u' ') ++blanks;
+        else if (c > 0x20 && c < 0x7F) continue;
+        else if (i > 0 || c < 0x80 || QChar::isSurrogate(c)) return false;   // one mark or character before it ("甘A12345")
+    }
+    return digit && blanks <= 2;
+}
+
+double fittedSize(const QString& text, const ReportFont& font, double boxWidth) {
+    const double designed = font.size > 0 ? font.size : 10;
+    const double avail = boxWidth - 2 * kTextPad;
+    const double w = width(text, font) * kSlack;
+    if (avail <= 0 || w <= 0) return designed;
+    ReportFont f = font;
+    f.size = std::min(designed, std::floor(designed * avail / w * 10) / 10);
+    while (f.size > kMinFigureSize && lines(text, f, boxWidth).size() > 1) f.size -= 0.1;
+    return std::max(kMinFigureSize, f.size);
+}
+
+QStringList lines(const QString& text, const ReportFont& font, double boxWidth, bool balanced) {
     QStringList out;
     const double em = emMm(font);
     const double avail = std::max(0.0, boxWidth - 2 * kTextPad) / em;   // in ems
@@ -1038,13 +1169,13 @@ QStringList lines(const QString& text, const ReportFont& font, double boxWidth) 
     }
     Face& face = faceOf(font);
     if (!multi) {
-        breakParagraph(text, face, avail, out);
+        breakParagraph(text, face, avail, out, balanced);
         return out;
     }
     for (QStringView p : QStringView(text).split(QLatin1Char('\n'))) {
         if (p.endsWith(QLatin1Char('\r'))) p.chop(1);
         if (p.isEmpty()) out.append(QString());
-        else breakParagraph(p, face, avail, out);
+        else breakParagraph(p, face, avail, out, balanced);
     }
     return out;
 }

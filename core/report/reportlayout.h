@@ -74,7 +74,16 @@ double width(QStringView line, const ReportFont& font);
 // Height of one printed line (millimetres).
 double lineHeight(const ReportFont& font);
 // The lines of `text` in a box `boxWidth` millimetres wide ("\n" in the text starts a line).
-QStringList lines(const QString& text, const ReportFont& font, double boxWidth);
+// The last line never holds one character alone. `balanced` (centred texts, titles): lines
+// of about equal width, broken between words.
+QStringList lines(const QString& text, const ReportFont& font, double boxWidth, bool balanced = false);
+// A figure, date, document number or phone number ("98,765,432,109.98", "2026-07-25 13:00:00",
+// "0931-88886666-8012", "甘A12345"): kept whole on one line, in smaller type if need be.
+bool isFigure(QStringView text);
+// The largest type size, at most the font's, at which `text` fits one line of the box; not
+// below kMinFigureSize points.
+inline constexpr double kMinFigureSize = 6;
+double fittedSize(const QString& text, const ReportFont& font, double boxWidth);
 // Whether the text of a page item shows whole in its box: every line within the width, the
 // lines within the height.
 bool fits(const PageItem& item);

@@ -347,3 +347,265 @@ TEST(ReportText, LineBreaks) {
         EXPECT_TRUE(ReportText::fits(item)) << c.text;
     }
 }
+
+namespace {
+
+// Hostile data: the longest names, places and notes a clerk types.
+const QString kCompany41 = QStringLiteral("甘肃省兰州市城关区第一运输车队有限公司长途货运分公司第三运输部车队调度部");
+const QString kCustomer45 = QStringLiteral("兰州宏达国际物流供应链管理有限公司城关区东岗西路分公司第二业务部客户服务中心");
+const QString kAddress50 = QStringLiteral("甘肃省兰州市城关区东岗西路街道办事处天水南路二百二十二号兰州国际物流园区三号仓库东门装卸");
+const QString kNote200 = QStringLiteral("货物已按合同约定数量装车，途中如遇雨雪天气须加盖篷布，到达后由收货人当场清点签收，"
+                                        "如有短少或破损须在回单上注明并拍照留存，运费按月结算，请于次月十日前付清，逾期按日万分之五收取滞纳金。")
+                             .repeated(2).left(200);
+const QString kDriver40 = QStringLiteral("买买提·艾力·阿不都热合曼·穆罕默德·伊斯梅尔·库尔班江·热西提·阿卜杜拉,李四");
+const QString kAmount = QStringLiteral("98765432109.98");   // the largest amounts the money range allows
+
+// Where the text of an item is inked: its lines at their widths, placed in the box as the
+// painter places them.
+QRectF inkRect(const PageItem& i) {
+    const QStringList lines = i.text.split(QLatin1Char('\n'));
+    double w = 0;
+    for (const QString& l : lines) w = std::max(w, ReportText::width(l, i.font));
+    const double h = lines.size() * ReportText::lineHeight(i.font);
+    const double pad = ReportText::kTextPad;
+    double x = i.rect.left() + pad;
+    if (i.align & Qt::AlignRight) x = i.rect.right() - pad - w;
+    else if (i.align & Qt::AlignHCenter) x = i.rect.center().x() - w / 2;
+    double y = i.rect.center().y() - h / 2;
+    if (i.align & Qt::AlignTop) y = i.rect.top();
+    else if (i.align & Qt::AlignBottom) y = i.rect.bottom() - h;
+    return QRectF(x, y, w, h);
+}
+
+// Nothing prints over anything: the inked texts of a page are apart, and no figure, date or
+// number is broken across lines.
+void expectApartAndWhole(const ReportDocument& doc, const char* what) {
+    for (int p = 0; p < doc.pageCount(); ++p) {
+        QList<const PageItem*> texts;
+        for (const PageItem& i : doc.pages[p].items)
+            if (i.kind == PageItem::Kind::Text && !i.text.trimmed().isEmpty()) texts.append(&i);
+        for (qsizetype a = 0; a < texts.size(); ++a) {
+            const QRectF ra = inkRect(*texts[a]);
+            EXPECT_FALSE(texts[a]->text.contains(QLatin1Char('\n')) &&
+                         ReportText::isFigure(QString(texts[a]->text).remove(QLatin1Char('\n'))))
+                << what << " page " << p + 1 << ": broken " << texts[a]->text.toStdString();
+            for (qsizetype b = a + 1; b < texts.size(); ++b) {
+                const QRectF both = ra.intersected(inkRect(*texts[b]));
+                EXPECT_FALSE(both.width() > 0.05 && both.height() > 0.05)
+                    << what << " page " << p + 1 << ": " << texts[a]->text.toStdString() << " over "
+                    << texts[b]->text.toStdString();
+            }
+        }
+    }
+}
+
+// The lines of a page: text items starting with `prefix`.
+int linesOn(const ReportPage& page, const QString& prefix) {
+    int n = 0;
+    for (const QString& t : page.texts()) n += t.startsWith(prefix) ? 1 : 0;
+    return n;
+}
+
+}  // namespace
+
+// The transport sheet with the longest texts: the driver grows its box and moves the sheet
+// page number down, the largest amounts print whole, and the totals block always shares
+// its page with the sheet's last lines.
+TEST_F(ReportTest, TransportSheetHostileData) {
+    settings().s_gsmc = kCompany41;
+    for (int lines = 18; lines <= 30; ++lines) {
+        fillTransportSheet(QStringLiteral("YS20240301001"), lines);
+        Query(kLocalDb).sql(QStringLiteral("update tb_mxb set zdjh = 'YS20240301001_1'")).exec();
+        Query(kLocalDb).sql(QStringLiteral("delete from tb_khb where zdjh <> 'YS20240301001_1'")).exec();
+        for (int i = 1; i <= lines; ++i)
+            Query(kLocalDb).sql(QStringLiteral("update tb_mxb set bzsm = :b, sl = :sl where spmc = :s"))
+                .bind("b", i % 3 == 0 ? kNote200.left(100) : QString())
+                .bind("sl", i % 5 == 0 ? kAmount : QStringLiteral("12.00"))
+                .bind("s", QStringLiteral("钢材%1号").arg(i))
+                .exec();
+        Query(kLocalDb)
+            .sql(QStringLiteral("update tb_khb set gsmc = :g, khmc = :k, khdz = :a, fcdz = :a, jsyxm = :d, bzsm = :n, "
+                                "yfje = :m, zsl = :m, khdh = '0931-88886666-8012'"))
+            .bind("g", kCompany41).bind("k", kCustomer45).bind("a", kAddress50).bind("d", kDriver40)
+            .bind("n", kNote200).bind("m", kAmount)
+            .exec();
+        const ReportDocument doc = Reports::prepare(QStringLiteral("sdg"));
+        const std::string what = "sdg " + std::to_string(lines);
+        expectNothingCut(doc, what.c_str());
+        expectApartAndWhole(doc, what.c_str());
+        int printed = 0;
+        for (const ReportPage& p : doc.pages) {
+            printed += linesOn(p, QStringLiteral("钢材"));
+            if (p.texts().contains(QStringLiteral("运费金额："))) EXPECT_GT(linesOn(p, QStringLiteral("钢材")), 0) << what;
+        }
+        EXPECT_EQ(printed, lines);
+        EXPECT_TRUE(doc.allText().contains(QStringLiteral("0931-88886666-8012")));
+    }
+}
+
+// The statement with the longest texts and the largest amounts: nothing over anything, the
+// amounts and the phone whole, the title not leaving a character alone; with ordinary
+// places a landscape page holds at least 15 lines.
+TEST_F(ReportTest, StatementHostileDataAndLinesPerPage) {
+    auto fill = [&](const QString& place, const QString& note, int lines) {
+        Transaction tx(kLocalDb);
+        Query(kLocalDb).sql(QStringLiteral("delete from tb_khb")).exec();
+        Query(kLocalDb).sql(QStringLiteral("delete from tb_mxb")).exec();
+        for (int i = 1; i <= lines; ++i) {
+            const bool total = i == lines, sub = !total && i % 20 == 0;
+            Query(kLocalDb)
+                .sql(QStringLiteral("insert into tb_mxb (zdjh, strdrq, ddbh, khbh, khmc, spmc, xhgg, dw, ddje, yfkje, qkje, "
+                                    "ye, bzsm, ixh) values ('甘A001_1', :strdrq, :ddbh, 'K01', :khmc, :spmc, :xhgg, '', "
+                                    ":ddje, :yfkje, :qkje, :ye, :bzsm, :ixh)"))
+                .bind("strdrq", total ? QStringLiteral("总计") : sub ? QStringLiteral("小计")
+                                                                     : QDate(2026, 5, 1).addDays(i).toString(Qt::ISODate))
+                .bind("ddbh", QStringLiteral("甘A%1").arg(10000 + i))
+                .bind("khmc", kCustomer45)
+                .bind("spmc", place)
+                .bind("xhgg", place)
+                .bind("ddje", kAmount)
+                .bind("yfkje", kAmount)
+                .bind("qkje", QStringLiteral("-") + kAmount)
+                .bind("ye", kAmount)
+                .bind("bzsm", i % 4 == 0 ? note : QString())
+                .bind("ixh", i)
+                .exec();
+        }
+        Query(kLocalDb)
+            .sql(QStringLiteral("insert into tb_khb (zdjh, khbh, khmc, lxr, lxdh, bzsm, czy, drq, gsmc, gsdh, gsdz) values "
+                                "('甘A001_1', 'K01', :k, '王经理', '0931-88886666-8012', :bzsm, '管理员', :drq, :gsmc, "
+                                "'0931-88886666-8012', :gsdz)"))
+            .bind("k", kCustomer45)
+            .bind("bzsm", QStringLiteral("账期：2026-05-01 到 2026-07-31"))
+            .bind("drq", QDate(2026, 8, 1))
+            .bind("gsmc", kCompany41)
+            .bind("gsdz", kAddress50)
+            .exec();
+        tx.commit();
+    };
+    fill(kAddress50, kNote200, 67);
+    const ReportDocument hostile = Reports::prepare(QStringLiteral("sdgck2w_dz"));
+    expectNothingCut(hostile, "statement");
+    expectApartAndWhole(hostile, "statement");
+    EXPECT_EQ(hostile.tableRows.size(), 67);
+    for (const ReportPage& p : hostile.pages)
+        for (const PageItem& i : p.items) {
+            if (!i.text.contains(kCompany41.left(6))) continue;
+            for (const QString& l : i.text.split(QLatin1Char('\n'))) EXPECT_GT(l.size(), 1) << i.text.toStdString();
+        }
+    EXPECT_TRUE(hostile.pages.last().texts().contains(QStringLiteral("客户确认（签章）：")));
+    EXPECT_TRUE(hostile.pages.last().texts().contains(QStringLiteral("总计")));
+
+    fill(QStringLiteral("天津港散货物流中心12号库"), QStringLiteral("客户付款，月底对账"), 67);
+    const ReportDocument ordinary = Reports::prepare(QStringLiteral("sdgck2w_dz"));
+    expectApartAndWhole(ordinary, "ordinary statement");
+    for (int p = 0; p + 1 < ordinary.pageCount(); ++p)
+        EXPECT_GE(linesOn(ordinary.pages[p], QStringLiteral("甘A1")), 15) << "page " << p + 1;
+}
+
+// The pay slip and the expense detail with days of one line falling at every place of a
+// page: no day heading ends a page without its line, no subtotal opens one.
+TEST_F(ReportTest, ThreeLevelHeadingsNeverAloneAtTheFoot) {
+    for (int shift = 0; shift < 6; ++shift) {
+        QStringList days;
+        QList<QStringList> items;
+        for (int d = 0; d < 40; ++d) {
+            const QString day = QDate(2026, 11, 1).addDays(d).toString(Qt::ISODate);
+            days << day;
+            for (int k = 0; k < 1 + (d + shift) % 3 / 2; ++k)
+                items << QStringList{day, day + QStringLiteral("货物") + (d % 4 == shift % 4 ? kAddress50 : QString()),
+                                     kAmount, QStringLiteral("430.00")};
+        }
+        fillThreeLevel(kDriver40, days, items);
+        Query(kLocalDb).sql(QStringLiteral("update customer set company = :c")).bind("c", kCompany41).exec();
+        for (const char* report : {"104", "105"}) {
+            const ReportDocument doc = Reports::prepare(QString::fromLatin1(report));
+            const std::string what = std::string(report) + " shift " + std::to_string(shift);
+            expectNothingCut(doc, what.c_str());
+            expectApartAndWhole(doc, what.c_str());
+            for (int p = 0; p < doc.pageCount(); ++p) {
+                const QList<const PageItem*> items = column(doc.pages[p], 0, 1000);
+                // The last day heading of the page has a line of that day below it.
+                const PageItem* heading = nullptr;
+                bool lineAfter = false;
+                for (const PageItem* i : items) {
+                    if (i->text == QStringLiteral("日期：")) {
+                        heading = i;
+                        lineAfter = false;
+                    } else if (heading && i->text.startsWith(QStringLiteral("2026-")) && i->text.contains(QStringLiteral("货"))) {
+                        lineAfter = true;
+                    }
+                }
+                if (heading) EXPECT_TRUE(lineAfter) << what << " page " << p + 1 << ": day heading alone at the foot";
+                if (p > 0 && !items.isEmpty()) {
+                    // Nothing of a day's totals opens a page before a line.
+                    for (const PageItem* i : items) {
+                        if (i->text.contains(QStringLiteral("货"))) break;
+                        EXPECT_NE(i->text, QStringLiteral("当日小计：")) << what << " page " << p + 1;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The summary forms with plates of one line at every place of a column: no plate heading
+// ends a column without a line under it, and amounts print whole.
+TEST_F(ReportTest, GroupedSummaryHeadingsNeverAloneAtTheFoot) {
+    CompanyName = kCompany41;
+    for (int shift = 0; shift < 4; ++shift) {
+        QStringList parts;
+        for (int plate = 0; plate < 40; ++plate)
+            for (int c = 0; c < 1 + (plate + shift) % 4 / 3; ++c)
+                parts << QStringLiteral("select 'P%1' as cphm, 'P%1%2' as fylb, %3 as expr1001")
+                             .arg(plate, 2, 10, QLatin1Char('0'))
+                             .arg(plate % 5 == shift ? kAddress50 : QStringLiteral("类别%1").arg(c))
+                             .arg(kAmount);
+        Query q(kLocalDb);
+        q.sql(parts.join(QStringLiteral(" union all ")) + QStringLiteral(" order by cphm, fylb")).open();
+        for (const int columns : {1, 2}) {
+            const ReportDocument doc = FixedForms::prepare(
+                FixedForms::groupedSummary(QStringLiteral("费用分类汇总表"), QStringLiteral("fylb"), QStringLiteral("expr1001"),
+                                           QStringLiteral("0.00"), columns),
+                q);
+            const std::string what = "summary " + std::to_string(columns) + " shift " + std::to_string(shift);
+            expectNothingCut(doc, what.c_str());
+            expectApartAndWhole(doc, what.c_str());
+            const double mid = doc.page.marginLeft + doc.page.contentWidth() / 2;
+            for (int p = 0; p < doc.pageCount(); ++p) {
+                const QList<QPair<double, double>> cols =
+                    columns == 1 ? QList<QPair<double, double>>{{0, 1000}} : QList<QPair<double, double>>{{0, mid}, {mid, 1000}};
+                for (const auto& [l, r] : cols) {
+                    auto items = column(doc.pages[p], l, r);
+                    items.erase(std::remove_if(items.begin(), items.end(), [](const PageItem* i) { return i->rect.top() < 40; }),
+                                items.end());
+                    const double left = l > 0 ? mid + 4 : doc.page.marginLeft;
+                    expectGroupedColumn(items, left, QStringLiteral("车牌号："), QStringLiteral("费用类别"), QStringLiteral("P"), 0,
+                                        QString::fromStdString(what) + QStringLiteral(" page %1").arg(p + 1));
+                }
+            }
+        }
+    }
+}
+
+// The leave statistics: ordinary rows fill at least 20 a page; a 40-character driver and a
+// long remark print apart from everything else.
+TEST_F(ReportTest, LeaveStatisticsRowsPerPage) {
+    CompanyName = kCompany41;
+    for (const bool hostile : {false, true}) {
+        QStringList parts;
+        for (int i = 0; i < 70; ++i)
+            parts << QStringLiteral("select '甘A%1' as cphm, '%2' as Jsrxm, '病假' as Sjmc, '2026-07-25 13:00:00' as Kssj, "
+                                    "'2026-10-30 09:00:00' as Jssj, '是' as wjbz, '%3' as bz")
+                         .arg(10000 + i)
+                         .arg(hostile ? kDriver40 : QStringLiteral("欧阳明轩"))
+                         .arg(hostile ? kNote200 : i % 3 ? QStringLiteral("腰椎间盘突出住院治疗，需提供医院证明及复查报告") : QString());
+        Query q(kLocalDb);
+        q.sql(parts.join(QStringLiteral(" union all "))).open();
+        const ReportDocument doc = FixedForms::prepare(FixedForms::leaveStatistics(), q);
+        expectNothingCut(doc, hostile ? "leave hostile" : "leave");
+        expectApartAndWhole(doc, hostile ? "leave hostile" : "leave");
+        if (!hostile)
+            for (int p = 0; p + 1 < doc.pageCount(); ++p) EXPECT_GE(linesOn(doc.pages[p], QStringLiteral("甘A1")), 20) << p + 1;
+    }
+}
