@@ -232,3 +232,40 @@ TEST_F(ReportTest, DesignerAddsElements) {
     Prompt::setNextAnswer(false);
     d->close();
 }
+
+// A preview opened from a window stays above the main window as a dialog does, and a second
+// 打印预览 of the same window takes the place of the open one.
+TEST_F(ReportTest, PreviewBelongsToItsWindow) {
+    fillTransportSheet(QStringLiteral("YS5"), 3);
+    QWidget main;
+    main.resize(800, 600);
+    auto* window = new QWidget(&main);   // a window of the program inside the main window
+    main.show();
+    QApplication::processEvents();
+    QPointer<ReportPreview> first = Reports::preview(QStringLiteral("sdg"), window);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->windowType(), Qt::Dialog);
+    EXPECT_EQ(first->windowModality(), Qt::NonModal);
+    ASSERT_NE(first->windowHandle(), nullptr);
+    EXPECT_EQ(first->windowHandle()->transientParent(), main.windowHandle());
+    first->move(40, 30);
+    const QPoint where = first->pos();
+
+    QPointer<ReportPreview> second = Reports::preview(QStringLiteral("sdg"), window);
+    ASSERT_NE(second, nullptr);
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull() || !first->isVisible());
+    EXPECT_TRUE(second->isVisible());
+    EXPECT_EQ(second->pos(), where);
+    int previews = 0;
+    for (QWidget* w : QApplication::topLevelWidgets()) previews += qobject_cast<ReportPreview*>(w) && w->isVisible() ? 1 : 0;
+    EXPECT_EQ(previews, 1);
+    // Another window has a preview of its own.
+    QWidget other(&main);
+    QPointer<ReportPreview> third = Reports::preview(QStringLiteral("sdg"), &other);
+    ASSERT_NE(third, nullptr);
+    EXPECT_TRUE(second->isVisible());
+    third->close();
+    second->close();
+}

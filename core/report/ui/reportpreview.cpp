@@ -86,7 +86,11 @@ QString exportName(const ReportTemplate& tpl, const QWidget* w, const QString& e
 
 ReportPreview::ReportPreview(const ReportTemplate& tpl, const ReportData& data, const ReportContext& ctx,
                              QWidget* parent)
-    : QWidget(parent, Qt::Window), m_tpl(tpl), m_data(data), m_ctx(ctx) {
+    // A dialog's window with the buttons of a main window: it stays above the window it was
+    // opened from (and the main window) like a dialog, and can be made as large as the screen.
+    : QWidget(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                          Qt::WindowCloseButtonHint),
+      m_tpl(tpl), m_data(data), m_ctx(ctx) {
     setObjectName(QStringLiteral("ReportPreview"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("打印预览") + (tpl.title.isEmpty() ? QString() : QStringLiteral(" - ") + tpl.title));

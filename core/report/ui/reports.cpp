@@ -9,6 +9,8 @@
 #include "core/report/ui/reportrender.h"
 
 #include <QApplication>
+#include <QHash>
+#include <QPointer>
 #include <QPrinter>
 #include <QPrinterInfo>
 
@@ -48,14 +50,28 @@ ReportPreview* preview(const QString& name, QWidget* parent) {
 }
 
 ReportPreview* preview(const ReportTemplate& tpl, const ReportData& data, QWidget* parent) {
+    // The preview open for each window: a second 打印预览 of that window takes its place.
+    static QHash<QWidget*, QPointer<ReportPreview>> open;
     try {
         // Opened from a modal dialog, the preview is modal in its turn: it stays in front of
         // the dialog and the main window until it is closed, also when a message of its own
         // (an export's) has closed and the window system hands the focus on.
         QWidget* modal = QApplication::activeModalWidget();
         if (modal && !parent) parent = modal;
+        if (!parent) parent = QApplication::activeWindow();
         auto* w = new ReportPreview(tpl, data, ReportContext::current(), parent);
         if (modal) w->setWindowModality(Qt::ApplicationModal);
+        if (parent) {
+            const bool known = open.contains(parent);
+            QPointer<ReportPreview>& before = open[parent];
+            if (before) {
+                w->setGeometry(before->geometry());
+                if (before->isMaximized()) w->setWindowState(Qt::WindowMaximized);
+                before->close();
+            }
+            before = w;
+            if (!known) QObject::connect(parent, &QObject::destroyed, [parent] { open.remove(parent); });
+        }
         w->show();
         w->raise();
         w->activateWindow();
