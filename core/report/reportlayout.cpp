@@ -394,7 +394,7 @@ private:
         QVarLengthArray<QString, 16> texts;
         QVarLengthArray<double, 16> shift, grow;   // empty when nothing grows
         QVarLengthArray<double, 16> sizes;         // type sizes of fitted figures (0: as designed); empty when none
-        QStringList rowTexts;                      // the innermost data band's field texts
+        QVarLengthArray<QString, 16> rowTexts;     // the innermost data band's field texts, by element
         double height = 0;
     };
 
@@ -425,6 +425,7 @@ private:
         p.sizes.clear();
         p.height = b.height;
         const bool rows = ReportTemplates::isDataBand(b.type) && isInnermost(b.type);
+        if (rows) p.rowTexts.resize(n);
         // (upper edge of a box that grows, how much): what starts below that edge moves down by
         // as much, what spans it grows with it; boxes on one row grow together.
         QVarLengthArray<std::pair<double, double>, 4> growth;
@@ -438,7 +439,7 @@ private:
             case ReportElement::Kind::Text: t = e.text; break;
             case ReportElement::Kind::Field:
                 t = valueText(e);
-                if (rows) p.rowTexts.append(t);
+                if (rows) p.rowTexts[i] = t;
                 break;
             case ReportElement::Kind::Sum: t = sumText(e); break;
             case ReportElement::Kind::System:
@@ -616,17 +617,14 @@ private:
                 if (!title.isEmpty()) break;
             }
             m_doc.tableHeader.append(title.isEmpty() ? f.field.mid(f.field.indexOf(QLatin1Char('.')) + 1) : title);
-            // Position of this field among the band's fields in element order.
-            int k = 0;
-            for (int j = 0; j < i; ++j) k += data->elements[j].kind == ReportElement::Kind::Field ? 1 : 0;
-            m_tableOrder.append(k);
+            m_tableOrder.append(i);
         }
     }
 
-    void recordRow(const ReportBand&, const QStringList& texts) {
+    void recordRow(const ReportBand&, const QVarLengthArray<QString, 16>& texts) {
         QStringList row;
         row.reserve(m_tableOrder.size());
-        for (int k : m_tableOrder) row.append(texts.value(k));
+        for (int i : m_tableOrder) row.append(i < texts.size() ? texts[i] : QString());
         m_doc.tableRows.append(std::move(row));
     }
 
@@ -853,7 +851,7 @@ private:
     double m_pageMaxY = 0;
     int m_column = 0;
     int m_innermost = -1;
-    QList<int> m_tableOrder;
+    QList<int> m_tableOrder;   // the innermost data band's field elements from left to right
     QHash<const ReportElement*, Fit> m_fit;
     // Headings open at the current place: repeated on a page or column that carries on.
     bool m_masterHeaderOpen = false, m_groupOpen = false, m_masterRowOpen = false, m_detailOpen = false,
