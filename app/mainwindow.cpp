@@ -246,7 +246,7 @@ void TFormmain::clickToolButton(const QString& button) {
     runCommand(item);
 }
 
-void TFormmain::openHelp() { Prompt::openPath(AppPaths::filePath(QStringLiteral("操作说明"))); }
+void TFormmain::openHelp() { Prompt::openPath(AppPaths::shippedPath(QStringLiteral("操作说明"))); }
 
 void TFormmain::showEvent(QShowEvent* e) {
     QMainWindow::showEvent(e);

@@ -2,22 +2,47 @@
 #include <QString>
 #include <QStringList>
 
-// Where the program lives: the folder of the executable (or --home DIR / JYCLGL_HOME)
-// and the program's file name, from which the settings file takes its name.
+// Where the program lives. Two folders:
+//  - the program folder (--home DIR, else JYCLGL_HOME, else see below): the settings file,
+//    the key file, the databases, backups and the clerk's own report templates; the program
+//    writes there;
+//  - the program's own files (the help folder 操作说明 and the import templates 导入模板),
+//    which the program only reads: beside the executable in the build's jyclgl/ folder, or
+//    <prefix>/share/jyclgl for an installed program (bin/jyclgl).
+// Started without --home or JYCLGL_HOME, the build's jyclgl/ folder is its own program folder;
+// an installed program uses the user's data folder (~/.local/share/jyclgl on Linux), never
+// the installation, which is usually read-only.
 // The application title.
 inline const QString kAppTitle = QStringLiteral("捷垣车辆运输费用管理软件网络版");
 
 namespace AppPaths {
 
-// Reads --home DIR from the arguments, else JYCLGL_HOME, else the executable's folder.
+struct Folders {
+    QString program;   // the program folder
+    QString shipped;   // the program's own files
+};
+
+// The folders of a program started with `arguments` from an executable in `exeDir`;
+// `envHome` is JYCLGL_HOME, `userDataDir` the user's data folder for the program.
+Folders resolve(const QStringList& arguments, const QString& envHome, const QString& exeDir,
+                const QString& userDataDir);
+
+// Resolves the folders of this run (of a program in `exeDir`, by default the executable's
+// folder) and creates the program folder.
 void init(const QStringList& arguments);
+void init(const QStringList& arguments, const QString& exeDir);
 void setProgramFolder(const QString& dir);
+void setShippedFolder(const QString& dir);
 void setProgramName(const QString& name);
 
 QString programFolder();
+// The folder of the program's own files; the program folder when none was set.
+QString shippedFolder();
 QString programName();
 // A path inside the program folder.
 QString filePath(const QString& relative);
+// A path inside the folder of the program's own files.
+QString shippedPath(const QString& relative);
 // <program folder>/<program name without a Windows extension>.ini
 QString settingsFile();
 

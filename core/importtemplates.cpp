@@ -25,7 +25,7 @@ QStringList topUpHeader() {
             QStringLiteral("交易时间")};
 }
 
-QString folder() { return AppPaths::filePath(kFolder); }
+QString folder() { return AppPaths::shippedPath(kFolder); }
 
 QString filePath(const QString& file) { return QDir(folder()).filePath(file); }
 

@@ -4,7 +4,8 @@
 
 // The template workbooks of the fuel-card statement imports: a heading row that shows the
 // columns the imports read (first worksheet, row 1; the imports start at row 2). They lie in
-// the folder 导入模板 of the program folder; the build writes them with Biff2Writer.
+// the folder 导入模板 among the program's own files (AppPaths::shippedFolder); the build writes
+// them with Biff2Writer.
 namespace ImportTemplates {
 
 inline const QString kFolder = QStringLiteral("导入模板");
@@ -15,7 +16,7 @@ inline const QString kTopUpFile = QStringLiteral("油卡充值记录模板.xls")
 QStringList fuelHeader();
 QStringList topUpHeader();
 
-// <program folder>/导入模板, and a template file in it.
+// <the program's own files>/导入模板, and a template file in it.
 QString folder();
 QString filePath(const QString& file);
 

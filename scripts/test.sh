@@ -15,11 +15,31 @@ as_pg() { if [[ $(id -u) -eq 0 ]]; then runuser -u postgres -- "$@"; else "$@"; 
 if [[ $(id -u) -eq 0 ]]; then chown postgres "$PGTMP"; fi
 PGPORT="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])' 2>/dev/null || echo 55432)"
 
+INSTALLTMP="$(mktemp -d /tmp/jyclgl-install.XXXXXX)"
 stop_pg() {
   as_pg "$PGBIN/pg_ctl" -D "$PGDATA" -m immediate stop >/dev/null 2>&1 || true
-  rm -rf "$PGTMP"
+  rm -rf "$PGTMP" "$INSTALLTMP"
 }
 trap stop_pg EXIT
+
+status=0
+# The installed program: cmake --install into a scratch prefix, started from there (offscreen,
+# a few seconds, no --home) as a user whose data folder is scratch too. It must still be
+# running, have made its program folder in the user's data folder, and have written nothing
+# into the installation. The suite's start-up tests then run against this installation too.
+echo "=== Installed program ==="
+cmake --install "$BUILD" --prefix "$INSTALLTMP/prefix" >/dev/null
+installed_files() { (cd "$INSTALLTMP/prefix" && find . | sort); }
+before="$(installed_files)"
+rc=0
+(cd "$INSTALLTMP" && HOME="$INSTALLTMP/user" XDG_DATA_HOME="$INSTALLTMP/user/data" \
+   timeout 4 "$INSTALLTMP/prefix/bin/jyclgl" >"$INSTALLTMP/log" 2>&1) || rc=$?
+if [[ $rc -eq 124 && -f "$INSTALLTMP/user/data/jyclgl/kvtDemo.db" && "$(installed_files)" == "$before" ]]; then
+  echo "started from $INSTALLTMP/prefix/bin, program folder in the user's data folder"
+else
+  echo "FAILED: the installed program (exit $rc)"; cat "$INSTALLTMP/log"; find "$INSTALLTMP"; status=1
+fi
+export JYCLGL_TEST_INSTALL="$INSTALLTMP/prefix"
 
 as_pg "$PGBIN/initdb" -D "$PGDATA" -A trust -U postgres -E UTF8 --locale=C.UTF-8 >/dev/null
 # The tests' handle on the cluster (the reconnect tests stop and start it): pgctl.sh start|stop|restart
@@ -33,7 +53,6 @@ chmod 755 "$PGTMP/pgctl.sh"
 "$PGTMP/pgctl.sh" start
 psql -h 127.0.0.1 -p "$PGPORT" -U postgres -q -c "create database jyclgl"
 
-status=0
 echo "=== Test suite on SQLite ==="
 (cd "$BUILD" && JYCLGL_TEST_DB=sqlite ctest --output-on-failure -j "$(nproc)") || status=1
 echo "=== Test suite on PostgreSQL ==="

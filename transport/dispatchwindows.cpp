@@ -509,7 +509,9 @@ QIcon TFormftgl::pictureOf(const QString& state) {
     const QString file = Board::PictureFile(state);
     auto found = m_pictures.constFind(file);
     if (found != m_pictures.constEnd()) return *found;
+    // The program folder's own picture of the state when there is one, else the program's.
     QPixmap picture(AppPaths::filePath(file));
+    if (picture.isNull()) picture = QPixmap(QStringLiteral(":/") + file);
     if (picture.isNull()) {   // a missing picture: a plain tile with the state's first character
         picture = QPixmap(50, 50);
         picture.fill(Qt::lightGray);

@@ -3,12 +3,14 @@
 #include "core/apppaths.h"
 #include "core/report/reportdata.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMultiHash>
 #include <QSaveFile>
 
 namespace {
@@ -278,6 +280,42 @@ namespace ReportTemplates {
 QString folder() { return AppPaths::filePath(QStringLiteral("report")); }
 
 QString pathOf(const QString& name) { return folder() + QLatin1Char('/') + name + QStringLiteral(".json"); }
+
+QString shippedPathOf(const QString& name) { return QStringLiteral(":/report/") + name + QStringLiteral(".json"); }
+
+bool isShippedVersion(const QString& fileName, const QByteArray& bytes) {
+    static const QMultiHash<QString, QByteArray> versions = [] {
+        QMultiHash<QString, QByteArray> out;
+        QFile f(QStringLiteral(":/report-versions.txt"));
+        if (!f.open(QIODevice::ReadOnly)) return out;
+        while (!f.atEnd()) {
+            const QByteArray line = f.readLine().trimmed();
+            if (line.isEmpty() || line.startsWith('#')) continue;
+            const QList<QByteArray> parts = line.simplified().split(' ');
+            if (parts.size() == 2) out.insert(QString::fromUtf8(parts[0]), parts[1].toLower());
+        }
+        return out;
+    }();
+    const QByteArray hash = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+    return versions.contains(fileName, hash);
+}
+
+QString sourceOf(const QString& name) {
+    const QString own = pathOf(name);
+    const QString shipped = shippedPathOf(name);
+    if (!QFileInfo::exists(shipped)) return own;
+    QFile f(own);
+    if (!f.exists()) return shipped;
+    // A file that cannot be read is the clerk's: load() names it rather than print another.
+    if (!f.open(QIODevice::ReadOnly)) return own;
+    return isShippedVersion(name + QStringLiteral(".json"), f.readAll()) ? shipped : own;
+}
+
+ReportTemplate loadNamed(const QString& name) {
+    ReportTemplate t = load(sourceOf(name));
+    t.path = pathOf(name);
+    return t;
+}
 
 ReportTemplate load(const QString& path) {
     QFile f(path);

@@ -114,10 +114,29 @@ struct ReportTemplate {
 
 namespace ReportTemplates {
 
-// The folder of the templates: <program folder>/report.
+// The program ships its templates inside the executable (":/report/<name>.json"). The folder
+// <program folder>/report holds the clerk's own templates, saved by the report designer. A
+// report prints from the clerk's template when there is one; a file there that is byte for
+// byte a template some version of the program shipped (resources/report-versions.txt) was laid
+// there by an earlier program and never edited: it gives way to the template this program
+// ships.
+
+// The folder of the clerk's templates: <program folder>/report.
 QString folder();
-// The template file of a report name ("sdg", "104", "st", "105", "sdgck2w_dz").
+// The clerk's template file of a report name ("sdg", "104", "st", "105", "sdgck2w_dz"),
+// where the designer saves it.
 QString pathOf(const QString& name);
+// The template the program ships for a report name (a resource path; may not exist).
+QString shippedPathOf(const QString& name);
+// Whether `bytes` are a version of the template file `fileName` ("104.json") that the program
+// shipped, this version or an earlier one.
+bool isShippedVersion(const QString& fileName, const QByteArray& bytes);
+// The file a report name prints from: pathOf(name) when the clerk has a template of their
+// own there (or when the program ships none of the name), else shippedPathOf(name).
+QString sourceOf(const QString& name);
+// Reads the template of a report name from sourceOf(name); its path is pathOf(name), so
+// that the designer saves it as the clerk's.
+ReportTemplate loadNamed(const QString& name);
 
 // Reads and checks a template file. A missing file, bad JSON or an unknown band type,
 // element kind, alignment or data set throws ReportError naming the file and the line.

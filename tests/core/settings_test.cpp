@@ -1,6 +1,7 @@
 #include "core/apppaths.h"
 #include "core/settings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -85,6 +86,41 @@ TEST(Settings, FileNameFollowsTheProgramName) {
     EXPECT_EQ(AppPaths::settingsFile(), "/opt/fleet/fleet2.ini");
     AppPaths::setProgramName("fleet2");
     EXPECT_EQ(AppPaths::settingsFile(), "/opt/fleet/fleet2.ini");
+}
+
+// Where the program folder and the program's own files are: the build's folder is both; an
+// installed program (bin/ beside share/jyclgl) writes to the user's data folder; --home,
+// else JYCLGL_HOME, chooses the program folder of either.
+TEST(Settings, ProgramFolderAndOwnFilesOfBuildAndInstall) {
+    QTemporaryDir root;
+    const QString build = root.filePath("build/jyclgl");
+    const QString prefix = root.filePath("opt/jyclgl");
+    ASSERT_TRUE(QDir().mkpath(build) && QDir().mkpath(prefix + "/bin") && QDir().mkpath(prefix + "/share/jyclgl"));
+    const QString user = root.filePath("user/.local/share/jyclgl");
+    const QString chosen = root.filePath("clerk1");
+    struct Case {
+        const char* what;
+        QStringList args;
+        QString env;
+        QString exeDir;
+        QString program;
+        QString shipped;
+    };
+    const Case cases[] = {
+        {"build", {"jyclgl"}, {}, build, build, build},
+        {"build, --home", {"jyclgl", "--home", chosen}, {}, build, chosen, build},
+        {"build, JYCLGL_HOME", {"jyclgl"}, chosen, build, chosen, build},
+        {"install", {"jyclgl"}, {}, prefix + "/bin", user, prefix + "/share/jyclgl"},
+        {"install, --home over JYCLGL_HOME", {"jyclgl", "--home", chosen}, user, prefix + "/bin/", chosen,
+         prefix + "/share/jyclgl"},
+        {"install, JYCLGL_HOME", {"jyclgl", "--home"}, chosen, prefix + "/bin", chosen, prefix + "/share/jyclgl"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const AppPaths::Folders f = AppPaths::resolve(c.args, c.env, c.exeDir, user);
+        EXPECT_EQ(f.program, QDir::cleanPath(c.program));
+        EXPECT_EQ(f.shipped, QDir::cleanPath(c.shipped));
+    }
 }
 
 TEST(Settings, PasswordsNeverStoredInClear) {

@@ -9,11 +9,7 @@
 #include <QProcess>
 
 void ReportTest::SetUp() {
-    DbTest::SetUp();
-    QDir().mkpath(ReportTemplates::folder());
-    const QDir src(QStringLiteral(JY_REPORT_TEMPLATES));
-    for (const QString& f : src.entryList({QStringLiteral("*.json")}, QDir::Files))
-        ASSERT_TRUE(QFile::copy(src.filePath(f), ReportTemplates::folder() + QLatin1Char('/') + f));
+    DbTest::SetUp();   // a program folder without templates: the reports print the program's own
     settings().s_gsmc = QStringLiteral("捷垣物流有限公司");
     settings().s_gsdh = QStringLiteral("0571-88886666");
     settings().s_gsdz = QStringLiteral("杭州市滨江区");

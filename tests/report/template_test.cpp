@@ -4,11 +4,14 @@
 #include "core/report/ui/reports.h"
 #include "core/report/reporttemplate.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
 void writeFile(const QString& path, const QByteArray& text) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(text);
@@ -16,17 +19,69 @@ void writeFile(const QString& path, const QByteArray& text) {
 
 }  // namespace
 
-// Every default template reads, and what is saved reads back the same.
+// Every template the program ships reads, from a program folder without any, and what is
+// saved reads back the same. Each is in the list of shipped versions: a template changed
+// without its line there would count as the clerk's own after the next upgrade.
 TEST_F(ReportTest, DefaultTemplatesLoadAndRoundTrip) {
     for (const char* name : {"sdg", "104", "st", "105", "sdgck2w_dz"}) {
         SCOPED_TRACE(name);
-        const ReportTemplate t = ReportTemplates::load(ReportTemplates::pathOf(QLatin1String(name)));
+        const ReportTemplate t = ReportTemplates::loadNamed(QLatin1String(name));
         EXPECT_FALSE(t.bands.isEmpty());
+        EXPECT_EQ(t.path, ReportTemplates::pathOf(QLatin1String(name)));
+        QFile shipped(ReportTemplates::shippedPathOf(QLatin1String(name)));
+        ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(ReportTemplates::isShippedVersion(QLatin1String(name) + QStringLiteral(".json"), shipped.readAll()))
+            << "add the template's SHA-256 to resources/report-versions.txt";
         const QString copy = home() + QStringLiteral("/copy.json");
         ReportTemplates::save(t, copy);
         const ReportTemplate back = ReportTemplates::load(copy);
         EXPECT_EQ(back, t);
         EXPECT_EQ(ReportTemplates::toJson(back), ReportTemplates::toJson(t));
+    }
+}
+
+// After an upgrade: a template in the program folder that an earlier program laid there and
+// the clerk never edited gives way to the program's; one the clerk edited prints as edited.
+TEST_F(ReportTest, ClerksTemplateKeptUneditedOneFollowsTheProgram) {
+    const QString name = QStringLiteral("sdgck2w_dz");
+    const QString own = ReportTemplates::pathOf(name);
+    const ReportTemplate current = ReportTemplates::load(ReportTemplates::shippedPathOf(name));
+    QFile earlierFile(QStringLiteral(JY_TEST_DATA "/sdgck2w_dz-earlier.json"));
+    ASSERT_TRUE(earlierFile.open(QIODevice::ReadOnly));
+    const QByteArray earlier = earlierFile.readAll();
+    ASSERT_FALSE(ReportTemplates::parse(earlier, own) == current);
+    QFile currentFile(ReportTemplates::shippedPathOf(name));
+    ASSERT_TRUE(currentFile.open(QIODevice::ReadOnly));
+
+    ReportTemplate edited = ReportTemplates::parse(earlier, own);
+    edited.title = QStringLiteral("本公司对账单");
+    struct Case {
+        const char* what;
+        QByteArray file;   // empty: no file
+        bool clerks;
+    };
+    const Case cases[] = {
+        {"no template in the folder", {}, false},
+        {"an earlier shipped version, unedited", earlier, false},
+        {"this version, unedited", currentFile.readAll(), false},
+        {"an earlier version the clerk edited", ReportTemplates::toJson(edited), true},
+        {"the earlier version with one byte changed", QByteArray(earlier).replace("客户对账单", "客户对帐单"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(own);
+        if (!c.file.isEmpty()) writeFile(own, c.file);
+        EXPECT_EQ(ReportTemplates::sourceOf(name), c.clerks ? own : ReportTemplates::shippedPathOf(name));
+        const ReportTemplate printed = ReportTemplates::loadNamed(name);
+        EXPECT_EQ(printed.path, own);
+        if (c.clerks)
+            EXPECT_EQ(printed, ReportTemplates::parse(c.file, own));
+        else
+            EXPECT_EQ(printed, current);
+        EXPECT_EQ(Reports::prepare(name).title, printed.title);
+        // The folder is never written by printing: the clerk's file stays as it was.
+        QFile after(own);
+        EXPECT_EQ(after.open(QIODevice::ReadOnly) ? after.readAll() : QByteArray(), c.file);
     }
 }
 

@@ -191,8 +191,8 @@ TEST_F(ReportTest, DesignerPropertyPanel) {
     Prompt::setNextAnswer(false);
     d->close();
     EXPECT_EQ(Prompt::lastText(), QStringLiteral("报表模板已修改，是否保存？"));
-    EXPECT_EQ(ReportTemplates::load(ReportTemplates::pathOf(QStringLiteral("105"))).bands[band].elements[element].format,
-              QString());
+    EXPECT_FALSE(QFile::exists(ReportTemplates::pathOf(QStringLiteral("105"))));
+    EXPECT_EQ(ReportTemplates::loadNamed(QStringLiteral("105")).bands[band].elements[element].format, QString());
 }
 
 // Elements are added by a button and a click on a band, or by dropping a column of the

@@ -25,6 +25,7 @@ void DbTest::SetUp() {
     m_dir = std::make_unique<QTemporaryDir>();
     ASSERT_TRUE(m_dir->isValid());
     AppPaths::setProgramFolder(m_dir->path());
+    AppPaths::setShippedFolder({});
     AppPaths::setProgramName(QStringLiteral("jyclgl"));
     m_settings = std::make_unique<TGlobal>(AppPaths::settingsFile());
     Prompt::setScripted(true);

@@ -25,7 +25,7 @@ struct Loaded {
 
 Loaded load(const QString& name) {
     Loaded l;
-    l.tpl = ReportTemplates::load(ReportTemplates::pathOf(name));
+    l.tpl = ReportTemplates::loadNamed(name);
     l.data = ReportDataSets::read(l.tpl.datasets());
     return l;
 }
@@ -111,7 +111,7 @@ bool printDirect(const QString& name, QPrinter* printer) {
 
 ReportDesigner* design(const QString& name, QWidget* parent) {
     try {
-        auto* w = new ReportDesigner(ReportTemplates::load(ReportTemplates::pathOf(name)), parent);
+        auto* w = new ReportDesigner(ReportTemplates::loadNamed(name), parent);
         w->show();
         return w;
     } catch (const ReportError& e) {
