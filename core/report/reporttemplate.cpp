@@ -392,6 +392,19 @@ void save(const ReportTemplate& t, const QString& path) {
         throw ReportError(QStringLiteral("报表模板不能保存：%1（%2）").arg(QDir::toNativeSeparators(path), f.errorString()));
 }
 
+void saveDesigned(const ReportTemplate& t) {
+    const QFileInfo file(t.path);
+    const QString name = file.completeBaseName();
+    const bool ownOfAReport = file.suffix() == QStringLiteral("json") && QDir(file.absolutePath()) == QDir(folder());
+    if (ownOfAReport && QFileInfo::exists(shippedPathOf(name)) && load(shippedPathOf(name)) == t) {
+        QFile own(t.path);
+        if (own.exists() && !own.remove())
+            throw ReportError(QStringLiteral("报表模板不能保存：%1（%2）").arg(QDir::toNativeSeparators(t.path), own.errorString()));
+        return;
+    }
+    save(t, t.path);
+}
+
 QString bandTypeName(BandType t) {
     for (const BandName& b : kBandNames)
         if (b.type == t) return QLatin1String(b.name);

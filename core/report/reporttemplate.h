@@ -144,6 +144,10 @@ ReportTemplate load(const QString& path);
 ReportTemplate parse(const QByteArray& json, const QString& path);
 // Writes the template (pretty-printed JSON); throws ReportError when the file cannot be written.
 void save(const ReportTemplate& t, const QString& path);
+// Saves what the designer holds to t.path. A report's template saved as the program ships it
+// leaves no file of the clerk's (one there is removed), so the report goes on following the
+// program's template; throws ReportError when the file cannot be written or removed.
+void saveDesigned(const ReportTemplate& t);
 QByteArray toJson(const ReportTemplate& t);
 
 QString bandTypeName(BandType t);

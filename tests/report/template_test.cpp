@@ -82,6 +82,12 @@ TEST_F(ReportTest, ClerksTemplateKeptUneditedOneFollowsTheProgram) {
         // The folder is never written by printing: the clerk's file stays as it was.
         QFile after(own);
         EXPECT_EQ(after.open(QIODevice::ReadOnly) ? after.readAll() : QByteArray(), c.file);
+        after.close();
+        // The designer opened on the report and saved unchanged: the report follows the
+        // program's template again (no file of the clerk's), unless the clerk's was changed.
+        ReportTemplates::saveDesigned(printed);
+        EXPECT_EQ(QFile::exists(own), c.clerks);
+        EXPECT_EQ(ReportTemplates::loadNamed(name), printed);
     }
 }
 

@@ -526,7 +526,7 @@ void ReportDesigner::markModified() {
 
 bool ReportDesigner::save() {
     try {
-        ReportTemplates::save(m_tpl, m_tpl.path);
+        ReportTemplates::saveDesigned(m_tpl);
     } catch (const ReportError& e) {
         Prompt::error(e.message());
         return false;
