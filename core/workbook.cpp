@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -52,12 +53,14 @@ QString tooManyRowsMessage(const QString& name, int rows) {
     return QStringLiteral("文件“%1”超过%2行，无法读取：一次最多读取%2行。请把它分成几个文件后再导入。").arg(name).arg(rows);
 }
 
-QString tooLargeMessage(const QString& name, qint64 bytes, bool inflated) {
+QString tooLargeMessage(const QString& name, qint64 bytes, Oversize what) {
     const QString size = bytes >= 1024 * 1024 ? QStringLiteral("%1MB").arg(bytes / (1024 * 1024))
                          : bytes >= 1024   ? QStringLiteral("%1KB").arg(bytes / 1024)
                                            : QStringLiteral("%1字节").arg(bytes);
-    return QStringLiteral("文件“%1”%2超过%3，无法读取：一次最多读取%3。请把它分成几个文件后再导入。")
-        .arg(name, inflated ? QStringLiteral("的内容解压后") : QString(), size);
+    const QString which = what == Oversize::Inflated ? QStringLiteral("的内容解压后")
+                          : what == Oversize::Sheet  ? QStringLiteral("的工作表读入后")
+                                                     : QString();
+    return QStringLiteral("文件“%1”%2超过%3，无法读取：一次最多读取%3。请把它分成几个文件后再导入。").arg(name, which, size);
 }
 
 QString outsideSheetMessage(const QString& name, const QString& reference) {
@@ -71,9 +74,16 @@ QString outsideSheetMessage(const QString& name, const QString& reference) {
 Workbook Workbook::read(const QString& path, const WorkbookLimits& limits) {
     const QString name = QFileInfo(path).fileName();
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw InputError{QStringLiteral("无法打开文件“%1”：%2").arg(name, f.errorString())};
-    if (f.size() > limits.bytes) throw InputError{WorkbookReaders::tooLargeMessage(name, limits.bytes, false)};
+    if (!f.open(QIODevice::ReadOnly)) {
+        const QFileInfo info(path);
+        const QString reason = !info.exists()     ? QStringLiteral("文件不存在")
+                               : info.isDir()     ? QStringLiteral("这是一个文件夹")
+                               : !info.isReadable() ? QStringLiteral("没有读取它的权限")
+                                                  : QStringLiteral("它正被其他程序使用或无法访问");
+        throw InputError{QStringLiteral("无法打开文件“%1”：%2。").arg(name, reason)};
+    }
+    if (f.size() > limits.bytes)
+        throw InputError{WorkbookReaders::tooLargeMessage(name, limits.bytes, WorkbookReaders::Oversize::File)};
     const QByteArray head = f.read(512);
     Workbook sheet;
     if (startsWith(head, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) {
@@ -94,25 +104,112 @@ Workbook Workbook::read(const QString& path, const WorkbookLimits& limits) {
     return sheet;
 }
 
-void Workbook::setValue(int row, int column, const QVariant& v) {
-    if (row < 1 || column < 1 || row > kWorkbookMaxRows || column > kWorkbookMaxColumns || !v.isValid() || v.isNull())
-        return;
-    QVariant stored = v;
-    if (v.typeId() == QMetaType::QString) {
-        const QString t = v.toString().trimmed();
-        if (t.isEmpty()) return;
-        stored = t;
-    } else if (v.typeId() == QMetaType::Double && !std::isfinite(v.toDouble())) {
-        return;
-    }
-    m_cells.insert(key(row, column), stored);
+void Workbook::add(int row, int column, const Cell& c) {
+    if (row < 1 || column < 1 || row > kWorkbookMaxRows || column > kWorkbookMaxColumns) return;
+    Cell cell = c;
+    cell.row = quint32(row);
+    cell.column = quint16(column);
+    m_cells.push_back(cell);
+    m_indexed = false;
     m_rowCount = std::max(m_rowCount, row);
     m_columns = std::max(m_columns, column);
 }
 
+void Workbook::setNumber(int row, int column, double v) {
+    if (!std::isfinite(v)) return;
+    Cell c{};
+    c.kind = Number;
+    c.number = v;
+    add(row, column, c);
+}
+
+int Workbook::addText(const QString& text) {
+    m_texts.append(text.trimmed());
+    return int(m_texts.size() - 1);
+}
+
+void Workbook::setTextAt(int row, int column, int index) {
+    if (index < 0 || index >= m_texts.size() || m_texts.at(index).isEmpty()) return;
+    Cell c{};
+    c.kind = Text;
+    c.text = index;
+    add(row, column, c);
+}
+
+void Workbook::setText(int row, int column, const QString& text) {
+    const QString t = text.trimmed();
+    if (t.isEmpty() || row < 1 || column < 1 || row > kWorkbookMaxRows || column > kWorkbookMaxColumns) return;
+    m_texts.append(t);
+    setTextAt(row, column, int(m_texts.size() - 1));
+}
+
+void Workbook::setValue(int row, int column, const QVariant& v) {
+    if (!v.isValid() || v.isNull()) return;
+    switch (v.typeId()) {
+    case QMetaType::QString: setText(row, column, v.toString()); return;
+    case QMetaType::Bool: {
+        Cell c{};
+        c.kind = Flag;
+        c.flag = v.toBool();
+        add(row, column, c);
+        return;
+    }
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        if (!dt.isValid()) return;
+        Cell c{};
+        c.kind = Stamp;
+        c.stamp = dt.date().toJulianDay() * 86400000 + dt.time().msecsSinceStartOfDay();
+        add(row, column, c);
+        return;
+    }
+    default: {
+        bool ok = false;
+        const double d = v.toDouble(&ok);
+        if (ok) setNumber(row, column, d);
+    }
+    }
+}
+
+void Workbook::index() const {
+    if (m_indexed) return;
+    const auto before = [](const Cell& a, const Cell& b) { return a.row != b.row ? a.row < b.row : a.column < b.column; };
+    if (!std::is_sorted(m_cells.begin(), m_cells.end(), before)) std::stable_sort(m_cells.begin(), m_cells.end(), before);
+    // Of a place set more than once, the last stays.
+    auto out = m_cells.begin();
+    for (auto in = m_cells.begin(); in != m_cells.end(); ++in) {
+        const auto next = std::next(in);
+        if (next != m_cells.end() && next->row == in->row && next->column == in->column) continue;
+        *out++ = *in;
+    }
+    m_cells.erase(out, m_cells.end());
+    m_cells.shrink_to_fit();
+    m_rowStart.assign(size_t(m_rowCount) + 1, 0);
+    for (const Cell& c : m_cells) ++m_rowStart[c.row];
+    for (size_t r = 1; r < m_rowStart.size(); ++r) m_rowStart[r] += m_rowStart[r - 1];
+    m_indexed = true;
+}
+
+const Workbook::Cell* Workbook::find(int row, int column) const {
+    if (row < 1 || row > m_rowCount || column < 1 || column > m_columns) return nullptr;
+    index();
+    const auto first = m_cells.begin() + m_rowStart[size_t(row) - 1];
+    const auto last = m_cells.begin() + m_rowStart[size_t(row)];
+    const auto at = std::lower_bound(first, last, column, [](const Cell& c, int col) { return c.column < col; });
+    return at != last && at->column == column ? &*at : nullptr;
+}
+
 QVariant Workbook::value(int row, int column) const {
-    if (row < 1 || row > m_rowCount || column < 1 || column > m_columns) return {};
-    return m_cells.value(key(row, column));
+    const Cell* c = find(row, column);
+    if (!c) return {};
+    switch (c->kind) {
+    case Number: return c->number;
+    case Text: return m_texts.at(c->text);
+    case Flag: return c->flag;
+    case Stamp:
+        return QDateTime(QDate::fromJulianDay(c->stamp / 86400000), QTime::fromMSecsSinceStartOfDay(int(c->stamp % 86400000)));
+    }
+    return {};
 }
 
 bool Workbook::isDate(int row, int column) const { return value(row, column).typeId() == QMetaType::QDateTime; }

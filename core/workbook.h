@@ -1,8 +1,12 @@
 #pragma once
 #include <QDateTime>
-#include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
+
+#include <deque>
+#include <functional>
+#include <vector>
 
 // The first worksheet of a spreadsheet file, read into memory without a spreadsheet program.
 //
@@ -23,16 +27,22 @@
 //   system); a time of day alone lies on 1899-12-30.
 //
 // A reference beyond the sheet limits (kWorkbookMaxRows rows, kWorkbookMaxColumns columns)
-// refuses the file as damaged. Only the cells that hold a value take memory.
+// refuses the file as damaged. Only the cells that hold a value take memory, 16 bytes each
+// and their texts.
 
 constexpr int kWorkbookMaxRows = 1048576;
 constexpr int kWorkbookMaxColumns = 16384;
 
 // What one read may take: a value in a row after `rows` refuses the file, and so do a file
-// or a part of it (inflated) larger than `bytes`. Both are named in the message.
+// or a part of it (inflated) larger than `bytes`, and a sheet whose cells, texts and declared
+// size would take more than `bytes` to hold. Each is counted before it is held, so that a
+// small file cannot take memory or time out of proportion. The limit is named in the message.
+//
+// `progress`, when given, is told now and then how far the read has come (done of total).
 struct WorkbookLimits {
     int rows = kWorkbookMaxRows;
     qint64 bytes = 512ll * 1024 * 1024;
+    std::function<void(qint64 done, qint64 total)> progress;
 };
 
 class Workbook {
@@ -64,13 +74,47 @@ public:
 
     // Builds a sheet from cells (used by the readers). Strings are trimmed; empty ones and
     // invalid values leave the cell empty. Rows and columns from 1; a place outside the sheet
-    // limits is no cell (the readers refuse such references before).
+    // limits is no cell (the readers refuse such references before). A place set twice holds
+    // what was set last.
     void setValue(int row, int column, const QVariant& v);
+    void setNumber(int row, int column, double v);
+    void setText(int row, int column, const QString& text);
+    // A text kept once for many cells: addText keeps it (trimmed) and gives its index, which
+    // setTextAt puts into a cell (an empty text leaves the cell empty).
+    int addText(const QString& text);
+    void setTextAt(int row, int column, int index);
+    qsizetype textCount() const { return m_texts.size(); }
+    QString textAt(int index) const { return m_texts.value(index); }
+    // The cells set so far (a place set twice counts twice until it is read).
+    qsizetype cellCount() const { return qsizetype(m_cells.size()); }
+
+    // What a held cell is counted at: its 16 bytes, and the room it takes while the cells are
+    // put in order and their rows indexed.
+    static constexpr qint64 kCellBytes = 32;
 
 private:
-    static qint64 key(int row, int column) { return qint64(row - 1) * kWorkbookMaxColumns + (column - 1); }
+    enum Kind : quint8 { Number, Text, Flag, Stamp };
+    struct Cell {
+        quint32 row;
+        quint16 column;
+        Kind kind;
+        union {
+            double number;
+            qint64 stamp;   // Julian day * 86400000 + milliseconds of the day
+            qint32 text;
+            bool flag;
+        };
+    };
+    static_assert(sizeof(Cell) == 16);
+    void add(int row, int column, const Cell& c);
+    // Orders the cells by place (the last of a place set twice kept) and indexes the rows.
+    void index() const;
+    const Cell* find(int row, int column) const;
 
-    QHash<qint64, QVariant> m_cells;
+    mutable std::deque<Cell> m_cells;
+    mutable std::vector<quint32> m_rowStart;   // row r: cells [m_rowStart[r - 1], m_rowStart[r])
+    mutable bool m_indexed = true;
+    QStringList m_texts;
     int m_rowCount = 0;
     int m_columns = 0;
 };

@@ -1,6 +1,7 @@
 #pragma once
 // The format readers behind Workbook::read (one per file format). Each fills the sheet or
 // throws InputError with the reason; `name` is the file name shown in messages.
+#include "core/inputerror.h"
 #include "core/workbook.h"
 
 #include <QByteArray>
@@ -16,9 +17,28 @@ void readBiff2(const QByteArray& bytes, const QString& name, const WorkbookLimit
 // The shared messages.
 QString damagedMessage(const QString& name, const QString& reason);
 QString notWorkbookMessage(const QString& name);
-// A value in a row after limits.rows; a file or an inflated part larger than limits.bytes.
+// A value in a row after limits.rows; a file, an inflated part or a sheet (what it holds once
+// read) larger than limits.bytes.
 QString tooManyRowsMessage(const QString& name, int rows);
-QString tooLargeMessage(const QString& name, qint64 bytes, bool inflated);
+enum class Oversize { File, Inflated, Sheet };
+QString tooLargeMessage(const QString& name, qint64 bytes, Oversize what);
+
+// What a read holds (cells, texts, the cells a sheet declares), counted against limits.bytes
+// before it is held.
+class ReadBudget {
+public:
+    ReadBudget(const QString& name, const WorkbookLimits& limits) : m_name(name), m_limit(limits.bytes), m_left(limits.bytes) {}
+    void take(qint64 bytes) {
+        m_left -= bytes;
+        if (m_left < 0) throw InputError{tooLargeMessage(m_name, m_limit, Oversize::Sheet)};
+    }
+
+private:
+    QString m_name;
+    qint64 m_limit, m_left;
+};
+// What a held text takes besides its characters (two bytes each).
+constexpr qint64 kTextBytes = 32;
 // A cell reference outside the sheet limits.
 QString outsideSheetMessage(const QString& name, const QString& reference);
 

@@ -1,22 +1,85 @@
-// The .xlsx reader: the zip through libzip, its XML parts through QXmlStreamReader.
-// Parts are found through their relationships: _rels/.rels names the workbook, the
-// workbook's own relationships name its first sheet, the shared strings and the styles.
+// The .xlsx reader: the zip through libzip, its XML parts through QXmlStreamReader, each part
+// read as it is inflated (never whole in memory). Parts are found through their relationships:
+// _rels/.rels names the workbook, the workbook's own relationships name its first sheet, the
+// shared strings and the styles.
 #include "core/inputerror.h"
 #include "core/workbook_p.h"
 
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QIODevice>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
 #include <zip.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace WorkbookReaders {
 
 namespace {
+
+// The reason of a libzip error, in a few words.
+QString zipReason(int code) {
+    switch (code) {
+    case ZIP_ER_NOZIP: return QStringLiteral("它不是zip压缩包");
+    case ZIP_ER_INCONS: return QStringLiteral("压缩包的目录前后不一致");
+    case ZIP_ER_CRC: return QStringLiteral("压缩的数据校验不对");
+    case ZIP_ER_ZLIB:
+    case ZIP_ER_COMPRESSED_DATA: return QStringLiteral("压缩的数据无法解压");
+    case ZIP_ER_COMPNOTSUPP: return QStringLiteral("使用了无法识别的压缩方式");
+    case ZIP_ER_ENCRNOTSUPP:
+    case ZIP_ER_NOPASSWD:
+    case ZIP_ER_WRONGPASSWD: return QStringLiteral("设有密码");
+    case ZIP_ER_MULTIDISK: return QStringLiteral("它是分卷压缩包的一部分");
+    case ZIP_ER_EOF: return QStringLiteral("文件不完整");
+    case ZIP_ER_MEMORY: return QStringLiteral("内存不足");
+    case ZIP_ER_OPEN:
+    case ZIP_ER_READ:
+    case ZIP_ER_SEEK:
+    case ZIP_ER_TELL: return QStringLiteral("读取文件出错");
+    default: return QStringLiteral("压缩包已损坏");
+    }
+}
+
+// A part of the package as a device: inflated as it is read, held to the largest a part may be.
+class PartDevice : public QIODevice {
+public:
+    PartDevice(zip_file_t* f, zip_uint64_t size, zip_uint64_t max) : m_file(f), m_size(size), m_max(max) {
+        open(QIODevice::ReadOnly);
+    }
+    ~PartDevice() override { zip_fclose(m_file); }
+    bool isSequential() const override { return true; }
+    bool tooLarge() const { return m_tooLarge; }
+    int zipError() const { return m_zipError; }
+    zip_uint64_t done() const { return m_done; }
+    zip_uint64_t partSize() const { return m_size; }
+
+protected:
+    qint64 readData(char* data, qint64 max) override {
+        if (m_tooLarge || m_zipError) return -1;
+        const zip_int64_t n = zip_fread(m_file, data, zip_uint64_t(max));
+        if (n < 0) {
+            m_zipError = std::max(1, zip_error_code_zip(zip_file_get_error(m_file)));
+            return -1;
+        }
+        m_done += zip_uint64_t(n);
+        if (m_done > m_max) {
+            m_tooLarge = true;
+            return -1;
+        }
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    zip_file_t* m_file;
+    zip_uint64_t m_size, m_max, m_done = 0;
+    bool m_tooLarge = false;
+    int m_zipError = 0;
+};
 
 class XlsxPackage {
 public:
@@ -25,13 +88,7 @@ public:
         : m_name(name), m_maxPartBytes(zip_uint64_t(std::max<qint64>(0, maxPartBytes))) {
         int error = 0;
         m_zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
-        if (!m_zip) {
-            zip_error_t e;
-            zip_error_init_with_code(&e, error);
-            const QString reason = QString::fromLocal8Bit(zip_error_strerror(&e));
-            zip_error_fini(&e);
-            throw InputError{damagedMessage(name, reason)};
-        }
+        if (!m_zip) throw InputError{damagedMessage(name, zipReason(error))};
     }
     ~XlsxPackage() { zip_discard(m_zip); }
     XlsxPackage(const XlsxPackage&) = delete;
@@ -39,56 +96,44 @@ public:
 
     bool has(const QString& part) const { return zip_name_locate(m_zip, part.toUtf8().constData(), ZIP_FL_NOCASE) >= 0; }
 
-    // The bytes of a part; empty when the package has no such part.
-    QByteArray read(const QString& part) const {
+    // A part to read; null when the package has no such part.
+    std::unique_ptr<PartDevice> open(const QString& part) const {
         const QByteArray entry = part.toUtf8();
         zip_stat_t st;
         zip_stat_init(&st);
         if (zip_stat(m_zip, entry.constData(), ZIP_FL_NOCASE, &st) != 0) return {};
         if ((st.valid & ZIP_STAT_SIZE) && st.size > m_maxPartBytes) throw InputError{tooLarge()};
         zip_file_t* f = zip_fopen(m_zip, entry.constData(), ZIP_FL_NOCASE);
-        if (!f) throw InputError{damagedMessage(m_name, QString::fromLocal8Bit(zip_strerror(m_zip)))};
-        QByteArray out;
-        if (st.valid & ZIP_STAT_SIZE) out.reserve(qsizetype(st.size));
-        char buf[65536];
-        for (;;) {
-            const zip_int64_t n = zip_fread(f, buf, sizeof buf);
-            if (n < 0) {
-                const QString reason = QString::fromLocal8Bit(zip_file_strerror(f));
-                zip_fclose(f);
-                throw InputError{damagedMessage(m_name, QStringLiteral("%1：%2").arg(part, reason))};
-            }
-            if (n == 0) break;
-            if (zip_uint64_t(out.size()) + zip_uint64_t(n) > m_maxPartBytes) {
-                zip_fclose(f);
-                throw InputError{tooLarge()};
-            }
-            out.append(buf, qsizetype(n));
-        }
-        zip_fclose(f);
-        return out;
+        if (!f) throw InputError{damagedMessage(m_name, QStringLiteral("%1：%2").arg(part, zipReason(zip_error_code_zip(zip_get_error(m_zip)))))};
+        return std::make_unique<PartDevice>(f, (st.valid & ZIP_STAT_SIZE) ? st.size : 0, m_maxPartBytes);
     }
 
     const QString& name() const { return m_name; }
+    InputError tooLarge() const { return {tooLargeMessage(m_name, qint64(m_maxPartBytes), Oversize::Inflated)}; }
 
 private:
-    InputError tooLarge() const { return {tooLargeMessage(m_name, qint64(m_maxPartBytes), true)}; }
-
     zip_t* m_zip = nullptr;
     QString m_name;
     zip_uint64_t m_maxPartBytes;
 };
 
 // An attribute by its local name (prefixes such as r: are ignored).
-QString attr(const QXmlStreamReader& x, QStringView local) {
-    for (const auto& a : x.attributes())
+QString attr(const QXmlStreamAttributes& attributes, QStringView local) {
+    for (const auto& a : attributes)
         if (a.name() == local) return a.value().toString();
     return {};
 }
+QString attr(const QXmlStreamReader& x, QStringView local) { return attr(x.attributes(), local); }
 
-void checkXml(const QXmlStreamReader& x, const XlsxPackage& pkg, const QString& part) {
-    if (x.hasError())
-        throw InputError{damagedMessage(pkg.name(), QStringLiteral("%1 第%2行：%3").arg(part).arg(x.lineNumber()).arg(x.errorString()))};
+// After a part is read: what stopped it, said in the system's words with the part and line.
+void checkXml(const QXmlStreamReader& x, const PartDevice& device, const XlsxPackage& pkg, const QString& part) {
+    if (device.tooLarge()) throw pkg.tooLarge();
+    if (device.zipError())
+        throw InputError{damagedMessage(pkg.name(), QStringLiteral("%1：%2").arg(part, zipReason(device.zipError())))};
+    if (!x.hasError()) return;
+    const QString reason = x.error() == QXmlStreamReader::PrematureEndOfDocumentError ? QStringLiteral("内容不完整")
+                                                                                        : QStringLiteral("XML格式不对");
+    throw InputError{damagedMessage(pkg.name(), QStringLiteral("%1 第%2行：%3").arg(part).arg(x.lineNumber()).arg(reason))};
 }
 
 // Characters that XML cannot hold are written as _xHHHH_.
@@ -135,52 +180,61 @@ Relationships readRelationships(const XlsxPackage& pkg, const QString& part) {
     const QString dir = part.section(u'/', 0, -2);
     const QString relsPart = (dir.isEmpty() ? QString() : dir + u'/') + QStringLiteral("_rels/") + part.section(u'/', -1) +
                              QStringLiteral(".rels");
-    const QByteArray xml = pkg.read(relsPart);
-    if (xml.isEmpty()) return rels;
-    QXmlStreamReader x(xml);
+    const auto device = pkg.open(relsPart);
+    if (!device) return rels;
+    QXmlStreamReader x(device.get());
     while (!x.atEnd()) {
         x.readNext();
         if (!x.isStartElement() || x.name() != u"Relationship") continue;
-        QString target = attr(x, u"Target");
-        if (attr(x, u"TargetMode") == u"External") continue;
+        const QXmlStreamAttributes a = x.attributes();
+        QString target = attr(a, u"Target");
+        if (attr(a, u"TargetMode") == u"External") continue;
         target = target.startsWith(u'/') ? target.mid(1) : QDir::cleanPath((dir.isEmpty() ? QString() : dir + u'/') + target);
-        rels.byId.insert(attr(x, u"Id"), target);
-        const QString type = attr(x, u"Type").section(u'/', -1);
-        if (!rels.byType.contains(type)) rels.byType.insert(type, target);
+        if (rels.byId.size() < 10000) rels.byId.insert(attr(a, u"Id"), target);
+        const QString type = attr(a, u"Type").section(u'/', -1);
+        if (!rels.byType.contains(type) && rels.byType.size() < 10000) rels.byType.insert(type, target);
     }
-    checkXml(x, pkg, relsPart);
+    checkXml(x, *device, pkg, relsPart);
     return rels;
 }
 
-QStringList readSharedStrings(const XlsxPackage& pkg, const QString& part) {
-    QStringList strings;
-    const QByteArray xml = pkg.read(part);
-    if (xml.isEmpty()) return strings;
-    QXmlStreamReader x(xml);
+// The shared strings become the sheet's first texts, index for index; each is counted before
+// it is held.
+void readSharedStrings(const XlsxPackage& pkg, const QString& part, ReadBudget& budget, Workbook* sheet) {
+    const auto device = pkg.open(part);
+    if (!device) return;
+    QXmlStreamReader x(device.get());
     while (!x.atEnd()) {
         x.readNext();
-        if (x.isStartElement() && x.name() == u"si") strings << readStringItem(x);
+        if (!x.isStartElement() || x.name() != u"si") continue;
+        budget.take(kTextBytes);
+        const QString text = readStringItem(x);
+        budget.take(2 * text.size());
+        sheet->addText(text);
     }
-    checkXml(x, pkg, part);
-    return strings;
+    checkXml(x, *device, pkg, part);
 }
 
 // For every cell format (the s attribute of a cell): whether it shows a date or time.
-QVector<bool> readDateStyles(const XlsxPackage& pkg, const QString& part) {
+QVector<bool> readDateStyles(const XlsxPackage& pkg, const QString& part, ReadBudget& budget) {
     QHash<int, QString> custom;
     QVector<bool> dated;
-    const QByteArray xml = pkg.read(part);
-    if (xml.isEmpty()) return dated;
-    QXmlStreamReader x(xml);
+    const auto device = pkg.open(part);
+    if (!device) return dated;
+    QXmlStreamReader x(device.get());
     bool inCellXfs = false;
     while (!x.atEnd()) {
         x.readNext();
         if (x.isStartElement()) {
             if (x.name() == u"numFmt") {
-                custom.insert(attr(x, u"numFmtId").toInt(), attr(x, u"formatCode"));
+                const QXmlStreamAttributes a = x.attributes();
+                const QString code = attr(a, u"formatCode");
+                budget.take(kTextBytes + 2 * code.size());
+                custom.insert(attr(a, u"numFmtId").toInt(), code);
             } else if (x.name() == u"cellXfs") {
                 inCellXfs = true;
             } else if (inCellXfs && x.name() == u"xf") {
+                budget.take(1);
                 const int id = attr(x, u"numFmtId").toInt();
                 dated << WorkbookIsDateFormat(id, custom.value(id));
             }
@@ -188,7 +242,7 @@ QVector<bool> readDateStyles(const XlsxPackage& pkg, const QString& part) {
             inCellXfs = false;
         }
     }
-    checkXml(x, pkg, part);
+    checkXml(x, *device, pkg, part);
     return dated;
 }
 
@@ -214,15 +268,20 @@ bool parseCellRef(QStringView ref, int* row, int* column) {
     return true;
 }
 
-void readSheet(const XlsxPackage& pkg, const QString& part, const QStringList& shared, const QVector<bool>& dateStyles,
-               bool date1904, const WorkbookLimits& limits, Workbook* sheet) {
-    QXmlStreamReader x(pkg.read(part));
+void readSheet(const XlsxPackage& pkg, const QString& part, const QVector<bool>& dateStyles, bool date1904,
+               const WorkbookLimits& limits, ReadBudget& budget, Workbook* sheet) {
+    const auto device = pkg.open(part);
+    if (!device) return;
+    QXmlStreamReader x(device.get());
+    const int sharedCount = int(sheet->textCount());
     int row = 0, column = 0;
+    zip_uint64_t told = 0;
     while (!x.atEnd()) {
         x.readNext();
         if (x.isEndElement() && x.name() == u"sheetData") break;
         if (!x.isStartElement()) continue;
         if (x.name() == u"row") {
+            budget.take(Workbook::kCellBytes);
             const QString given = attr(x, u"r").trimmed();
             bool ok = false;
             const qint64 r = given.toLongLong(&ok);
@@ -230,19 +289,29 @@ void readSheet(const XlsxPackage& pkg, const QString& part, const QStringList& s
             row = r > 0 ? int(r) : row + 1;
             if (row > kWorkbookMaxRows) throw InputError{outsideSheetMessage(pkg.name(), QString::number(row))};
             column = 0;
+            if (limits.progress && device->partSize() > 0 && device->done() - told >= 1024 * 1024) {
+                told = device->done();
+                limits.progress(qint64(told), qint64(std::max(device->partSize(), told)));
+            }
             continue;
         }
         if (x.name() != u"c") continue;
-        const QString ref = attr(x, u"r");
+        // Every cell is counted before anything of it is held.
+        budget.take(Workbook::kCellBytes);
+        QStringView ref, type, styleText;
+        const QXmlStreamAttributes a = x.attributes();
+        for (const auto& at : a) {
+            if (at.name() == u"r") ref = at.value();
+            else if (at.name() == u"t") type = at.value();
+            else if (at.name() == u"s") styleText = at.value();
+        }
         int refRow = 0, refColumn = 0;
-        if (!parseCellRef(QStringView(ref).trimmed(), &refRow, &refColumn))
-            throw InputError{outsideSheetMessage(pkg.name(), ref)};
+        if (!parseCellRef(ref.trimmed(), &refRow, &refColumn)) throw InputError{outsideSheetMessage(pkg.name(), ref.toString())};
         column = refColumn > 0 ? refColumn : column + 1;
         if (refRow > 0) row = refRow;
         if (row > kWorkbookMaxRows || column > kWorkbookMaxColumns)
-            throw InputError{outsideSheetMessage(pkg.name(), ref)};
-        const QString type = attr(x, u"t");
-        const int style = attr(x, u"s").toInt();
+            throw InputError{outsideSheetMessage(pkg.name(), ref.toString())};
+        const int style = styleText.isEmpty() ? 0 : styleText.toInt();
         QString v, inlineText;
         while (!x.atEnd()) {
             x.readNext();
@@ -252,42 +321,69 @@ void readSheet(const XlsxPackage& pkg, const QString& part, const QStringList& s
             else if (x.name() == u"is") inlineText = readStringItem(x);
             else x.skipCurrentElement();
         }
-        QVariant value;
+        // A value in a row after the last one the read takes refuses the file.
+        const auto held = [&] {
+            if (row > limits.rows) throw InputError{tooManyRowsMessage(pkg.name(), limits.rows)};
+        };
+        const auto text = [&](const QString& t) {
+            if (t.trimmed().isEmpty()) return;
+            held();
+            budget.take(kTextBytes + 2 * t.size());
+            sheet->setText(row, column, t);
+        };
         if (type == u"s") {
+            const QString given = v.trimmed();
+            if (given.isEmpty()) continue;
             bool ok = false;
-            const int i = v.toInt(&ok);
-            if (ok && i >= 0 && i < shared.size()) value = shared[i];
+            const int i = given.toInt(&ok);
+            // An index into the shared strings that is not there is damage, not an empty cell.
+            if (!ok || i < 0 || i >= sharedCount)
+                throw InputError{damagedMessage(pkg.name(), QStringLiteral("单元格%1引用的共享文字（第%2个）不存在")
+                                                                .arg(ref.left(24).toString(), given.left(24)))};
+            if (sheet->textAt(i).isEmpty()) continue;   // an empty shared text holds no cell
+            held();
+            sheet->setTextAt(row, column, i);
+        } else if (type.isEmpty() || type == u"n") {
+            bool ok = false;
+            const double d = QStringView(v).trimmed().toDouble(&ok);
+            if (!ok) continue;
+            held();
+            QDateTime dt;
+            if (style >= 0 && style < dateStyles.size() && dateStyles[style]) dt = WorkbookSerialToDateTime(d, date1904);
+            if (dt.isValid()) sheet->setValue(row, column, dt);
+            else sheet->setNumber(row, column, d);
         } else if (type == u"inlineStr") {
-            value = inlineText;
+            text(inlineText);
         } else if (type == u"str" || type == u"e") {
-            value = unescapeOoxml(v);
+            text(unescapeOoxml(v));
         } else if (type == u"b") {
-            value = v.trimmed() == u"1" || v.trimmed().compare(u"true", Qt::CaseInsensitive) == 0;
+            if (v.trimmed().isEmpty()) continue;
+            held();
+            sheet->setValue(row, column, v.trimmed() == u"1" || v.trimmed().compare(u"true", Qt::CaseInsensitive) == 0);
         } else if (type == u"d") {
             const QDateTime dt = QDateTime::fromString(v.trimmed(), Qt::ISODateWithMs);
-            if (dt.isValid()) value = dt;
+            if (!dt.isValid()) continue;
+            held();
+            sheet->setValue(row, column, dt);
         } else {
             bool ok = false;
             const double d = v.toDouble(&ok);
-            if (ok) {
-                value = d;
-                if (style >= 0 && style < dateStyles.size() && dateStyles[style]) {
-                    const QDateTime dt = WorkbookSerialToDateTime(d, date1904);
-                    if (dt.isValid()) value = dt;
-                }
-            }
+            if (!ok) continue;
+            held();
+            QDateTime dt;
+            if (style >= 0 && style < dateStyles.size() && dateStyles[style]) dt = WorkbookSerialToDateTime(d, date1904);
+            if (dt.isValid()) sheet->setValue(row, column, dt);
+            else sheet->setNumber(row, column, d);
         }
-        if (row > limits.rows && value.isValid() && !(value.typeId() == QMetaType::QString && value.toString().trimmed().isEmpty()))
-            throw InputError{tooManyRowsMessage(pkg.name(), limits.rows)};
-        sheet->setValue(row, column, value);
     }
-    checkXml(x, pkg, part);
+    checkXml(x, *device, pkg, part);
 }
 
 }  // namespace
 
 void readXlsx(const QString& path, const QString& name, const WorkbookLimits& limits, Workbook* sheet) {
     const XlsxPackage pkg(path, name, limits.bytes);
+    ReadBudget budget(name, limits);
     const QString workbookPart = readRelationships(pkg, QString()).byType.value(QStringLiteral("officeDocument"),
                                                                                 QStringLiteral("xl/workbook.xml"));
     if (!pkg.has(workbookPart))
@@ -297,7 +393,9 @@ void readXlsx(const QString& path, const QString& name, const WorkbookLimits& li
     bool date1904 = false;
     QString firstSheetId;
     {
-        QXmlStreamReader x(pkg.read(workbookPart));
+        const auto device = pkg.open(workbookPart);
+        if (!device) throw InputError{notWorkbookMessage(name)};
+        QXmlStreamReader x(device.get());
         while (!x.atEnd()) {
             x.readNext();
             if (!x.isStartElement()) continue;
@@ -308,7 +406,7 @@ void readXlsx(const QString& path, const QString& name, const WorkbookLimits& li
                 firstSheetId = attr(x, u"id");
             }
         }
-        checkXml(x, pkg, workbookPart);
+        checkXml(x, *device, pkg, workbookPart);
     }
     const Relationships rels = readRelationships(pkg, workbookPart);
     const QString dir = workbookPart.section(u'/', 0, -2);
@@ -316,10 +414,11 @@ void readXlsx(const QString& path, const QString& name, const WorkbookLimits& li
     const QString sheetPart = rels.byId.value(firstSheetId, prefix + QStringLiteral("worksheets/sheet1.xml"));
     if (!pkg.has(sheetPart)) throw InputError{damagedMessage(name, QStringLiteral("找不到第一个工作表"))};
 
-    const QStringList shared =
-        readSharedStrings(pkg, rels.byType.value(QStringLiteral("sharedStrings"), prefix + QStringLiteral("sharedStrings.xml")));
-    const QVector<bool> dateStyles = readDateStyles(pkg, rels.byType.value(QStringLiteral("styles"), prefix + QStringLiteral("styles.xml")));
-    readSheet(pkg, sheetPart, shared, dateStyles, date1904, limits, sheet);
+    readSharedStrings(pkg, rels.byType.value(QStringLiteral("sharedStrings"), prefix + QStringLiteral("sharedStrings.xml")),
+                      budget, sheet);
+    const QVector<bool> dateStyles =
+        readDateStyles(pkg, rels.byType.value(QStringLiteral("styles"), prefix + QStringLiteral("styles.xml")), budget);
+    readSheet(pkg, sheetPart, dateStyles, date1904, limits, budget, sheet);
 }
 
 }  // namespace WorkbookReaders

@@ -125,7 +125,11 @@ void importFuel(const QList<Line>& lines, Result& result, const std::function<vo
     RowInserter ledger(Ledger::kTable, LedgerColumns());
     QHash<QString, double> charges;
     for (const Line& l : lines) {
-        const qint64 iid = written[l.serial].takeFirst();
+        QList<qint64>& ids = written[l.serial];
+        // Every line was just written under its serial; anything else is no import to keep.
+        if (ids.isEmpty())
+            throw InputError{QStringLiteral("第%1行的加油记录写入后找不到，没有导入任何记录。").arg(l.row)};
+        const qint64 iid = ids.takeFirst();
         ledger.insert({iid, text({}), l.date, Costs::kFuelFee, l.amount, text({}), SessionUserCode, fleet,
                        text({}), Ledger::kExpense, text({})});
         if (!l.card.isEmpty()) charges[l.card] = Money::exact(charges[l.card] + l.amount);

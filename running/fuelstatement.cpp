@@ -31,15 +31,17 @@ QList<Line> ReadLines(Kind kind, const Workbook& wb, const TextLimits& limits, i
                       .arg(captions.value(column - 1))
                       .arg(limit);
     };
+    // A text as the database will store it: the import finds its rows again by these texts.
+    auto text = [&](int row, int column) { return StorableText(wb.text(row, column)).trimmed(); };
     for (int row = 2; row <= wb.rowCount(); ++row) {
         Line l;
         l.row = row;
-        l.serial = wb.text(row, Serial);
+        l.serial = text(row, Serial);
         if (l.serial.isEmpty()) {
             ++*skipped;
             continue;
         }
-        l.card = wb.text(row, Card);
+        l.card = text(row, Card);
         if (kind == Kind::TopUp && wb.text(row, LineKind) != kTopUpKind) {
             l.imported = false;
             ++*skipped;
@@ -54,8 +56,8 @@ QList<Line> ReadLines(Kind kind, const Workbook& wb, const TextLimits& limits, i
         l.date = wb.dateTime(row, Date);
         if (!l.date.isValid()) refuse(row, "日期");
         if (kind == Kind::Fuel) {
-            l.station = wb.text(row, Station);
-            l.grade = wb.text(row, Grade);
+            l.station = text(row, Station);
+            l.grade = text(row, Grade);
             fits(row, Station, l.station);
             fits(row, Grade, l.grade);
             if (!wb.text(row, Litres).isEmpty()) {

@@ -27,7 +27,8 @@ struct Line {
 // Column (absent or 0: no limit).
 using TextLimits = QHash<int, int>;
 
-// Reads every line from row 2 on. A line without a transaction number is skipped (counted in
+// Reads every line from row 2 on. Its texts are as the database stores them (StorableText:
+// no NUL, no surrogate half alone), so that they match the rows the import writes. A line without a transaction number is skipped (counted in
 // *skipped), and so is a top-up line of another kind (kept, not imported). A line whose amount,
 // litres, balance or date does not read, or whose text is longer than its column takes
 // ("第3行第11列（加油站）不能超过100个字！"), is refused: InputError lists the first ten

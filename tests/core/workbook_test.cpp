@@ -3,11 +3,13 @@
 #include "core/importtemplates.h"
 #include "core/workbook.h"
 #include "biffbytes.h"
+#include "support/craftedbooks.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -54,6 +56,17 @@ void writeZip(const QString& path, const QList<QPair<QString, QByteArray>>& part
         ASSERT_GE(zip_file_add(z, name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8), 0);
     }
     ASSERT_EQ(zip_close(z), 0);   // reads the buffers, which `parts` keeps alive
+}
+
+// A workbook of one sheet whose cells are `rows` (the <row> elements of its sheetData), or
+// whose sheet is `sheet` as given; with shared strings when `strings` is given.
+void writeSheetXlsx(const QString& path, const QByteArray& rows, const QByteArray& sheet = {},
+                    const QByteArray& strings = {}) {
+    QList<QPair<QString, QByteArray>> parts = {
+        {"xl/workbook.xml", R"(<workbook><sheets><sheet name="a"/></sheets></workbook>)"},
+        {"xl/worksheets/sheet1.xml", sheet.isEmpty() ? "<worksheet><sheetData>" + rows + "</sheetData></worksheet>" : sheet}};
+    if (!strings.isEmpty()) parts.append({"xl/sharedStrings.xml", strings});
+    writeZip(path, parts);
 }
 
 // A fuel-card statement written by libxlsxwriter: shared strings, date styles by format text
@@ -353,6 +366,18 @@ TEST_F(WorkbookTest, FilesThatAreNoWorkbookAreRefusedWithTheirReason) {
     writeZip(path("badxml.xlsx"), {{"xl/workbook.xml", "<workbook>"}});
     QByteArray corrupted = good;
     for (qsizetype i = 200; i < corrupted.size() - 200; i += 7) corrupted[i] = char(corrupted[i] ^ 0x5A);
+    // XML the reader stops at, each for a reason of its own.
+    writeSheetXlsx(path("entities.xlsx"), "", R"(<!DOCTYPE w [<!ENTITY a "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa">
+        <!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;"><!ENTITY c "&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;">]>)"
+                                          "<worksheet><sheetData><row><c t=\"inlineStr\"><is><t>&c;</t></is></c></row></sheetData></worksheet>");
+    writeSheetXlsx(path("encoding.xlsx"), "", "<worksheet><sheetData><row><c t=\"inlineStr\"><is><t>\xC3\x28</t></is></c></row></sheetData></worksheet>");
+    // Shared strings that are not there.
+    const QByteArray oneString = "<sst><si><t>T1</t></si></sst>";
+    writeSheetXlsx(path("shared999999.xlsx"), R"(<row><c r="A1" t="s"><v>999999</v></c></row>)", {}, oneString);
+    writeSheetXlsx(path("shared-5.xlsx"), R"(<row><c r="A1" t="s"><v>-5</v></c></row>)", {}, oneString);
+    // Excel 97 sheets the library cannot open as a sheet.
+    using namespace crafted;
+    const QByteArray strings = codepage(1200) + sst({QStringLiteral("T1")});
 
     const struct {
         const char* name;
@@ -370,7 +395,21 @@ TEST_F(WorkbookTest, FilesThatAreNoWorkbookAreRefusedWithTheirReason) {
         {"nosheet.xlsx", {}, "已损坏"},
         {"badxml.xlsx", {}, "已损坏"},
         {"cut.xls", goodXls.left(goodXls.size() - 4), "已损坏"},
-        {"fake.xls", QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(600, '\0'), "不是Excel工作簿或已损坏"},
+        {"fake.xls", QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(600, '\0'), "已损坏"},
+        {"no zip.xlsx", QByteArray("PK\x03\x04", 4) + QByteArray(300, 'x'), "已损坏"},
+        {"entities.xlsx", {}, "已损坏"},
+        {"encoding.xlsx", {}, "已损坏"},
+        {"shared999999.xlsx", {}, "已损坏"},
+        {"shared-5.xlsx", {}, "已损坏"},
+        {"codepage.xls", xls(codepage(0x1234) + sst({QStringLiteral("T1")}), dimension(2, 2) + labelSst(0, 0, 0)), "已损坏"},
+        {"million rows.xls", xls(strings, dimension(1000000, 256) + labelSst(0, 0, 0)), "已损坏"},
+        {"4e9 rows.xls", xls(strings, dimension(4000000000u, 65535) + labelSst(0, 0, 0)), "已损坏"},
+        {"surrogate.xls", xls(strings, dimension(2, 2) + label(0, 0, QString(QChar(0xD800)) + u'x')), "已损坏"},
+        {"shared surrogate.xls", xls(codepage(1200) + sst({QString(QChar(0xDC00))}), dimension(2, 2) + labelSst(0, 0, 0)), "已损坏"},
+        {"beyond.xls", xls(strings, dimension(2, 2) + labelSst(5, 5, 0)), "已损坏"},
+        {"shared index.xls", xls(strings, dimension(2, 2) + labelSst(0, 0, 999999)), "已损坏"},
+        {"no sheet.xls", compoundDocument(bof(0x0005) + codepage(1200) + eof()), "已损坏"},
+        {"cut chain.xls", xls(strings, dimension(2, 2) + labelSst(0, 0, 0)).left(512 * 4), "已损坏"},
         {"excel4.xls", QByteArray("\x09\x04\x06\x00\x00\x00\x10\x00", 8), "早期版本"},
         {"missing.xls", {}, "无法打开文件"},
     };
@@ -380,14 +419,15 @@ TEST_F(WorkbookTest, FilesThatAreNoWorkbookAreRefusedWithTheirReason) {
         const QString message = readError(file);
         EXPECT_TRUE(message.contains(QString::fromUtf8(c.reason))) << c.name << ": " << message.toStdString();
         EXPECT_TRUE(message.contains(QString::fromUtf8(c.name))) << c.name << ": " << message.toStdString();
+        // Only the system's words: besides the file's name, a part's path and the names of the
+        // formats, no word of another language.
+        static const QRegularExpression allowed(QStringLiteral("[\\w/.]+\\.(xml|rels)|Excel|XML|zip|\\.xlsx?\\b"));
+        static const QRegularExpression word(QStringLiteral("[A-Za-z]{2,}"));
+        const QString rest = QString(message).remove(QString::fromUtf8(c.name)).remove(allowed);
+        EXPECT_FALSE(rest.contains(word)) << c.name << ": " << message.toStdString();
     }
 }
 
-// A workbook of one sheet whose cells are `rows` (the <row> elements of its sheetData).
-void writeSheetXlsx(const QString& path, const QByteArray& rows) {
-    writeZip(path, {{"xl/workbook.xml", R"(<workbook><sheets><sheet name="a"/></sheets></workbook>)"},
-                    {"xl/worksheets/sheet1.xml", "<worksheet><sheetData>" + rows + "</sheetData></worksheet>"}});
-}
 
 QString readError(const QString& path, const WorkbookLimits& limits) {
     try {
@@ -472,6 +512,47 @@ TEST_F(WorkbookTest, AReadTakesNoMoreRowsOrBytesThanItsLimits) {
     using namespace biffbytes;
     writeFile(path("wide.xls"), rec(0x09, w16(2) + w16(0x10)) + label(0, 20000, "x") + rec(0x0A, {}));
     EXPECT_TRUE(readError(path("wide.xls")).contains("超出工作表的范围")) << readError(path("wide.xls")).toStdString();
+
+    // What a sheet holds once read is counted before it is held: many small shared strings,
+    // many cells, an Excel 97 sheet declaring many cells; each file far below the limit.
+    QByteArray manyStrings = "<sst>", manyCells;
+    for (int i = 0; i < 3000; ++i) manyStrings += "<si/>";
+    for (int r = 1; r <= 3; ++r) {
+        manyCells += "<row>";
+        for (int c = 0; c < 1000; ++c) manyCells += "<c><v>1</v></c>";
+        manyCells += "</row>";
+    }
+    writeSheetXlsx(path("strings.xlsx"), R"(<row><c t="s"><v>0</v></c></row>)", {}, manyStrings + "</sst>");
+    writeSheetXlsx(path("cells.xlsx"), manyCells);
+    writeFile(path("declared.xls"), crafted::xls(crafted::codepage(1200), crafted::dimension(100, 100) + crafted::number(0, 0, 1)));
+    for (const char* name : {"strings.xlsx", "cells.xlsx", "declared.xls"}) {
+        ASSERT_LT(readFile(path(name)).size(), limits.bytes / 2) << name;
+        EXPECT_EQ(readError(path(name), limits),
+                  QStringLiteral("文件“%1”的工作表读入后超过64KB，无法读取：一次最多读取64KB。请把它分成几个文件后再导入。").arg(name));
+    }
+    limits.bytes = 1024 * 1024;
+    for (const char* name : {"strings.xlsx", "cells.xlsx", "declared.xls"}) EXPECT_EQ(readError(path(name), limits), "") << name;
+}
+
+// Excel 97 text cells holding a NUL keep what follows it (the NUL dropped), whether the text is
+// the cell's own or a shared string, also one whose characters go on in a continuing record.
+TEST_F(WorkbookTest, Excel97TextsKeepWhatFollowsANul) {
+    using namespace crafted;
+    const QString nul = QString::fromUtf16(u"站\0尾", 3);
+    // Shared strings: "T1", the text with the NUL, then "abc" + NUL + "def" broken after
+    // "abc\0d": the continuing record starts with its flags byte (one byte a character).
+    QByteArray table = le32(3) + le32(3) + le16(2) + QByteArray(1, 0) + "T1" + le16(3) + QByteArray(1, 1) + utf16(nul) +
+                       le16(7) + QByteArray(1, 1) + utf16(QString::fromUtf16(u"abc\0d", 5));
+    const QByteArray strings = rec(0x00FC, table) + rec(0x003C, QByteArray(1, 0) + "ef");
+    writeFile(path("nul.xls"), xls(codepage(1200) + strings,
+                                   dimension(3, 2) + labelSst(0, 0, 0) + label(0, 1, nul) + labelSst(1, 0, 1) +
+                                       labelSst(2, 0, 2) + label(2, 1, QString::fromUtf16(u"\0\0", 2))));
+    const Workbook wb = Workbook::read(path("nul.xls"));
+    EXPECT_EQ(wb.text(1, 1), "T1");
+    EXPECT_EQ(wb.text(1, 2), "站尾");
+    EXPECT_EQ(wb.text(2, 1), "站尾");
+    EXPECT_EQ(wb.text(3, 1), "abcdef");
+    EXPECT_FALSE(wb.value(3, 2).isValid());
 }
 
 // Excel 97 files (BIFF8 in a compound document), converted from the fixtures above by

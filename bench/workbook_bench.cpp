@@ -1,0 +1,217 @@
+// Hostile and real-size workbooks read with the fuel-card import's limits: for each, the file's
+// size, what the read ended with, its time (and the processor time, which a busy machine does
+// not stretch) and the highest memory it took above what the program held before. Any file of at most 1 MB should be read or refused within 2 s and
+// 150 MB; a statement of 100,000 lines should read.
+//   build/bench/workbook_bench [real-size lines] [only the files whose name holds this]
+#include "bench/benchkit.h"
+#include "core/biff2writer.h"
+#include "core/inputerror.h"
+#include "core/workbook.h"
+#include "running/fuelimport.h"
+#include "tests/support/craftedbooks.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <xlsxwriter.h>
+#include <zip.h>
+
+#include <cstdio>
+#include <ctime>
+#include <functional>
+
+namespace {
+
+// A package of the workbook parts a reader needs, `sheet` and `strings` as given.
+void writeXlsx(const QString& file, const QByteArray& sheet, const QByteArray& strings) {
+    const QByteArray workbook = R"(<workbook><sheets><sheet name="a"/></sheets></workbook>)";
+    int error = 0;
+    zip_t* z = zip_open(QFile::encodeName(file).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    const QList<QPair<const char*, const QByteArray*>> parts = {
+        {"xl/workbook.xml", &workbook}, {"xl/worksheets/sheet1.xml", &sheet}, {"xl/sharedStrings.xml", &strings}};
+    for (const auto& [name, bytes] : parts) {
+        if (bytes->isEmpty()) continue;
+        zip_source_t* src = zip_source_buffer(z, bytes->constData(), zip_uint64_t(bytes->size()), 0);
+        zip_file_add(z, name, src, ZIP_FL_OVERWRITE);
+        zip_set_file_compression(z, zip_name_locate(z, name, 0), ZIP_CM_DEFLATE, 9);
+    }
+    zip_close(z);
+}
+
+void writeFile(const QString& file, const QByteArray& bytes) {
+    QFile f(file);
+    if (f.open(QIODevice::WriteOnly)) f.write(bytes);
+}
+
+QByteArray sheetXml(const QByteArray& rows) {
+    return "<worksheet><sheetData>" + rows + "</sheetData></worksheet>";
+}
+
+// 13 million empty shared strings and one cell.
+void emptyStrings(const QString& file) {
+    QByteArray strings = "<sst>";
+    strings.reserve(13000000 * 5 + 16);
+    for (int i = 0; i < 13000000; ++i) strings += "<si/>";
+    strings += "</sst>";
+    writeXlsx(file, sheetXml(R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row>)"), strings);
+}
+
+// 4.2 million one-digit cells, 42 to a row, the last rows past the import's limit or not.
+void oneDigitCells(const QString& file, int rows) {
+    QByteArray cells;
+    for (int c = 0; c < 42; ++c) cells += "<c><v>1</v></c>";
+    QByteArray xml;
+    xml.reserve(qsizetype(rows) * (cells.size() + 11));
+    for (int r = 0; r < rows; ++r) xml += "<row>" + cells + "</row>";
+    writeXlsx(file, sheetXml(xml), {});
+}
+
+// One cell repeated at one place, 2.9 million times.
+void sameCell(const QString& file) {
+    QByteArray xml = "<row r=\"1\">";
+    for (int i = 0; i < 2900000; ++i) xml += "<c r=\"A1\"><v>1</v></c>";
+    writeXlsx(file, sheetXml(xml + "</row>"), {});
+}
+
+// An Excel 97 sheet declaring rows x columns and holding one cell.
+void declaredXls(const QString& file, quint32 rows, quint32 columns) {
+    writeFile(file, crafted::xls(crafted::codepage(1200) + crafted::sst({QStringLiteral("T1")}),
+                                 crafted::dimension(rows, columns) + crafted::labelSst(0, 0, 0)));
+}
+
+// As many shared strings as a 1 MB Excel 97 file holds, each a cell of its own.
+void xlsStrings(const QString& file) {
+    const int n = 60000;
+    QByteArray strings = crafted::le32(n) + crafted::le32(n);
+    QByteArray cells = crafted::dimension(n / 4, 4);
+    QByteArray sst;
+    // The table in records of at most 8224 bytes, each string whole in one record.
+    QByteArray body = crafted::le32(n) + crafted::le32(n);
+    bool first = true;
+    for (int i = 0; i < n; ++i) {
+        const QByteArray s = crafted::le16(1) + QByteArray(1, 0) + QByteArray(1, char('a' + i % 26));
+        if (body.size() + s.size() > 8224) {
+            sst += crafted::rec(first ? 0x00FC : 0x003C, body);
+            first = false;
+            body.clear();
+        }
+        body += s;
+        cells += crafted::labelSst(i / 4, i % 4, quint32(i));
+    }
+    sst += crafted::rec(first ? 0x00FC : 0x003C, body);
+    writeFile(file, crafted::xls(crafted::codepage(1200) + sst, cells));
+}
+
+// A statement of `lines` lines as a spreadsheet program writes it.
+void realXlsx(const QString& file, int lines) {
+    lxw_workbook* wb = workbook_new(QFile::encodeName(file).constData());
+    lxw_worksheet* ws = workbook_add_worksheet(wb, "明细");
+    lxw_format* date = workbook_add_format(wb);
+    format_set_num_format(date, "yyyy-mm-dd hh:mm:ss");
+    for (int c = 0; c < 14; ++c) worksheet_write_string(ws, 0, lxw_col_t(c), "列", nullptr);
+    for (int i = 1; i <= lines; ++i) {
+        const QByteArray serial = QStringLiteral("T%1").arg(i, 7, 10, QLatin1Char('0')).toUtf8();
+        const QByteArray card = QStringLiteral("K%1").arg(i % 50).toUtf8();
+        const QByteArray station = QStringLiteral("加油站%1").arg(i % 30).toUtf8();
+        worksheet_write_string(ws, lxw_row_t(i), 0, serial.constData(), nullptr);
+        worksheet_write_string(ws, lxw_row_t(i), 1, card.constData(), nullptr);
+        worksheet_write_string(ws, lxw_row_t(i), 2, "张三", nullptr);
+        worksheet_write_string(ws, lxw_row_t(i), 3, "浙A12345", nullptr);
+        worksheet_write_string(ws, lxw_row_t(i), 4, "消费", nullptr);
+        worksheet_write_number(ws, lxw_row_t(i), 5, 100 + i % 400, nullptr);
+        worksheet_write_number(ws, lxw_row_t(i), 6, 5000 - i % 400, nullptr);
+        worksheet_write_number(ws, lxw_row_t(i), 7, 7.5, nullptr);
+        worksheet_write_number(ws, lxw_row_t(i), 8, 0, nullptr);
+        lxw_datetime d = {2024, 1 + i % 12, 1 + i % 28, 8, 30, 0};
+        worksheet_write_datetime(ws, lxw_row_t(i), 9, &d, date);
+        worksheet_write_string(ws, lxw_row_t(i), 10, station.constData(), nullptr);
+        worksheet_write_string(ws, lxw_row_t(i), 11, "0#", nullptr);
+        worksheet_write_string(ws, lxw_row_t(i), 12, "升", nullptr);
+        worksheet_write_number(ws, lxw_row_t(i), 13, 10 + i % 60, nullptr);
+    }
+    workbook_close(wb);
+}
+
+void realXls(const QString& file, int lines) {
+    QStringList titles;
+    for (int c = 1; c <= 14; ++c) titles << QStringLiteral("列%1").arg(c);
+    QVector<QVector<QVariant>> rows;
+    rows.reserve(lines);
+    for (int i = 1; i <= lines; ++i)
+        rows << QVector<QVariant>{QStringLiteral("T%1").arg(i, 7, 10, QLatin1Char('0')), QStringLiteral("K%1").arg(i % 50),
+                                  QStringLiteral("张三"), QStringLiteral("浙A12345"), QStringLiteral("消费"),
+                                  100.0 + i % 400, 5000.0 - i % 400, 7.5, 0.0, QStringLiteral("2024-03-01 08:30"),
+                                  QStringLiteral("加油站%1").arg(i % 30), QStringLiteral("0#"), QStringLiteral("升"),
+                                  10.0 + i % 60};
+    WriteXlsSheet(file, titles, rows);
+}
+
+// The processor time this thread has taken: the figure that a busy machine does not stretch.
+double cpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+QString g_only;   // the files whose name holds it, when given
+
+void measure(const QString& what, const QString& file) {
+    WorkbookLimits limits;
+    limits.rows = FuelImport::kMaxRows;
+    limits.bytes = FuelImport::kMaxBytes;
+    Bench::resetPeak();
+    const long before = Bench::rssKb();
+    QElapsedTimer t;
+    t.start();
+    const double cpu0 = cpuMs();
+    QString outcome;
+    try {
+        const Workbook wb = Workbook::read(file, limits);
+        outcome = QStringLiteral("read %1 rows x %2 columns").arg(wb.rowCount()).arg(wb.columnCount());
+    } catch (const InputError& e) {
+        outcome = e.message.left(60);
+    }
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    const double cpu = cpuMs() - cpu0;
+    const long peak = Bench::peakKb();
+    std::printf("%-44s %8.0f KB %8.0f ms %8.0f ms %7.1f MB  %s\n", qPrintable(what), double(QFileInfo(file).size()) / 1024,
+                ms, cpu, double(peak - before) / 1024, qPrintable(outcome));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const int lines = argc > 1 ? std::atoi(argv[1]) : FuelImport::kMaxRows - 1;
+    g_only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    QTemporaryDir dir;
+    auto file = [&](const char* name) { return dir.filePath(QString::fromLatin1(name)); };
+    std::printf("%-44s %11s %11s %11s %10s  %s\n", "file", "size", "time", "cpu", "peak", "outcome");
+
+    auto run = [&](const char* name, const QString& what, const std::function<void(const QString&)>& make) {
+        if (!g_only.isEmpty() && !QString::fromLatin1(name).contains(g_only)) return;
+        make(file(name));
+        measure(what, file(name));
+        QFile::remove(file(name));
+    };
+    run("strings.xlsx", QStringLiteral("13M empty shared strings (.xlsx)"), emptyStrings);
+    run("cells_past.xlsx", QStringLiteral("4.2M one-digit cells past the rows (.xlsx)"),
+        [](const QString& f) { oneDigitCells(f, 100010); });
+    run("cells_in.xlsx", QStringLiteral("4.2M one-digit cells in 99,990 rows (.xlsx)"),
+        [](const QString& f) { oneDigitCells(f, 99990); });
+    run("same.xlsx", QStringLiteral("one cell written 2.9M times (.xlsx)"), sameCell);
+    run("declared.xls", QStringLiteral("declares 65536 x 256 (.xls)"), [](const QString& f) { declaredXls(f, 65536, 256); });
+    run("declared_huge.xls", QStringLiteral("declares 4e9 x 65535 (.xls)"),
+        [](const QString& f) { declaredXls(f, 4000000000u, 65535); });
+    run("strings.xls", QStringLiteral("60,000 shared strings in cells (.xls)"), xlsStrings);
+    run("real.xlsx", QStringLiteral("statement of %1 lines (.xlsx)").arg(lines),
+        [&](const QString& f) { realXlsx(f, lines); });
+    const int xlsLines = std::min(lines, 65535);
+    run("real.xls", QStringLiteral("statement of %1 lines (own .xls)").arg(xlsLines),
+        [&](const QString& f) { realXls(f, xlsLines); });
+    return 0;
+}

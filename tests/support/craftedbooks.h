@@ -1,0 +1,121 @@
+#pragma once
+// Byte builders for workbooks made by hand, right or deliberately wrong: an Excel 97 workbook
+// (a compound document holding a BIFF8 stream) and the parts of an .xlsx package. Used by the
+// tests and the benchmarks to make files no spreadsheet program would write.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QtEndian>
+
+#include <cstring>
+
+namespace crafted {
+
+inline QByteArray le16(quint32 v) {
+    QByteArray b(2, 0);
+    qToLittleEndian<quint16>(quint16(v), b.data());
+    return b;
+}
+inline QByteArray le32(quint32 v) {
+    QByteArray b(4, 0);
+    qToLittleEndian<quint32>(v, b.data());
+    return b;
+}
+inline QByteArray utf16(const QString& s) {
+    QByteArray b(s.size() * 2, 0);
+    for (qsizetype i = 0; i < s.size(); ++i) qToLittleEndian<quint16>(s.at(i).unicode(), b.data() + 2 * i);
+    return b;
+}
+
+// ---- BIFF8 records
+
+inline QByteArray rec(int type, const QByteArray& body) { return le16(type) + le16(quint32(body.size())) + body; }
+
+// dt 0x0005: the workbook globals; 0x0010: a worksheet.
+inline QByteArray bof(int dt) { return rec(0x0809, le16(0x0600) + le16(dt) + le16(0x0DBB) + le16(0x07CC) + le32(0) + le32(6)); }
+inline QByteArray eof() { return rec(0x000A, {}); }
+inline QByteArray codepage(int cp) { return rec(0x0042, le16(cp)); }
+
+// A shared-string table of `count` entries, each `text` (UTF-16).
+inline QByteArray sst(const QList<QString>& strings) {
+    QByteArray body = le32(quint32(strings.size())) + le32(quint32(strings.size()));
+    for (const QString& s : strings) body += le16(quint32(s.size())) + QByteArray(1, 1) + utf16(s);
+    return rec(0x00FC, body);
+}
+
+// The used range: rows [0, rows), columns [0, columns).
+inline QByteArray dimension(quint32 rows, quint32 columns) {
+    return rec(0x0200, le32(0) + le32(rows) + le16(0) + le16(columns) + le16(0));
+}
+
+inline QByteArray cellHead(int row, int column) { return le16(row) + le16(column) + le16(0); }
+inline QByteArray labelSst(int row, int column, quint32 index) { return rec(0x00FD, cellHead(row, column) + le32(index)); }
+inline QByteArray number(int row, int column, double v) {
+    QByteArray b(8, 0);
+    quint64 bits;
+    std::memcpy(&bits, &v, 8);
+    qToLittleEndian(bits, b.data());
+    return rec(0x0203, cellHead(row, column) + b);
+}
+// A text cell holding its own string (UTF-16).
+inline QByteArray label(int row, int column, const QString& s) {
+    return rec(0x0204, cellHead(row, column) + le16(quint32(s.size())) + QByteArray(1, 1) + utf16(s));
+}
+
+// A workbook stream: the globals (BOF, `globals`, the sheet's entry, EOF) and one sheet
+// (BOF, `sheet`, EOF).
+inline QByteArray workbookStream(const QByteArray& globals, const QByteArray& sheet) {
+    const QByteArray name = QByteArray("Sheet1");
+    const QByteArray boundsheetBody = [&](quint32 at) {
+        return le32(at) + QByteArray(1, 0) + QByteArray(1, 0) + QByteArray(1, char(name.size())) + QByteArray(1, 0) + name;
+    }(0);
+    const QByteArray head = bof(0x0005) + globals;
+    const quint32 sheetAt = quint32(head.size() + 4 + boundsheetBody.size() + 4);
+    const QByteArray boundsheet = rec(0x0085, le32(sheetAt) + boundsheetBody.mid(4));
+    return head + boundsheet + eof() + bof(0x0010) + sheet + eof();
+}
+
+// ---- the compound document around a stream named "Workbook"
+
+inline QByteArray compoundDocument(QByteArray stream) {
+    const quint32 kFree = 0xFFFFFFFF, kEnd = 0xFFFFFFFE, kFat = 0xFFFFFFFD;
+    // Streams under 4096 bytes would live in the mini stream: keep it in whole sectors.
+    if (stream.size() < 4096) stream += QByteArray(4096 - stream.size(), 0);
+    const quint32 size = quint32(stream.size());
+    stream += QByteArray((512 - stream.size() % 512) % 512, 0);
+    const quint32 n = quint32(stream.size() / 512);
+    quint32 fats = 1;
+    while (fats * 128 < fats + 1 + n) ++fats;
+    QByteArray fat;
+    for (quint32 i = 0; i < fats; ++i) fat += le32(kFat);
+    fat += le32(kEnd);   // the directory
+    for (quint32 i = 0; i < n; ++i) fat += le32(i + 1 < n ? fats + 2 + i : kEnd);
+    while (fat.size() < qsizetype(fats) * 512) fat += le32(kFree);
+
+    QByteArray header = QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(16, 0) + le16(0x3E) + le16(3) +
+                        le16(0xFFFE) + le16(9) + le16(6) + QByteArray(6, 0) + le32(0) + le32(fats) + le32(fats) +
+                        le32(0) + le32(0x1000) + le32(kEnd) + le32(0) + le32(kEnd) + le32(0);
+    for (quint32 i = 0; i < 109; ++i) header += le32(i < fats ? i : kFree);
+
+    auto entry = [&](const QString& name, int type, quint32 child, quint32 start, quint32 bytes) {
+        QByteArray e = utf16(name);
+        e += QByteArray(64 - e.size(), 0);
+        e += le16(name.isEmpty() ? 0 : quint32(name.size() + 1) * 2);
+        e += QByteArray(1, char(type)) + QByteArray(1, 1);
+        e += le32(kFree) + le32(kFree) + le32(child);
+        e += QByteArray(16 + 4 + 8 + 8, 0);
+        e += le32(start) + le32(bytes) + le32(0);
+        return e;
+    };
+    QByteArray directory = entry(QStringLiteral("Root Entry"), 5, 1, kEnd, 0) +
+                           entry(QStringLiteral("Workbook"), 2, kFree, fats + 1, size) + entry({}, 0, kFree, 0, 0) +
+                           entry({}, 0, kFree, 0, 0);
+    return header + fat + directory + stream;
+}
+
+// A one-sheet Excel 97 workbook.
+inline QByteArray xls(const QByteArray& globals, const QByteArray& sheet) {
+    return compoundDocument(workbookStream(globals, sheet));
+}
+
+}  // namespace crafted
