@@ -213,7 +213,7 @@ QHash<QPair<int, int>, QString> scanWorkbookStream(const QByteArray& stream, con
             const qint64 columns = biff8 ? (len >= 14 ? u16(b + 10) : 0) : (len >= 10 ? u16(b + 6) : 0);
             // An Excel 97-2003 sheet has at most 65,536 rows and 256 columns.
             if (rows > 65536 || columns > 256)
-                throw InputError{damagedMessage(name, QStringLiteral("工作表的大小不对（%1行、%2列）").arg(rows).arg(columns))};
+                throw InputError{damagedMessage(name, QStringLiteral("工作表声明了%1行、%2列，超出Excel 97-2003工作表的大小").arg(rows).arg(columns))};
             budget.take(rows * columns * 16);   // what the library keeps for every declared cell
         } else if (type == 0x00FC && biff8 && len >= 8) {
             const quint32 count = u32(b + 4);
@@ -286,7 +286,7 @@ void readCompoundXls(const QString& path, const QString& name, const WorkbookLim
         throw InputError{damagedMessage(name, QStringLiteral("无法读取第一个工作表"))};
     // An Excel 97-2003 sheet has at most 65,536 rows and 256 columns.
     if (rows > 65536 || columns > 256)
-        throw InputError{damagedMessage(name, QStringLiteral("第一个工作表的大小不对（%1行、%2列）").arg(rows).arg(columns))};
+        throw InputError{damagedMessage(name, QStringLiteral("工作表声明了%1行、%2列，超出Excel 97-2003工作表的大小").arg(rows).arg(columns))};
     for (unsigned int r = 0; r < rows; ++r) {
         if (limits.progress && r % 4096 == 0) limits.progress(r, rows);
         for (unsigned short c = 0; c < columns; ++c) {

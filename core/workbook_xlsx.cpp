@@ -338,7 +338,7 @@ void readSheet(const XlsxPackage& pkg, const QString& part, const QVector<bool>&
             const int i = given.toInt(&ok);
             // An index into the shared strings that is not there is damage, not an empty cell.
             if (!ok || i < 0 || i >= sharedCount)
-                throw InputError{damagedMessage(pkg.name(), QStringLiteral("单元格%1引用的共享文字（第%2个）不存在")
+                throw InputError{damagedMessage(pkg.name(), QStringLiteral("单元格%1引用的编号为%2的共享文字不存在")
                                                                 .arg(ref.left(24).toString(), given.left(24)))};
             if (sheet->textAt(i).isEmpty()) continue;   // an empty shared text holds no cell
             held();

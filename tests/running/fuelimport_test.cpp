@@ -8,6 +8,7 @@
 #include "running/fuelimport.h"
 #include "support/drive.h"
 #include "fuelfixture.h"
+#include "support/craftedbooks.h"
 #include "costs/costlines.h"
 
 #include <QFile>
@@ -228,4 +229,93 @@ TEST_F(FuelImportTest, FilesAndLinesThatDoNotReadAreRefusedWithNothingWritten) {
     EXPECT_EQ(rowCount("cl_jyjlb"), 0);
     EXPECT_EQ(rowCount("cl_ykczb"), 0);
     EXPECT_EQ(balance("K1"), 1000);
+}
+
+// A transaction number holding what no database stores (a NUL, a surrogate half alone) is
+// stored without it; the import finds its rows by the number as stored, and a second import
+// replaces them.
+TEST_F(FuelImportTest, SerialsWithCharactersNoDatabaseStoresImportAsStored) {
+    using namespace crafted;
+    auto line = [](int r, const QByteArray& serial, const char* card, double amount) {
+        const QByteArray n = QByteArray::number(r);
+        return textCell(("A" + n).constData(), serial) + textCell(("B" + n).constData(), card) +
+               numberCell(("F" + n).constData(), amount) + textCell(("J" + n).constData(), "2024-03-01");
+    };
+    ASSERT_TRUE(writeXlsx(path("serials.xlsx"), sheetXml({textCell("A1", "交易流水号"), line(2, "P_x0000_1", "K1", 100),
+                                                          line(3, "Q_xD800_1", "K2", 50), line(4, "_x0000_", "K2", 7)})));
+    for (int pass = 0; pass < 2; ++pass) {
+        const FuelImport::Result r = run(FuelImport::Kind::Fuel, path("serials.xlsx"));
+        EXPECT_EQ(r.imported, 2);
+        EXPECT_EQ(r.skipped, 1);   // nothing is left of the last line's number
+        EXPECT_EQ(rowCount("cl_jyjlb"), 2);
+        EXPECT_EQ(rowCount("cl_xhmxb"), 2);
+        EXPECT_EQ(balance("K1"), 900);
+        EXPECT_EQ(balance("K2"), 450);
+    }
+    Query q;
+    q.sql("select drxh, bz from cl_jyjlb order by drxh").open();
+    EXPECT_EQ(q.str("drxh"), QStringLiteral("P1"));
+    EXPECT_EQ(q.str("bz"), QStringLiteral("P1"));
+    q.next();
+    EXPECT_EQ(q.str("drxh"), QStringLiteral("Q1"));
+}
+
+// Files that are damaged or would take more than the import may: each refused with its own
+// message before anything is written.
+TEST_F(FuelImportTest, DamagedAndOversizedFilesAreRefusedWithNothingWritten) {
+    using namespace crafted;
+    const QByteArray header = textCell("A1", "交易流水号");
+    auto sharedLine = [&](const char* index) {
+        return sheetXml({header, QByteArray(R"(<c r="A2" t="s"><v>0</v></c><c r="B2" t="s"><v>)") + index +
+                                     R"(</v></c><c r="F2"><v>100</v></c><c r="J2" t="s"><v>0</v></c>)"});
+    };
+    const QByteArray strings = "<sst><si><t>T1</t></si></sst>";
+    ASSERT_TRUE(writeXlsx(path("shared999999.xlsx"), sharedLine("999999"), strings));
+    ASSERT_TRUE(writeXlsx(path("shared-5.xlsx"), sharedLine("-5"), strings));
+    ASSERT_TRUE(writeXlsx(path("entities.xlsx"),
+                          R"(<!DOCTYPE w [<!ENTITY a "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa">)"
+                          R"(<!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;">)"
+                          R"(<!ENTITY c "&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;">]>)"
+                          R"(<worksheet><sheetData><row><c t="inlineStr"><is><t>&c;</t></is></c></row></sheetData></worksheet>)"));
+    const QByteArray sst1 = codepage(1200) + sst({QStringLiteral("T1")});
+    const QByteArray cellsOk = dimension(2, 2) + labelSst(0, 0, 0);
+    const struct {
+        const char* name;
+        QByteArray bytes;   // null: made above
+        const char* message;
+    } cases[] = {
+        {"shared999999.xlsx", {}, "文件“shared999999.xlsx”已损坏，无法作为Excel工作簿读取（单元格B2引用的编号为999999的共享文字不存在）。"},
+        {"shared-5.xlsx", {}, "文件“shared-5.xlsx”已损坏，无法作为Excel工作簿读取（单元格B2引用的编号为-5的共享文字不存在）。"},
+        {"entities.xlsx", {}, "文件“entities.xlsx”已损坏，无法作为Excel工作簿读取（xl/worksheets/sheet1.xml 第1行：XML格式不对）。"},
+        {"nozip.xlsx", QByteArray("PK\x03\x04", 4) + QByteArray(100, 'z'), "文件“nozip.xlsx”已损坏，无法作为Excel工作簿读取（它不是zip压缩包）。"},
+        {"codepage.xls", xls(codepage(0x1234) + sst({QStringLiteral("T1")}), cellsOk),
+         "文件“codepage.xls”已损坏，无法作为Excel工作簿读取（无法读取其中的工作表）。"},
+        {"surrogate.xls", xls(sst1, dimension(2, 2) + label(1, 0, QString(QChar(0xD800)) + u'1')),
+         "文件“surrogate.xls”已损坏，无法作为Excel工作簿读取（无法读取其中的工作表）。"},
+        {"beyond.xls", xls(sst1, dimension(2, 2) + labelSst(1, 5, 0)),
+         "文件“beyond.xls”已损坏，无法作为Excel工作簿读取（无法读取其中的工作表）。"},
+        {"shared.xls", xls(sst1, dimension(2, 2) + labelSst(1, 0, 999999)),
+         "文件“shared.xls”已损坏，无法作为Excel工作簿读取（无法读取其中的工作表）。"},
+        {"million.xls", xls(sst1, dimension(1000000, 256) + labelSst(0, 0, 0)),
+         "文件“million.xls”已损坏，无法作为Excel工作簿读取（工作表声明了1000000行、256列，超出Excel 97-2003工作表的大小）。"},
+        {"4e9.xls", xls(sst1, dimension(4000000000u, 65535) + labelSst(0, 0, 0)),
+         "文件“4e9.xls”已损坏，无法作为Excel工作簿读取（工作表声明了4000000000行、65535列，超出Excel 97-2003工作表的大小）。"},
+        {"declared.xls", xls(sst1, dimension(65536, 256) + labelSst(0, 0, 0)),
+         "文件“declared.xls”的工作表读入后超过64MB，无法读取：一次最多读取64MB。请把它分成几个文件后再导入。"},
+    };
+    for (const auto& c : cases) {
+        const QString file = path(c.name);
+        if (!c.bytes.isNull()) {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.bytes);
+        }
+        EXPECT_EQ(refusal(FuelImport::Kind::Fuel, file), QString::fromUtf8(c.message)) << c.name;
+        EXPECT_EQ(refusal(FuelImport::Kind::TopUp, file), QString::fromUtf8(c.message)) << c.name;
+    }
+    EXPECT_EQ(rowCount("cl_jyjlb"), 0);
+    EXPECT_EQ(rowCount("cl_xhmxb"), 0);
+    EXPECT_EQ(rowCount("cl_ykczb"), 0);
+    EXPECT_EQ(balance("K1"), 1000);
+    EXPECT_EQ(balance("K2"), 500);
 }

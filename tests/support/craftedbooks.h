@@ -3,9 +3,12 @@
 // (a compound document holding a BIFF8 stream) and the parts of an .xlsx package. Used by the
 // tests and the benchmarks to make files no spreadsheet program would write.
 #include <QByteArray>
+#include <QFile>
 #include <QList>
 #include <QString>
 #include <QtEndian>
+
+#include <zip.h>
 
 #include <cstring>
 
@@ -116,6 +119,45 @@ inline QByteArray compoundDocument(QByteArray stream) {
 // A one-sheet Excel 97 workbook.
 inline QByteArray xls(const QByteArray& globals, const QByteArray& sheet) {
     return compoundDocument(workbookStream(globals, sheet));
+}
+
+// ---- .xlsx
+
+// A package of a workbook, its first sheet (`sheet`, the whole XML) and, when given, its
+// shared strings (`strings`, the whole XML). False when the file cannot be written.
+inline bool writeXlsx(const QString& path, const QByteArray& sheet, const QByteArray& strings = {}) {
+    static const QByteArray workbook = R"(<workbook><sheets><sheet name="a"/></sheets></workbook>)";
+    int error = 0;
+    zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!z) return false;
+    const QList<QPair<const char*, const QByteArray*>> parts = {
+        {"xl/workbook.xml", &workbook}, {"xl/worksheets/sheet1.xml", &sheet}, {"xl/sharedStrings.xml", &strings}};
+    for (const auto& [name, bytes] : parts) {
+        if (bytes->isEmpty()) continue;
+        zip_source_t* src = zip_source_buffer(z, bytes->constData(), zip_uint64_t(bytes->size()), 0);
+        if (!src || zip_file_add(z, name, src, ZIP_FL_OVERWRITE) < 0) {
+            if (src) zip_source_free(src);
+            zip_discard(z);
+            return false;
+        }
+    }
+    return zip_close(z) == 0;
+}
+
+// A sheet of the given rows: each row its cells' XML (<c .../> elements).
+inline QByteArray sheetXml(const QList<QByteArray>& rows) {
+    QByteArray xml = "<worksheet><sheetData>";
+    int r = 0;
+    for (const QByteArray& cells : rows) xml += "<row r=\"" + QByteArray::number(++r) + "\">" + cells + "</row>";
+    return xml + "</sheetData></worksheet>";
+}
+
+// A cell of inline text (as XML writes it: `text` may hold _xHHHH_ escapes) and of a number.
+inline QByteArray textCell(const char* ref, const QByteArray& text) {
+    return QByteArray("<c r=\"") + ref + "\" t=\"inlineStr\"><is><t>" + text + "</t></is></c>";
+}
+inline QByteArray numberCell(const char* ref, double v) {
+    return QByteArray("<c r=\"") + ref + "\"><v>" + QByteArray::number(v, 'g', 17) + "</v></c>";
 }
 
 }  // namespace crafted
