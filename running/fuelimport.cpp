@@ -20,6 +20,8 @@
 #include <QSet>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace FuelImport {
 
 namespace {
@@ -171,19 +173,28 @@ void importTopUps(const QList<Line>& lines, Result& result, const std::function<
 }  // namespace
 
 Result Run(Kind kind, const QString& file, const std::function<void(int done, int total)>& progress) {
+    // One bar for the whole import: reading the file takes the first part, writing the rest.
+    const int readPart = kProgressSteps * 2 / 5;
+    const auto tell = [&](qint64 done, qint64 total, int from, int to) {
+        if (progress && total > 0) progress(from + int((to - from) * std::clamp<qint64>(done, 0, total) / total), kProgressSteps);
+    };
     WorkbookLimits limits;
     limits.rows = kMaxRows;
     limits.bytes = kMaxBytes;
+    limits.progress = [&](qint64 done, qint64 total) { tell(done, total, 0, readPart); };
+    tell(0, 1, 0, readPart);
     const Workbook wb = Workbook::read(file, limits);
+    tell(1, 1, 0, readPart);
     Result result;
     const QList<Line> lines = ReadLines(kind, wb, textLimits(kind), &result.skipped);
+    const auto written = [&](int done, int total) { tell(done, total, readPart, kProgressSteps); };
     RunInTransaction([&] {
         Result r;
         r.skipped = result.skipped;
         if (kind == Kind::Fuel)
-            importFuel(lines, r, progress);
+            importFuel(lines, r, written);
         else
-            importTopUps(lines, r, progress);
+            importTopUps(lines, r, written);
         result = r;
     });
     return result;

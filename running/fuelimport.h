@@ -30,7 +30,9 @@ struct Result {
 };
 
 // Throws InputError for a file that is no workbook and for lines that do not read, DbError
-// when the database refuses; nothing is written then. `progress` is told each line written.
+// when the database refuses; nothing is written then. `progress` is told now and then how far
+// the import has come, done of kProgressSteps: the file read first, then each line written.
+constexpr int kProgressSteps = 1000;
 Result Run(Kind kind, const QString& file, const std::function<void(int done, int total)>& progress = {});
 
 // The columns an imported fill is written with, and those of its ledger row, in the order

@@ -6,6 +6,7 @@
 #include "core/ui/guard.h"
 #include "core/importtemplates.h"
 #include "core/ui/prompt.h"
+#include "core/ui/waitbox.h"
 #include "core/ui/widgetkit.h"
 #include "core/ui/listgroups.h"
 #include "masterdata/lookupdialogs.h"
@@ -17,6 +18,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QElapsedTimer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
@@ -348,16 +350,20 @@ void TFormdrjyjl::run(bool topUps) {
     if (file.isEmpty()) return;
     bool done = false;
     FuelImport::Result result;
+    QElapsedTimer sincePainted;
+    sincePainted.start();
     Guarded([&] {
-        result = FuelImport::Run(topUps ? FuelImport::Kind::TopUp : FuelImport::Kind::Fuel, file, [this](int row, int total) {
-            m_progress->setMaximum(total);
-            m_progress->setValue(row);
-            // Keep the window painted and answering while the lines are written.
-            if (row % 200 == 0 || row == total) QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        result = FuelImport::Run(topUps ? FuelImport::Kind::TopUp : FuelImport::Kind::Fuel, file, [&](int step, int total) {
+            ShowProgress(m_progress, step, total);
+            // Keep the window painted while the file is read and its lines written.
+            if (sincePainted.elapsed() >= 100 || step == total) {
+                QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                sincePainted.restart();
+            }
         });
         done = true;
     });
-    m_progress->setValue(0);
+    ShowProgress(m_progress, 0, FuelImport::kProgressSteps);
     if (!done) return;
     Prompt::info(FuelImport::ResultMessage(result));
     accept();

@@ -9,6 +9,7 @@
 #include "support/drive.h"
 #include "support/keys.h"
 #include "support/modal.h"
+#include "support/painted.h"
 #include "fuelfixture.h"
 
 #include <QAbstractItemView>
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QTest>
 
 using drive::click;
@@ -242,6 +244,40 @@ TEST_F(FuelWindowsTest, AnImportShowsItsRowsWithTheirCountAndSumsInTheList) {
     EXPECT_EQ(list.countText(), QStringLiteral("1"));
     EXPECT_EQ(list.totalText(0), QStringLiteral("40"));
     EXPECT_EQ(list.totalText(1), QStringLiteral("300"));
+}
+
+// A long import shows how far it has come on one bar, from reading the file to the last line
+// written, and the bar is empty again when it ends.
+TEST_F(FuelWindowsTest, AnImportShowsItsProgressFromReadingToWriting) {
+    const QString file = QDir(home()).filePath(QStringLiteral("statement.xls"));
+    QStringList titles;
+    for (int c = 0; c < 14; ++c) titles << QStringLiteral("列%1").arg(c + 1);
+    QVector<QVector<QVariant>> lines;
+    for (int i = 0; i < 3000; ++i) {
+        QVector<QVariant> line(14);
+        line[0] = QStringLiteral("T%1").arg(i);
+        line[1] = QStringLiteral("K1");
+        line[5] = 1;
+        line[9] = QStringLiteral("2024-03-01");
+        lines << line;
+    }
+    ASSERT_TRUE(WriteXlsSheet(file, titles, lines));
+    TFormdrjyjl d(nullptr, false);
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    auto* bar = d.findChild<QProgressBar*>(QStringLiteral("ProgressBar1"));
+    PaintedPositions painted(bar);
+    Prompt::setNextFile(file);
+    click(&d, "Button1");
+    EXPECT_EQ(Prompt::lastText(), QStringLiteral("导入成功\n共导入3000条记录，跳过0行。"));
+    ASSERT_GE(painted.seen.size(), 4) << painted.seen.join(u' ').toStdString();
+    EXPECT_EQ(painted.seen.first(), QStringLiteral("0/1000"));
+    EXPECT_TRUE(painted.seen.contains(QStringLiteral("400/1000"))) << painted.seen.join(u' ').toStdString();   // read
+    EXPECT_TRUE(painted.seen.contains(QStringLiteral("1000/1000"))) << painted.seen.join(u' ').toStdString();  // written
+    for (qsizetype i = 1; i + 1 < painted.seen.size(); ++i)
+        EXPECT_GE(painted.seen[i].section(u'/', 0, 0).toInt(), painted.seen[i - 1].section(u'/', 0, 0).toInt())
+            << painted.seen.join(u' ').toStdString();
+    EXPECT_EQ(bar->value(), 0);
 }
 
 TEST_F(FuelWindowsTest, TemplateLinksOpenTheTemplateFolderAndItsFiles) {
