@@ -186,12 +186,29 @@ private:
     qsizetype m_piece = 0, m_at = 0;
 };
 
+// Whether a text at `at` of a record's body lies whole within it: its count of characters (two
+// bytes, or one for `shortCount`), then in Excel 97 a flags byte (one byte a character, or
+// two) with no other flag set, then the characters.
+bool textFits(QByteArrayView body, qsizetype at, bool biff8, bool shortCount) {
+    const auto* b = reinterpret_cast<const uchar*>(body.data());
+    const qsizetype countBytes = shortCount ? 1 : 2;
+    if (at + countBytes > body.size()) return false;
+    const qsizetype count = shortCount ? b[at] : u16(b + at);
+    at += countBytes;
+    if (!biff8) return at + count <= body.size();
+    if (at + 1 > body.size() || (b[at] & ~0x01)) return false;
+    return at + 1 + count * ((b[at] & 0x01) ? 2 : 1) <= body.size();
+}
+
 // What the workbook stream declares, read before the library holds it: the cells its sheets
 // declare and the shared strings, counted against the read's budget; and the text cells of
 // the first sheet that hold a NUL, which the library would cut there (their text without it).
 QHash<QPair<int, int>, QString> scanWorkbookStream(const QByteArray& stream, const QString& name, ReadBudget& budget) {
     const auto* p = reinterpret_cast<const uchar*>(stream.constData());
     const qsizetype size = stream.size();
+    // A workbook stream of Excel 5 to 2003 begins with the start of its globals.
+    if (size < 8 || u16(p) != 0x0809 || (u16(p + 4) != 0x0500 && u16(p + 4) != 0x0600))
+        throw InputError{damagedMessage(name, QStringLiteral("找不到其中的工作簿"))};
     QHash<QPair<int, int>, QString> texts;
     QHash<quint32, QString> sharedWithNul;
     bool biff8 = false, first = true;
@@ -202,6 +219,14 @@ QHash<QPair<int, int>, QString> scanWorkbookStream(const QByteArray& stream, con
         if (at + 4 + len > size) break;
         const uchar* b = p + at + 4;
         const QByteArrayView body(b, len);
+        // The texts the library reads must lie within their records; it does not look.
+        const bool textOk = type == 0x0204   ? textFits(body, 6, biff8, false)
+                            : type == 0x00D6 ? textFits(body, 6, biff8, false)
+                            : type == 0x041E ? textFits(body, 2, biff8, !biff8)
+                            : type == 0x0085 ? textFits(body, 6, biff8, true)
+                            : type == 0x0031 ? textFits(body, 14, biff8, true)
+                                             : true;
+        if (!textOk) throw InputError{damagedMessage(name, QStringLiteral("其中的文字记录不完整"))};
         if (type == 0x0809) {
             if (first && len >= 2) biff8 = u16(b) == 0x0600;
             first = false;
@@ -227,8 +252,11 @@ QHash<QPair<int, int>, QString> scanWorkbookStream(const QByteArray& stream, con
             }
             RecordChain strings(pieces);
             QString text;
-            for (quint32 i = 0; i < count && strings.string(&text); ++i)
+            for (quint32 i = 0; i < count; ++i) {
+                // Every string the table counts is there, whole.
+                if (!strings.string(&text)) throw InputError{damagedMessage(name, QStringLiteral("其中的共享文字不完整"))};
                 if (text.contains(QChar(0))) sharedWithNul.insert(i, text.remove(QChar(0)));
+            }
         } else if (biff8 && substream == firstSheetAt && len >= 6) {
             const QPair<int, int> place(u16(b), u16(b + 2));
             if ((type == 0x0204 || type == 0x00D6) && len >= 9) {

@@ -1,6 +1,7 @@
 // The row checks of the fuel-card statement import: any sheet is read without harm, and
 // the lines it gives are the ones an import may write (a transaction number, a date, an
-// amount and litres that read, texts within their columns), or it refuses with its reasons.
+// amount and litres that read, texts within their columns and as the database stores them),
+// or it refuses with its reasons.
 // The input is the sheet: the first byte chooses fuel or top-up lines, then one line a row
 // and cells split by tabs; a cell "=x" is the number x, "~x" the date of serial x, else text.
 #include "core/inputerror.h"
@@ -45,6 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (skipped < 0 || skipped > body || lines.size() > body) abort();
         for (const Line& l : lines) {
             if (l.serial.isEmpty() || l.row < 2 || l.row > wb.rowCount()) abort();
+            // The texts are as the database stores them: the import finds its rows by them.
+            if (!IsStorableText(l.serial) || !IsStorableText(l.card) || !IsStorableText(l.station) ||
+                !IsStorableText(l.grade))
+                abort();
             if (!l.imported) continue;
             if (!l.date.isValid() || !std::isfinite(l.amount) || l.litres == 0 || !std::isfinite(l.litres)) abort();
             if (TextLength(l.serial) > 50 || TextLength(l.card) > 20 || TextLength(l.station) > 100 ||
