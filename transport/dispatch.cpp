@@ -3,6 +3,7 @@
 #include "core/formats.h"
 #include "core/helpers.h"
 #include "core/ledger.h"
+#include "core/money.h"
 #include "core/numbering.h"
 #include "core/rights.h"
 #include "core/session.h"
@@ -230,6 +231,15 @@ std::optional<Refusal> SaveReturn(const OpenTrip& trip, const Texts& t, const QT
         double v = 0;
         if (!Master::ParseNumberText(TextOf(t, n.column), &v)) return Refusal{n.label + QStringLiteral("不是有效的数字！"), n.column};
         amounts.insert(n.column, v);
+    }
+    // A return below the dispatch odometer is a mistyped odometer, not a trip: the distance
+    // and the allowance it drives are never kept negative.
+    for (const char* column : {"Bcxc", "Glbt"}) {
+        const QString name = QString::fromLatin1(column);
+        if (Money::compare(amounts.value(name), 0) < 0) {
+            for (const ReturnNumber& n : ReturnNumbers())
+                if (n.column == name) return Refusal{n.label + QStringLiteral("不能为负数！"), QStringLiteral("Hclc")};
+        }
     }
     // The days out follow from the return date and time as saved, whatever the field showed.
     if (trip.start.isValid())

@@ -139,6 +139,40 @@ TEST_F(BoardTest, DispatchAndReturnFromTheBoard) {
     EXPECT_EQ(Prompt::lastText(), "此车目前状态,不能回车,请您确认此车状态！");
 }
 
+TEST_F(BoardTest, ReturnBelowTheDispatchOdometerIsRefused) {
+    // Dispatched at 10000; a return odometer of 13 would be a trip of -9987.
+    Dispatch::Saved saved;
+    ASSERT_FALSE(Dispatch::Save({{"cphm", "甘A001"}, {"Ycbm", "运输部"}, {"Ccsj", "2024-05-06"}, {"yclx", "职员"},
+                                 {"Ycrxm", "张三"}, {"Jsrxm", "王五"}, {"Cclc", "10000"}, {"wldw", "兰州钢厂"}},
+                                {QTime(8, 0), QTime(18, 0)}, &saved));
+    const struct {
+        const char* odometer;
+        const char* rate;
+        const char* message;
+    } cases[] = {
+        {"13", "0.5", "本次行程不能为负数！"},
+        {"13", "", "本次行程不能为负数！"},
+        {"10250", "-0.5", "公里补贴不能为负数！"},   // a distance, but a rate typed with a minus
+    };
+    for (const auto& c : cases) {
+        TFormhcdj d;
+        d.start(*Dispatch::TripToReturn("甘A001"));
+        d.show();
+        type(&d, "Edit3", c.odometer);
+        type(&d, "Edit7", c.rate);
+        type(&d, "Edit6", "2000");
+        d.field("Hcbz")->setFocus();
+        click(&d, "spSkinButton1");
+        EXPECT_EQ(Prompt::lastText(), c.message) << c.odometer;
+        EXPECT_EQ(d.focusWidget(), d.field("Hclc")) << c.odometer;
+        EXPECT_TRUE(d.isVisible());
+    }
+    // Nothing of the return was written.
+    EXPECT_EQ(rowCount("cl_xhmxb"), 0);
+    EXPECT_TRUE(Query().sql("select Bcxc from cl_ccdjb").open().isNull("Bcxc"));
+    EXPECT_EQ(Query().sql("select dqzt from cl_cldab where cphm='甘A001'").open().str("dqzt"), "出车");
+}
+
 TEST_F(BoardTest, EntriesActOnTheStoredPlateAndFiltersReload) {
     TFormftgl board;
     board.show();
