@@ -9,7 +9,9 @@
 #include "core/serverrows.h"
 #include "core/settings.h"
 #include "core/textlimits.h"
+#include "core/writekept.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -26,6 +28,7 @@
 #include <QStringDecoder>
 #include <QVarLengthArray>
 #include <QTemporaryFile>
+#include <QThread>
 
 #include <algorithm>
 #include <charconv>
@@ -782,6 +785,18 @@ DbError statementError(const QString& name, const QSqlError& e) {
                    Dialect::isUniqueViolation(e, k) ? DbError::Kind::UniqueViolation
                    : Dialect::isBusy(e, k)          ? DbError::Kind::Busy
                                                     : DbError::Kind::Other);
+}
+
+namespace {
+std::function<void()> g_writeKept;
+}
+
+void setWriteKeptHook(std::function<void()> hook) { g_writeKept = std::move(hook); }
+
+void noteWriteKept(const QString& connection) {
+    if (connection != kMainDb || !g_writeKept || inTransaction(connection)) return;
+    if (QCoreApplication* app = QCoreApplication::instance(); !app || app->thread() != QThread::currentThread()) return;
+    g_writeKept();
 }
 
 bool inTransaction(const QString& name) {
@@ -1730,6 +1745,7 @@ void Transaction::commit() {
         throw DbError(withDetail(QStringLiteral("保存失败，数据未写入。"), Dialect::describe(e)),
                       Dialect::isBusy(e, Database::kind(m_conn)) ? DbError::Kind::Busy : DbError::Kind::Other);
     }
+    Database::noteWriteKept(m_conn);
 }
 
 void RunInTransaction(const std::function<void()>& body, const QString& connection) {

@@ -3,6 +3,7 @@
 #include "core/formats.h"
 #include "core/money.h"
 #include "core/serverrows.h"
+#include "core/writekept.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -184,6 +185,7 @@ Query& Query::reopen() {
 
 int Query::exec() {
     run(false);
+    Database::noteWriteKept(m_conn);
     return m_affected;
 }
 
@@ -197,6 +199,7 @@ qint64 Query::insertReturningId(const QString& idColumn) {
         throw;
     }
     m_text = saved;
+    Database::noteWriteKept(m_conn);
     const qint64 id = m_rows.isEmpty() ? 0 : m_rows.value(0, 0).toLongLong();
     close();
     return id;

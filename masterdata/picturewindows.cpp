@@ -2,6 +2,7 @@
 
 #include "core/ui/datagrid.h"
 #include "core/ui/guard.h"
+#include "core/ui/keyboard.h"
 #include "core/ui/picturewidgets.h"
 #include "core/ui/prompt.h"
 #include "core/session.h"
@@ -162,6 +163,7 @@ void PictureListDialog::onSave() {
     });
     m_chooser->clear();
     m_name->clear();
+    ForgetTyping(this);   // emptied: nothing typed is left to lose
     reload();
 }
 

@@ -1,5 +1,7 @@
 #include "core/ui/keyboard.h"
 
+#include "core/database.h"
+#include "core/writekept.h"
 #include "core/ui/prompt.h"
 
 #include <QAbstractButton>
@@ -158,6 +160,13 @@ void InstallKeyboardConventions() {
     if (installed || !qApp) return;
     installed = new KeyboardConventions(qApp);
     qApp->installEventFilter(installed);
+    // A save kept in the database is the input of the dialog it was made from: what was typed
+    // there is no longer at risk (the fields may hold it still, or have been emptied for the
+    // next record).
+    Database::setWriteKeptHook([] {
+        for (QWidget* w : {QApplication::activeModalWidget(), QApplication::activeWindow()})
+            if (QDialog* d = entryDialog(w)) ForgetTyping(d);
+    });
 }
 
 void LetEscClose(QWidget* dialog) {

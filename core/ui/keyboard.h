@@ -7,7 +7,8 @@ class QWidget;
 // - a number field holding only its seeded "0" selects it whenever it gets the focus;
 // - Enter on a focused push button presses it, as Space does;
 // - Esc in an entry dialog where something has been typed asks before the typing is thrown
-//   away (返回 is the way out); a dialog with nothing typed closes as before;
+//   away (返回 is the way out); a dialog with nothing typed closes as before, and so does one
+//   whose typing a save has kept in the database since (Database::setWriteKeptHook, core/writekept.h);
 // - a click into a time box selects the part clicked (hours, minutes or seconds), so a time
 //   typed in full ("08:00:00") lands.
 void InstallKeyboardConventions();
@@ -17,5 +18,6 @@ void LetEscClose(QWidget* dialog);
 // A window whose Enter on a button does what its own keys say (the date picker's Enter only
 // moves to 确定), not a press of the button.
 void KeepOwnEnter(QWidget* window);
-// The dialog holds nothing typed any more (its record was saved and its fields emptied).
+// The dialog holds nothing typed any more (its fields were emptied without a save, e.g. after a
+// save that found nothing to store).
 void ForgetTyping(QWidget* dialog);

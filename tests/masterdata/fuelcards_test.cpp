@@ -135,6 +135,30 @@ TEST_F(FuelCardsTest, BalanceThroughNewCardTopUpsDeletesAndAnEdit) {
     EXPECT_EQ(rowCount("cl_ykxxb"), 1);
 }
 
+TEST_F(FuelCardsTest, EscAfterATopUpClosesWithoutAsking) {
+    TFormykxx cards;
+    cards.show();
+    addCard(cards, "1001", "500");
+    TFormykczcx topUps;
+    topUps.show();
+    bool closedByEsc = false;
+    WhenModal<TFormykcz>([&](TFormykcz* d) {
+        QTest::keyClicks(d->findChild<QLineEdit*>("Edit1"), "1001");
+        QTest::keyClick(d->findChild<QLineEdit*>("Edit1"), Qt::Key_Return);
+        QTest::keyClicks(d->findChild<QLineEdit*>("Edit4"), "200");
+        click(d, "BitBtn1");
+        EXPECT_EQ(Prompt::lastText(), QStringLiteral("充值成功\n当前余额为：700"));
+        QTest::keyClick(d, Qt::Key_Escape);
+        closedByEsc = !d->isVisible();
+        if (!closedByEsc) click(d, "BitBtn2");
+    });
+    click(&topUps, "bAdd");
+    EXPECT_TRUE(closedByEsc);
+    EXPECT_FALSE(Prompt::texts().contains(QStringLiteral("输入的内容还没有保存，确定要放弃吗？")));
+    // The list behind shows the top-up.
+    EXPECT_EQ(topUps.countText(), QStringLiteral("2"));
+}
+
 TEST_F(FuelCardsTest, TopUpRefusalsWriteNothing) {
     exec("insert into cl_ykxxb(ykbh,ykdw,Dqye) values('1001','中石化',500)");
     const struct {

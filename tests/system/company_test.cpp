@@ -5,6 +5,7 @@
 #include "core/settings.h"
 #include "support/testenv.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -84,6 +85,29 @@ TEST_F(CompanyTest, LookAheadDaysOutsideWhatTheRemindersUseAreRefused) {
         EXPECT_EQ(LoadCompanyRow().fzr, days);
     }
     EXPECT_EQ(CheckCompanyRow({QString(101, u'x'), "1"}), "单位名称不能超过100个字！");
+}
+
+TEST_F(CompanyTest, EscAfterASaveClosesWithoutAsking) {
+    TFormsygsmc dlg;
+    dlg.show();
+    QApplication::setActiveWindow(&dlg);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    // Typed, but the save refused: the typing is still at risk.
+    dlg.Edit1->clear();
+    QTest::keyClicks(dlg.Edit2, "7");
+    QTest::mouseClick(dlg.BitBtn1, Qt::LeftButton);
+    EXPECT_EQ(Prompt::lastText(), "单位名称不能为空！");
+    Prompt::setNextAnswer(false);
+    QTest::keyClick(&dlg, Qt::Key_Escape);
+    EXPECT_EQ(Prompt::lastText(), "输入的内容还没有保存，确定要放弃吗？");
+    ASSERT_TRUE(dlg.isVisible());
+    // Typed and saved: Esc closes at once.
+    QTest::keyClicks(dlg.Edit1, "Gansu Jieyuan");
+    QTest::mouseClick(dlg.BitBtn1, Qt::LeftButton);
+    EXPECT_EQ(Prompt::lastText(), "保存成功");
+    QTest::keyClick(&dlg, Qt::Key_Escape);
+    EXPECT_EQ(Prompt::lastText(), "保存成功");
+    EXPECT_FALSE(dlg.isVisible());
 }
 
 TEST_F(CompanyTest, ReportHeaderGoesToTheSettingsFile) {
