@@ -2,6 +2,7 @@
 
 #include "core/ui/guard.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QFontMetrics>
 #include <QLinearGradient>
@@ -24,6 +25,37 @@ QFont songti(int px, bool bold) {
     f.setPixelSize(px);
     f.setBold(bold);
     return f;
+}
+
+// A modal dialog blocks every other window: a slide-in over it could be neither clicked nor
+// closed, and would hide the dialog's buttons. While one is open the slide-ins step aside and
+// come back when the last one closes.
+bool modalOpen() { return QApplication::activeModalWidget() != nullptr; }
+
+class ModalWatch : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if ((e->type() == QEvent::Show || e->type() == QEvent::Hide) && o->isWidgetType()) {
+            auto* w = static_cast<QWidget*>(o);
+            if (w->isWindow() && w->isModal() && !qobject_cast<SlideIn*>(w)) {
+                // Showing: out of the way before the dialog paints. Either way the dialogs
+                // still open decide once this change is done.
+                if (e->type() == QEvent::Show) SlideIn::followModalDialogs(true);
+                QTimer::singleShot(0, this, [] { SlideIn::followModalDialogs(modalOpen()); });
+            }
+        }
+        return false;
+    }
+};
+
+void watchModalDialogs() {
+    static ModalWatch* watch = nullptr;
+    if (watch || !qApp) return;
+    watch = new ModalWatch(qApp);
+    qApp->installEventFilter(watch);
 }
 
 QRect workArea() {
@@ -50,11 +82,24 @@ SlideIn::SlideIn(const QString& title, const QString& text, const Options& optio
 }
 
 SlideIn* SlideIn::show(const QString& title, const QString& text, const Options& options) {
+    watchModalDialogs();
     auto* w = new SlideIn(title, text, options);
     g_open.append(w);
     w->place();
-    w->QWidget::show();
+    if (!modalOpen()) w->QWidget::show();   // else once the dialog has closed
     return w;
+}
+
+void SlideIn::followModalDialogs(bool dialogOpen) {
+    for (const auto& w : g_open) {
+        if (!w) continue;
+        if (dialogOpen) {
+            w->hide();
+        } else if (w->isHidden()) {
+            w->move(w->m_target);
+            w->QWidget::show();
+        }
+    }
 }
 
 QSize SlideIn::fittedSize() const {

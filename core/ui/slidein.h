@@ -8,7 +8,9 @@ class QTimer;
 
 // A slide-in notice: a small frameless window that rises at the bottom right of the screen
 // with a bold title and a text, above the slide-ins already shown. A click on it runs its
-// callback (and closes it); it closes itself after a time-out when one is given.
+// callback (and closes it); it closes itself after a time-out when one is given. While a
+// modal dialog is open (which would block clicks on it) every slide-in steps aside, and one
+// shown meanwhile waits: they show again, in their places, when the last dialog closes.
 class SlideIn : public QWidget {
     Q_OBJECT
 public:
@@ -29,6 +31,8 @@ public:
     // Closes every open slide-in.
     static void closeAll();
     static QList<SlideIn*> openWindows();
+    // Hides the open slide-ins while a modal dialog is open, shows them again once none is.
+    static void followModalDialogs(bool dialogOpen);
 
     QString title() const { return m_title; }
     QString text() const { return m_text; }

@@ -1,8 +1,10 @@
 #include "core/ui/slidein.h"
 
+#include <QDialog>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 TEST(SlideIn, StacksAtTheBottomRightAndClosesAll) {
@@ -84,5 +86,32 @@ TEST(SlideIn, AFittedOneShowsEveryLineOfItsText) {
     // A short text keeps the size asked for.
     SlideIn* small = SlideIn::show("车辆状态：可用", "车牌号：京A001\r\n", o);
     EXPECT_EQ(small->size(), QSize(140, 220));
+    SlideIn::closeAll();
+}
+
+TEST(SlideIn, GivesWayToAModalDialogAndComesBackAfterIt) {
+    SlideIn* before = SlideIn::show("挂靠到期数据提醒", "有挂靠到期数据1条\r\n\r\n");
+    const QPoint place = before->restingPos();
+    SlideIn* during = nullptr;
+    bool beforeShownInDialog = true, duringShownInDialog = true;
+    QDialog dialog;
+    QTimer::singleShot(20, &dialog, [&] {
+        beforeShownInDialog = before->isVisible();
+        // One that comes while the dialog is open waits for it too.
+        during = SlideIn::show("二保提示(有二保到期)", "有二保到期2条\r\n\r\n");
+        duringShownInDialog = during->isVisible();
+        dialog.reject();
+    });
+    dialog.exec();
+    EXPECT_FALSE(beforeShownInDialog);
+    EXPECT_FALSE(duringShownInDialog);
+    QTest::qWait(20);
+    ASSERT_EQ(SlideIn::openWindows().size(), 2);
+    EXPECT_TRUE(before->isVisible());
+    EXPECT_TRUE(during->isVisible());
+    EXPECT_EQ(before->restingPos(), place);
+    // Back, they take clicks again.
+    QTest::mouseClick(before, Qt::LeftButton);
+    EXPECT_EQ(SlideIn::openWindows().size(), 1);
     SlideIn::closeAll();
 }
