@@ -3,13 +3,15 @@
 
 // Partner units and their types.
 
-// 往来单位信息查询. The grid is read-only: units change through the edit form, whose checks
-// then always apply.
+// 往来单位信息查询. The grid is edited in place: the cells typed in a row are written when the
+// cursor leaves the row, with the checks of the edit form (and a name another unit has is
+// refused); a refused row shows what is stored again.
 class TFormwlcx : public MasterListWindow {
 public:
     explicit TFormwlcx(QWidget* parent = nullptr);
 
 protected:
+    bool writeCells(int row, const QHash<QString, QString>& changed);
     QDialog* createAddForm() override;
     QDialog* createEditForm() override;
 };

@@ -3,6 +3,7 @@
 #include "core/formats.h"
 #include "core/money.h"
 #include "core/query.h"
+#include "core/ui/guard.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -71,6 +73,13 @@ public:
     QHash<int, double> sums;  // column -> sum
     QHash<int, bool> checks;  // query row -> tick, where changed in the grid
     std::function<QColor(const Query&, int)> rowColor;
+    // In-place editing: the cells typed into the row `editRow` (query row, -1 for none) by
+    // column, and the cells of a row written but not yet read back from the database.
+    bool editable = false;
+    int editRow = -1;
+    QHash<int, QString> edits;
+    int keptRow = -1;
+    QHash<int, QString> kept;
     QSet<int> userSized;      // columns the user gave a width: reloads leave them as they are
     bool fitting = false;
 
@@ -96,8 +105,10 @@ public:
         if (!index.isValid() || !hasRows() || index.row() >= int(order.size())) return {};
         const GridColumn& c = columns[index.column()];
         switch (role) {
+        case Qt::EditRole:
         case Qt::DisplayRole:
             if (c.flags & Col::Check) return {};
+            if (const QString* typed = typedText(order[index.row()], index.column())) return *typed;
             if (c.flags & Col::TwoDecimals) {
                 const QVariant v = raw(index.row(), index.column());
                 bool number = false;
@@ -137,7 +148,35 @@ public:
         return f >= 0 && queryRow >= 0 && queryRow < query->rowCount() && truthy(query->valueAt(queryRow, f));
     }
 
+    const QString* typedText(int queryRow, int column) const {
+        if (queryRow == editRow) {
+            const auto it = edits.constFind(column);
+            if (it != edits.constEnd()) return &it.value();
+        }
+        if (queryRow == keptRow) {
+            const auto it = kept.constFind(column);
+            if (it != kept.constEnd()) return &it.value();
+        }
+        return nullptr;
+    }
+
+    void forgetEdits() {
+        editRow = keptRow = -1;
+        edits.clear();
+        kept.clear();
+    }
+
     bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+        if (role == Qt::EditRole && editable && index.isValid() && !(columns[index.column()].flags & Col::Check)) {
+            const int queryRow = order[index.row()];
+            const QString text = value.toString();
+            if (text == data(index, Qt::DisplayRole).toString()) return false;
+            if (editRow != queryRow) edits.clear();   // the grid wrote the other row on leaving it
+            editRow = queryRow;
+            edits.insert(index.column(), text);
+            emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
+            return true;
+        }
         if (role != Qt::CheckStateRole || !index.isValid() || !(columns[index.column()].flags & Col::Check)) return false;
         checks[order[index.row()]] = value.toInt() == Qt::Checked;
         emit dataChanged(index, index, {Qt::CheckStateRole});
@@ -147,6 +186,7 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override {
         Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
         if (index.isValid() && (columns[index.column()].flags & Col::Check)) f |= Qt::ItemIsUserCheckable;
+        else if (index.isValid() && editable) f |= Qt::ItemIsEditable;
         return f;
     }
 
@@ -424,6 +464,7 @@ void DataGrid::reload() {
     m_syncing = true;
     m_model->beginResetModel();
     m_model->checks.clear();
+    m_model->forgetEdits();
     m_model->rebuild();
     m_model->endResetModel();
     m_syncing = false;
@@ -525,6 +566,60 @@ QList<int> DataGrid::checkedRows() const {
 }
 
 QTableView* DataGrid::view() const { return m_view; }
+
+void DataGrid::setRowWriter(RowWriter write) {
+    m_rowWriter = std::move(write);
+    m_model->editable = bool(m_rowWriter);
+    m_view->setSelectionBehavior(m_model->editable ? QAbstractItemView::SelectItems : QAbstractItemView::SelectRows);
+    m_view->setEditTriggers(m_model->editable ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                                    QAbstractItemView::AnyKeyPressed
+                                              : QAbstractItemView::NoEditTriggers);
+    if (!m_model->editable || m_writerWired) return;
+    m_writerWired = true;
+    // Leaving the row for another row, or the grid for another control, writes it.
+    connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& now) {
+                if (m_model->editRow < 0 || m_syncing) return;
+                if (!now.isValid() || now.row() >= int(m_model->order.size()) || m_model->order[now.row()] != m_model->editRow)
+                    writeChangedRow();
+            });
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget*, QWidget* now) {
+                if (m_model->editRow >= 0 && now && now != m_view && !m_view->isAncestorOf(now)) writeChangedRow();
+            });
+}
+
+void DataGrid::writeChangedRow() {
+    if (m_model->editRow < 0 || !m_rowWriter) return;
+    const int row = m_model->editRow;
+    const QHash<int, QString> edits = m_model->edits;
+    m_model->editRow = -1;   // taken: a message the writer shows moves the focus again
+    m_model->edits.clear();
+    QHash<QString, QString> changed;
+    for (auto it = edits.constBegin(); it != edits.constEnd(); ++it) changed.insert(m_model->columns[it.key()].field, it.value());
+    const bool written = m_rowWriter(row, changed);
+    if (row < int(m_model->pos.size())) {
+        const int shown = m_model->pos[row];
+        if (written) {
+            m_model->keptRow = row;
+            m_model->kept = edits;
+        }
+        emit m_model->dataChanged(m_model->index(shown, 0), m_model->index(shown, m_model->columnCount() - 1));
+    }
+    if (!written) return;
+    // The row as the database now holds it, once the move that wrote it is done.
+    QTimer::singleShot(0, this, [this] {
+        Guarded([&] {
+            Query* q = m_model->query;
+            if (!q || !q->isOpen()) return;
+            const int column = m_view->currentIndex().column();
+            q->reopen();
+            reload();
+            if (column >= 0 && m_view->currentIndex().isValid())
+                m_view->setCurrentIndex(m_model->index(m_view->currentIndex().row(), column));
+        });
+    });
+}
 
 void DataGrid::setRowNumbers(bool on) { m_view->verticalHeader()->setVisible(on); }
 

@@ -34,8 +34,9 @@ struct GridColumn {
     int flags = 0;
 };
 
-// The list grid of every window: read-only, whole-row selection, over an open Query of the
-// data module (not owned; rows are read from the query only when painted).
+// The list grid of every window: read-only (unless given a row writer, see setRowWriter),
+// whole-row selection, over an open Query of the data module (not owned; rows are read from
+// the query only when painted).
 //
 //   grid = new DataGrid(this, "DBGrid1", {{"cphm", "车牌号"}, {"je", "金额", 90, Col::Sum}});
 //   grid->setQuery(&m_list);   // after every open/reopen of m_list: grid->reload()
@@ -92,6 +93,16 @@ public:
 
     QTableView* view() const;
 
+    // In-place editing, for a list whose cells are typed into: every cell but a tick's takes
+    // typing (a key, F2 or a double click), the cursor moves by cells. The cells changed in a
+    // row are handed to `write`, by field, when the cursor leaves that row (to another row, or
+    // out of the grid). `write` says whether it wrote them: then the grid reads its query again
+    // (keeping the current row); otherwise the row shows what the query holds again.
+    using RowWriter = std::function<bool(int queryRow, const QHash<QString, QString>& changed)>;
+    void setRowWriter(RowWriter write);
+    // Hands a row with changed cells to the writer now (nothing when there is none).
+    void writeChangedRow();
+
 signals:
     // A click on a row of an open, non-empty list, with the row's iid (0 without that field).
     void rowClicked(qint64 iid);
@@ -114,4 +125,6 @@ private:
     bool m_footerWanted = true;
     bool m_wheelRule = false;
     bool m_syncing = false;
+    RowWriter m_rowWriter;
+    bool m_writerWired = false;
 };

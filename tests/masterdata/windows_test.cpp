@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 
 namespace {
@@ -375,6 +376,65 @@ TEST_F(WindowsTest, UnitTypesReplaceTheFixedTypesAfterTheSettings) {
     });
     click(&list, "bEdit");
     EXPECT_EQ(listed(list, "dwlx"), QStringList{QStringLiteral("车队")});
+}
+
+TEST_F(WindowsTest, PartnerGridIsEditedInPlaceWithTheEditFormsChecks) {
+    for (const char* name : {"兰州钢厂", "西安物流"})
+        Query().sql("insert into cl_wldwb(Gsmc, Tell, Sfty) values(:g, '1', '否')").bind("g", QString::fromUtf8(name)).exec();
+    TFormwlcx list;
+    list.show();
+    QApplication::setActiveWindow(&list);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&list));
+    QTableView* view = list.grid()->view();
+    const auto column = [&](const char* title) {
+        for (int c = 0; c < view->model()->columnCount(); ++c)
+            if (view->model()->headerData(c, Qt::Horizontal).toString() == QString::fromUtf8(title)) return c;
+        return -1;
+    };
+    // Types into a cell as a clerk does: a key opens the cell, Enter ends it.
+    const auto typeCell = [&](int row, const char* title, const QString& text) {
+        const QModelIndex at = view->model()->index(row, column(title));
+        view->setFocus();
+        view->setCurrentIndex(at);
+        QTest::keyClicks(view, "x");
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_TRUE(editor) << title;
+        editor->setText(text);   // what an input method gives
+        QTest::keyClick(editor, Qt::Key_Return);
+    };
+    const auto stored = [](const char* field, int iid) {
+        return Query().sql(QStringLiteral("select %1 from cl_wldwb where iid= :i").arg(QString::fromLatin1(field)))
+            .bind("i", iid).open().str(QString::fromLatin1(field));
+    };
+
+    // A cell typed is written when the cursor leaves its row, not before.
+    typeCell(0, "电话", QStringLiteral("0931"));
+    EXPECT_EQ(stored("Tell", 1), "1");
+    QTest::keyClick(view, Qt::Key_Down);
+    QTest::qWait(10);
+    EXPECT_EQ(stored("Tell", 1), "0931");
+    EXPECT_EQ(stored("Gsmc", 1), "兰州钢厂");
+    EXPECT_EQ(stored("Sfty", 1), "否");   // what the grid does not show stays
+    EXPECT_EQ(view->model()->index(0, column("电话")).data().toString(), "0931");
+    EXPECT_EQ(view->currentIndex().row(), 1);   // the cursor stays where it went
+
+    // A name another unit has is refused with the form's message; the cell goes back.
+    typeCell(1, "单位名称", QStringLiteral("兰州钢厂"));
+    QTest::keyClick(view, Qt::Key_Up);
+    QTest::qWait(10);
+    EXPECT_EQ(Prompt::lastText(), "存在相同单位名称，不能保存！");
+    EXPECT_EQ(stored("Gsmc", 2), "西安物流");
+    EXPECT_EQ(view->model()->index(1, column("单位名称")).data().toString(), "西安物流");
+    typeCell(1, "单位名称", QStringLiteral(" "));
+    QTest::keyClick(view, Qt::Key_Up);
+    EXPECT_EQ(Prompt::lastText(), "单位名称不能为空！");
+    EXPECT_EQ(stored("Gsmc", 2), "西安物流");
+
+    // Leaving the grid for another control writes the row too.
+    typeCell(1, "联系人", QStringLiteral("王五"));
+    list.box(0)->setFocus();
+    QTest::qWait(10);
+    EXPECT_EQ(stored("Lxr", 2), "王五");
 }
 
 }  // namespace
