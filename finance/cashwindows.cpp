@@ -337,10 +337,8 @@ void TFormcwszgl::onSearch(Tab& t) {
 }
 
 void TFormcwszgl::onAdd(Tab& t) {
-    RunCashEntryDialog(t.kind, this, [&t] {
-        if (t.list.isOpen()) t.list.reopen();
-        t.grid->reload();
-    });
+    // The list and its totals follow each save of the dialog, which stays open for the next.
+    RunCashEntryDialog(t.kind, this, [this, &t] { Guarded([&] { onSearch(t); }); });
     onSearch(t);
 }
 

@@ -274,7 +274,7 @@ QDialog* TFormsrcx::createAddForm() {
     auto* d = new TFormxzsr(this);
     d->setAfterSave([this] {
         if (m_list.isOpen()) m_list.reopen();
-        m_grid->reload();
+        refresh();   // with its count, while the dialog stays open for the next
     });
     d->ini->click();
     return d;

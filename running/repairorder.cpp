@@ -300,6 +300,7 @@ void TFormqcgl::saveOrder() {
     Edit20->setText(saved);
     m_saved = true;
     clearLine();
+    emit orderChanged();
     Prompt::info(QStringLiteral("整张维修单保存成功！"));
 }
 
@@ -309,12 +310,14 @@ void TFormqcgl::deleteOrder() {
     Repairs::DeleteOrder(Edit20->text());
     m_saved = false;
     clearLine();
+    emit orderChanged();
 }
 
 void TFormqcgl::pickup() {
     const bool zero = Repairs::CheckPickup(order());
     if (zero && !Prompt::ask(QStringLiteral("维修总费用为0,您确定要保存吗？"))) return;
     Repairs::SavePickup(order());
+    emit orderChanged();
     Prompt::info(QStringLiteral("取车信息保存成功，如有配件信息也请输入后，点“配件保存”按钮"));
 }
 

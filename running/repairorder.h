@@ -81,6 +81,10 @@ public:
     void pickVehicle();
     void pickPart();
 
+signals:
+    // The order was written to or deleted from the database (its number in Edit20).
+    void orderChanged();
+
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 

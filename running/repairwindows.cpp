@@ -75,8 +75,19 @@ QDialog* TFormwbcx::createAddForm() {
     auto* d = new TFormqcgl(this);
     d->reset();
     // The list follows what was saved in the dialog.
+    followSaves(d);
     connect(d, &QDialog::finished, this, [this] { Guarded([this] { runSearch(); }); });
     return d;
+}
+
+void TFormwbcx::followSaves(TFormqcgl* d) {
+    // Each save of the dialog shows at once in the list behind it, on the order saved.
+    connect(d, &TFormqcgl::orderChanged, this, [this, d] {
+        Guarded([&] {
+            runSearch();
+            if (m_list.locate(QStringLiteral("djh"), d->Edit20->text())) m_grid->showQueryRow();
+        });
+    });
 }
 
 QDialog* TFormwbcx::createEditForm() {
@@ -84,6 +95,7 @@ QDialog* TFormwbcx::createEditForm() {
     d->reset();
     d->openOrder(m_list);
     m_editedNumber = m_list.str(QStringLiteral("djh"));
+    followSaves(d);
     return d;
 }
 

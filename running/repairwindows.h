@@ -1,6 +1,8 @@
 #pragma once
 #include "masterdata/masterwindows.h"
 
+class TFormqcgl;
+
 // "维保信息管理": the repair and maintenance orders with the lines of the current one; 新增
 // and 修改 open the repair order dialog.
 class TFormwbcx : public MasterListWindow {
@@ -20,6 +22,7 @@ protected:
     void afterEdit() override;
 
 private:
+    void followSaves(TFormqcgl* d);
     QString m_editedNumber;
 };
 

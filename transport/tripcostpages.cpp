@@ -283,7 +283,6 @@ QDialog* CostTab::createAddDialog(int which) {
     case Kind::Tyre: {
         auto* d = new TFormbthlt(this);
         d->setTrip(trip);
-        d->setAfterSave([this] { runQuery(); });   // the list follows each saved tyre
         return d;
     }
     case Kind::Repair:
@@ -306,9 +305,11 @@ void CostTab::add(int which) {
     QDialog* d = nullptr;
     Guarded([&] { d = createAddDialog(which); });
     if (!d) return;
+    // The dialogs stay open for the next cost: the list behind follows each save.
+    if (auto* form = qobject_cast<MasterForm*>(d)) form->setAfterSave([this] { runQuery(); });
     d->exec();
     delete d;
-    if (m_kind != Kind::Tyre) runQuery();
+    runQuery();
 }
 
 void CostTab::deleteCurrent() {

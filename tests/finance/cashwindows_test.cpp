@@ -65,6 +65,7 @@ TEST_F(CashWindowsTest, EntriesOfBothKindsGiveTotalsAndBalance) {
         EXPECT_EQ(d->ComboBox5->currentText(), "现金");
         EXPECT_EQ(d->ComboBox5->findText("转账"), 0);      // the typed method joined the list
         EXPECT_EQ(receipts.grid->rowCount(), 1);           // the list behind was re-run
+        EXPECT_EQ(panel("sbReceipts"), "100.5");            // with its totals
         enter(d, "运费", "50", Fmt::date(today.addYears(-1)));   // outside the month
         drive::click(d, "BitBtn2");
     });

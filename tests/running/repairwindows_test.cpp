@@ -159,6 +159,33 @@ TEST_F(RepairWindowTest, TheWholeOrderDeleteAsksAndTakesEveryRow) {
     EXPECT_EQ(d.DBGrid1->rowCount(), 0);
 }
 
+TEST_F(RepairWindowTest, TheListBehindFollowsEachSaveOfANewOrder) {
+    TFormwbcx w;
+    w.show();
+    ASSERT_EQ(w.list().rowCount(), 0);
+    int listedAfterSave = -1, listedAfterDelete = -1;
+    QString listedNumber;
+    WhenModal<TFormqcgl>([&](TFormqcgl* d) {
+        d->Edit1->setText(QStringLiteral("浙A12345"));
+        d->Edit9->setText(QStringLiteral("保养"));
+        d->Edit11->setText(QStringLiteral("机油"));
+        d->Edit18->setText(QStringLiteral("60"));
+        d->BitBtn1->click();
+        d->BitBtn5->click();
+        listedAfterSave = w.list().rowCount();
+        listedNumber = w.list().str("djh");
+        EXPECT_EQ(listedNumber, d->Edit20->text());
+        Prompt::setNextAnswer(true);
+        d->BitBtn6->click();
+        listedAfterDelete = w.list().rowCount();
+        d->BitBtn8->click();
+    });
+    click(&w, "BitBtn2");
+    EXPECT_EQ(listedAfterSave, 1);
+    EXPECT_FALSE(listedNumber.isEmpty());
+    EXPECT_EQ(listedAfterDelete, 0);
+}
+
 TEST_F(RepairWindowTest, TheListReopensAnOrderForEditingAndShowsItsLines) {
     using namespace Repairs;
     const auto saveOrder = [](const char* plate, std::initializer_list<const char*> subtotals) {
@@ -197,6 +224,9 @@ TEST_F(RepairWindowTest, TheListReopensAnOrderForEditingAndShowsItsLines) {
         d->Edit18->setText(QStringLiteral("15"));
         d->BitBtn1->click();
         d->BitBtn5->click();
+        // The list behind follows the save while the dialog is still open.
+        EXPECT_EQ(w.list().str("djh"), first);
+        EXPECT_EQ(w.list().num("wbfy"), 135);
         d->BitBtn8->click();
     });
     click(&w, "BitBtn3");

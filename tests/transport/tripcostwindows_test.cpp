@@ -63,6 +63,8 @@ TEST_F(TripCostWindowsTest, FuelTabAddsAFillByCardListsItAndItsDeleteGivesTheCar
         EXPECT_TRUE(Prompt::texts().isEmpty() || Prompt::lastText() == QStringLiteral("物流单号不能为空！"));
         EXPECT_EQ(d->text("je"), QString());
         EXPECT_EQ(d->text("cphm"), QStringLiteral("浙A12345"));
+        EXPECT_EQ(tab.list().rowCount(), 1);   // the list behind follows the save at once
+        EXPECT_EQ(tab.sumText(1), QStringLiteral("300"));
         d->setText("fkfs", kCard);
         d->setText("ykbh", "Y1");
         d->setText("je", "201");
@@ -104,6 +106,9 @@ TEST_F(TripCostWindowsTest, TollTabPaysByCardAfterAskingBelowZeroAndInCash) {
         click(d, "BitBtn1");
         EXPECT_EQ(Prompt::lastText(), QStringLiteral("消费成功！"));
         EXPECT_EQ(d->text("etcbh"), QString());   // the next toll needs its own search
+        // The tab behind already lists it, with its sum.
+        EXPECT_EQ(tab.list().rowCount(), 1);
+        EXPECT_EQ(tab.sumText(), QStringLiteral("130"));
         click(d, "BitBtn2");
     });
     click(&tab, "btnAdd");
@@ -119,6 +124,7 @@ TEST_F(TripCostWindowsTest, TollTabPaysByCardAfterAskingBelowZeroAndInCash) {
         click(d, "BitBtn1");
         EXPECT_EQ(Prompt::lastText(), QStringLiteral("消费成功！"));
         EXPECT_EQ(d->text("cphm"), QString());   // the next toll is looked up again
+        EXPECT_EQ(tab.list().rowCount(), 2);
         click(d, "BitBtn2");
     });
     click(&tab, "btnAdd2");
