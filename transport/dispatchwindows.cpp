@@ -29,11 +29,14 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QApplication>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -391,6 +394,49 @@ void TFormhcdj::addFuel() {
 
 // ---------------------------------------------------------------- status board
 
+namespace {
+
+constexpr int kTileWidth = 110;   // the least width of a tile
+constexpr int kTileMargin = 6;    // beside the caption, each side
+
+// A tile of the board: the state picture, under it the whole plate (the tiles are made as wide
+// as the widest plate), and under that the brand as far as the tile's width goes.
+class BoardTile : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        if (const auto* view = qobject_cast<const QListView*>(option.widget); view && view->gridSize().isValid())
+            return view->gridSize() - QSize(4, 4);
+        return QStyledItemDelegate::sizeHint(option, index);
+    }
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QWidget* view = option.widget;
+        QStyle* style = view ? view->style() : QApplication::style();
+        const QRect picture = style->subElementRect(QStyle::SE_ItemViewItemDecoration, &opt, view);
+        const QString plate = index.data(Qt::UserRole).toString().trimmed();
+        const QString brand = opt.text.mid(plate.size()).trimmed();
+        opt.text.clear();
+        opt.features &= ~QStyleOptionViewItem::HasDisplay;
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, p, view);
+        const QFontMetrics fm(opt.font);
+        const QRect lines(opt.rect.left() + kTileMargin, picture.bottom() + 3, opt.rect.width() - 2 * kTileMargin,
+                          fm.height());
+        p->save();
+        p->setFont(opt.font);
+        p->setPen(opt.palette.color(QPalette::Text));
+        p->drawText(lines, int(Qt::AlignHCenter | Qt::AlignTop), plate);
+        p->drawText(lines.translated(0, fm.height()), int(Qt::AlignHCenter | Qt::AlignTop),
+                    fm.elidedText(brand, Qt::ElideRight, lines.width()));
+        p->restore();
+    }
+};
+
+}  // namespace
+
 TFormftgl::TFormftgl(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("TFormftgl"));
     setWindowTitle(QStringLiteral("车辆状态管理信息"));
@@ -434,7 +480,8 @@ TFormftgl::TFormftgl(QWidget* parent) : QWidget(parent) {
     ImageEnMView1->setToolTip(QStringLiteral("双击可以进行日常处理"));
     ImageEnMView1->setViewMode(QListView::IconMode);
     ImageEnMView1->setIconSize(QSize(50, 50));
-    ImageEnMView1->setGridSize(QSize(110, 84));
+    ImageEnMView1->setGridSize(QSize(kTileWidth, 84));
+    ImageEnMView1->setItemDelegate(new BoardTile(ImageEnMView1));
     ImageEnMView1->setMovement(QListView::Static);
     ImageEnMView1->setResizeMode(QListView::Adjust);
     ImageEnMView1->setWrapping(true);
@@ -532,13 +579,18 @@ void TFormftgl::loadThumbnails(bool showInfo) {
     Query q;
     Board::LoadVehicles(q, f);
     ImageEnMView1->clear();
+    const QFontMetrics fm(ImageEnMView1->font());
+    int widest = kTileWidth;
     for (q.first(); !q.eof(); q.next()) {
         const QString plate = q.str(QStringLiteral("cphm"));
+        widest = std::max(widest, fm.horizontalAdvance(plate.trimmed()) + 2 * kTileMargin + 8);
         auto* item = new QListWidgetItem(pictureOf(q.str(QStringLiteral("dqzt"))),
                                          Board::Caption(plate, q.str(QStringLiteral("clpp"))), ImageEnMView1);
         item->setData(Qt::UserRole, plate);
         item->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
     }
+    // Every plate whole: the tiles take the widest one's width (the brand gives way).
+    ImageEnMView1->setGridSize(QSize(widest, 58 + 2 * fm.height() + 8));
     if (chosen.isEmpty()) return;
     if (showInfo) {
         choose(chosen);

@@ -198,6 +198,24 @@ TEST_F(BoardTest, EntriesActOnTheStoredPlateAndFiltersReload) {
     EXPECT_EQ(board.selectedPlate(), "");
 }
 
+TEST_F(BoardTest, EveryTileShowsItsWholePlate) {
+    AddVehicle("冀A·D12345", "一车队");
+    AddVehicle("冀A·D12345挂", "一车队");
+    Query().sql("update cl_cldab set dqzt='可用', clpp='中国重汽豪沃T7H重型牵引车' where cphm like '冀%'").exec();
+    TFormftgl board;
+    board.resize(1066, 666);
+    board.show();
+    const QFontMetrics fm(board.ImageEnMView1->font());
+    ASSERT_EQ(board.ImageEnMView1->count(), 4);
+    for (int i = 0; i < board.ImageEnMView1->count(); ++i) {
+        const QListWidgetItem* item = board.ImageEnMView1->item(i);
+        const QString plate = item->data(Qt::UserRole).toString();
+        // The tile holds the plate with room to spare; the caption is still plate and brand.
+        EXPECT_GT(board.ImageEnMView1->visualItemRect(item).width(), fm.horizontalAdvance(plate) + 8) << plate.toStdString();
+        EXPECT_TRUE(item->text().startsWith(plate + " ")) << plate.toStdString();
+    }
+}
+
 TEST_F(BoardTest, ScopedOperatorSeesHisFleetOnly) {
     AddVehicle("陕B003", "二车队");
     SessionFleet = "二车队";
