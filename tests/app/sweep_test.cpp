@@ -1,10 +1,11 @@
-// Opens every window of the main window's menu and toolbar (and the dialogs of the table
-// below) at two main-window sizes and checks what a clerk sees: the frame the window table
+// Opens every window of the main window's menu and toolbar (the dialogs of the table below,
+// of the menu and of every list's 新增, which must fit the screen) at two main-window sizes and checks what a clerk sees: the frame the window table
 // gives, no control outside the window or cut off by its parent, no read-only field and no
 // grid column that cuts a value of its column's length.
 #include "app/mainwindow.h"
 #include "core/ui/childwindows.h"
 #include "core/ui/datagrid.h"
+#include "core/ui/listwindows.h"
 #include "core/login.h"
 #include "core/mainmenu.h"
 #include "core/ui/prompt.h"
@@ -15,11 +16,13 @@
 #include "transport/trips.h"
 
 #include <QAbstractItemModel>
+#include <functional>
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
 #include <QAbstractScrollArea>
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -30,6 +33,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -39,8 +43,10 @@ namespace {
 // columns (names, remarks, addresses) show their text from its start.
 constexpr int kWholeValue = 24;
 // The screen of the clerk's office laptop, which every dialog must fit (its title bar and
-// the task bar take some 60 pixels of its height).
+// the task bar take some 60 pixels of its height, the window manager's borders a few pixels
+// each side).
 const QSize kScreen(1366, 768 - 60);
+constexpr int kBorders = 8;
 
 // Dialogs reached from a window by a button: the menu item of the window, the buttons
 // clicked before (say the one that shows the tab of the button; a name inside a tab as
@@ -210,10 +216,17 @@ protected:
                 w->menuItem(it.name)->trigger();
                 settle();
                 checkChild(at + it.name + u' ' + it.caption, it.window);
+                checkAddDialogs(at + it.name + u' ' + it.caption, ChildWindows::find(it.window));
                 ++opened;
             }
         }
         EXPECT_GT(opened, 40);
+        // The dialogs the menu opens itself.
+        for (const MainMenu& m : MainMenuLayout())
+            for (const MainMenuItem& it : m.items)
+                if (it.modal && w->isWired(it.name))
+                    if (!checkDialogOpenedBy(at + it.name + u' ' + it.caption, [&] { w->menuItem(it.name)->trigger(); }))
+                        m_problems << at + it.name + QStringLiteral(": no dialog");
         const QList<QToolButton*> buttons = w->findChild<QToolBar*>(QStringLiteral("spSkinPanel1"))->findChildren<QToolButton*>();
         for (QToolButton* b : buttons) {
             if (!b->isVisible() || b->objectName().isEmpty()) continue;
@@ -272,6 +285,48 @@ protected:
             .exec();
     }
 
+    // A dialog opens centred on the clerk's screen and must fit it, with the window
+    // manager's borders.
+    void checkDialogSize(const QString& where, const QDialog* dialog) {
+        if (dialog->width() + kBorders > kScreen.width() || dialog->height() > kScreen.height())
+            m_problems << QStringLiteral("%1: the dialog (%2×%3) is larger than the screen")
+                              .arg(where).arg(dialog->width()).arg(dialog->height());
+    }
+
+    // Runs `open` and checks the size of every dialog it shows, closing each; whether one showed.
+    bool checkDialogOpenedBy(const QString& where, const std::function<void()>& open) {
+        bool shown = false;
+        QSet<QDialog*> seen;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!d || seen.contains(d)) return;
+            seen.insert(d);
+            shown = true;
+            settle();
+            checkDialogSize(where + u' ' + d->windowTitle(), d);
+            d->reject();
+        });
+        poll.start();
+        open();
+        settle();
+        poll.stop();
+        return shown;
+    }
+
+    // The dialog of 新增 of every list the window shows.
+    void checkAddDialogs(const QString& where, QWidget* window) {
+        if (!window) return;
+        QList<MasterListWindow*> lists = window->findChildren<MasterListWindow*>();
+        if (auto* list = qobject_cast<MasterListWindow*>(window)) lists.prepend(list);
+        for (MasterListWindow* list : lists) {
+            QPushButton* add = list->button(ListWindowSpec::Add);
+            if (!add || !add->isVisible() || !add->isEnabled()) continue;
+            checkDialogOpenedBy(where + u' ' + add->text(), [&] { add->click(); });
+        }
+    }
+
     void sweepDialogs(const QString& at) {
         for (const DialogStep& d : kDialogs) {
             const QString where = at + QString::fromLatin1(d.item) + u' ' + QString::fromUtf8(d.button);
@@ -293,10 +348,7 @@ protected:
                 shown = true;
                 settle();
                 checkEveryTab(where + QStringLiteral(" ") + dialog->windowTitle(), dialog);
-                // A dialog opens centred on the clerk's screen and must fit it.
-                if (dialog->width() > kScreen.width() || dialog->height() > kScreen.height())
-                    m_problems << QStringLiteral("%1: the dialog (%2×%3) is larger than the screen")
-                                      .arg(where).arg(dialog->width()).arg(dialog->height());
+                checkDialogSize(where, dialog);
                 const auto f = dialog->windowFlags();
                 if (!(f & Qt::CustomizeWindowHint) || (f & Qt::WindowCloseButtonHint))
                     m_problems << where + QStringLiteral(": the dialog has caption buttons");

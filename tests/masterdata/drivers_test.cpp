@@ -3,6 +3,7 @@
 #include "core/pictures.h"
 #include "core/ui/picturewidgets.h"
 #include "core/ui/prompt.h"
+#include "core/ui/slidein.h"
 #include "core/rights.h"
 #include "core/session.h"
 #include "masterdata/archiverules.h"
@@ -156,6 +157,57 @@ TEST_F(DriversTest, TheLicenceDueRowFollowsTheDriverThroughAddEditAndDelete) {
     EXPECT_EQ(rowCount("cl_jsyb"), 0);
     EXPECT_EQ(rowCount("cl_jzdqb"), 0);
     EXPECT_EQ(rowCount("cl_jsytpb"), 0);
+}
+
+TEST_F(DriversTest, EscAfterAPictureSaveClosesWithoutAsking) {
+    for (const bool withFile : {true, false}) {
+        TFormjsytp d(QStringLiteral("620202"), QStringLiteral("张三"), nullptr);
+        d.show();
+        QApplication::setActiveWindow(&d);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        QTest::keyClicks(d.findChild<QLineEdit*>("Edit2"), QStringLiteral("licence"));
+        if (withFile) {
+            Prompt::setNextFile(jpegFile("licence.jpg", Qt::red));
+            click(&d, "BitBtn1");
+        } else {   // a path that names no file: nothing is stored, the fields are emptied
+            QTest::keyClicks(d.findChild<QLineEdit*>("Edit1"), home() + "/none.jpg");
+        }
+        click(&d, "BitBtn2");
+        QTest::keyClick(&d, Qt::Key_Escape);
+        EXPECT_FALSE(d.isVisible()) << withFile;
+        EXPECT_FALSE(Prompt::texts().contains(QStringLiteral("输入的内容还没有保存，确定要放弃吗？"))) << withFile;
+    }
+    EXPECT_EQ(rowCount("cl_jsytpb"), 1);
+}
+
+TEST_F(DriversTest, AReminderSlideInNeverCoversTheDialogs) {
+    SlideIn* reminder = SlideIn::show(QStringLiteral("挂靠到期数据提醒"), QStringLiteral("有挂靠到期数据1条\r\n\r\n"));
+    ASSERT_TRUE(reminder->isVisible());
+    TFormjsycx list;
+    list.show();
+    bool coveredByAdd = true, coveredByPictures = true;
+    WhenModal<TFormxzjsy>([&](TFormxzjsy* f) {
+        coveredByAdd = reminder->isVisible();
+        click(f, "BitBtn2");
+    });
+    click(&list, "bAdd");
+    QTest::qWait(10);
+    EXPECT_FALSE(coveredByAdd);
+    EXPECT_TRUE(reminder->isVisible());   // back once the dialog is gone
+
+    exec("insert into cl_jsyb(ygxm, jsyzh, sscd) values('张三', '620101', '一车队')");
+    list.runSearch();
+    WhenModal<TFormjsytp>([&](TFormjsytp* d) {
+        coveredByPictures = reminder->isVisible();
+        click(d, "BitBtn6");
+    });
+    list.onPictures();
+    QTest::qWait(10);
+    EXPECT_FALSE(coveredByPictures);
+    // It stays until the clerk clicks it.
+    ASSERT_TRUE(reminder->isVisible());
+    QTest::mouseClick(reminder, Qt::LeftButton);
+    EXPECT_TRUE(SlideIn::openWindows().isEmpty());
 }
 
 TEST_F(DriversTest, AFailedEditChangesNeitherTheDriverNorHisDueRow) {
