@@ -128,7 +128,7 @@ TFormqcgl::TFormqcgl(QWidget* owner) : QDialog(owner), m_lines(kLocalDb) {
     hint->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
 
     auto* line = new QGridLayout;
-    auto putLine = pairs(line, 5);
+    auto putLine = pairs(line, 4);   // four a row: the order fits a 1366-pixel screen
     putLine(QStringLiteral("维修项目"), Edit9, BitBtn13);
     putLine(QStringLiteral("配件编码"), Edit10, BitBtn14);
     putLine(QStringLiteral("配件名称"), Edit11);

@@ -85,6 +85,7 @@ void TFormwbcx::followSaves(TFormqcgl* d) {
     connect(d, &TFormqcgl::orderChanged, this, [this, d] {
         Guarded([&] {
             runSearch();
+            refresh();
             if (m_list.locate(QStringLiteral("djh"), d->Edit20->text())) m_grid->showQueryRow();
         });
     });

@@ -475,7 +475,8 @@ void DataGrid::reload() {
 
 void DataGrid::showQueryRow() {
     Query* q = m_model->query;
-    if (!m_model->hasRows() || q->eof()) return;
+    // (a query opened again without reload() may have rows the grid does not know yet)
+    if (!m_model->hasRows() || q->eof() || q->row() >= int(m_model->pos.size())) return;
     const int shown = m_model->pos[q->row()];
     m_syncing = true;
     m_view->setCurrentIndex(m_model->index(shown, std::max(0, m_view->currentIndex().column())));
