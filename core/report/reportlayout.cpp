@@ -235,6 +235,7 @@ public:
 
     ReportDocument run() {
         resolve();
+        plan();
         tableHeader();
         m_doc.title = m_t.title;
         m_doc.page = m_t.page;
@@ -391,27 +392,55 @@ private:
     // holds, how far each element moves down (`shift`) and grows (`grow`): an element grows
     // by what the texts ending on its lower edge or above need, the elements below move.
     struct Prepared {
-        QVarLengthArray<QString, 16> texts;
-        QVarLengthArray<double, 16> shift, grow;   // empty when nothing grows
-        QVarLengthArray<double, 16> sizes;         // type sizes of fitted figures (0: as designed); empty when none
-        QVarLengthArray<QString, 16> rowTexts;     // the innermost data band's field texts, by element
+        QVarLengthArray<QString, 32> texts;
+        QVarLengthArray<double, 32> shift, grow;   // empty when nothing grows
+        QVarLengthArray<double, 32> sizes;         // type sizes of fitted figures (0: as designed); empty when none
+        QVarLengthArray<QString, 32> rowTexts;     // the innermost data band's field texts, by element
         double height = 0;
     };
 
-    struct Fit {
-        ReportFont font;
+    // What laying out an element needs again and again, worked out once per element.
+    struct Plan {
+        ReportFont font;            // family and size resolved
         double lineHeight = 0;
+        Resolved* field = nullptr;  // a field's column
+        bool pageNumber = false;    // set when placed
+        bool centred = false;
+        // Texts longer than a line of the box, as broken for it: a column repeats its values.
+        struct Broken {
+            QStringList lines;
+            QString joined;
+            double lineHeight = 0;
+            double size = 0;   // type size of a fitted figure; 0: as designed
+        };
+        QHash<QString, Broken> broken;
     };
 
-    const Fit& fitOf(const ReportElement& e) {
-        auto it = m_fit.constFind(&e);
-        if (it != m_fit.constEnd()) return it.value();
-        Fit f;
-        f.font = e.font;
-        if (f.font.family.isEmpty()) f.font.family = m_t.font.family;
-        if (f.font.size <= 0) f.font.size = m_t.font.size;
-        f.lineHeight = ReportText::lineHeight(f.font);
-        return m_fit.insert(&e, f).value();
+    void plan() {
+        m_plans.resize(m_t.bands.size());
+        for (qsizetype b = 0; b < m_t.bands.size(); ++b) {
+            const ReportBand& band = m_t.bands[b];
+            std::vector<Plan>& plans = m_plans[b];
+            plans.resize(band.elements.size());
+            for (qsizetype i = 0; i < band.elements.size(); ++i) {
+                const ReportElement& e = band.elements[i];
+                Plan& pl = plans[i];
+                pl.font = e.font;
+                if (pl.font.family.isEmpty()) pl.font.family = m_t.font.family;
+                if (pl.font.size <= 0) pl.font.size = m_t.font.size;
+                pl.centred = e.align & Qt::AlignHCenter;
+                pl.pageNumber = e.kind == ReportElement::Kind::System && isPageNumber(e);
+                if (e.kind == ReportElement::Kind::Field) pl.field = &m_fields.find(&e).value();
+                if (e.kind != ReportElement::Kind::Line && e.kind != ReportElement::Kind::Rect)
+                    pl.lineHeight = ReportText::lineHeight(pl.font);
+            }
+        }
+    }
+
+    std::vector<Plan>& plansOf(const ReportBand& b) {
+        const qsizetype at = &b - m_t.bands.constData();
+        Q_ASSERT(at >= 0 && at < qsizetype(m_plans.size()));
+        return m_plans[size_t(at)];
     }
 
     static bool isPageNumber(const ReportElement& e) {
@@ -419,8 +448,30 @@ private:
                e.system == QStringLiteral("pageOfPages");
     }
 
+    // The lines of a text longer than a line of its box, a figure in the type that keeps it whole.
+    const Plan::Broken& broken(Plan& pl, const ReportElement& e, const QString& t) {
+        auto it = pl.broken.constFind(t);
+        if (it != pl.broken.constEnd()) return it.value();
+        if (pl.broken.size() >= 4096) pl.broken.clear();   // a column of ever new texts
+        Plan::Broken out;
+        out.lines = ReportText::lines(t, pl.font, e.w, pl.centred);
+        out.lineHeight = pl.lineHeight;
+        if (out.lines.size() > 1 && ReportText::isFigure(t)) {
+            // A figure, date, document or phone number stays whole: its type is made
+            // smaller until it fits its box, down to a size still read easily.
+            ReportFont smaller = pl.font;
+            smaller.size = ReportText::fittedSize(t, pl.font, e.w);
+            out.lines = ReportText::lines(t, smaller, e.w);
+            out.lineHeight = ReportText::lineHeight(smaller);
+            out.size = smaller.size;
+        }
+        if (out.lines.size() > 1) out.joined = out.lines.join(QLatin1Char('\n'));
+        return pl.broken.insert(t, std::move(out)).value();
+    }
+
     void prepare(const ReportBand& b, Prepared& p) {
         const qsizetype n = b.elements.size();
+        std::vector<Plan>& plans = plansOf(b);
         p.texts.resize(n);
         p.sizes.clear();
         p.height = b.height;
@@ -432,52 +483,54 @@ private:
         double slack = std::max(0.0, m_bottom - m_columnTop - b.height);   // what the band may grow
         for (qsizetype i = 0; i < n; ++i) {
             const ReportElement& e = b.elements[i];
+            Plan& pl = plans[size_t(i)];
             QString& t = p.texts[i];
             switch (e.kind) {
             case ReportElement::Kind::Line:
             case ReportElement::Kind::Rect: continue;
             case ReportElement::Kind::Text: t = e.text; break;
             case ReportElement::Kind::Field:
-                t = valueText(e);
+                t = valueText(e, *pl.field);
                 if (rows) p.rowTexts[i] = t;
                 break;
             case ReportElement::Kind::Sum: t = sumText(e); break;
             case ReportElement::Kind::System:
-                if (isPageNumber(e)) continue;   // set when placed
+                if (pl.pageNumber) continue;   // set when placed
                 t = systemText(e, -1);
                 break;
             }
             if (t.isEmpty()) continue;
-            const Fit& fit = fitOf(e);
-            const bool centred = e.align & Qt::AlignHCenter;
-            QStringList ls = ReportText::lines(t, fit.font, e.w, centred);
-            double lineHeight = fit.lineHeight;
-            if (ls.size() > 1 && ReportText::isFigure(t)) {
-                // A figure, date, document or phone number stays whole: its type is made
-                // smaller until it fits its box, down to a size still read easily.
-                ReportFont smaller = fit.font;
-                smaller.size = ReportText::fittedSize(t, fit.font, e.w);
-                ls = ReportText::lines(t, smaller, e.w);
-                lineHeight = ReportText::lineHeight(smaller);
-                if (p.sizes.isEmpty()) {
-                    p.sizes.resize(n);
-                    std::fill(p.sizes.begin(), p.sizes.end(), 0.0);
+            qsizetype lineCount = 1;
+            double lineHeight = pl.lineHeight;
+            if (!ReportText::surelyOneLine(t, pl.font, e.w)) {
+                const Plan::Broken& br = broken(pl, e, t);
+                lineHeight = br.lineHeight;
+                lineCount = br.lines.size();
+                if (br.size > 0) {
+                    if (p.sizes.isEmpty()) {
+                        p.sizes.resize(n);
+                        std::fill(p.sizes.begin(), p.sizes.end(), 0.0);
+                    }
+                    p.sizes[i] = br.size;
                 }
-                p.sizes[i] = smaller.size;
-            }
-            if (ls.size() > 1) {
-                // A band grows at most to the height a page holds: a longer text ends with "…".
-                const double room = e.h + slack;
-                const qsizetype most = std::max<qsizetype>(1, qsizetype((room - 0.6) / lineHeight));
-                if (ls.size() > most) {
-                    ls.resize(most);
-                    QString& end = ls.last();
-                    end.chop(std::min<qsizetype>(2, end.size() - 1));
-                    end += QChar(0x2026);
+                if (lineCount > 1) {
+                    // A band grows at most to the height a page holds: a longer text ends with "…".
+                    const double room = e.h + slack;
+                    const qsizetype most = std::max<qsizetype>(1, qsizetype((room - 0.6) / lineHeight));
+                    if (lineCount > most) {
+                        QStringList ls = br.lines;
+                        ls.resize(most);
+                        QString& end = ls.last();
+                        end.chop(std::min<qsizetype>(2, end.size() - 1));
+                        end += QChar(0x2026);
+                        lineCount = most;
+                        t = ls.join(QLatin1Char('\n'));
+                    } else {
+                        t = br.joined;
+                    }
                 }
-                t = ls.join(QLatin1Char('\n'));
             }
-            const double needed = ls.size() * lineHeight + (ls.size() > 1 ? 0.6 : 0);
+            const double needed = lineCount * lineHeight + (lineCount > 1 ? 0.6 : 0);
             if (needed <= e.h + kHeightSlack) continue;
             slack = std::max(0.0, slack - (needed - e.h));
             const double top = std::min(e.y, e.y + e.h);
@@ -513,6 +566,7 @@ private:
     // Places a prepared band at (x, y), advancing y by its height; sums printed on it restart.
     void put(const ReportBand& b, double x, double& y, Prepared& p) {
         ReportPage& page = m_doc.pages.last();
+        const std::vector<Plan>& plans = plansOf(b);
         const bool moved = !p.shift.isEmpty();
         for (qsizetype i = 0; i < b.elements.size(); ++i) {
             const ReportElement& e = b.elements[i];
@@ -535,7 +589,7 @@ private:
                 m_sums.remove(&e);
                 break;
             case ReportElement::Kind::System:
-                it.text = isPageNumber(e) ? systemText(e, int(page.items.size()) - 1) : std::move(p.texts[i]);
+                it.text = plans[size_t(i)].pageNumber ? systemText(e, int(page.items.size()) - 1) : std::move(p.texts[i]);
                 break;
             }
         }
@@ -554,8 +608,7 @@ private:
         return e.format.isEmpty() ? Fmt::number(v) : FormatReportValue(v, e.format);
     }
 
-    QString valueText(const ReportElement& e) {
-        Resolved& r = m_fields.find(&e).value();
+    QString valueText(const ReportElement& e, Resolved& r) {
         const int row = currentRow(r.set);
         if (row < 0) return {};
         QStringView utf16;
@@ -564,7 +617,8 @@ private:
             return FormatReportValue(r.set->rows.value(row, r.column), e.format);
         if (!r.printed || (latin1.data() ? r.lastText != latin1 : r.lastText != utf16)) {
             r.lastText = latin1.data() ? QString(latin1) : utf16.toString();
-            r.lastPrinted = FormatReportValue(r.lastText, e.format);
+            // Without a format a text prints as it is.
+            r.lastPrinted = e.format.isEmpty() ? r.lastText : FormatReportValue(r.lastText, e.format);
             r.printed = true;
         }
         return r.lastPrinted;
@@ -621,7 +675,7 @@ private:
         }
     }
 
-    void recordRow(const ReportBand&, const QVarLengthArray<QString, 16>& texts) {
+    void recordRow(const ReportBand&, const QVarLengthArray<QString, 32>& texts) {
         QStringList row;
         row.reserve(m_tableOrder.size());
         for (int i : m_tableOrder) row.append(i < texts.size() ? texts[i] : QString());
@@ -852,7 +906,7 @@ private:
     int m_column = 0;
     int m_innermost = -1;
     QList<int> m_tableOrder;   // the innermost data band's field elements from left to right
-    QHash<const ReportElement*, Fit> m_fit;
+    std::vector<std::vector<Plan>> m_plans;   // by band and element of the template
     // Headings open at the current place: repeated on a page or column that carries on.
     bool m_masterHeaderOpen = false, m_groupOpen = false, m_masterRowOpen = false, m_detailOpen = false,
          m_subOpen = false;
@@ -920,7 +974,25 @@ struct Face {
     }
 };
 
+Face& lookUpFace(const ReportFont& f);
+
 Face& faceOf(const ReportFont& f) {
+    // The face asked for last: a report asks for the same few again and again.
+    thread_local struct {
+        QString family;
+        bool bold = false, italic = false;
+        Face* face = nullptr;
+    } last;
+    if (last.face && last.bold == f.bold && last.italic == f.italic && last.family == f.family) return *last.face;
+    Face& face = lookUpFace(f);
+    last.family = f.family;
+    last.bold = f.bold;
+    last.italic = f.italic;
+    last.face = &face;
+    return face;
+}
+
+Face& lookUpFace(const ReportFont& f) {
     thread_local QHash<QString, Face*> faces;
     const QString key = f.family + (f.bold ? QStringLiteral("|b") : QStringLiteral("|")) + (f.italic ? QStringLiteral("i") : QString());
     auto it = faces.constFind(key);
@@ -1150,18 +1222,34 @@ double fittedSize(const QString& text, const ReportFont& font, double boxWidth) 
     return std::max(kMinFigureSize, f.size);
 }
 
+namespace {
+
+// Whether a text of one paragraph is one line in a box `avail` ems wide without measuring it.
+bool oneLineUnmeasured(QStringView text, double avail) {
+    // A box narrower than a character holds no text flow.
+    if (avail < 1.0) return true;
+    // Short texts fit whatever their characters: no glyph of the report fonts is wider than 1.1 em.
+    return text.size() * 1.1 * kSlack <= avail;
+}
+
+double availEms(const ReportFont& font, double boxWidth) {
+    return std::max(0.0, boxWidth - 2 * kTextPad) / emMm(font);
+}
+
+}  // namespace
+
+bool surelyOneLine(QStringView text, const ReportFont& font, double boxWidth) {
+    if (!oneLineUnmeasured(text, availEms(font, boxWidth))) return false;
+    for (const QChar c : text)   // short: looked at here rather than searched for
+        if (c == u'\n') return false;
+    return true;
+}
+
 QStringList lines(const QString& text, const ReportFont& font, double boxWidth, bool balanced) {
     QStringList out;
-    const double em = emMm(font);
-    const double avail = std::max(0.0, boxWidth - 2 * kTextPad) / em;   // in ems
+    const double avail = availEms(font, boxWidth);   // in ems
     const bool multi = text.contains(QLatin1Char('\n'));
-    // A box narrower than a character holds no text flow.
-    if (avail < 1.0 && !multi) {
-        out.append(text);
-        return out;
-    }
-    // Short texts fit whatever their characters: no glyph of the report fonts is wider than 1.1 em.
-    if (!multi && text.size() * 1.1 * kSlack <= avail) {
+    if (!multi && oneLineUnmeasured(text, avail)) {
         out.append(text);
         return out;
     }

@@ -77,6 +77,9 @@ double lineHeight(const ReportFont& font);
 // The last line never holds one character alone. `balanced` (centred texts, titles): lines
 // of about equal width, broken between words.
 QStringList lines(const QString& text, const ReportFont& font, double boxWidth, bool balanced = false);
+// Whether `text` is one line in a box `boxWidth` millimetres wide, known without measuring
+// it (short enough for any characters, no "\n"); false says nothing.
+bool surelyOneLine(QStringView text, const ReportFont& font, double boxWidth);
 // A figure, date, document number or phone number ("98,765,432,109.98", "2026-07-25 13:00:00",
 // "0931-88886666-8012", "甘A12345"): kept whole on one line, in smaller type if need be.
 bool isFigure(QStringView text);
