@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFont>
+#include <QMutex>
 #include <QRawFont>
 #include <QVarLengthArray>
 
@@ -14,9 +15,61 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include <atomic>
 #include <memory>
 
 #include <algorithm>
+
+namespace {
+
+// The fonts of page items, kept for the life of the program: a report uses a handful, and
+// a figure fitted to its box one more for each size it is printed in. Numbers are handed
+// out under the lock; a font once stored never moves, so reading one takes no lock.
+struct PageFonts {
+    static constexpr quint32 kChunk = 1024, kChunks = 1024;
+    QMutex lock;
+    QHash<QString, quint32> ids;
+    quint32 count = 1;   // number 0: ReportFont{}
+    std::atomic<ReportFont*> chunks[kChunks] = {};
+
+    PageFonts() { chunks[0].store(new ReportFont[kChunk], std::memory_order_release); }
+
+    static QString keyOf(const ReportFont& f) {
+        return QString::number(f.size, 'g', 17) + (f.bold ? u'b' : u'-') + (f.italic ? u'i' : u'-') + f.family;
+    }
+};
+
+PageFonts& pageFonts() {
+    static PageFonts* fonts = new PageFonts;   // never freed: items may outlive any owner
+    return *fonts;
+}
+
+}  // namespace
+
+quint32 PageFont::idOf(const ReportFont& f) {
+    if (f == ReportFont()) return 0;
+    PageFonts& t = pageFonts();
+    const QString key = PageFonts::keyOf(f);
+    QMutexLocker locker(&t.lock);
+    if (const auto it = t.ids.constFind(key); it != t.ids.constEnd()) return it.value();
+    const quint32 id = t.count;
+    const quint32 chunk = id / PageFonts::kChunk;
+    if (chunk >= PageFonts::kChunks) throw ReportError(QStringLiteral("报表用到的字体太多"));
+    ReportFont* fonts = t.chunks[chunk].load(std::memory_order_relaxed);
+    if (!fonts) {
+        fonts = new ReportFont[PageFonts::kChunk];
+        t.chunks[chunk].store(fonts, std::memory_order_release);
+    }
+    fonts[id % PageFonts::kChunk] = f;
+    t.ids.insert(key, id);
+    ++t.count;
+    return id;
+}
+
+const ReportFont& PageFont::fontOf(quint32 id) {
+    // The number came from idOf, after the font was stored.
+    return pageFonts().chunks[id / PageFonts::kChunk].load(std::memory_order_acquire)[id % PageFonts::kChunk];
+}
 
 QStringList ReportPage::texts() const {
     QStringList out;
@@ -218,7 +271,9 @@ QString FormatReportValue(const QVariant& value, const QString& format) {
 namespace {
 
 // Sets `it` to the element placed at `origin` (PageItemFor, on an item already in its page).
-void FillPageItem(PageItem& it, const ReportElement& e, QPointF origin, const ReportFont& base);
+void FillPageItem(PageItem& it, const ReportElement& e, QPointF origin, PageFont font);
+// The element's font, with the family and size `base` gives where the element has none.
+ReportFont ResolvedFont(const ReportElement& e, const ReportFont& base);
 
 struct Resolved {
     const ReportDataSet* set = nullptr;
@@ -395,6 +450,7 @@ private:
         QVarLengthArray<QString, 32> texts;
         QVarLengthArray<double, 32> shift, grow;   // empty when nothing grows
         QVarLengthArray<double, 32> sizes;         // type sizes of fitted figures (0: as designed); empty when none
+        QVarLengthArray<PageFont, 32> fitted;      // their fonts
         QVarLengthArray<QString, 32> rowTexts;     // the innermost data band's field texts, by element
         double height = 0;
     };
@@ -402,6 +458,7 @@ private:
     // What laying out an element needs again and again, worked out once per element.
     struct Plan {
         ReportFont font;            // family and size resolved
+        PageFont pageFont;          // the same, as the page items hold it
         double lineHeight = 0;
         Resolved* field = nullptr;  // a field's column
         bool pageNumber = false;    // set when placed
@@ -412,6 +469,7 @@ private:
             QString joined;
             double lineHeight = 0;
             double size = 0;   // type size of a fitted figure; 0: as designed
+            PageFont fitted;   // the font in that size
         };
         QHash<QString, Broken> broken;
     };
@@ -425,9 +483,8 @@ private:
             for (qsizetype i = 0; i < band.elements.size(); ++i) {
                 const ReportElement& e = band.elements[i];
                 Plan& pl = plans[i];
-                pl.font = e.font;
-                if (pl.font.family.isEmpty()) pl.font.family = m_t.font.family;
-                if (pl.font.size <= 0) pl.font.size = m_t.font.size;
+                pl.font = ResolvedFont(e, m_t.font);
+                pl.pageFont = pl.font;
                 pl.centred = e.align & Qt::AlignHCenter;
                 pl.pageNumber = e.kind == ReportElement::Kind::System && isPageNumber(e);
                 if (e.kind == ReportElement::Kind::Field) pl.field = &m_fields.find(&e).value();
@@ -464,6 +521,7 @@ private:
             out.lines = ReportText::lines(t, smaller, e.w);
             out.lineHeight = ReportText::lineHeight(smaller);
             out.size = smaller.size;
+            out.fitted = smaller;
         }
         if (out.lines.size() > 1) out.joined = out.lines.join(QLatin1Char('\n'));
         return pl.broken.insert(t, std::move(out)).value();
@@ -509,9 +567,11 @@ private:
                 if (br.size > 0) {
                     if (p.sizes.isEmpty()) {
                         p.sizes.resize(n);
+                        p.fitted.resize(n);
                         std::fill(p.sizes.begin(), p.sizes.end(), 0.0);
                     }
                     p.sizes[i] = br.size;
+                    p.fitted[i] = br.fitted;
                 }
                 if (lineCount > 1) {
                     // A band grows at most to the height a page holds: a longer text ends with "…".
@@ -572,9 +632,8 @@ private:
             const ReportElement& e = b.elements[i];
             // Built where it stays: a page of a long report holds thousands of items.
             PageItem& it = page.items.emplaceBack();
-            FillPageItem(it, e, QPointF(x, y), m_t.font);
+            FillPageItem(it, e, QPointF(x, y), !p.sizes.isEmpty() && p.sizes[i] > 0 ? p.fitted[i] : plans[size_t(i)].pageFont);
             it.wrap = false;   // broken into lines here
-            if (!p.sizes.isEmpty() && p.sizes[i] > 0) it.font.size = p.sizes[i];
             if (moved) {
                 it.rect.translate(0, p.shift[i]);
                 it.rect.setHeight(it.rect.height() + p.grow[i]);
@@ -922,20 +981,25 @@ ReportDocument LayoutReport(const ReportTemplate& tpl, const ReportData& data, c
 
 PageItem PageItemFor(const ReportElement& e, QPointF origin, const ReportFont& base) {
     PageItem it;
-    FillPageItem(it, e, origin, base);
+    FillPageItem(it, e, origin, ResolvedFont(e, base));
     return it;
 }
 
 namespace {
 
-void FillPageItem(PageItem& it, const ReportElement& e, QPointF origin, const ReportFont& base) {
+ReportFont ResolvedFont(const ReportElement& e, const ReportFont& base) {
+    ReportFont font = e.font;
+    if (font.family.isEmpty()) font.family = base.family;
+    if (font.size <= 0) font.size = base.size;
+    return font;
+}
+
+void FillPageItem(PageItem& it, const ReportElement& e, QPointF origin, PageFont font) {
     it.kind = e.kind == ReportElement::Kind::Line   ? PageItem::Kind::Line
               : e.kind == ReportElement::Kind::Rect ? PageItem::Kind::Rect
                                                     : PageItem::Kind::Text;
     it.rect = QRectF(origin.x() + e.x, origin.y() + e.y, e.w, e.h);
-    it.font = e.font;
-    if (it.font.family.isEmpty()) it.font.family = base.family;
-    if (it.font.size <= 0) it.font.size = base.size;
+    it.font = font;
     it.align = e.align;
     it.wrap = e.wrap;
     it.borderLeft = e.borderLeft;

@@ -9,16 +9,38 @@
 // boxes (millimetres from the top-left corner of the paper). Painting, printing, the
 // preview and the exports all work from this model.
 
+// The font of a page item: each font is kept once for the whole program and the items
+// refer to it by number, so that the hundreds of thousands of items of a long report hold
+// no copy of it. Reads as the ReportFont it stands for.
+class PageFont {
+public:
+    PageFont() = default;   // ReportFont{}
+    PageFont(const ReportFont& f) : m_id(idOf(f)) {}
+    PageFont& operator=(const ReportFont& f) {
+        m_id = idOf(f);
+        return *this;
+    }
+    operator const ReportFont&() const { return fontOf(m_id); }
+    const ReportFont& get() const { return fontOf(m_id); }
+    // Equal numbers: equal fonts, and the other way round.
+    quint32 id() const { return m_id; }
+
+private:
+    quint32 m_id = 0;
+    static quint32 idOf(const ReportFont& f);
+    static const ReportFont& fontOf(quint32 id);
+};
+
 struct PageItem {
-    enum class Kind { Text, Line, Rect };
-    Kind kind = Kind::Text;
+    enum class Kind : quint8 { Text, Line, Rect };
     QRectF rect;            // a line runs from rect.topLeft() to rect.bottomRight()
     QString text;
-    ReportFont font;        // resolved: family and size always set
+    double lineWidth = 0.2;
+    PageFont font;          // resolved: family and size always set
     Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
+    Kind kind = Kind::Text;
     bool wrap = false;
     bool borderLeft = false, borderTop = false, borderRight = false, borderBottom = false;
-    double lineWidth = 0.2;
 };
 // Moved as plain bytes when a page's item list grows.
 Q_DECLARE_TYPEINFO(PageItem, Q_RELOCATABLE_TYPE);

@@ -137,7 +137,7 @@ void paintPage(QPainter& painter, const ReportPage& page, double pxPerMm) {
         return QRectF(r.x() * pxPerMm, r.y() * pxPerMm, r.width() * pxPerMm, r.height() * pxPerMm);
     };
     QFont lastFont;
-    ReportFont lastSpec;
+    PageFont lastSpec;
     bool haveFont = false;
     for (const PageItem& it : page.items) {
         const QRectF r = mm(it.rect);
@@ -158,7 +158,7 @@ void paintPage(QPainter& painter, const ReportPage& page, double pxPerMm) {
             if (it.borderRight) painter.drawLine(r.topRight(), r.bottomRight());
             if (it.borderBottom) painter.drawLine(r.bottomLeft(), r.bottomRight());
             if (it.text.isEmpty()) break;
-            if (!haveFont || !(lastSpec == it.font)) {
+            if (!haveFont || lastSpec.id() != it.font.id()) {
                 lastFont = makeFont(it.font, pxPerMm, painter.device());
                 lastSpec = it.font;
                 haveFont = true;
