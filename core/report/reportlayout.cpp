@@ -174,6 +174,7 @@ struct NumberFormat {
     int required = 0;
     int optional = 0;
     bool grouped = false;
+    NumberFormat() = default;
     explicit NumberFormat(const QString& fmt) {
         const int dot = int(fmt.indexOf(QLatin1Char('.')));
         if (dot >= 0)
@@ -282,6 +283,9 @@ struct Resolved {
     // values from line to line (units, sheet numbers), which then cost no new text.
     QString lastText, lastPrinted;
     bool printed = false;
+    // A number format, read once: a text already written as it prints is taken as it is.
+    bool numberFormat = false;
+    NumberFormat number;
 };
 
 class Layouter {
@@ -487,7 +491,13 @@ private:
                 pl.pageFont = pl.font;
                 pl.centred = e.align & Qt::AlignHCenter;
                 pl.pageNumber = e.kind == ReportElement::Kind::System && isPageNumber(e);
-                if (e.kind == ReportElement::Kind::Field) pl.field = &m_fields.find(&e).value();
+                if (e.kind == ReportElement::Kind::Field) {
+                    pl.field = &m_fields.find(&e).value();
+                    if (!e.format.isEmpty() && !isDateFormat(e.format)) {
+                        pl.field->numberFormat = true;
+                        pl.field->number = NumberFormat(e.format);
+                    }
+                }
                 if (e.kind != ReportElement::Kind::Line && e.kind != ReportElement::Kind::Rect)
                     pl.lineHeight = ReportText::lineHeight(pl.font);
             }
@@ -677,7 +687,9 @@ private:
         if (!r.printed || (latin1.data() ? r.lastText != latin1 : r.lastText != utf16)) {
             r.lastText = latin1.data() ? QString(latin1) : utf16.toString();
             // Without a format a text prints as it is.
-            r.lastPrinted = e.format.isEmpty() ? r.lastText : FormatReportValue(r.lastText, e.format);
+            r.lastPrinted = e.format.isEmpty() || (r.numberFormat && printsAsItself(r.lastText, r.number))
+                                ? r.lastText
+                                : FormatReportValue(r.lastText, e.format);
             r.printed = true;
         }
         return r.lastPrinted;
