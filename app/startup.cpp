@@ -11,6 +11,7 @@
 #include "core/settings.h"
 #include "core/ui/style.h"
 #include "core/ui/waitbox.h"
+#include "core/ui/waitnotice.h"
 
 #include <QApplication>
 
@@ -22,6 +23,7 @@ int RunProgram(QApplication& app) {
         ApplyAppStyle(app);
         LoadQtChineseTranslation(app);
         InstallKeyboardConventions();
+        InstallWaitNotice();
         TFormmain::setReminderHandler(ShowDueReminders);
         RegisterSubsystems();   // before the main window builds its menu; no connection is opened yet
         TFormmain mainWindow;

@@ -1,6 +1,7 @@
 #include "core/database.h"
 
 #include "core/apppaths.h"
+#include "core/errorlog.h"
 #include "core/formats.h"
 #include "core/money.h"
 #include "core/money_schema.h"
@@ -38,6 +39,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <iterator>
 #include <fcntl.h>
 #include <libpq-fe.h>
@@ -51,6 +53,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <thread>
+#include <utility>
 #include <unistd.h>
 
 namespace {
@@ -67,6 +70,9 @@ struct Link {
     QByteArray host;
     QByteArray port;
     int deadLinkMs = 8000;
+    // The longest wait for one answer before the connection is cut whatever the server
+    // says; 0 while the connection is being set up (its migrations may take long).
+    int answerCutMs = 0;
 };
 QHash<QString, Link> g_links;   // open PostgreSQL connections
 
@@ -181,7 +187,10 @@ DbError sqliteError(const QString& why, int code) {
                                    ? DbError::Kind::UniqueViolation
                                : primary == SQLITE_BUSY || primary == SQLITE_LOCKED ? DbError::Kind::Busy
                                                                                      : DbError::Kind::Other;
-    return DbError(QStringLiteral("数据库错误：") + why, kind);
+    const QString reason = kind == DbError::Kind::UniqueViolation ? QStringLiteral("数据库错误：已有相同的记录。")
+                           : kind == DbError::Kind::Busy ? QStringLiteral("数据库错误：数据库正被其他程序占用，请稍后再试。")
+                                                         : QStringLiteral("数据库错误：数据库没有执行这次操作。");
+    return DbError(ErrorLog::withDetail(reason, why), kind);
 }
 
 void sqliteRound(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -305,12 +314,13 @@ constexpr int kBeginAttempts = 4;
 constexpr int kProbeMs = 3000;
 // How long opening a server connection waits for the server (seconds).
 constexpr int kConnectWaitS = 5;
-// The longest a statement may run on the server (seconds).
-constexpr int kStatementLimitS = 60;
+// How much longer than the limit of a statement the program waits for the server to
+// stop it before it cuts the connection off.
+constexpr int kCutAfterLimitMs = 2000;
+int answerLimit(const ConnParams& p) { return std::max(p.answerLimitMs, 100); }
 
-QString withDetail(const QString& sentence, const QString& detail) {
-    return detail.isEmpty() ? sentence : sentence + QStringLiteral("\n详细信息：") + detail;
-}
+// The clerk reads the reason; the driver's text goes to the technical log, which the message names.
+QString withDetail(const QString& sentence, const QString& detail) { return ErrorLog::withDetail(sentence, detail); }
 
 // Whether a TCP connection to host:port can be made: tells an unknown server, a server
 // that cannot be reached and a port where nothing listens apart, whatever language the
@@ -420,15 +430,23 @@ public:
         std::lock_guard lock(m_mutex);
         if (!m_thread.joinable()) m_thread = std::thread([this] { run(); });
         const quint64 id = ++m_next;
-        m_armed.emplace(id, Armed{link, Clock::now()});
+        const Clock::time_point now = Clock::now();
+        m_armed.emplace(id, Armed{link, now,
+                                  link.answerCutMs > 0 ? now + std::chrono::milliseconds(link.answerCutMs)
+                                                       : Clock::time_point::max()});
         m_wake.notify_one();
         return id;
     }
-    // Ends a watch; true when it cut its connection off.
-    bool disarm(quint64 id) {
+    enum class Cut { No, DeadLink, Overdue };
+    // Ends a watch; whether and why it cut its connection off.
+    Cut disarm(quint64 id) {
         std::lock_guard lock(m_mutex);
         m_armed.erase(id);
-        return m_cut.erase(id) > 0;
+        const auto it = m_cut.find(id);
+        if (it == m_cut.end()) return Cut::No;
+        const Cut why = it->second;
+        m_cut.erase(it);
+        return why;
     }
     ~LinkWatch() {
         {
@@ -444,7 +462,14 @@ private:
     struct Armed {
         Link link;
         Clock::time_point quietSince;
+        Clock::time_point cutAt;   // the answer is overdue
     };
+    static Clock::time_point dueAt(const Armed& a) { return std::min(a.quietSince + quiet(a), a.cutAt); }
+    void cut(std::map<quint64, Armed>::iterator it, Cut why) {
+        ::shutdown(it->second.link.fd, SHUT_RDWR);
+        m_cut.emplace(it->first, why);
+        m_armed.erase(it);
+    }
     void run() {
         std::unique_lock lock(m_mutex);
         while (!m_stop) {
@@ -455,10 +480,16 @@ private:
             // The watch that falls due first.
             auto due = m_armed.begin();
             for (auto it = m_armed.begin(); it != m_armed.end(); ++it)
-                if (it->second.quietSince + quiet(it->second) < due->second.quietSince + quiet(due->second)) due = it;
-            const Clock::time_point at = due->second.quietSince + quiet(due->second);
+                if (dueAt(it->second) < dueAt(due->second)) due = it;
+            const Clock::time_point at = dueAt(due->second);
             if (Clock::now() < at) {
                 m_wake.wait_until(lock, at);
+                continue;
+            }
+            // Still waiting past its limit (the program cannot close the socket while this
+            // holds the lock): the server is there but does not answer.
+            if (at == due->second.cutAt) {
+                cut(due, Cut::Overdue);
                 continue;
             }
             const quint64 id = due->first;
@@ -472,10 +503,7 @@ private:
                 still->second.quietSince = Clock::now();
                 continue;
             }
-            // Still waiting (the program cannot close the socket while this holds the lock).
-            ::shutdown(link.fd, SHUT_RDWR);
-            m_armed.erase(still);
-            m_cut.insert(id);
+            cut(still, Cut::DeadLink);
         }
     }
     static Clock::duration quiet(const Armed& a) { return std::chrono::milliseconds(a.link.deadLinkMs / 2); }
@@ -483,11 +511,82 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::map<quint64, Armed> m_armed;
-    std::set<quint64> m_cut;
+    std::map<quint64, Cut> m_cut;
     quint64 m_next = 0;
     bool m_stop = false;
     std::thread m_thread;
 };
+
+// Runs the statements of the program's thread on a thread of its own while the program's
+// thread waits for them, so that a wait of more than a second can be shown (see
+// Database::awaitAnswer). One statement at a time: the program's thread does nothing else
+// meanwhile, so the connection is never used by two threads at once.
+class AnswerRunner {
+public:
+    static AnswerRunner& instance() {
+        static AnswerRunner runner;
+        return runner;
+    }
+    void run(const std::function<void()>& work, const std::function<void(bool)>& notice) {
+        std::unique_lock lock(m_mutex);
+        if (!m_thread.joinable()) m_thread = std::thread([this] { loop(); });
+        m_work = &work;
+        m_done = false;
+        m_wake.notify_all();
+        const bool quick = m_finished.wait_for(lock, std::chrono::seconds(1), [this] { return m_done; });
+        if (!quick) {
+            lock.unlock();
+            notice(true);
+            lock.lock();
+            m_finished.wait(lock, [this] { return m_done; });
+        }
+        const std::exception_ptr error = std::exchange(m_error, nullptr);
+        lock.unlock();
+        if (!quick) notice(false);
+        if (error) std::rethrow_exception(error);
+    }
+    ~AnswerRunner() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+            m_wake.notify_all();
+        }
+        if (m_thread.joinable()) m_thread.join();
+    }
+
+private:
+    void loop() {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_stop || m_work; });
+            if (!m_work) return;
+            const std::function<void()>* work = std::exchange(m_work, nullptr);
+            lock.unlock();
+            std::exception_ptr error;
+            try {
+                (*work)();
+            } catch (...) {
+                error = std::current_exception();
+            }
+            lock.lock();
+            m_error = error;
+            m_done = true;
+            m_finished.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake, m_finished;
+    const std::function<void()>* m_work = nullptr;
+    std::exception_ptr m_error;
+    bool m_done = false;
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
+// The wait notice and the thread it belongs to.
+std::function<void(bool)> g_waitNotice;
+std::thread::id g_noticeThread;
 
 // For each user action running on this thread (the last one innermost: a modal dialog's handlers run
 // inside the action that opened it), the connections whose reopening failed during it, with
@@ -708,9 +807,14 @@ bool open(const QString& name, const ConnParams& p, QString* error) {
         // Bounds on one statement and on a wait for another workstation's lock, set after the
         // migrations (a workstation waits for another's first opening of a new database).
         AnswerWatch watch(name);
-        if (!q.exec(QStringLiteral("set statement_timeout = %1").arg(kStatementLimitS * 1000)) ||
+        if (!q.exec(QStringLiteral("set statement_timeout = %1").arg(answerLimit(p))) ||
             !q.exec(QStringLiteral("set lock_timeout = %1").arg(std::max(p.lockWaitMs, 1))))
             return fail(openFailure(p, q.lastError()));
+        // The server stops a statement at the limit; the program cuts off, a little later,
+        // a wait the server does not end (a commit is not bound by the server's limit).
+        QMutexLocker lock(&g_mutex);
+        if (const auto it = g_links.find(name); it != g_links.end())
+            it->answerCutMs = answerLimit(p) + std::min(kCutAfterLimitMs, answerLimit(p));
     }
     if (p.kind == DbKind::Sqlite) {
         const SqliteColumns cols = scanSqliteColumns(db);
@@ -755,9 +859,24 @@ AnswerWatch::AnswerWatch(const QString& name) {
 AnswerWatch::~AnswerWatch() { end(); }
 
 bool AnswerWatch::end() {
-    if (m_id) m_cut = LinkWatch::instance().disarm(m_id);
+    if (m_id) {
+        const LinkWatch::Cut why = LinkWatch::instance().disarm(m_id);
+        m_cut = why != LinkWatch::Cut::No;
+        m_overdue = why == LinkWatch::Cut::Overdue;
+    }
     m_id = 0;
     return m_cut;
+}
+
+void setWaitNotice(std::function<void(bool waiting)> notice) {
+    g_waitNotice = std::move(notice);
+    g_noticeThread = std::this_thread::get_id();
+}
+
+void awaitAnswer(const QString& name, const std::function<void()>& work) {
+    if (!g_waitNotice || std::this_thread::get_id() != g_noticeThread || kind(name) != DbKind::Postgres)
+        return work();
+    AnswerRunner::instance().run(work, g_waitNotice);
 }
 
 UserAction::UserAction() {
@@ -778,10 +897,13 @@ DbError statementError(const QString& name, const QSqlError& e) {
             return DbError(withDetail(QStringLiteral("这条记录正被其他工作站使用，请稍后再试。"), Dialect::describe(e)));
         if (code == QStringLiteral("57014"))   // statement_timeout
             return DbError(withDetail(QStringLiteral("数据库服务器在%1秒内没有做完这次操作，请缩小范围后再试。")
-                                          .arg(kStatementLimitS),
+                                          .arg(qMax(1, (answerLimit(params(name)) + 500) / 1000)),
                                       Dialect::describe(e)));
     }
-    return DbError(QStringLiteral("数据库错误：") + e.text(),
+    return DbError(withDetail(Dialect::isUniqueViolation(e, k) ? QStringLiteral("数据库错误：已有相同的记录。")
+                              : Dialect::isBusy(e, k) ? QStringLiteral("数据库错误：数据库正被其他工作站占用，请稍后再试。")
+                                                      : QStringLiteral("数据库错误：数据库没有执行这次操作。"),
+                              Dialect::describe(e)),
                    Dialect::isUniqueViolation(e, k) ? DbError::Kind::UniqueViolation
                    : Dialect::isBusy(e, k)          ? DbError::Kind::Busy
                                                     : DbError::Kind::Other);
@@ -816,7 +938,9 @@ bool connectionLost(const QString& name, const QSqlError& e) {
     if (!db.isOpen()) return true;
     QSqlQuery q(db);
     AnswerWatch watch(name);
-    if (q.exec(QStringLiteral("select 1"))) return false;
+    bool answered = false;
+    awaitAnswer(name, [&] { answered = q.exec(QStringLiteral("select 1")); });
+    if (answered) return false;
     const QString again = q.lastError().nativeErrorCode();
     return again.isEmpty() || again.startsWith(QStringLiteral("08")) || again.startsWith(QStringLiteral("57P0"));
 }
@@ -828,7 +952,9 @@ void holdLock(const QString& name, const QString& key) {
     q.prepare(QStringLiteral("select pg_advisory_xact_lock(hashtextextended(current_schema() || ':' || ?, 0))"));
     q.addBindValue(key);
     AnswerWatch watch(name);
-    if (!q.exec()) {
+    bool held = false;
+    awaitAnswer(name, [&] { held = q.exec(); });
+    if (!held) {
         const QSqlError e = q.lastError();
         if (connectionLost(name, e))
             throw DbError(withDetail(QStringLiteral("与数据库服务器的连接在保存过程中断开了，这次保存没有完成，请再保存一次。"),
@@ -1161,7 +1287,7 @@ bool withLocalAttached(const QString& mainConnection, const QString& localConnec
         return q.lastError();
     };
     const auto fail = [](const QSqlError& e) {
-        throw DbError(QStringLiteral("数据库错误：") + Dialect::describe(e),
+        throw DbError(withDetail(QStringLiteral("数据库错误：数据库没有执行这次操作。"), Dialect::describe(e)),
                       Dialect::isBusy(e, DbKind::Sqlite) ? DbError::Kind::Busy : DbError::Kind::Other);
     };
     // Left attached by a detach that failed before (a statement still reading it): the
@@ -1202,7 +1328,7 @@ std::unique_ptr<DirectStatement> DirectStatement::prepareOn(sqlite3* db, const Q
     if (sqlite3_prepare16_v2(db, text.utf16(), int(text.size() * sizeof(char16_t)), &stmt, nullptr) != SQLITE_OK) {
         const QString why = QString::fromUtf8(sqlite3_errmsg(db));
         sqlite3_finalize(stmt);
-        throw DbError(QStringLiteral("数据库错误：") + why);
+        throw DbError(withDetail(QStringLiteral("数据库错误：数据库没有执行这次操作。"), why));
     }
     return std::unique_ptr<DirectStatement>(new DirectStatement(db, stmt));
 }
@@ -1366,7 +1492,9 @@ void DirectStatement::bind(int first, const DirectValues& values, qsizetype from
             rc = sqlite3_bind_blob(m_stmt, at, c.data, c.bytes, SQLITE_STATIC);
             break;
         }
-        if (rc != SQLITE_OK) throw DbError(QStringLiteral("数据库错误：") + QString::fromUtf8(sqlite3_errmsg(m_db)));
+        if (rc != SQLITE_OK)
+            throw DbError(withDetail(QStringLiteral("数据库错误：数据库没有执行这次操作。"),
+                                     QString::fromUtf8(sqlite3_errmsg(m_db))));
     }
 }
 
@@ -1677,8 +1805,10 @@ void begin(const QString& name) {
             e = q.lastError();
         } else {
             Database::AnswerWatch watch(name);
-            started = db.transaction();
-            e = db.lastError();
+            Database::awaitAnswer(name, [&] {
+                started = db.transaction();
+                e = db.lastError();
+            });
         }
         if (started) return;
         const DbKind kind = Database::kind(name);
@@ -1714,7 +1844,8 @@ Transaction::~Transaction() {
     }
     if (m_outer) {
         Database::AnswerWatch watch(m_conn);
-        Database::handle(m_conn).rollback();
+        QSqlDatabase db = Database::handle(m_conn);
+        Database::awaitAnswer(m_conn, [&] { db.rollback(); });
     }
 }
 
@@ -1728,8 +1859,13 @@ void Transaction::commit() {
     if (!m_outer) return;
     QSqlDatabase db = Database::handle(m_conn);
     Database::AnswerWatch watch(m_conn);
-    if (!db.commit()) {
-        const QSqlError e = db.lastError();
+    bool committed = false;
+    QSqlError e;
+    Database::awaitAnswer(m_conn, [&] {
+        committed = db.commit();
+        if (!committed) e = db.lastError();
+    });
+    if (!committed) {
         const bool cut = watch.end();
         db.rollback();
         // Cut off while the server held the commit: a server that comes back commits it.

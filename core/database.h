@@ -39,6 +39,11 @@ struct ConnParams {
     int deadLinkMs = 8000;
     // PostgreSQL: how long a statement waits for a row or lock another workstation holds.
     int lockWaitMs = 5000;
+    // PostgreSQL: the longest a statement, its commit included, may take to be answered,
+    // however alive the server is. The server stops a statement that runs longer; one it does
+    // not stop (a commit that waits for a standby or for a stalled disk) is cut off by the
+    // program a little later, and fails as a lost connection.
+    int answerLimitMs = 13000;
     // Why these parameters cannot be opened at all (a setting with a value the program does
     // not know); open() refuses them with this text.
     QString problem;
@@ -98,11 +103,28 @@ public:
     // Ends the watch; true when it cut the connection off. What the server had been sent
     // may still run when it comes back.
     bool end();
+    // After end(): the connection was cut because the answer took longer than
+    // ConnParams::answerLimitMs while the server was still there (a statement run again would
+    // wait as long).
+    bool overdue() const { return m_overdue; }
 
 private:
     quint64 m_id = 0;
     bool m_cut = false;
+    bool m_overdue = false;
 };
+
+// What the program shows while the program's thread waits for the server's answer (on
+// PostgreSQL): `waiting(true)` once the wait has lasted a second, `waiting(false)` when it
+// ended. Both are called on the program's thread, which does nothing else meanwhile (no event
+// is handled). Without a notice (tests of the rules, tools, benchmarks) statements run
+// directly on the caller's thread.
+void setWaitNotice(std::function<void(bool waiting)> notice);
+// Runs `work` (statements on the connection `name` and the reading of their answer) so that
+// the wait notice shows while it waits: on another thread while the program's thread waits
+// for it, when a notice is set and this is the program's thread of a server connection;
+// else directly. What `work` throws is thrown here.
+void awaitAnswer(const QString& name, const std::function<void()>& work);
 
 // One user action (an event handler and everything it calls, but not the handlers of a
 // modal dialog it shows, which start actions of their own): once a lost connection could

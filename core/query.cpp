@@ -1,5 +1,6 @@
 #include "core/query.h"
 
+#include "core/errorlog.h"
 #include "core/formats.h"
 #include "core/money.h"
 #include "core/serverrows.h"
@@ -40,6 +41,8 @@ const QString kNotConnected = QStringLiteral("数据库没有连接，请重新�
 const QString kLost = QStringLiteral("与数据库服务器的连接断开了，重新连接也没有成功，请检查网络或服务器后再试。");
 const QString kLostInTransaction =
     QStringLiteral("与数据库服务器的连接在保存过程中断开了，这次保存没有完成，请再保存一次。");
+const QString kOverdue =
+    QStringLiteral("数据库服务器在%1秒内没有应答，连接已断开，请稍后再试；如果一直这样，请让管理员检查数据库服务器。");
 const QString kLostUnsure =
     QStringLiteral("数据库服务器没有应答，连接已断开；这次操作可能在服务器恢复后完成，请查看数据后再决定是否再做一次。");
 
@@ -56,9 +59,9 @@ bool usesParameter(const QString& text, const QString& key) {
     return false;
 }
 
+// The clerk reads the reason; the driver's text goes to the technical log, which the message names.
 QString withDetail(const QString& sentence, const QSqlError& e) {
-    const QString detail = Dialect::describe(e);
-    return detail.isEmpty() ? sentence : sentence + QStringLiteral("\n详细信息：") + detail;
+    return ErrorLog::withDetail(sentence, Dialect::describe(e));
 }
 
 }  // namespace
@@ -90,17 +93,22 @@ void Query::run(bool select) {
     for (;;) {
         QSqlError e;
         bool cut = false;
+        bool overdue = false;
         {
             QSqlQuery q(Database::handle(m_conn));
             Database::AnswerWatch watch(m_conn);
-            if (execute(q)) {
-                read(q, select);
-                cut = watch.end();
+            bool ran = false;
+            Database::awaitAnswer(m_conn, [&] {
+                ran = execute(q);
+                if (ran) read(q, select);
+            });
+            cut = watch.end();
+            overdue = watch.overdue();
+            if (ran) {
                 if (!cut && !q.lastError().isValid()) return;
                 close();   // the rows broke off half-way
             }
             e = q.lastError();
-            cut = watch.end();
         }
         const DbKind kind = Database::kind(m_conn);
         const bool inTx = Database::inTransaction(m_conn);
@@ -110,6 +118,10 @@ void Query::run(bool select) {
             // sent again.
             if (cut && !m_text.trimmed().startsWith(QStringLiteral("select"), Qt::CaseInsensitive))
                 throw DbError(withDetail(kLostUnsure, e), DbError::Kind::ConnectionLost);
+            // The server is there but did not answer in time: run again, it would wait as long.
+            if (overdue)
+                throw DbError(withDetail(kOverdue.arg(qMax(1, (Database::params(m_conn).answerLimitMs + 500) / 1000)), e),
+                              DbError::Kind::ConnectionLost);
             // Nothing of a statement outside a transaction stays when the connection
             // broke: open it again and run the statement once more.
             QString why;

@@ -1,5 +1,6 @@
 #include "core/tablewrite.h"
 
+#include "core/errorlog.h"
 #include "core/inputerror.h"
 #include "core/query.h"
 #include "core/rowstore.h"
@@ -81,7 +82,7 @@ public:
         for (qsizetype i = 0; i < values.size() && i < m_limits.size(); ++i) requireFits(values.at(i), m_limits.at(i));
         if (m_direct) return m_direct->bind(row * m_columns, values);
         if (!m_prepared) {
-            if (!m_q->prepare(m_sql)) throw DbError(QStringLiteral("数据库错误：") + m_q->lastError().text());
+            if (!m_q->prepare(m_sql)) throw Database::statementError(m_conn, m_q->lastError());
             m_prepared = true;
         }
         const int base = row * m_columns;
@@ -93,7 +94,8 @@ public:
         if (m_q->exec()) return;
         const QSqlError e = m_q->lastError();
         if (watch.end() || Database::connectionLost(m_conn, e))
-            throw DbError(QStringLiteral("与数据库服务器的连接断开了，这次保存没有完成。\n详细信息：") + Dialect::describe(e),
+            throw DbError(ErrorLog::withDetail(QStringLiteral("与数据库服务器的连接断开了，这次保存没有完成。"),
+                                              Dialect::describe(e)),
                           DbError::Kind::ConnectionLost);
         const DbError refused = Database::statementError(m_conn, e);
         // Part of a larger write: a busy database fails it as a whole.
@@ -504,7 +506,8 @@ void WorkTablesWriter::runBeside() {
     } catch (const InputError& e) {
         return end(DbError(e.message));
     } catch (const std::exception& e) {
-        return end(DbError(QStringLiteral("数据库错误：") + QString::fromLocal8Bit(e.what())));
+        return end(DbError(ErrorLog::withDetail(QStringLiteral("数据库错误：数据库没有执行这次操作。"),
+                                                QString::fromLocal8Bit(e.what()))));
     }
     end({});
 }

@@ -302,15 +302,29 @@ QStringList MasterListWindow::windowTexts() const {
 void MasterListWindow::refresh() {
     m_grid->reload();
     const bool open = m_list.isOpen();
-    if (m_count) m_count->setText(QString::number(open ? m_list.rowCount() : 0));
+    // A list whose query the database failed is no empty result: it says so instead of 0.
+    const bool failed = !open && m_loadFailed;
+    if (m_count) m_count->setText(failed ? kQueryFailed : QString::number(open ? m_list.rowCount() : 0));
     for (int i = 0; i < m_totals.size(); ++i) {
         double sum = 0;
         const int col = open ? m_list.fieldIndex(m_spec.totals.at(i).field) : -1;
         if (col >= 0)
             for (int r = 0; r < m_list.rowCount(); ++r) sum += m_list.valueAt(r, col).toDouble();
-        m_totals.at(i)->setText(Fmt::number(sum));
+        m_totals.at(i)->setText(failed ? QString() : Fmt::number(sum));
     }
     if (m_detailGrid) loadDetail();
+}
+
+void MasterListWindow::loadFailed() {
+    m_list.close();
+    try {
+        throw;
+    } catch (const DbError&) {
+        m_loadFailed = true;
+    } catch (...) {
+        m_loadFailed = false;   // refused input: no query ran
+    }
+    refresh();
 }
 
 void MasterListWindow::loadDetail() {
@@ -342,6 +356,7 @@ void MasterListWindow::openSearch(const QStringList& texts) {
 
 void MasterListWindow::loadAll() {
     const Tables::TableDef& t = m_spec.table;
+    m_loadFailed = false;
     try {
         if (m_spec.listing) {
             m_spec.listing(m_list);
@@ -368,8 +383,7 @@ void MasterListWindow::loadAll() {
             break;
         }
     } catch (...) {
-        m_list.close();
-        refresh();
+        loadFailed();
         throw;
     }
     refresh();
@@ -378,10 +392,10 @@ void MasterListWindow::loadAll() {
 void MasterListWindow::runSearch() {
     try {
         openSearch(boxTexts());
+        m_loadFailed = false;
     } catch (...) {
         if (m_spec.keepListOnError) throw;
-        m_list.close();
-        refresh();
+        loadFailed();
         throw;
     }
 }
@@ -408,12 +422,12 @@ void MasterListWindow::reloadTable(bool edit) {
         loadAll();
         return;
     }
+    m_loadFailed = false;
     try {
         Master::BuildSearch(m_list, reload, {});
         m_list.open();
     } catch (...) {
-        m_list.close();
-        refresh();
+        loadFailed();
         throw;
     }
     refresh();

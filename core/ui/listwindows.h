@@ -195,7 +195,9 @@ public:
                                           // after an edit), else the first load
     void loadAllAtLast(); // the first load, with the last row current (after a new record)
     void refresh();      // shows the list's rows as they are and writes the count and totals
+    // The count, or kQueryFailed while the list holds nothing because its query failed.
     QString countText() const;
+    static inline const QString kQueryFailed = QStringLiteral("查询失败");
     QString totalText(int i) const;
     QString sumText() const { return totalText(0); }
 
@@ -242,8 +244,11 @@ protected:
     QLabel* m_count = nullptr;
     QList<QLabel*> m_totals;
     bool m_loaded = false;
+    bool m_loadFailed = false;   // the list is closed because the database failed its query
 
 private:
+    // In a handler of a load's failure: closes the list and shows that it holds nothing.
+    void loadFailed();
     void buildBoxes(FlowLayout* flow);
     void openSearch(const QStringList& texts);   // the search over these box texts, opened
     void loadDetail();

@@ -5,12 +5,19 @@
 #include "core/ui/guard.h"
 #include "core/ui/prompt.h"
 #include "core/query.h"
+#include "core/ui/waitnotice.h"
+#include "masterdata/fuelcardwindows.h"
 #include "masterdata/lookupdialogs.h"
 #include "transport/dispatchwindows.h"
 #include "support/mainwindowtest.h"
 #include "support/testserver.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStatusBar>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -164,6 +171,81 @@ TEST_F(ServerDownTest, LookupListsOfAWindowOpenedWithoutTheServerSayItOnceAndFil
         unitLookup.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// A list whose query failed with the server gone says so instead of showing an empty result;
+// 查询 fills it again once the server is back.
+TEST_F(ServerDownTest, AListWhoseQueryFailedSaysSoInsteadOfCountingNothing) {
+    Query().sql("insert into cl_ykczb(ykbh,ykdw,czje,drq) values('1001','中石化',100,'2024-01-05 00:00:00')").exec();
+    TFormykczcx list;
+    list.show();
+    ASSERT_EQ(list.countText(), "1");
+    ASSERT_EQ(list.sumText(), "100");
+    server("stop");
+    Prompt::reset();
+    QTest::mouseClick(list.button(ListWindowSpec::Search), Qt::LeftButton);
+    ASSERT_EQ(Prompt::texts().size(), 1);
+    EXPECT_TRUE(Prompt::texts().first().startsWith("与数据库服务器的连接断开了")) << Prompt::texts().first().toStdString();
+    EXPECT_EQ(list.countText(), MasterListWindow::kQueryFailed);
+    EXPECT_EQ(list.sumText(), "");
+    EXPECT_EQ(list.grid()->rowCount(), 0);
+
+    server("start");
+    QTest::mouseClick(list.button(ListWindowSpec::Search), Qt::LeftButton);
+    EXPECT_EQ(list.countText(), "1");
+    EXPECT_EQ(list.sumText(), "100");
+    EXPECT_EQ(Prompt::texts().size(), 1);
+}
+
+// A wait of more than a second shows a wait cursor and the line in the main window's status
+// bar while it lasts; what was clicked during it is dropped, what is clicked after it is not.
+TEST_F(ServerDownTest, ALongWaitShowsItselfAndDropsTheClicksMadeMeanwhile) {
+    w->show();
+    InstallWaitNotice();
+    struct Seen {
+        bool waiting;
+        bool waitCursor;
+        QString status;
+    };
+    QList<Seen> seen;
+    Database::setWaitNotice([&](bool waiting) {
+        ShowWaitNotice(waiting);
+        const QCursor* c = QApplication::overrideCursor();
+        seen.append({waiting, c && c->shape() == Qt::WaitCursor, w->statusBar()->currentMessage()});
+    });
+    QPushButton button(QStringLiteral("确定"));
+    button.show();
+    int clicks = 0;
+    QObject::connect(&button, &QPushButton::clicked, [&] { ++clicks; });
+    // Input made at a time of the window system's clock, `ms` after the first.
+    QElapsedTimer clock;
+    clock.start();
+    constexpr ulong kStart = 5'000'000;
+    const auto clickAt = [&](qint64 ms) {
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(type, QPointF(5, 5), button.mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            e.setTimestamp(kStart + ulong(ms));
+            QApplication::sendEvent(&button, &e);
+        }
+    };
+    clickAt(0);
+    ASSERT_EQ(clicks, 1);
+
+    Query q;
+    q.sql("select 7 as expr1000 from pg_sleep(1.5)").open();
+    const qint64 ended = clock.elapsed();
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_TRUE(seen[0].waiting && seen[0].waitCursor);
+    EXPECT_EQ(seen[0].status, QString::fromUtf8(kWaitNoticeText));
+    EXPECT_FALSE(seen[1].waiting || seen[1].waitCursor);
+    EXPECT_EQ(seen[1].status, "");
+
+    clickAt(ended / 2);   // during the wait: handled only now
+    EXPECT_EQ(clicks, 1);
+    clickAt(clock.elapsed() + 50);
+    EXPECT_EQ(clicks, 2);
+    Database::setWaitNotice({});
 }
 
 }  // namespace

@@ -1,16 +1,23 @@
 // The server restarts or goes away under a running program (PostgreSQL only). The test
 // stops and starts the suite's throwaway cluster through JYCLGL_TEST_PG_CTL (a script taking
 // stop / start / restart, set by scripts/test.sh); these cases run while no other test runs.
+#include "core/errorlog.h"
 #include "core/query.h"
 #include "support/testenv.h"
 #include "support/testserver.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QThread>
 #include <QFile>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QRegularExpression>
 
 #include <csignal>
+#include <functional>
 #include <sys/types.h>
 
 namespace {
@@ -29,6 +36,7 @@ protected:
     }
     void TearDown() override {
         thaw();
+        if (m_commitsHang) hangCommits(false);
         m_server.startIfDown();
         DbTest::TearDown();
     }
@@ -41,10 +49,11 @@ protected:
     }
 
     // Opens the main connection again with shorter waits, as the cases below need them.
-    static void reopenWith(int deadLinkMs, int lockWaitMs) {
+    static void reopenWith(int deadLinkMs, int lockWaitMs, int answerLimitMs = 13000) {
         ConnParams p = Database::params(kMainDb);
         p.deadLinkMs = deadLinkMs;
         p.lockWaitMs = lockWaitMs;
+        p.answerLimitMs = answerLimitMs;
         QString error;
         ASSERT_TRUE(Database::open(kMainDb, p, &error)) << error.toStdString();
     }
@@ -64,6 +73,52 @@ protected:
         QProcess::startDetached("sh", {"-c", "exec >/dev/null 2>&1 </dev/null; sleep 40; kill -CONT " + pids.join(' ') + " 2>/dev/null"});
         for (const qint64 pid : m_frozen) ::kill(pid_t(pid), SIGSTOP);
     }
+    // Every commit of the cluster waits for a standby that never comes (as a commit waits
+    // for a stalled disk): the server takes the commit and does not answer. Undone by false.
+    void hangCommits(bool on) {
+        const ConnParams p = Database::params(kMainDb);
+        {
+            // A connection of its own, outside the program's: it must not wait for a commit.
+            QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", "admin");
+            db.setHostName(p.host);
+            db.setPort(p.port);
+            db.setDatabaseName(p.database);
+            db.setUserName(p.user);
+            db.setPassword(p.password);
+            ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+            QSqlQuery q(db);
+            ASSERT_TRUE(q.exec(on ? "alter system set synchronous_standby_names = 'nosuchstandby'"
+                                  : "alter system reset synchronous_standby_names"))
+                << q.lastError().text().toStdString();
+            ASSERT_TRUE(q.exec("select pg_reload_conf()"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase("admin");
+        m_commitsHang = on;
+    }
+    // Stops the server process of the program's own connection only: the server takes new
+    // connections and answers for them, but never answers this one.
+    void freezeOwnConnection() {
+        Query q;
+        q.sql("select pg_backend_pid() as expr1000").open();
+        m_frozen = {q.integer("expr1000")};
+        QProcess::startDetached("sh", {"-c", QStringLiteral("exec >/dev/null 2>&1 </dev/null; sleep 40; kill -CONT %1 2>/dev/null").arg(m_frozen.first())});
+        ::kill(pid_t(m_frozen.first()), SIGSTOP);
+    }
+    // The technical log of the program folder.
+    static QString technicalLog() {
+        QFile f(ErrorLog::file());
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+    // A message as the clerk reads it: the reason, then the line naming the technical log;
+    // no driver text.
+    static void expectChineseOnly(const QString& message) {
+        const QStringList lines = message.split('\n');
+        ASSERT_EQ(lines.size(), 2) << message.toStdString();
+        EXPECT_EQ(lines[1], "技术细节已记入日志文件 " + ErrorLog::file());
+        static const QRegularExpression latin("[A-Za-z]");
+        EXPECT_FALSE(lines[0].contains(latin)) << message.toStdString();
+    }
     void thaw() {
         for (const qint64 pid : m_frozen) ::kill(pid_t(pid), SIGCONT);
         m_frozen.clear();
@@ -79,6 +134,7 @@ protected:
 private:
     TestServer m_server;
     QList<qint64> m_frozen;
+    bool m_commitsHang = false;
 };
 
 TEST_F(ReconnectTest, TheNextStatementAfterARestartReconnectsAndRuns) {
@@ -101,10 +157,12 @@ TEST_F(ReconnectTest, ASaveCutByARestartFailsInWordsAndLeavesNothing) {
         FAIL() << "a save cut in half was reported as saved";
     } catch (const DbError& e) {
         EXPECT_TRUE(e.isConnectionLost());
-        const QStringList lines = e.message().split('\n');
-        EXPECT_EQ(lines.first(), "与数据库服务器的连接在保存过程中断开了，这次保存没有完成，请再保存一次。");
-        ASSERT_EQ(lines.size(), 2);
-        EXPECT_TRUE(lines[1].startsWith("详细信息：")) << lines[1].toStdString();
+        EXPECT_EQ(e.message().section('\n', 0, 0), "与数据库服务器的连接在保存过程中断开了，这次保存没有完成，请再保存一次。");
+        expectChineseOnly(e.message());
+        // The driver's own words are kept for the administrator.
+        static const QRegularExpression latin("[A-Za-z]{4}");
+        EXPECT_TRUE(technicalLog().contains("与数据库服务器的连接在保存过程中断开了")) << technicalLog().toStdString();
+        EXPECT_TRUE(technicalLog().contains(latin)) << technicalLog().toStdString();
     }
     EXPECT_EQ(rows(), 1);
 }
@@ -119,7 +177,9 @@ TEST_F(ReconnectTest, WhileTheServerIsDownStatementsSaySoAndWorkAgainWhenItIsBac
             EXPECT_TRUE(e.isConnectionLost());
             const QStringList lines = e.message().split('\n');
             EXPECT_EQ(lines.first(), kLostFirstLine) << i;
-            EXPECT_TRUE(e.message().contains("详细信息：")) << e.message().toStdString();
+            static const QRegularExpression latin("[A-Za-z]");
+            EXPECT_FALSE(lines.mid(0, lines.size() - 1).join('\n').contains(latin)) << e.message().toStdString();
+            EXPECT_EQ(lines.last(), "技术细节已记入日志文件 " + ErrorLog::file());
         }
     }
     server("start");
@@ -181,6 +241,8 @@ TEST_F(ReconnectTest, ARowAnotherWorkstationHoldsFailsAfterTheLockWaitSayingSo) 
             } catch (const DbError& e) {
                 EXPECT_FALSE(e.isConnectionLost());
                 EXPECT_EQ(e.message().section('\n', 0, 0), "这条记录正被其他工作站使用，请稍后再试。") << inSave;
+                expectChineseOnly(e.message());
+                EXPECT_TRUE(technicalLog().contains("lock timeout")) << technicalLog().toStdString();
             }
         }
         EXPECT_LT(clock.elapsed(), 4000);   // one wait each, not tried again
@@ -189,6 +251,74 @@ TEST_F(ReconnectTest, ARowAnotherWorkstationHoldsFailsAfterTheLockWaitSayingSo) 
     Query q;
     q.sql("select mc from t_r").open();
     EXPECT_EQ(q.str("mc"), "a");
+}
+
+TEST_F(ReconnectTest, ACommitTheServerTakesButNeverAnswersIsCutOffAndMayHaveCompleted) {
+    reopenWith(8000, 5000, 1000);
+    hangCommits(true);
+    EXPECT_EQ(rows(), 1);   // reading needs no commit: it is answered
+    try {
+        RunInTransaction([] { put("b"); });
+        FAIL() << "a commit the server never answered was reported as saved";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.isConnectionLost());
+        EXPECT_EQ(e.message().section('\n', 0, 0),
+                  "数据库服务器在保存的最后一步没有应答，连接已断开；这次保存可能已经完成，请查看数据后再决定是否再保存一次。");
+        expectChineseOnly(e.message());
+    }
+    hangCommits(false);
+    put("c");   // on a new connection, once the server answers commits again
+    Query q;
+    q.sql("select mc from t_r where mc = 'c'").open();
+    EXPECT_EQ(q.rowCount(), 1);
+}
+
+TEST_F(ReconnectTest, AStatementTheServerTakesButNeverAnswersIsCutOffAtTheLimitAndNotRunAgain) {
+    reopenWith(8000, 5000, 1000);
+    const auto expectCut = [](const std::function<void()>& statement, const QString& firstLine) {
+        try {
+            statement();
+            FAIL() << "a statement the server never answered ran";
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.isConnectionLost());
+            EXPECT_EQ(e.message().section('\n', 0, 0), firstLine);
+            expectChineseOnly(e.message());
+        }
+    };
+    freezeOwnConnection();
+    // A read is not sent again: the server would keep it waiting as long.
+    expectCut([] { rows(); },
+              "数据库服务器在1秒内没有应答，连接已断开，请稍后再试；如果一直这样，请让管理员检查数据库服务器。");
+    thaw();
+    freezeOwnConnection();
+    expectCut([] { put("b"); },
+              "数据库服务器没有应答，连接已断开；这次操作可能在服务器恢复后完成，请查看数据后再决定是否再做一次。");
+    thaw();
+    EXPECT_EQ(rows(), 1);   // a new connection; the write was never answered
+}
+
+// While the program's thread waits a second for the server, the wait notice says so, and the
+// statement's rows still arrive.
+TEST_F(ReconnectTest, AWaitOfMoreThanASecondIsToldOnTheProgramsThreadAndEnds) {
+    QList<bool> told;
+    const auto thread = QThread::currentThread();
+    Database::setWaitNotice([&](bool waiting) {
+        EXPECT_EQ(QThread::currentThread(), thread);
+        told << waiting;
+    });
+    Query q;
+    q.sql("select 7 as expr1000 from pg_sleep(1.5)").open();
+    EXPECT_EQ(q.integer("expr1000"), 7);
+    EXPECT_EQ(told, QList<bool>({true, false}));
+    told.clear();
+    try {   // a failure comes back on the program's thread, the notice ended
+        Query().sql("select 1 / (extract(epoch from clock_timestamp())::int * 0) as expr1000 from pg_sleep(1.5)").open();
+        FAIL() << "a division by zero ran";
+    } catch (const DbError& e) {
+        EXPECT_FALSE(e.isConnectionLost());
+    }
+    EXPECT_EQ(told, QList<bool>({true, false}));
+    Database::setWaitNotice({});
 }
 
 }  // namespace

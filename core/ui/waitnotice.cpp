@@ -1,0 +1,94 @@
+#include "core/ui/waitnotice.h"
+
+#include "core/database.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QInputEvent>
+#include <QMainWindow>
+#include <QStatusBar>
+
+#include <limits>
+
+namespace {
+
+// Drops the input events made before a long wait ended. An input event carries the window
+// system's time of its making; its difference to the program's clock is learnt from the
+// events themselves (the largest difference seen is the one of an event handled at once).
+class InputGate : public QObject {
+public:
+    InputGate() { m_clock.start(); }
+    void waitEnded() { m_dropUntil = m_clock.elapsed(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+            break;
+        default:
+            return QObject::eventFilter(watched, e);
+        }
+        const qint64 made = qint64(static_cast<QInputEvent*>(e)->timestamp());
+        if (made == 0) return false;   // no time: cannot tell
+        const qint64 now = m_clock.elapsed();
+        // The window system's clock went back (restarted): learn it again.
+        if (m_known && made - m_offset > now + 60000) m_known = false;
+        if (!m_known || made - now > m_offset) {
+            m_offset = made - now;
+            m_known = true;
+        }
+        return e->type() != QEvent::MouseMove && m_dropUntil >= 0 && made - m_offset <= m_dropUntil;
+    }
+
+private:
+    QElapsedTimer m_clock;
+    qint64 m_offset = 0;
+    bool m_known = false;
+    qint64 m_dropUntil = -1;
+};
+
+InputGate* g_gate = nullptr;
+
+InputGate* gate() {
+    if (!g_gate) {
+        g_gate = new InputGate;
+        g_gate->setParent(qApp);
+        qApp->installEventFilter(g_gate);
+    }
+    return g_gate;
+}
+
+QStatusBar* mainStatusBar() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* main = qobject_cast<QMainWindow*>(w); main && main->isVisible()) return main->statusBar();
+    return nullptr;
+}
+
+}  // namespace
+
+void ShowWaitNotice(bool waiting) {
+    QStatusBar* bar = mainStatusBar();
+    if (waiting) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        if (bar) {
+            bar->showMessage(QString::fromUtf8(kWaitNoticeText));
+            bar->repaint();   // now: no event is handled until the answer comes
+        }
+        return;
+    }
+    QApplication::restoreOverrideCursor();
+    if (bar && bar->currentMessage() == QString::fromUtf8(kWaitNoticeText)) bar->clearMessage();
+    gate()->waitEnded();
+}
+
+void InstallWaitNotice() {
+    gate();   // learns the window system's clock from the first input on
+    Database::setWaitNotice(ShowWaitNotice);
+}
