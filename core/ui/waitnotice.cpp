@@ -44,7 +44,7 @@ protected:
             m_offset = made - now;
             m_known = true;
         }
-        return e->type() != QEvent::MouseMove && m_dropUntil >= 0 && made - m_offset <= m_dropUntil;
+        return e->type() != QEvent::MouseMove && m_dropUntil >= 0 && made - m_offset < m_dropUntil;
     }
 
 private:

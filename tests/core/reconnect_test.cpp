@@ -91,6 +91,8 @@ protected:
                                   : "alter system reset synchronous_standby_names"))
                 << q.lastError().text().toStdString();
             ASSERT_TRUE(q.exec("select pg_reload_conf()"));
+            // The server takes the new setting in its own time.
+            ASSERT_TRUE(q.exec("select pg_sleep(0.5)"));
             db.close();
         }
         QSqlDatabase::removeDatabase("admin");
@@ -116,8 +118,13 @@ protected:
         const QStringList lines = message.split('\n');
         ASSERT_EQ(lines.size(), 2) << message.toStdString();
         EXPECT_EQ(lines[1], "技术细节已记入日志文件 " + ErrorLog::file());
+        EXPECT_FALSE(hasDriverWords(lines[0])) << message.toStdString();
+    }
+    // Latin words other than the names of settings the message points to.
+    static bool hasDriverWords(QString text) {
+        static const QRegularExpression settingNames("strdbport|strdblogin|localhost");
         static const QRegularExpression latin("[A-Za-z]");
-        EXPECT_FALSE(lines[0].contains(latin)) << message.toStdString();
+        return text.remove(settingNames).contains(latin);
     }
     void thaw() {
         for (const qint64 pid : m_frozen) ::kill(pid_t(pid), SIGCONT);
@@ -177,8 +184,7 @@ TEST_F(ReconnectTest, WhileTheServerIsDownStatementsSaySoAndWorkAgainWhenItIsBac
             EXPECT_TRUE(e.isConnectionLost());
             const QStringList lines = e.message().split('\n');
             EXPECT_EQ(lines.first(), kLostFirstLine) << i;
-            static const QRegularExpression latin("[A-Za-z]");
-            EXPECT_FALSE(lines.mid(0, lines.size() - 1).join('\n').contains(latin)) << e.message().toStdString();
+            EXPECT_FALSE(hasDriverWords(lines.mid(0, lines.size() - 1).join('\n'))) << e.message().toStdString();
             EXPECT_EQ(lines.last(), "技术细节已记入日志文件 " + ErrorLog::file());
         }
     }
