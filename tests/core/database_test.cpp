@@ -717,7 +717,12 @@ TEST_F(DatabaseTest, SqliteWritersQueueAndABusyDatabaseIsNamed) {
         const QStringList lines = e.message().split('\n');
         EXPECT_EQ(lines.first(), "无法开始数据库事务：数据库正被其他工作站占用，请稍后再试。");
         ASSERT_EQ(lines.size(), 2);
-        EXPECT_TRUE(lines[1].contains("locked")) << lines[1].toStdString();
+        // The database's own words go to the error log that the second line names.
+        const QString prefix = QStringLiteral("技术细节已记入日志文件 ");
+        ASSERT_TRUE(lines[1].startsWith(prefix)) << lines[1].toStdString();
+        QFile log(lines[1].mid(prefix.size()).trimmed());
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << log.fileName().toStdString();
+        EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains("locked"));
     }
     holdMs = 200;
     stage = 2;
