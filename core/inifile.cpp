@@ -12,7 +12,10 @@ bool IniFile::load(const QString& path) {
     Section* current = nullptr;
     while (!in.atEnd()) {
         QString line = in.readLine().trimmed();
-        if (line.startsWith(QChar(0xFEFF))) line.remove(0, 1);
+        // A byte-order mark (an editor may leave one at the head of any line) and the blanks
+        // after it go, so the line reads as the writer writes it again: "\uFEFF [a]" is the
+        // section a, not a key "[a".
+        while (line.startsWith(QChar(0xFEFF))) line = line.mid(1).trimmed();
         if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#')) continue;
         if (line.startsWith(u'[') && line.endsWith(u']')) {
             const QString name = line.mid(1, line.size() - 2).trimmed();

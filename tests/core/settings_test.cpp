@@ -80,6 +80,34 @@ TEST(Settings, SectionReadInAnyCaseAndUnusedKeysCarried) {
     EXPECT_EQ(again.strdbname, "FLEETPC");
 }
 
+// Whatever a settings file holds, a value the program sets and saves is read back: a line that
+// begins with a byte-order mark and blanks reads as the writer writes it again, so "[=]" after
+// it is a section and the company name saved later does not end up under it.
+TEST(Settings, AValueSetIsReadBackWhateverTheFileHeld) {
+    const QByteArray bom = "\xEF\xBB\xBF";
+    const QByteArray files[] = {
+        "[judge]\n" + bom + " [=]\n",
+        "[judge]\n" + bom + bom + " s_gsmc=旧名称\n" + bom + "\t[other]\nk=v\n",
+        bom + " [judge]\nstrfd=77\n" + bom + "[=x]\n",
+    };
+    for (const QByteArray& content : files) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("jyclgl.ini");
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        {
+            TGlobal g(path);
+            g.s_gsmc = QStringLiteral("新名称");
+            ASSERT_TRUE(g.Save());
+        }
+        TGlobal again(path);
+        EXPECT_EQ(again.s_gsmc, QStringLiteral("新名称")) << content.toStdString() << "\n--\n" << readAll(path).toStdString();
+    }
+}
+
 TEST(Settings, FileNameFollowsTheProgramName) {
     AppPaths::setProgramFolder("/opt/fleet");
     AppPaths::setProgramName("fleet2.exe");
