@@ -7,15 +7,58 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSqlQuery>
 #include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
 
 namespace {
 
 const QString kMigrationTable = QStringLiteral("schema_migrations");
 
-QString withDetail(const QString& message, const QString& detail) {
-    return detail.isEmpty() ? message : message + QStringLiteral("\n详细信息：") + detail;
+// A refusal as the clerk reads it: the system's sentence, the reason in a short Chinese
+// sentence, and at most one line of the library's own words for whoever looks further (a
+// damaged file's check can fill pages; the box must fit the screen).
+struct Why {
+    QString reason;      // Chinese
+    QString technical;   // as the library said it; cut to one line
+};
+
+QString oneLine(const QString& text) {
+    constexpr qsizetype kLongest = 100;
+    QString line = text.simplified();
+    if (line.size() > kLongest) {
+        qsizetype cut = kLongest;
+        if (line.at(cut - 1).isHighSurrogate()) --cut;
+        line = line.left(cut) + QStringLiteral("…");
+    }
+    return line;
+}
+
+QString refusal(const QString& message, const Why& why) {
+    QString out = message;
+    if (!why.reason.isEmpty()) out += QStringLiteral("\n原因：") + oneLine(why.reason);
+    if (!why.technical.isEmpty()) out += QStringLiteral("\n技术信息：") + oneLine(why.technical);
+    return out;
+}
+
+// A detail the copy gave: its own Chinese sentence, or the library's words.
+Why copyDetail(const QString& detail) {
+    for (const QChar c : detail)
+        if (c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF) return {detail, {}};
+    return {{}, detail};
+}
+
+// The reason for an SQLite error met while reading a backup file.
+Why readError(const QSqlError& e) {
+    QString reason;
+    switch (e.nativeErrorCode().toInt() & 0xff) {
+    case 11: reason = QStringLiteral("文件中的数据已损坏，无法读取。"); break;
+    case 26: reason = QStringLiteral("文件不是数据库。"); break;
+    case 10: reason = QStringLiteral("读取文件时出错。"); break;
+    case 14: reason = QStringLiteral("文件无法打开。"); break;
+    default: reason = QStringLiteral("文件无法作为数据库读取。"); break;
+    }
+    return {reason, Dialect::describe(e)};
 }
 
 // The connection closed for the copy and opened again with its parameters afterwards.
@@ -47,7 +90,7 @@ enum class FileKind { MainDatabase, NotOurs, Damaged };
 // that passes SQLite's integrity check and holds every table of the main schema at the
 // migrations it records (an older backup lacks what later migrations add; opening it after
 // the restore adds that). *detail says what is wrong.
-FileKind examine(const QString& file, QString* detail) {
+FileKind examine(const QString& file, Why* detail) {
     static int serial = 0;
     const QString conn = QStringLiteral("restorecheck%1").arg(++serial);
     FileKind kind = FileKind::MainDatabase;
@@ -57,8 +100,8 @@ FileKind examine(const QString& file, QString* detail) {
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
         const auto failed = [&](const QSqlError& e) {
             // SQLITE_NOTADB: no database at all; anything else the file's damage.
-            kind = e.nativeErrorCode() == QStringLiteral("26") ? FileKind::NotOurs : FileKind::Damaged;
-            *detail = e.text();
+            kind = (e.nativeErrorCode().toInt() & 0xff) == 26 ? FileKind::NotOurs : FileKind::Damaged;
+            *detail = readError(e);
         };
         if (!db.open()) {
             failed(db.lastError());
@@ -69,9 +112,15 @@ FileKind examine(const QString& file, QString* detail) {
                 failed(q.lastError());
             } else {
                 while (q.next()) problems << q.value(0).toString();
-                if (problems != QStringList{QStringLiteral("ok")}) {
-                    kind = problems.isEmpty() ? FileKind::NotOurs : FileKind::Damaged;
-                    *detail = problems.mid(0, 3).join(u'\n');
+                if (problems.isEmpty()) {
+                    kind = FileKind::NotOurs;
+                    *detail = {QStringLiteral("文件不是数据库。"), {}};
+                } else if (problems != QStringList{QStringLiteral("ok")}) {
+                    // The check reports at most 100 problems.
+                    kind = FileKind::Damaged;
+                    *detail = {QStringLiteral("完整性检查发现%1处损坏。")
+                                   .arg(problems.size() >= 100 ? QStringLiteral("100多") : QString::number(problems.size())),
+                               problems.first()};
                 }
             }
             QSet<QString> tables;
@@ -88,7 +137,7 @@ FileKind examine(const QString& file, QString* detail) {
                         if (mainIds.contains(q.value(0).toString())) applied << q.value(0).toString();
                 if (applied.isEmpty()) {
                     kind = FileKind::NotOurs;
-                    *detail = QStringLiteral("文件中没有本系统主数据库的数据表。");
+                    *detail = {QStringLiteral("文件中没有本系统主数据库的数据表。"), {}};
                 }
             }
             if (kind == FileKind::MainDatabase) {
@@ -97,7 +146,10 @@ FileKind examine(const QString& file, QString* detail) {
                     if (!tables.contains(t)) missing << t;
                 if (!missing.isEmpty()) {
                     kind = FileKind::Damaged;
-                    *detail = QStringLiteral("文件中缺少数据表：") + missing.join(QStringLiteral("、"));
+                    constexpr qsizetype kNamed = 5;
+                    QString named = missing.mid(0, kNamed).join(QStringLiteral("、"));
+                    if (missing.size() > kNamed) named += QStringLiteral("等%1个").arg(missing.size());
+                    *detail = {QStringLiteral("文件中缺少数据表：") + named, {}};
                 }
             }
         }
@@ -133,24 +185,28 @@ QString backupTo(const QString& folderText) {
     QString reopenError;
     if (!closed.reopen(&reopenError) && detail.isEmpty()) detail = reopenError;
     if (copied != Database::FileCopy::Done)
-        return withDetail(QStringLiteral("数据备份出错，请确定退出了所有应用程序！"), detail);
-    if (!reopenError.isEmpty()) return withDetail(QStringLiteral("数据已备份，但数据库没能重新连接。"), reopenError);
+        return refusal(QStringLiteral("数据备份出错，请确定退出了所有应用程序！"), copyDetail(detail));
+    if (!reopenError.isEmpty())
+        return refusal(QStringLiteral("数据已备份，但数据库没能重新连接。"), copyDetail(reopenError));
     return {};
 }
 
 QString restoreFrom(const QString& fileText) {
     const QString file = fileText.trimmed();
     if (file.isEmpty() || !QFileInfo(file).isFile()) return QStringLiteral("以前备份的路径或文件找不到,不能恢复！");
-    QString detail;
+    const QString notOurs = QStringLiteral("所选文件不是本系统的数据库备份，不能恢复！原有数据没有改变。");
+    const QString damaged = QStringLiteral("所选备份文件已损坏或不完整，不能恢复！原有数据没有改变。");
+    Why why;
     // Nothing is copied unless the file is a main database of this program.
-    switch (examine(file, &detail)) {
+    switch (examine(file, &why)) {
     case FileKind::MainDatabase:
         break;
     case FileKind::NotOurs:
-        return withDetail(QStringLiteral("所选文件不是本系统的数据库备份，不能恢复！原有数据没有改变。"), detail);
+        return refusal(notOurs, why);
     case FileKind::Damaged:
-        return withDetail(QStringLiteral("所选备份文件已损坏或不完整，不能恢复！原有数据没有改变。"), detail);
+        return refusal(damaged, why);
     }
+    QString detail;
     Database::FileCopy copied;
     QString reopenError;
     {
@@ -162,13 +218,16 @@ QString restoreFrom(const QString& fileText) {
     case Database::FileCopy::Done:
         break;
     case Database::FileCopy::NotOurs:
-        return withDetail(QStringLiteral("所选文件不是本系统的数据库备份，不能恢复！原有数据没有改变。"), detail);
+        return refusal(notOurs, copyDetail(detail));
+    case Database::FileCopy::Damaged:
+        return refusal(damaged, {QStringLiteral("文件中的数据已损坏，无法读取。"), detail});
     case Database::FileCopy::InUse:
     case Database::FileCopy::Failed:
-        return withDetail(QStringLiteral("出错!系统恢复数据时,应关闭所有数据表,建议您先退出本系统,再登录进行恢复!"),
-                          detail);
+        return refusal(QStringLiteral("出错!系统恢复数据时,应关闭所有数据表,建议您先退出本系统,再登录进行恢复!"),
+                       copyDetail(detail));
     }
-    if (!reopenError.isEmpty()) return withDetail(QStringLiteral("数据已恢复，但数据库没能重新连接。"), reopenError);
+    if (!reopenError.isEmpty())
+        return refusal(QStringLiteral("数据已恢复，但数据库没能重新连接。"), copyDetail(reopenError));
     return {};
 }
 

@@ -1119,8 +1119,10 @@ FileCopy copyDatabaseFile(const QString& source, const QString& target, const QS
     QString why;
     bool opened = withFileConnection(source, [&](QSqlDatabase& db) {
         QSqlQuery q(db);
+        // SQLite's primary result code 11: the file's pages are damaged.
+        const auto damaged = [](const QSqlError& e) { return (e.nativeErrorCode().toInt() & 0xff) == 11; };
         if (!q.exec(QStringLiteral("select count(*) from sqlite_master"))) {
-            result = FileCopy::NotOurs;
+            result = damaged(q.lastError()) ? FileCopy::Damaged : FileCopy::NotOurs;
             why = Dialect::describe(q.lastError());
             return;
         }
@@ -1128,7 +1130,7 @@ FileCopy copyDatabaseFile(const QString& source, const QString& target, const QS
         q.prepare(QStringLiteral("vacuum into ?"));
         q.addBindValue(partFile);
         if (!q.exec()) {
-            result = FileCopy::Failed;
+            result = damaged(q.lastError()) ? FileCopy::Damaged : FileCopy::Failed;
             why = Dialect::describe(q.lastError());
         }
     }, &why);

@@ -304,6 +304,7 @@ enum class FileCopy {
     NotOurs,   // the source is no database, or lacks the table it must hold
     InUse,     // another program has the target open
     Failed,    // reading the source or writing the target failed
+    Damaged,   // the source is a database whose pages are damaged
 };
 // Writes a consistent copy of the database file `source` to `target` (a snapshot, also
 // while other connections write): first into a new file beside the target, then renamed

@@ -13,6 +13,8 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
+#include <functional>
+
 namespace {
 
 // The embedded database: on the network edition the backup copies nothing, so these cases
@@ -158,7 +160,7 @@ TEST_F(BackupTest, RestoreTakesOnlyAWholeMainDatabaseOfThisSystem) {
     } cases[] = {
         {Database::embeddedFile(kLocalDb), notOurs, {}},
         {onlyMigrations, notOurs, {}},
-        {claimsVersion, broken, QStringLiteral("cl_bmb")},
+        {claimsVersion, broken, QStringLiteral("文件中缺少数据表：")},   // the first few of them, and how many
         {noTrips, broken, QStringLiteral("cl_ysb")},
         {damaged, broken, {}},
     };
@@ -212,6 +214,57 @@ TEST_F(BackupTest, RestoreTakesOnlyAWholeMainDatabaseOfThisSystem) {
     EXPECT_EQ(departments(), QStringList{"运输部"});
     for (const QString& t : laterTables)
         EXPECT_NO_THROW(Query().sql("select count(*) as expr1000 from " + t).open()) << t.toStdString();
+}
+
+// A damaged backup is refused in a few lines: the system's sentence, a short Chinese reason,
+// and at most one line of the library's own words (its integrity check can report a hundred
+// problems), so the box fits the screen. The live database stays.
+TEST_F(BackupTest, ADamagedBackupIsRefusedInAFewChineseLines) {
+    for (int i = 0; i < 3000; ++i) addDepartment(QStringLiteral("部门%1").arg(i));   // many pages
+    ASSERT_EQ(Backup::backupTo(Backup::defaultFolder()), QString());
+    const QString good = Backup::defaultFolder() + QStringLiteral("/jyclgl.db");
+    QByteArray whole;
+    {
+        QFile f(good);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        whole = f.readAll();
+    }
+    ASSERT_GT(whole.size(), 64 * 4096);
+    const auto damaged = [&](const char* name, const std::function<void(QByteArray&)>& harm) {
+        QByteArray bytes = whole;
+        harm(bytes);
+        const QString file = home() + u'/' + QString::fromUtf8(name);
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return file;
+    };
+    const QString files[] = {
+        damaged("页被清零.db", [](QByteArray& b) { b.replace(8 * 4096, 40 * 4096, QByteArray(40 * 4096, '\0')); }),
+        damaged("页被乱写.db", [](QByteArray& b) {
+            for (qsizetype i = 2 * 4096; i < b.size(); i += 4096) b.replace(i, 64, QByteArray(64, '\x5a'));
+        }),
+        damaged("截去一半.db", [](QByteArray& b) { b.truncate(b.size() / 2); }),
+        damaged("目录页损坏.db", [](QByteArray& b) { b.replace(100, 400, QByteArray(400, '\x07')); }),
+    };
+    Query().sql("delete from cl_bmb").exec();
+    addDepartment("维修部");
+    for (const QString& file : files) {
+        const QString said = Backup::restoreFrom(file);
+        SCOPED_TRACE(said.toStdString());
+        const QStringList lines = said.split(u'\n');
+        ASSERT_GE(lines.size(), 2) << file.toStdString();
+        EXPECT_LE(lines.size(), 3);
+        EXPECT_EQ(lines.at(0), QStringLiteral("所选备份文件已损坏或不完整，不能恢复！原有数据没有改变。"));
+        EXPECT_TRUE(lines.at(1).startsWith(QStringLiteral("原因："))) << file.toStdString();
+        for (const QChar c : lines.at(1)) EXPECT_FALSE(c.isLetter() && c.unicode() < 0x80) << file.toStdString();
+        if (lines.size() == 3) {
+            EXPECT_TRUE(lines.at(2).startsWith(QStringLiteral("技术信息：")));
+            EXPECT_LE(lines.at(2).size(), 110);
+        }
+        EXPECT_TRUE(Database::isOpen(kMainDb));
+        EXPECT_EQ(departments(), QStringList{"维修部"});
+    }
 }
 
 TEST_F(BackupTest, RestoreWaitsUntilNoOtherProgramHoldsTheDatabase) {
