@@ -2,6 +2,7 @@
 
 #include "core/inputerror.h"
 #include "core/query.h"
+#include "core/textlimits.h"
 
 namespace Documents {
 
@@ -87,6 +88,7 @@ QVariant NumberCell(const QString& text, const QString& caption) {
     bool ok = false;
     const double v = t.toDouble(&ok);
     if (!ok) throw InputError{QStringLiteral("%1“%2”不是有效的数值！").arg(caption, text)};
+    RequireInRange(v, caption);
     return v;
 }
 

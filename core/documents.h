@@ -76,7 +76,7 @@ private:
 };
 
 // Reads a number cell as typed: empty gives Null; a text that is no number is refused
-// (InputError naming `caption`).
+// (InputError naming `caption`), and so is a number outside Money::inRange.
 QVariant NumberCell(const QString& text, const QString& caption);
 
 // Where the lines of a document go in the main database.

@@ -38,6 +38,15 @@ inline int compare(double a, double b) {
 }
 inline bool isZero(double v) { return compare(v, 0) == 0; }
 
+// Every amount a save writes lies strictly between -kRange and kRange (at the scale), alike
+// on both databases: far inside what PostgreSQL's numeric(18,4) holds, and small enough that
+// SQLite's double keeps every four-decimal value apart. Infinite and NaN values lie outside.
+constexpr double kRange = 1.0e11;
+inline bool inRange(double v) {
+    const double e = exact(v);
+    return e > -kRange && e < kRange;
+}
+
 // The exact decimal of a value at the scale, trailing zeros dropped: "59.02", "0",
 // "-0.5", "25526011.27"; very large values in the 15-digit form.
 QString text(double v);

@@ -2,8 +2,10 @@
 
 #include "core/errorlog.h"
 #include "core/formats.h"
+#include "core/inputerror.h"
 #include "core/money.h"
 #include "core/serverrows.h"
+#include "core/textlimits.h"
 #include "core/writekept.h"
 
 #include <QSqlError>
@@ -195,13 +197,28 @@ Query& Query::reopen() {
     return *this;
 }
 
+// The range check every write makes before it runs: a number neither database would keep
+// alike is refused with its value, alike on both. The work tables of the local database
+// hold what the main tables gave them and are not checked. A caller that knows the field's
+// caption checks first with it (RequireInRange).
+void Query::requireNumbersInRange() const {
+    if (m_conn == kLocalDb) return;
+    for (const auto& b : m_binds) {
+        if (b.second.typeId() != QMetaType::Double || b.second.isNull()) continue;
+        const double v = *static_cast<const double*>(b.second.constData());
+        if (!Money::inRange(v) && usesParameter(m_text, b.first)) throw InputError{NumberOutOfRangeMessage(v)};
+    }
+}
+
 int Query::exec() {
+    requireNumbersInRange();
     run(false);
     Database::noteWriteKept(m_conn);
     return m_affected;
 }
 
 qint64 Query::insertReturningId(const QString& idColumn) {
+    requireNumbersInRange();
     const QString saved = m_text;
     m_text = saved + QStringLiteral(" returning ") + idColumn;
     try {

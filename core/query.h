@@ -33,7 +33,8 @@ public:
     // Runs the statement again with the same text and parameters, keeping the current
     // row on the same iid where that row still exists.
     Query& reopen();
-    // Runs an insert, update or delete; returns the number of rows affected.
+    // Runs an insert, update or delete; returns the number of rows affected. A bound number
+    // outside Money::inRange is refused (InputError) before the statement runs.
     int exec();
     // Runs an insert and returns the id of the new row (column `idColumn`).
     qint64 insertReturningId(const QString& idColumn = QStringLiteral("iid"));
@@ -76,6 +77,7 @@ public:
 
 private:
     void run(bool select);
+    void requireNumbersInRange() const;
     bool execute(QSqlQuery& q) const;
     void read(QSqlQuery& q, bool select);
     QString m_conn;

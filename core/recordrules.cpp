@@ -19,6 +19,7 @@ QVariant BindValue(const Column& column, const QString& text) {
     case Kind::Number: {
         double v = 0;
         if (!ParseNumberText(text, &v)) throw InputError{QStringLiteral("“%1”不是有效的数值。").arg(text)};
+        RequireInRange(v, column.label.isEmpty() ? column.name : column.label);
         return v;
     }
     case Kind::DateTime: {

@@ -2,6 +2,7 @@
 
 #include "core/errorlog.h"
 #include "core/inputerror.h"
+#include "core/money.h"
 #include "core/query.h"
 #include "core/rowstore.h"
 #include "core/textlimits.h"
@@ -46,6 +47,13 @@ void requireFits(const QVariant& v, int limit) {
     throw InputError{TooLongTextMessage(text, limit)};
 }
 
+// The range check of core/query.cpp for the rows written many a statement.
+void requireInRange(const QVariant& v) {
+    if (v.typeId() != QMetaType::Double || v.isNull()) return;
+    const double d = *static_cast<const double*>(v.constData());
+    if (!Money::inRange(d)) throw InputError{NumberOutOfRangeMessage(d)};
+}
+
 void requireFits(const QString& table, const ColumnValues& values, const QString& connection) {
     for (const auto& [column, value] : values)
         if (value.typeId() == QMetaType::QString) requireFits(value, columnLimit(table, column, connection));
@@ -62,6 +70,7 @@ public:
         : m_q(std::in_place, Database::handle(connection)), m_conn(connection), m_kind(Database::kind(connection)),
           m_columns(int(columns.size())) {
         for (const QString& c : columns) m_limits << columnLimit(table, c, connection);
+        m_checkRange = connection != kLocalDb;
         const QString sql = statement(table, columns, rows);
         m_direct = Database::DirectStatement::prepare(connection, sql);
         if (!m_direct) m_sql = Dialect::statement(sql, m_kind);
@@ -74,12 +83,15 @@ public:
     bool direct() const { return bool(m_direct); }
     // The longest text column `column` takes, 0 for any.
     int limit(int column) const { return column < m_limits.size() ? m_limits.at(column) : 0; }
+    bool checksRange() const { return m_checkRange; }
     // The values of the statement's row `row`, in the order of the columns.
     void bind(int row, const Database::DirectValues& values, qsizetype from) {
         m_direct->bind(row * m_columns, values, from, m_columns);
     }
     void bind(int row, const QVariantList& values) {
         for (qsizetype i = 0; i < values.size() && i < m_limits.size(); ++i) requireFits(values.at(i), m_limits.at(i));
+        if (m_checkRange)
+            for (const QVariant& v : values) requireInRange(v);
         if (m_direct) return m_direct->bind(row * m_columns, values);
         if (!m_prepared) {
             if (!m_q->prepare(m_sql)) throw Database::statementError(m_conn, m_q->lastError());
@@ -117,6 +129,7 @@ private:
     DbKind m_kind;
     int m_columns;
     QList<int> m_limits;   // by column, 0 for none
+    bool m_checkRange = false;   // numbers held to Money::inRange (not in the work database)
     QString m_sql;
     bool m_prepared = false;
     // SQLite: the statement run through the library itself (see Database::DirectStatement).
@@ -157,6 +170,7 @@ public:
             return given();
         }
         requireFits(v, m_many->limit(m_column));
+        if (m_many->checksRange()) requireInRange(v);
         m_values.add(v);
         given();
     }
@@ -166,7 +180,7 @@ public:
         given();
     }
     void putNumber(double v) {
-        if (!m_many->direct()) return put(QVariant(v));
+        if (!m_many->direct() || m_many->checksRange()) return put(QVariant(v));
         m_values.addNumber(v);
         given();
     }
@@ -521,6 +535,18 @@ int UpdateRows(const QString& table, const ColumnValues& values, const ColumnVal
     for (int i = 0; i < values.size(); ++i) q.bind(QStringLiteral("v%1").arg(i), values.at(i).second);
     addKeys(q, keys);
     return q.exec();
+}
+
+void RequireBalanceInRange(const BalanceOf& balance, double change, const QString& label, const QString& connection) {
+    if (change == 0) return;
+    Query q(connection);
+    q.sql(QStringLiteral("select %1 as expr1000 from %2 where %3= :k").arg(balance.column, balance.table, balance.keyColumn))
+        .bind(QStringLiteral("k"), balance.key)
+        .open();
+    for (q.first(); !q.eof(); q.next()) {
+        const double now = q.num(QStringLiteral("expr1000"));
+        if (!Money::inRange(now) && (now > 0) == (change > 0)) throw InputError{OutOfRangeMessage(label)};
+    }
 }
 
 int DeleteRows(const QString& table, const ColumnValues& keys, const QString& connection) {

@@ -106,6 +106,18 @@ int RefillLocalTable(const QString& table, const QStringList& columns, const QLi
 int UpdateRows(const QString& table, const ColumnValues& values, const ColumnValues& keys,
                const QString& connection = kMainDb);
 
+// A balance kept by relative updates (a card's, a debt's): the row `keyColumn` = `key` of
+// `table`, its column `column`.
+struct BalanceOf {
+    QString table, column, keyColumn;
+    QVariant key;
+};
+// After a relative update by `change` inside the caller's transaction: when the balance now
+// lies outside Money::inRange and the change took it further out, throws InputError
+// "<label>必须在…之间！" (the transaction then keeps nothing of the save).
+void RequireBalanceInRange(const BalanceOf& balance, double change, const QString& label,
+                           const QString& connection = kMainDb);
+
 // "delete from table where k1= :k0 and ..."; returns the number of rows deleted.
 int DeleteRows(const QString& table, const ColumnValues& keys, const QString& connection = kMainDb);
 

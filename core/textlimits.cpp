@@ -1,6 +1,7 @@
 #include "core/textlimits.h"
 
 #include "core/inputerror.h"
+#include "core/money.h"
 
 
 int TextLength(const QString& text) {
@@ -66,6 +67,25 @@ QString TooLongTextMessage(const QString& text, int limit) {
         shown = shown.left(cut) + QStringLiteral("…");
     }
     return QStringLiteral("“%1”不能超过%2个字！").arg(shown).arg(limit);
+}
+
+namespace {
+
+QString rangeText() {
+    const QString largest = Money::text(Money::fromUnits(qint64(Money::kRange) * Money::kUnit - 1));
+    return QStringLiteral("必须在-%1到%1之间！").arg(largest);
+}
+
+}  // namespace
+
+QString OutOfRangeMessage(const QString& label) { return label + rangeText(); }
+
+QString NumberOutOfRangeMessage(double value) {
+    return QStringLiteral("数值“%1”").arg(QString::number(value, 'g', 15)) + rangeText();
+}
+
+void RequireInRange(double value, const QString& label) {
+    if (!Money::inRange(value)) throw InputError{OutOfRangeMessage(label)};
 }
 
 void RequireTextsFit(const QString& table, const QList<FieldText>& fields, const QString& connection) {

@@ -33,5 +33,15 @@ QString TooLongMessage(const QString& table, const QList<FieldText>& fields, QSt
 // field's caption is not known (the check every table write makes, see core/tablewrite.h).
 QString TooLongTextMessage(const QString& text, int limit);
 
+// Numbers are held to one range (Money::inRange) before they reach either database.
+// "<label>必须在-99999999999.9999到99999999999.9999之间！", the field named as the length
+// check names it.
+QString OutOfRangeMessage(const QString& label);
+// The same for a number whose field's caption is not known (the check every write makes):
+// "数值“<the number>”必须在…之间！".
+QString NumberOutOfRangeMessage(double value);
+// Throws InputError with OutOfRangeMessage(label) when `value` lies outside the range.
+void RequireInRange(double value, const QString& label);
+
 // Throws InputError with that message.
 void RequireTextsFit(const QString& table, const QList<FieldText>& fields, const QString& connection = kMainDb);

@@ -39,6 +39,7 @@ std::optional<Refusal> readNumber(const QString& text, double empty, const char*
     }
     if (!Master::ParseNumberText(text, out))
         return Refusal{QString::fromUtf8(label) + QStringLiteral("格式不对！"), column};
+    if (!Money::inRange(*out)) return Refusal{OutOfRangeMessage(QString::fromUtf8(label)), column};
     return std::nullopt;
 }
 
@@ -150,6 +151,8 @@ void AddToEtcCard(const QString& etcDjh, double amount, const QString& connectio
         .bind(QStringLiteral("je"), amount)
         .bind(QStringLiteral("djh"), etcDjh)
         .exec();
+    RequireBalanceInRange({QStringLiteral("x_etcb"), QStringLiteral("ye"), QStringLiteral("djh"), etcDjh}, amount,
+                          QStringLiteral("ETC卡余额"), connection);
 }
 
 std::optional<double> LockEtcCard(const QString& etcDjh, const QString& connection) {

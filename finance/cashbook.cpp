@@ -65,7 +65,8 @@ std::optional<Finance::Refusal> Save(Kind kind, const Finance::Texts& fields, co
                          {QStringLiteral("sgdh"), QStringLiteral("手工单据号")},
                          {QStringLiteral("khmc"), receipt ? QStringLiteral("客户名称") : QStringLiteral("对方名称")},
                          {QStringLiteral("lxdh"), QStringLiteral("联系电话")}});
-    const double amount = Finance::ReadNumber(Field(fields, QStringLiteral("hkje")));
+    const double amount = Finance::ReadNumber(Field(fields, QStringLiteral("hkje")),
+                                              receipt ? QStringLiteral("收入金额") : QStringLiteral("支出金额"));
     const QDateTime date = Finance::ReadDateTime(Field(fields, QStringLiteral("djrq")));
     const QString memo = Field(fields, QStringLiteral("zy"));
     const QString method = Field(fields, QStringLiteral("skfs"));

@@ -85,7 +85,7 @@ std::optional<Finance::Refusal> SaveDebt(const Finance::Texts& fields, const QSt
              {Check::Required, QStringLiteral("yghrq"), QStringLiteral("应归还日期不能为空！"), false}},
             fields))
         return refusal;
-    const double amount = Finance::ReadNumber(Field(fields, QStringLiteral("qkje")));
+    const double amount = Finance::ReadNumber(Field(fields, QStringLiteral("qkje")), QStringLiteral("欠款金额"));
     if (amount == 0) return Finance::Refusal{QStringLiteral("欠款金额不能为零！"), QString()};
     Finance::RequireFit(kDebts, fields,
                         {{QStringLiteral("sddh"), QStringLiteral("手动单号")},
@@ -168,6 +168,10 @@ std::optional<Finance::Refusal> SaveRepayment(const Finance::Texts& fields, cons
                        {QStringLiteral("sfzh"), Field(fields, QStringLiteral("sfzh"))}},
                       connection);
             recompute(debtNo, connection);
+            RequireBalanceInRange({kDebts, QStringLiteral("yhkje"), QStringLiteral("zddh"), debtNo}, amount,
+                                  QStringLiteral("已还款金额"), connection);
+            RequireBalanceInRange({kDebts, QStringLiteral("whkje"), QStringLiteral("zddh"), debtNo}, -amount,
+                                  QStringLiteral("未还款金额"), connection);
         },
         number, connection);
     if (saved) *saved = savedNumber;

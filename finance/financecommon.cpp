@@ -2,6 +2,7 @@
 
 #include "core/formats.h"
 #include "core/inputerror.h"
+#include "core/money.h"
 #include "core/rights.h"
 #include "core/search.h"
 #include "core/session.h"
@@ -34,6 +35,8 @@ double ReadNumber(const QString& text, const QString& label) {
     bool ok = false;
     const double v = text.trimmed().toDouble(&ok);
     if (!ok) throw InputError{QStringLiteral("“%1”不是有效的数值。").arg(text)};
+    if (!Money::inRange(v))
+        throw InputError{label.isEmpty() ? NumberOutOfRangeMessage(v) : OutOfRangeMessage(label)};
     return v;
 }
 

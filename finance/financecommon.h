@@ -21,7 +21,7 @@ void RequireFit(const QString& table, const Texts& fields, const QList<QPair<QSt
                 const QString& connection = kMainDb);
 
 // A typed amount that must be a number: throws InputError with the text, or, for an empty
-// text, with `label` + "不能为空！".
+// text, with `label` + "不能为空！", or, for a number outside Money::inRange, naming `label`.
 double ReadNumber(const QString& text, const QString& label = {});
 // A typed date, optionally with a time, read the same way.
 QDateTime ReadDateTime(const QString& text, const QString& label = {});

@@ -51,15 +51,15 @@ std::optional<Finance::Refusal> Save(const Finance::Texts& fields, const QString
                          {QStringLiteral("fpdm"), QStringLiteral("发票代码")},
                          {QStringLiteral("fphm"), QStringLiteral("发票号码")},
                          {QStringLiteral("bzsm"), QStringLiteral("备注说明")}});
-    auto numberOr0 = [&](const char* column) {
+    auto numberOr0 = [&](const char* column, const QString& label) {
         const QString text = Field(fields, QString::fromLatin1(column));
-        return text.trimmed().isEmpty() ? 0.0 : Finance::ReadNumber(text);
+        return text.trimmed().isEmpty() ? 0.0 : Finance::ReadNumber(text, label);
     };
     const QDateTime date = Finance::ReadDateTime(Field(fields, QStringLiteral("kprq")));
-    const double amount = Finance::ReadNumber(Field(fields, QStringLiteral("bhsje")));
-    const double rate = numberOr0("sl");
-    const double tax = numberOr0("se");
-    const double total = numberOr0("jshj");
+    const double amount = Finance::ReadNumber(Field(fields, QStringLiteral("bhsje")), QStringLiteral("不含税金额"));
+    const double rate = numberOr0("sl", QStringLiteral("税率"));
+    const double tax = numberOr0("se", QStringLiteral("税额"));
+    const double total = numberOr0("jshj", QStringLiteral("价税合计金额"));
     ColumnValues values{{QStringLiteral("fplb"), Field(fields, QStringLiteral("fplb"))},
                         {QStringLiteral("fplx"), Field(fields, QStringLiteral("fplx"))},
                         {QStringLiteral("dwmc"), Field(fields, QStringLiteral("dwmc"))},

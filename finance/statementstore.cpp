@@ -3,9 +3,11 @@
 #include "core/formats.h"
 #include "core/inputerror.h"
 #include "core/helpers.h"
+#include "core/money.h"
 #include "core/session.h"
 #include "core/settings.h"
 #include "core/tablewrite.h"
+#include "core/textlimits.h"
 #include "finance/statements.h"
 #include "masterdata/masterrules.h"
 
@@ -51,6 +53,7 @@ std::optional<double> readAmount(const QString& text) {
     double v = 0;
     if (!Master::ParseNumberText(text.trimmed(), &v))
         throw InputError{QStringLiteral("“%1”不是有效的数字！").arg(text)};
+    if (!Money::inRange(v)) throw InputError{NumberOutOfRangeMessage(v)};
     return v;
 }
 

@@ -4,10 +4,14 @@
 #include "core/money.h"
 #include "core/query.h"
 #include "core/session.h"
+#include "core/tablewrite.h"
+#include "core/textlimits.h"
 
 namespace FuelCards {
 
 namespace {
+
+const QString kCardBalance = QStringLiteral("油卡余额");
 
 void insertRow(const QString& connection, const QString& card, const QString& unit, double before, double amount,
                const QString& remark, const QString& kind) {
@@ -43,12 +47,16 @@ std::optional<double> lockedBalance(const QString& card, const QString& connecti
     return q.num(QStringLiteral("dqye"));
 }
 
+// Inside the caller's transaction: a balance that would leave the range of money (many
+// charges or top-ups added up) refuses the whole save.
 void addToBalance(const QString& card, double amount, const QString& connection) {
     Query(connection)
         .sql(QStringLiteral("update cl_ykxxb set dqye= round(coalesce(dqye,0) + :je, 4) where ykbh= :ykbh "))
         .bind(QStringLiteral("je"), amount)
         .bind(QStringLiteral("ykbh"), card)
         .exec();
+    RequireBalanceInRange({QStringLiteral("cl_ykxxb"), QStringLiteral("dqye"), QStringLiteral("ykbh"), card}, amount,
+                          kCardBalance, connection);
 }
 
 }  // namespace
@@ -88,10 +96,12 @@ std::optional<Master::Refusal> SaveTopUp(const TopUp& t, double* balance, const 
     const double amount = amountText.toDouble(&ok);
     if (!ok) return refusal("本次充值金额格式不对！", "Edit4");
     if (!(amount > 0)) return refusal("本次充值金额必须大于0！", "Edit4");
+    if (!Money::inRange(amount)) return Master::Refusal{OutOfRangeMessage(QStringLiteral("本次充值金额")), QStringLiteral("Edit4")};
 
     Transaction tx(connection);
     const std::optional<double> before = lockedBalance(card, connection);
     if (!before) return refusal("没有这张油卡，请重新输入油卡编号！", "Edit1");
+    if (!Money::inRange(*before + amount)) return Master::Refusal{OutOfRangeMessage(kCardBalance), QStringLiteral("Edit4")};
     addToBalance(card, amount, connection);
     insertRow(connection, card, t.unit, *before, amount, t.remark, QStringLiteral("充值金额"));
     tx.commit();

@@ -4,6 +4,7 @@
 #include "core/money.h"
 #include "core/query.h"
 #include "core/tablewrite.h"
+#include "core/textlimits.h"
 
 namespace EtcCards {
 
@@ -77,6 +78,8 @@ std::optional<Refusal> SaveCardEdit(const Master::Texts& texts, qint64 iid, doub
     double balance = 0;
     if (balanceChanged && !typed.isEmpty() && !Master::ParseNumberText(typed, &balance))
         return refusal("当前余额格式不对！", "ye");
+    if (balanceChanged && !Money::inRange(balance))
+        return Refusal{OutOfRangeMessage(QStringLiteral("当前余额")), QStringLiteral("ye")};
     std::optional<Refusal> refused;
     RunInTransaction([&] {
         refused.reset();

@@ -141,6 +141,8 @@ std::optional<Refusal> SaveEdit(qint64 iid, const Edit& e) {
     for (Number& n : numbers)
         if (!n.text.trimmed().isEmpty() && !ParseNumberText(n.text, &n.value))
             return Refusal{QString::fromUtf8(n.label) + QStringLiteral("格式不对！"), QString::fromLatin1(n.column)};
+        else if (!Money::inRange(n.value))
+            return Refusal{OutOfRangeMessage(QString::fromUtf8(n.label)), QString::fromLatin1(n.column)};
     const double je = numbers[1].value, bclc = numbers[3].value;
 
     const QList<FieldText> texts = {{QStringLiteral("Cphm"), QStringLiteral("车牌号码"), plate},

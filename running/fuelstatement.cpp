@@ -2,6 +2,7 @@
 
 #include "core/importtemplates.h"
 #include "core/inputerror.h"
+#include "core/money.h"
 #include "core/textlimits.h"
 
 #include <QStringList>
@@ -33,6 +34,12 @@ QList<Line> ReadLines(Kind kind, const Workbook& wb, const TextLimits& limits, i
     };
     // A text as the database will store it: the import finds its rows again by these texts.
     auto text = [&](int row, int column) { return StorableText(wb.text(row, column)).trimmed(); };
+    // A number outside the range of money names its row and column the same way.
+    auto inRange = [&](int row, int column, double value) {
+        if (Money::inRange(value)) return;
+        errors << OutOfRangeMessage(
+            QStringLiteral("第%1行第%2列（%3）").arg(row).arg(column).arg(captions.value(column - 1)));
+    };
     for (int row = 2; row <= wb.rowCount(); ++row) {
         Line l;
         l.row = row;
@@ -53,6 +60,7 @@ QList<Line> ReadLines(Kind kind, const Workbook& wb, const TextLimits& limits, i
         bool ok = false;
         l.amount = wb.number(row, Amount, &ok);
         if (!ok) refuse(row, "金额");
+        else inRange(row, Amount, l.amount);
         l.date = wb.dateTime(row, Date);
         if (!l.date.isValid()) refuse(row, "日期");
         if (kind == Kind::Fuel) {
@@ -63,11 +71,13 @@ QList<Line> ReadLines(Kind kind, const Workbook& wb, const TextLimits& limits, i
             if (!wb.text(row, Litres).isEmpty()) {
                 l.litres = wb.number(row, Litres, &ok);
                 if (!ok) refuse(row, "加油量");
+                else inRange(row, Litres, l.litres);
                 if (l.litres == 0) l.litres = 1;
             }
         } else {
             l.after = wb.number(row, After, &ok);
             if (!ok) refuse(row, "充值后余额");
+            else inRange(row, After, l.after);
         }
         lines << l;
     }

@@ -29,6 +29,7 @@ void require(const QString& value, const char* message) {
 double number(const QString& typed, const char* label) {
     double v = 0;
     if (!Master::ParseNumberText(typed.trimmed(), &v)) throw InputError{text(label) + QStringLiteral("格式不对！")};
+    RequireInRange(v, text(label));
     return v;
 }
 

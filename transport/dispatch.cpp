@@ -230,6 +230,7 @@ std::optional<Refusal> SaveReturn(const OpenTrip& trip, const Texts& t, const QT
     for (const ReturnNumber& n : ReturnNumbers()) {
         double v = 0;
         if (!Master::ParseNumberText(TextOf(t, n.column), &v)) return Refusal{n.label + QStringLiteral("不是有效的数字！"), n.column};
+        if (!Money::inRange(v)) return Refusal{OutOfRangeMessage(n.label), n.column};
         amounts.insert(n.column, v);
     }
     // A return below the dispatch odometer is a mistyped odometer, not a trip: the distance

@@ -1,19 +1,30 @@
 // Money stays exact at its scale through the sequences clerks run every day, on both
 // databases: each ends in an exact stored value and the text the windows show for it.
+#include "core/documents.h"
 #include "core/formats.h"
+#include "core/inputerror.h"
 #include "core/money.h"
 #include "core/numbering.h"
 #include "core/query.h"
 #include "core/rights.h"
 #include "core/session.h"
+#include "core/tablewrite.h"
 #include "finance/cashbook.h"
 #include "finance/debts.h"
+#include "finance/invoices.h"
 #include "masterdata/fuelcards.h"
+#include "running/etccards.h"
+#include "running/fuelimport.h"
 #include "support/drive.h"
 #include "support/testenv.h"
 #include "transport/tripcosts.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <functional>
+
+#include <xlsxwriter.h>
 
 namespace {
 
@@ -142,6 +153,127 @@ TEST_F(MoneySequences, EachEndsInTheExactStoredValueAndItsText) {
         EXPECT_EQ(q.str("v"), QString::fromLatin1(c.shown));
         EXPECT_EQ(Fmt::number(q.num("v")), QString::fromLatin1(c.shown));
     }
+}
+
+// One range of money on every save path, alike on both databases: a number outside it is
+// refused before anything is written, with one message naming the field (the value itself
+// where no field is known), and what was stored stays as it was.
+TEST_F(MoneySequences, ANumberOutsideTheRangeOfMoneyIsRefusedOnEverySavePath) {
+    exec("insert into cl_ykxxb(ykbh,Ykdw,Dqye) values('F1','中石化',99999999000)");
+    exec("insert into x_etcb(etcbh,cphm,ye,djh,sscd) values('E1','浙A12345',99999999000,'ET1','一车队')");
+    exec("insert into x_khqkmxb(zddh,khmc,qkje,yhkje,whkje,djrq) "
+         "values('QK1','客户',90000000000,0,90000000000,'2024-03-01 00:00:00')");
+    exec("insert into x_hkb(zddh,qkdh,khmc,hkje,djrq) values('HK0','QK1','客户',60000000000,'2024-03-01 00:00:00')");
+    exec("update x_khqkmxb set yhkje= 60000000000, whkje= 30000000000 where zddh= 'QK1'");
+    QTemporaryDir dir;
+    const QString statement = dir.filePath("statement.xlsx");
+    {
+        lxw_workbook* wb = workbook_new(QFile::encodeName(statement).constData());
+        lxw_worksheet* ws = workbook_add_worksheet(wb, "明细");
+        for (int c = 0; c < 14; ++c) worksheet_write_string(ws, 0, c, "列", nullptr);
+        worksheet_write_string(ws, 1, 0, "T1", nullptr);
+        worksheet_write_string(ws, 1, 1, "F1", nullptr);
+        worksheet_write_number(ws, 1, 5, 12345678901234567, nullptr);
+        worksheet_write_string(ws, 1, 9, "2024-03-01", nullptr);
+        worksheet_write_number(ws, 1, 13, 40, nullptr);
+        ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+    }
+    const QString range = QStringLiteral("必须在-99999999999.9999到99999999999.9999之间！");
+    const auto said = [](const std::function<std::optional<Master::Refusal>()>& save) {
+        try {
+            const auto r = save();
+            return r ? r->message : QString();
+        } catch (const InputError& e) {
+            return e.message;
+        }
+    };
+    const auto cash = [](Cashbook::Kind kind, const char* amount) {
+        return Cashbook::Save(kind, {{"zy", "运费"}, {"hkje", QString::fromLatin1(amount)}, {"djrq", "2024-03-01"}},
+                              NewFinanceNo());
+    };
+    const auto fuelTopUp = [](const char* amount) {
+        return FuelCards::SaveTopUp({QStringLiteral("F1"), QStringLiteral("中石化"), QString::fromLatin1(amount), {}});
+    };
+    const auto etcTopUp = [](const char* amount) {
+        return EtcCards::SaveTopUp({QStringLiteral("ET1"), QStringLiteral("E1"), QStringLiteral("浙A12345"),
+                                    QString::fromLatin1(amount), QStringLiteral("2024-03-01"), QStringLiteral("老李"), {}});
+    };
+    const auto repay = [](const char* amount) {
+        return Debts::SaveRepayment({{"qkdh", "QK1"}, {"khmc", "客户"}, {"hkje", QString::fromLatin1(amount)},
+                                     {"djrq", "2024-03-02"}},
+                                    NewRepaymentNo());
+    };
+    const struct {
+        const char* what;
+        std::function<std::optional<Master::Refusal>()> save;
+        QString message;
+    } cases[] = {
+        {"财务收支 收入金额 1e17", [&] { return cash(Cashbook::Kind::Receipt, "100000000000000000"); },
+         QStringLiteral("收入金额") + range},
+        {"财务收支 支出金额 -1e11", [&] { return cash(Cashbook::Kind::Payment, "-100000000000"); },
+         QStringLiteral("支出金额") + range},
+        {"财务收支 收入金额 1e308", [&] { return cash(Cashbook::Kind::Receipt, "1e308"); },
+         QStringLiteral("收入金额") + range},
+        {"欠款金额",
+         [] {
+             return Debts::SaveDebt({{"khmc", "客户"}, {"qkje", "12345678901234567"}, {"yghrq", "2024-04-01"},
+                                     {"djrq", "2024-03-01"}},
+                                    NewDebtNo());
+         },
+         QStringLiteral("欠款金额") + range},
+        {"还款金额", [&] { return repay("100000000000"); }, QStringLiteral("还款金额") + range},
+        {"repayments adding up beyond the range", [&] { return repay("50000000000"); },
+         QStringLiteral("已还款金额") + range},
+        {"发票 税额",
+         [] {
+             return Invoices::Save({{"dwmc", "客户"}, {"kprq", "2024-03-01"}, {"bhsje", "100"}, {"se", "1e15"}},
+                                   NewInvoiceNo(), std::nullopt);
+         },
+         QStringLiteral("税额") + range},
+        {"油卡充值 本次充值金额", [&] { return fuelTopUp("1e17"); }, QStringLiteral("本次充值金额") + range},
+        {"油卡充值 beyond the range of the balance", [&] { return fuelTopUp("1000"); },
+         QStringLiteral("油卡余额") + range},
+        {"ETC充值 本次充值金额 (a record's number column)", [&] { return etcTopUp("1e17"); },
+         QStringLiteral("本次充值金额") + range},
+        {"ETC充值 beyond the range of the balance", [&] { return etcTopUp("1000"); },
+         QStringLiteral("ETC卡余额") + range},
+        {"a line's number cell",
+         [] {
+             Documents::NumberCell(QStringLiteral("1e12"), QStringLiteral("运费"));
+             return std::optional<Master::Refusal>();
+         },
+         QStringLiteral("运费") + range},
+        {"the fuel-card statement import",
+         [&] {
+             FuelImport::Run(FuelImport::Kind::Fuel, statement);
+             return std::optional<Master::Refusal>();
+         },
+         QStringLiteral("第2行第6列（") + QStringLiteral("加油金额") + QStringLiteral("）") + range + u'\n' +
+             QStringLiteral("没有导入任何记录，请改正后再导入。")},
+        {"any write whose field is not known",
+         [] {
+             InsertRow(QStringLiteral("dd_hkb"), {{QStringLiteral("zddh"), QStringLiteral("X")},
+                                                  {QStringLiteral("hkje"), 1e17}});
+             return std::optional<Master::Refusal>();
+         },
+         QStringLiteral("数值“1e+17”") + range},
+    };
+    const QString fingerprint =
+        "select (select count(*) from dd_hkb) || '/' || (select count(*) from x_khqkmxb) || '/' || "
+        "(select count(*) from x_hkb) || '/' || (select count(*) from cl_fpb) || '/' || "
+        "(select count(*) from cl_ykczb) || '/' || (select count(*) from x_etcczb) || '/' || "
+        "(select count(*) from cl_jyjlb) || '/' || (select count(*) from cl_xhmxb) || '/' || "
+        "(select dqye from cl_ykxxb where ykbh= 'F1') || '/' || (select ye from x_etcb where djh= 'ET1') || '/' || "
+        "(select yhkje from x_khqkmxb where zddh= 'QK1') as v";
+    const QString before = Query().sql(fingerprint).open().str("v");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(said(c.save), c.message);
+        EXPECT_EQ(Query().sql(fingerprint).open().str("v"), before);
+    }
+    // The largest amount inside the range is kept as it is on both databases.
+    EXPECT_EQ(said([&] { return cash(Cashbook::Kind::Receipt, "99999999999.9999"); }), QString());
+    EXPECT_EQ(Query().sql("select hkje from dd_hkb where bz= '应收款'").open().str("hkje"), "99999999999.9999");
 }
 
 }  // namespace
