@@ -5,6 +5,7 @@
 
 int main(int argc, char** argv) {
     UseCachedLocalTimeZone();
+    UseChineseLocale();
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("jyclgl"));
     return RunProgram(app);

@@ -9,6 +9,9 @@
 // again for every local date and time it converts (long lists convert hundreds of
 // thousands). Call once at the start of main, before any thread starts.
 void UseCachedLocalTimeZone();
+// The program's own locale is Chinese (China) whatever the desktop's: month and day names,
+// the sizes and texts Qt's widgets format. Called at the start of main, before any widget.
+void UseChineseLocale();
 
 namespace Fmt {
 

@@ -2,8 +2,11 @@
 
 #include "core/formats.h"
 #include "core/helpers.h"
+#include "core/money.h"
 #include "core/numbering.h"
 #include "core/tablewrite.h"
+
+#include <cmath>
 
 namespace Invoices {
 
@@ -27,13 +30,22 @@ TaxAndTotal Recompute(const QString& amount, const QString& rate, const QString&
     double a = 0, r = 0, t = 0;
     if (counts(amount) && counts(rate)) {
         if (!readNumber(amount, &a) || !readNumber(rate, &r)) return out;
-        out.tax = Fmt::number(RoundTo(7, a * r));
+        out.tax = Fmt::number(RoundTo(Money::kScale, a * r));
     }
     if (counts(amount) && counts(out.tax)) {
         if (!readNumber(amount, &a) || !readNumber(out.tax, &t)) return out;
-        out.total = Fmt::number(a + t);
+        out.total = Fmt::number(Money::exact(a + t));
     }
     return out;
+}
+
+QString KeptText(const QString& text) {
+    double v = 0;
+    if (text.trimmed().isEmpty() || !readNumber(text, &v) || !std::isfinite(v)) return text;
+    const QString kept = Fmt::number(Money::exact(v));
+    double shown = 0;
+    readNumber(kept, &shown);
+    return shown == v ? text : kept;
 }
 
 std::optional<Finance::Refusal> Save(const Finance::Texts& fields, const QString& number, std::optional<qint64> iid,

@@ -9,9 +9,10 @@ namespace Invoices {
 
 // The tax and total that the dialog shows after a change of the amount, the rate or the
 // tax (all as typed texts):
-// - amount and rate both filled and neither the text "0": tax := amount × rate rounded to 7
-//   decimals (half to even);
+// - amount and rate both filled and neither the text "0": tax := amount × rate rounded to the
+//   four decimals an amount is kept with (half to even);
 // - then, amount and tax both filled and neither "0": total := amount + tax.
+// So the tax and the total shown are those the register keeps.
 // A text that is no number stops the computation where it stands; what was not reached
 // keeps its text.
 struct TaxAndTotal {
@@ -19,6 +20,10 @@ struct TaxAndTotal {
     QString total;
 };
 TaxAndTotal Recompute(const QString& amount, const QString& rate, const QString& tax, const QString& total);
+
+// A typed number as the register keeps it (four decimals, Money): the text itself when it
+// is kept as typed (or is no number), else the kept value ("1234.56789" -> "1234.5679").
+QString KeptText(const QString& text);
 
 enum class Saved { Added, Edited };
 

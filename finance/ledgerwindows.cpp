@@ -222,7 +222,19 @@ void TFormxzfp::recompute() {
     m_recomputing = false;
 }
 
-std::optional<Master::Refusal> TFormxzfp::writeRecord(const Master::Texts& texts, qint64*) {
+std::optional<Master::Refusal> TFormxzfp::writeRecord(const Master::Texts& typed, qint64*) {
+    // The register keeps four decimals: a number typed with more is shown as it will be kept
+    // (the tax and total follow it) and the clerk confirms it before anything is written.
+    bool changed = false;
+    for (QLineEdit* e : {Edit5, Edit6, Edit7, Edit8}) {
+        const QString kept = Invoices::KeptText(e->text());
+        if (kept == e->text()) continue;
+        e->setText(kept);
+        changed = true;
+    }
+    if (changed && !Prompt::ask(QStringLiteral("金额和税率只保存4位小数，框中已是将要保存的数值，确定保存吗？")))
+        return Master::Refusal{QString(), QStringLiteral("bhsje")};
+    const Master::Texts texts = changed ? collect() : typed;
     Invoices::Saved outcome = Invoices::Saved::Added;
     const auto iid = editing() ? std::optional<qint64>(rowId()) : std::nullopt;
     auto refusal = Invoices::Save(texts, edjh->text(), iid, &outcome);

@@ -540,11 +540,11 @@ int WorkSummaryCount() {
 
 void OpenWorkLines(Query& q, const QString& customer) {
     Query next(kLocalDb);
-    if (customer.isEmpty()) {
-        next.sql(QStringLiteral("select * from x_cwmxb order by iid"));
-    } else {
-        next.sql(QStringLiteral("select * from x_cwmxb where khmc= :khmc order by iid")).bind(QStringLiteral("khmc"), customer);
-    }
+    // yexs: the credit as the statement shows it, 0 on the total line when it has none (as printed).
+    next.sql(QStringLiteral("select *, case when strdrq= :total then coalesce(ye, 0) else ye end as yexs from x_cwmxb "))
+        .bind(QStringLiteral("total"), kTotal);
+    if (!customer.isEmpty()) next.add(QStringLiteral("where khmc= :khmc ")).bind(QStringLiteral("khmc"), customer);
+    next.add(QStringLiteral("order by iid"));
     next.open();
     q = next;
 }

@@ -120,6 +120,7 @@ int WorkSummaryCount();
 // Lists of the work tables: the lines of one customer (empty: every line) in display order,
 // and the summaries: all, those that owe (bqjyje > 0), those settled (bqjyje <= 0).
 enum class Owing { All, Owing, Settled };
+// Every column, and `yexs`: the credit `ye` as shown, 0 on the total line when it has none.
 void OpenWorkLines(Query& q, const QString& customer = {});
 void OpenWorkSummaries(Query& q, Owing which);
 

@@ -46,7 +46,7 @@ QList<GridColumn> lineColumns() {
             {QStringLiteral("je"), QStringLiteral("运费金额"), 90, Col::TwoDecimals},
             {QStringLiteral("yfkje"), QStringLiteral("收款金额"), 90, Col::TwoDecimals},
             {QStringLiteral("qkje"), QStringLiteral("欠款"), 90, Col::TwoDecimals},
-            {QStringLiteral("ye"), QStringLiteral("余款"), 90, Col::TwoDecimals},
+            {QStringLiteral("yexs"), QStringLiteral("余款"), 90, Col::TwoDecimals},
             {QStringLiteral("bzsm"), QStringLiteral("备注说明"), 220}};
 }
 
@@ -494,7 +494,7 @@ void TFormcwskgl::onCorrectLine() {
     TFormxgcwdz d(this);
     auto text = [&](const char* f) {
         const QString name = QString::fromLatin1(f);
-        return qckmxcx.isNull(name) ? QString() : Fmt::number(qckmxcx.num(name));
+        return qckmxcx.isNull(name) ? QStringLiteral("0") : Fmt::number(qckmxcx.num(name));
     };
     d.Edit1->setText(text("je"));
     d.Edit2->setText(text("yfkje"));

@@ -107,6 +107,8 @@ TFormjsycx::TFormjsycx(QWidget* parent)
                                    {"Nsdq", "年审到期"}, {"bz", "备注"}, {"bxrq", "社会保险日期"},
                                    {"cyzh", "从业资格证号"}, {"sscd", "所属车队"}});
               s.listing = Tables::ListDrivers;
+              s.buttonOrder = {ListWindowSpec::Search, ListWindowSpec::Close, ListWindowSpec::Add,
+                               ListWindowSpec::Delete, ListWindowSpec::Edit, ListWindowSpec::Export};
               return s;
           }(),
           parent) {

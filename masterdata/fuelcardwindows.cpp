@@ -65,6 +65,8 @@ TFormykxx::TFormykxx(QWidget* parent)
               s.caption = QStringLiteral("油卡信息管理");
               s.table = Tables::FuelCards();
               s.boxes = {{QStringLiteral("输入油卡编号\n或油卡单位"), QStringLiteral("Edit1")}};
+              s.buttonOrder = {ListWindowSpec::Search, ListWindowSpec::Close, ListWindowSpec::Add,
+                               ListWindowSpec::Delete, ListWindowSpec::Edit, ListWindowSpec::Export};
               s.columns = Columns({{"Ykbh", "油卡编号"}, {"Fkrq", "发卡日期"}, {"Jsr", "经手人"}, {"Ykdw", "油卡单位"},
                                    {"Dqye", "当前余额"}, {"bz", "备注"}, {"sfty", "是否停用"}});
               s.enforceModifyRight = true;
@@ -130,6 +132,8 @@ TFormykczcx::TFormykczcx(QWidget* parent)
               s.buttons = ListWindowSpec::Search | ListWindowSpec::Add | ListWindowSpec::Delete | ListWindowSpec::Export |
                           ListWindowSpec::Close;
               s.addCaption = QStringLiteral("充值");
+              s.buttonOrder = {ListWindowSpec::Search, ListWindowSpec::Close, ListWindowSpec::Add,
+                               ListWindowSpec::Export, ListWindowSpec::Delete};
               s.deleteCaption = QStringLiteral("充值删除");
               s.columns = Columns({{"Ykbh", "油卡编号"}, {"ykdw", "油卡单位"}, {"Czqje", "充值前余额"},
                                    {"Czje", "本次充值金额"}, {"Czhje", "充值后金额"}, {"drq", "日期"},
@@ -182,7 +186,6 @@ TFormykcz::TFormykcz(QWidget* parent) : QDialog(parent) {
         rows.at(i).second->installEventFilter(this);
     }
     auto* pick = NamedButton(this, QStringLiteral("BitBtn3"), QStringLiteral(">>>"));
-    pick->setFixedWidth(36);
     AttachPickerButton(m_card, pick);
     auto* cardExtra = new QHBoxLayout;
     cardExtra->addWidget(pick);

@@ -2,6 +2,7 @@
 
 #include "core/ui/datagrid.h"
 #include "core/ui/guard.h"
+#include "core/ui/listgroups.h"
 #include "core/pinyin.h"
 #include "core/ui/prompt.h"
 #include "core/textlimits.h"
@@ -143,6 +144,8 @@ TFormspxxcx::TFormspxxcx(QWidget* parent)
               s.caption = QStringLiteral("货品信息管理");
               s.table = Tables::Products();
               s.boxes = {{QStringLiteral("货物名称或规格"), QStringLiteral("Edit1")}};
+              s.buttonOrder = {ListWindowSpec::Search, ListWindowSpec::Close, ListWindowSpec::Export,
+                               ListWindowSpec::Add, ListWindowSpec::Edit, ListWindowSpec::Delete};
               s.note = QStringLiteral("提示：请先点击“新增”按钮");
               s.columns = Columns({{"spmc", "货物名称"}, {"xhgg", "规格型号"}, {"dw", "单位"}, {"pyzjh", "拼音助记符"}});
               s.closeCaption = QStringLiteral("返回");
@@ -152,6 +155,7 @@ TFormspxxcx::TFormspxxcx(QWidget* parent)
           }(),
           parent) {
     setObjectName(QStringLiteral("TFormspxxcx"));
+    GroupFilters(this, QStringLiteral("查询条件"));
 }
 
 QDialog* TFormspxxcx::createAddForm() {

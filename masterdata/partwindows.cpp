@@ -50,6 +50,8 @@ TFormpjcx::TFormpjcx(QWidget* parent)
               s.columns = Columns({{"pjbm", "配件编码"}, {"Pyzjh", "拼音助记符"}, {"Pjmc", "配件名称"},
                                    {"Xhgg", "型号规格"}, {"Jldw", "单位"}, {"Dj", "单价"}});
               s.wheelMovesRow = true;
+              s.buttonOrder = {ListWindowSpec::Search, ListWindowSpec::Close, ListWindowSpec::Add,
+                               ListWindowSpec::Delete, ListWindowSpec::Edit, ListWindowSpec::Export};
               return s;
           }(),
           parent) {

@@ -98,6 +98,8 @@ TFormcldacx::TFormcldacx(QWidget* parent)
                          {QStringLiteral("所属车队"), QStringLiteral("ComboBox2"), SearchBoxSpec::Combo}};
               s.buttons = ListWindowSpec::Search | ListWindowSpec::Add | ListWindowSpec::Edit | ListWindowSpec::Export |
                           ListWindowSpec::Close;
+              s.buttonOrder = {ListWindowSpec::Search, ListWindowSpec::Close, ListWindowSpec::Add, ListWindowSpec::Edit,
+                               ListWindowSpec::Export};
               s.columns = Columns({{"Cphm", "车牌号码"}, {"Clpp", "车辆品牌"}, {"Clxh", "车辆型号"}, {"Clys", "车辆颜色"},
                                    {"Cllx", "车辆类型"}, {"Zzd", "载重(吨)"}, {"Zws", "座位数"}, {"Clyh", "车辆油/气耗"},
                                    {"Cslc", "车辆里程"}, {"Fdjh", "发动机号"}, {"Cjh", "车架号"}, {"Gysmc", "供应商名称"},

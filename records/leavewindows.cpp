@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QGridLayout>
 #include <QTimeEdit>
 
 namespace {
@@ -100,15 +101,25 @@ ListWindowSpec statisticsList() {
 LeaveForm::LeaveForm(bool edit, QWidget* parent) : MasterForm(leaveForm(edit), parent) {
     DateTimePicker1 = NamedTimeEdit(this, QStringLiteral("DateTimePicker1"));
     DateTimePicker2 = NamedTimeEdit(this, QStringLiteral("DateTimePicker2"));
-    auto* times = new QWidget(this);
-    auto* row = new QHBoxLayout(times);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(new QLabel(QStringLiteral("开始时刻"), times));
-    row->addWidget(DateTimePicker1);
-    row->addWidget(new QLabel(QStringLiteral("结束时刻"), times));
-    row->addWidget(DateTimePicker2);
-    row->addStretch();
-    addSection(times);
+    // Each time picker right beside its date field (after its ">>>"), next in the Tab order.
+    auto* grid = qobject_cast<QGridLayout*>(m_fieldsPanel->layout());
+    for (const auto& [column, picker] : {std::pair{QStringLiteral("Kssj"), DateTimePicker1},
+                                        std::pair{QStringLiteral("Jssj"), DateTimePicker2}}) {
+        QWidget* date = field(column);
+        int row = 0, col = 0, rows = 0, cols = 0;
+        grid->getItemPosition(grid->indexOf(date), &row, &col, &rows, &cols);
+        QLayoutItem* beside = grid->itemAtPosition(row, col + 1);
+        if (auto* cell = beside ? qobject_cast<QHBoxLayout*>(beside->layout()) : nullptr) {
+            cell->addWidget(picker);
+        } else {
+            auto* pair = new QHBoxLayout;
+            grid->removeWidget(date);
+            pair->addWidget(date, 1);
+            pair->addWidget(picker);
+            grid->addLayout(pair, row, col, rows, cols);
+        }
+        QWidget::setTabOrder(pickButton(column) ? static_cast<QWidget*>(pickButton(column)) : date, picker);
+    }
 }
 
 void LeaveForm::fill(const Query& row) {

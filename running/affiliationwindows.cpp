@@ -181,7 +181,7 @@ TFormclgk::TFormclgk(QWidget* parent) : QWidget(parent) {
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     m_fees = new MasterListWindow(feeList(), PageControl1);
     m_fees->setObjectName(QStringLiteral("TabSheet1"));
-    m_fees->grid()->setRowNumbers(true);
+    m_fees->grid()->setRowNumbers(true, QStringLiteral("序号"));
     m_projects = new MasterListWindow(projectList(), PageControl1);
     m_projects->setObjectName(QStringLiteral("TabSheet2"));
     m_projects->grid()->setObjectName(QStringLiteral("DBGrid2"));

@@ -141,4 +141,5 @@ std::optional<Master::Refusal> TFormxzeb::writeRecord(const Master::Texts& texts
 
 TFormebcx::TFormebcx(QWidget* parent) : MasterListWindow(secondMaintenanceList(), parent) {
     setObjectName(QStringLiteral("TFormebcx"));
+    GroupFilters(this, QStringLiteral("查询条件"));
 }

@@ -489,9 +489,17 @@ void ProfitSummaryPage::runSummary() {
     const bool done = Guarded([&] {
         SummaryFilter f{m_plate->text().trimmed(), m_driver->text().trimmed(), m_from->text(), m_to->text(),
                         m_goods->text().trimmed(), m_destination->text().trimmed(), m_fleet->currentText()};
-        FillSummary(f, [this](int n, int total) { ShowProgress(m_progress, n, total); });
+        // The bar goes on until the rows are on screen: the fill takes it to 80 %, reading the
+        // summary and showing it in the grid the rest.
+        FillSummary(f, [this](int n, int total) {
+            ShowProgress(m_progress, int(qint64(n) * 80 / std::max(total, 1)), 100);
+        });
+        ShowProgress(m_progress, 85, 100);
         m_summary.sql(QStringLiteral("select * from cl_ysjeb order by iid")).open();
+        ShowProgress(m_progress, 95, 100);
         m_grid->reload();
+        m_grid->repaint();
+        ShowProgress(m_progress, 100, 100);
     });
     ShowProgress(m_progress, 0, std::max(m_progress->maximum(), 1));
     if (done) m_grid->setFooterVisible(true);

@@ -9,7 +9,9 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QSet>
+#include <QAbstractButton>
 #include <QStyle>
+#include <QStylePainter>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -19,6 +21,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -71,6 +74,7 @@ public:
     std::vector<int> pos;     // query row -> shown row
     QList<SortKey> sort;
     QHash<int, double> sums;  // column -> sum
+    QSet<int> timed;          // date columns where some value has a time of day: every value shows its time
     QHash<int, bool> checks;  // query row -> tick, where changed in the grid
     std::function<QColor(const Query&, int)> rowColor;
     // In-place editing: the cells typed into the row `editRow` (query row, -1 for none) by
@@ -115,7 +119,7 @@ public:
                 const double d = v.toDouble(&number);
                 if (!v.isNull() && number) return QString::number(d, 'f', 2);
             }
-            return Fmt::cell(raw(index.row(), index.column()));
+            return cellText(raw(index.row(), index.column()), index.column());
         case Qt::CheckStateRole:
             if (!(c.flags & Col::Check)) return {};
             return isChecked(order[index.row()], index.column()) ? Qt::Checked : Qt::Unchecked;
@@ -134,6 +138,37 @@ public:
             return {};
         default:
             return {};
+        }
+    }
+
+    // A value as the column shows it: one format a date column.
+    QString cellText(const QVariant& v, int column) const {
+        if (v.typeId() == QMetaType::QDateTime && !v.isNull() && timed.contains(column)) {
+            const QDateTime dt = v.toDateTime();
+            return Fmt::date(dt.date()) + u' ' + Fmt::time(dt.time());
+        }
+        return Fmt::cell(v);
+    }
+
+    // Marks the date columns of which some value has a time of day.
+    void findTimedColumns(int n) {
+        timed.clear();
+        const RowStore& rows = query->rows();
+        constexpr double kMsPerDay = 86400000.0;
+        for (int c = 0; c < columns.size(); ++c) {
+            const int f = fieldOf(c);
+            if (f < 0) continue;
+            for (int r = 0; r < n; ++r) {
+                double ms;
+                if (!rows.wallClockMs(r, f, &ms)) {
+                    if (rows.isNull(r, f)) continue;
+                    break;   // no date column
+                }
+                if (std::fmod(ms, kMsPerDay) != 0) {
+                    timed.insert(c);
+                    break;
+                }
+            }
         }
     }
 
@@ -217,6 +252,7 @@ public:
         if (n > 1 && !sort.isEmpty()) applySort();
         pos.assign(n, 0);
         for (int i = 0; i < n; ++i) pos[order[i]] = i;
+        findTimedColumns(n);
         sums.clear();
         for (int c = 0; c < columns.size(); ++c) {
             if (!(columns[c].flags & Col::Sum)) continue;
@@ -622,7 +658,18 @@ void DataGrid::writeChangedRow() {
     });
 }
 
-void DataGrid::setRowNumbers(bool on) { m_view->verticalHeader()->setVisible(on); }
+void DataGrid::setRowNumbers(bool on, const QString& title) {
+    m_view->verticalHeader()->setVisible(on);
+    m_rowNumberTitle = title;
+    // The title goes into the corner above the numbers, which Qt draws without a text.
+    auto* corner = m_view->findChild<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!corner || title.isEmpty()) return;
+    m_corner = corner;
+    corner->installEventFilter(this);
+    const QFontMetrics fm(m_view->horizontalHeader()->font());
+    m_view->verticalHeader()->setMinimumWidth(fm.horizontalAdvance(title) + 12);
+    corner->update();
+}
 
 void DataGrid::setFooterVisible(bool on) {
     m_footerWanted = on;
@@ -644,6 +691,18 @@ void DataGrid::setRowColor(std::function<QColor(const Query&, int)> rule) {
 }
 
 bool DataGrid::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_corner && event->type() == QEvent::Paint) {
+        QStylePainter p(m_corner);
+        QStyleOptionHeader opt;
+        opt.initFrom(m_corner);
+        opt.rect = m_corner->rect();
+        opt.text = m_rowNumberTitle;
+        opt.textAlignment = Qt::AlignCenter;
+        opt.position = QStyleOptionHeader::OnlyOneSection;
+        opt.state |= QStyle::State_Raised;
+        p.drawControl(QStyle::CE_Header, opt);
+        return true;
+    }
     if (watched == m_view && event->type() == QEvent::KeyPress) {
         const auto* k = static_cast<QKeyEvent*>(event);
         if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {

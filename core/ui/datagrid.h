@@ -47,7 +47,8 @@ struct GridColumn {
 // - A click on a column title sorts by it locally (again: reversed; with Ctrl held the
 //   column is added to the sort). The sort survives reload(); it is on the values, so
 //   numbers and dates sort as such, empty cells first.
-// - Cells show dates as yyyy-MM-dd (plus H:mm:ss when not midnight), numbers as the
+// - Cells show dates as yyyy-MM-dd, a date column of which some value has a time of day
+//   every value with its time (yyyy-MM-dd H:mm:ss); numbers as the
 //   shortest 15-digit text (Fmt::cell).
 class DataGrid : public QWidget {
     Q_OBJECT
@@ -67,7 +68,10 @@ public:
     void showQueryRow();
 
     // Options a window switches on where it needs them.
-    void setRowNumbers(bool on);              // serial numbers 1, 2, 3 ... before the rows
+    // Serial numbers 1, 2, 3 ... before the rows, under `title` where one is given ("序号").
+    void setRowNumbers(bool on, const QString& title = {});
+    // The corner above the row numbers shows their title.
+    QString rowNumberTitle() const { return m_rowNumberTitle; }
     void setFooterVisible(bool on);           // the sum footer (shown by default when a column has Col::Sum)
     void setWheelMovesRow(bool on);           // one wheel notch moves the current row by one
     // Text colour of a row (invalid colour = normal), e.g. red where sfcl is "是".
@@ -127,4 +131,6 @@ private:
     bool m_syncing = false;
     RowWriter m_rowWriter;
     bool m_writerWired = false;
+    QString m_rowNumberTitle;
+    QWidget* m_corner = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "core/ui/datagrid.h"
 #include "core/formats.h"
 #include "core/ui/prompt.h"
+#include "core/ui/waitbox.h"
 #include "core/query.h"
 
 #include <QApplication>
@@ -11,16 +12,49 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
 
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace {
 
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+const QString kExporting = QStringLiteral("正在导出数据，请稍候…");
+
+// An export is written beside its file under a passing name and takes the file's place only
+// when whole: a failed or cancelled export leaves no part of a file, and the file it was to
+// replace stays as it was.
+class StagedFile {
+public:
+    explicit StagedFile(const QString& target) : m_target(target) {
+        const QFileInfo info(target);
+        QTemporaryFile probe(info.absoluteDir().filePath(QStringLiteral(".") + info.fileName() + QStringLiteral(".XXXXXX")));
+        probe.setAutoRemove(false);
+        if (probe.open()) m_part = probe.fileName();
+    }
+    ~StagedFile() {
+        if (!m_part.isEmpty()) QFile::remove(m_part);
+    }
+    // Where to write; empty when the folder takes no file (the writer then fails on `target`).
+    QString path() const { return m_part.isEmpty() ? m_target : m_part; }
+    // Puts the written file in the target's place.
+    bool commit(QString* error) {
+        if (m_part.isEmpty()) return true;
+        std::error_code ec;
+        std::filesystem::rename(QFile::encodeName(m_part).toStdString(), QFile::encodeName(m_target).toStdString(), ec);
+        if (ec) {
+            *error = QStringLiteral("原文件无法替换，可能正被其它程序打开。");
+            return false;
+        }
+        m_part.clear();
+        return true;
+    }
+
+private:
+    QString m_target;
+    QString m_part;
 };
 
 // The file name an export suggests: the caption of the window that shows the grid.
@@ -79,7 +113,10 @@ void showWriteFailure(const QString& file, const QString& why) {
 QString folderOf(const QString& file) { return QFileInfo(file).absolutePath(); }
 
 // Writes the rows as .xlsx: title in row 0, visible columns without gaps, nulls left empty.
-bool writeXlsx(DataGrid* grid, const QString& file, int maxRecords, QString* error) {
+bool writeXlsx(DataGrid* grid, const QString& target, int maxRecords, QString* error, bool* cancelled) {
+    *cancelled = false;
+    StagedFile staged(target);
+    const QString file = staged.path();
     const QList<OutColumn> cols = outColumns(grid, 0);
     const int n = std::min(grid->rowCount(), maxRecords);
     // Sheets longer than an .xls holds go out row by row: libxlsxwriter otherwise keeps every
@@ -92,6 +129,7 @@ bool writeXlsx(DataGrid* grid, const QString& file, int maxRecords, QString* err
         *error = QStringLiteral("无法创建文件。");
         return false;
     }
+    WorkProgress progress(grid, kExporting, n + n / 10 + 1);
     lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
     for (int c = 0; c < cols.size(); ++c) worksheet_write_string(ws, 0, lxw_col_t(c), cols[c].title.toUtf8().constData(), nullptr);
     for (int r = 0; r < n; ++r) {
@@ -104,15 +142,20 @@ bool writeXlsx(DataGrid* grid, const QString& file, int maxRecords, QString* err
             else
                 worksheet_write_string(ws, lxw_row_t(r + 1), lxw_col_t(c), Fmt::cell(v).toUtf8().constData(), nullptr);
         }
-        if (r % 500 == 0) QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (!progress.step(r)) break;
     }
+    if (progress.cancelled()) {
+        workbook_close(wb);
+        *cancelled = true;
+        return false;
+    }
+    progress.step(n);   // the workbook is packed as it closes
     const lxw_error e = workbook_close(wb);
     if (e != LXW_NO_ERROR) {
         *error = QString::fromUtf8(lxw_strerror(e));
-        QFile::remove(file);
         return false;
     }
-    return true;
+    return staged.commit(error);
 }
 
 // Asks for an .xlsx name, normalises its extension, asks before overwriting.
@@ -126,13 +169,7 @@ QString askXlsxName(DataGrid* grid, bool* cancelled) {
         return {};
     }
     if (!file.endsWith(QStringLiteral(".xlsx"))) file += QStringLiteral(".xlsx");
-    if (QFileInfo::exists(file)) {
-        if (!Prompt::ask(QStringLiteral("该文件已经存在，要覆盖吗？"))) return {};
-        if (!QFile::remove(file)) {
-            showWriteFailure(file, QStringLiteral("原文件无法删除，可能正被其它程序打开。"));
-            return {};
-        }
-    }
+    if (QFileInfo::exists(file) && !Prompt::ask(QStringLiteral("该文件已经存在，要覆盖吗？"))) return {};
     return file;
 }
 
@@ -148,9 +185,9 @@ void exportBiff(DataGrid* grid, int start) {
         const QString file = askXlsxName(grid, &cancelled);
         if (file.isEmpty()) return;
         QString error;
-        WaitCursor wait;
-        if (!writeXlsx(grid, file, records, &error)) {
-            showWriteFailure(file, error);
+        bool stopped = false;
+        if (!writeXlsx(grid, file, records, &error, &stopped)) {
+            if (!stopped) showWriteFailure(file, error);
             return;
         }
         Prompt::info(QStringLiteral("数据导出完毕！"));
@@ -165,19 +202,23 @@ void exportBiff(DataGrid* grid, int start) {
     const QList<OutColumn> cols = outColumns(grid, start);
     QString error;
     {
-        WaitCursor wait;
+        StagedFile staged(file);
+        WorkProgress progress(grid, kExporting, records);
         Biff2Writer w;
-        const bool created = w.create(file);
+        w.create(staged.path());
         w.writeFormat(QStringLiteral("yyyy-mm-dd hh:mm:ss"));
         for (const OutColumn& c : cols) w.writeLabel(0, c.gridIndex, c.title);
         for (int r = 0; r < records && w.ok(); ++r) {
+            if (!progress.step(r)) break;
             for (const OutColumn& c : cols) w.writeValue(r + 1, c.gridIndex, cellValue(grid, r, c), c.kind);
-            if (r % 500 == 0) QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         }
-        if (!w.close()) {
+        const bool whole = w.close();
+        if (progress.cancelled()) return;   // the part written goes with `staged`
+        if (!whole) {
             error = w.errorString();
             if (error.isEmpty()) error = QStringLiteral("无法创建文件。");
-            if (created) QFile::remove(file);   // never a file we could not open ourselves
+        } else {
+            staged.commit(&error);
         }
     }
     if (!error.isEmpty()) {
@@ -210,8 +251,9 @@ QString rtfText(const QString& s) {
     return out;
 }
 
-// The text of a grid as one of the plain formats (txt, csv, htm, rtf).
-QByteArray textExport(DataGrid* grid, const QString& ext) {
+// The text of a grid as one of the plain formats (txt, csv, htm, rtf); empty when the
+// progress box was cancelled.
+QByteArray textExport(DataGrid* grid, const QString& ext, WorkProgress& progress) {
     const QList<OutColumn> cols = outColumns(grid, 0);
     const int n = grid->rowCount();
     auto cell = [&](int r, const OutColumn& c) { return Fmt::cell(cellValue(grid, r, c)); };
@@ -223,6 +265,7 @@ QByteArray textExport(DataGrid* grid, const QString& ext) {
         for (const OutColumn& c : cols) line << (csv ? csvField(c.title) : c.title);
         out += line.join(sep) + QStringLiteral("\r\n");
         for (int r = 0; r < n; ++r) {
+            if (!progress.step(r)) return {};
             line.clear();
             for (const OutColumn& c : cols) {
                 QString t = cell(r, c);
@@ -239,6 +282,7 @@ QByteArray textExport(DataGrid* grid, const QString& ext) {
         for (const OutColumn& c : cols) out += QStringLiteral("<th>") + htmlEscape(c.title) + QStringLiteral("</th>");
         out += QStringLiteral("</tr>\r\n");
         for (int r = 0; r < n; ++r) {
+            if (!progress.step(r)) return {};
             out += QStringLiteral("<tr>");
             for (const OutColumn& c : cols) {
                 const bool number = c.kind == QMetaType::LongLong || c.kind == QMetaType::Double;
@@ -263,6 +307,7 @@ QByteArray textExport(DataGrid* grid, const QString& ext) {
     for (const OutColumn& c : cols) out += QStringLiteral("\\intbl ") + rtfText(c.title) + QStringLiteral("\\cell ");
     out += QStringLiteral("\\b0\\row\r\n");
     for (int r = 0; r < n; ++r) {
+        if (!progress.step(r)) return {};
         out += rowDef;
         for (const OutColumn& c : cols) out += QStringLiteral("\\intbl ") + rtfText(cell(r, c)) + QStringLiteral("\\cell ");
         out += QStringLiteral("\\row\r\n");
@@ -288,12 +333,10 @@ bool ExportGridToExcelOle(DataGrid* grid) {
     const QString file = askXlsxName(grid, &cancelled);
     if (file.isEmpty()) return cancelled;
     QString error;
-    {
-        WaitCursor wait;
-        if (!writeXlsx(grid, file, 65535, &error)) {
-            showWriteFailure(file, error);
-            return false;
-        }
+    bool stopped = false;
+    if (!writeXlsx(grid, file, 65535, &error, &stopped)) {
+        if (!stopped) showWriteFailure(file, error);
+        return stopped;
     }
     Prompt::openPath(file);
     return true;
@@ -323,24 +366,32 @@ void ExportGridToFile(DataGrid* grid) {
         return;
     QString error;
     {
-        WaitCursor wait;
+        WorkProgress progress(grid, kExporting, grid->rowCount());
         if (filter == 0) {
             const QList<OutColumn> cols = outColumns(grid, 0);
-            QStringList titles;
-            for (const OutColumn& c : cols) titles << c.title;
-            QVector<QVector<QVariant>> rows;
-            rows.reserve(grid->rowCount());
-            for (int r = 0; r < grid->rowCount(); ++r) {
-                QVector<QVariant> row;
-                for (const OutColumn& c : cols) row << cellValue(grid, r, c);
-                rows << row;
+            const int n = grid->rowCount();
+            if (n + 1 > Biff2Writer::kMaxRows || cols.size() > Biff2Writer::kMaxColumns) {
+                error = QStringLiteral("数据共%1行，超过xls文件最多能容纳的%2行。").arg(n).arg(Biff2Writer::kMaxRows - 1);
+            } else {
+                StagedFile staged(file);
+                Biff2Writer w;
+                w.create(staged.path());
+                w.writeFormat(QStringLiteral("yyyy-mm-dd hh:mm:ss"));
+                for (int c = 0; c < cols.size(); ++c) w.writeLabel(0, c, cols[c].title);
+                for (int r = 0; r < n && w.ok(); ++r) {
+                    if (!progress.step(r)) break;
+                    for (int c = 0; c < cols.size(); ++c) w.writeValue(r + 1, c, cellValue(grid, r, cols[c]), cols[c].kind);
+                }
+                const bool whole = w.close();
+                if (progress.cancelled()) return;
+                if (!whole) error = w.errorString().isEmpty() ? QStringLiteral("无法创建文件。") : w.errorString();
+                else staged.commit(&error);
             }
-            WriteXlsSheet(file, titles, rows, &error);
         } else {
+            const QByteArray text = textExport(grid, QString::fromLatin1(kFileExts[filter]), progress);
+            if (progress.cancelled()) return;
             QSaveFile out(file);
-            if (!out.open(QIODevice::WriteOnly) || out.write(textExport(grid, QString::fromLatin1(kFileExts[filter]))) < 0 ||
-                !out.commit())
-                error = out.errorString();
+            if (!out.open(QIODevice::WriteOnly) || out.write(text) < 0 || !out.commit()) error = out.errorString();
         }
     }
     if (!error.isEmpty()) {

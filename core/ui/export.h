@@ -8,6 +8,11 @@ class DataGrid;
 // order the grid shows, and the grid's visible columns with their titles. Messages, file
 // dialogs and the opening of the folder afterwards go through Prompt.
 //
+// Every export shows its progress (WorkProgress, core/ui/waitbox.h) with 取消 while it writes,
+// and writes beside the chosen file, putting it in place only when whole: a failed or
+// cancelled export leaves no part of a file and an earlier file of that name as it was. A
+// cancelled export shows no message.
+//
 // The .xls exports (BIFF2, see core/biff2writer.h). They do nothing for a closed or empty
 // list; the save dialog does not ask before overwriting. A title row, then one row per
 // record; the sheet column is the grid column's index, so a hidden column leaves its sheet
@@ -24,7 +29,8 @@ void ExportGridToXlsFromColumn1(DataGrid* grid);
 // numbered without gaps, title in the first row, null fields left empty, at most 65535
 // records (asks first when the list has more than 65536). ".xlsx" is appended when the name
 // does not end with it, before the "already exists" question. Opens the saved workbook with
-// the desktop's application. Returns true when saved or when the save dialog was cancelled.
+// the desktop's application. Returns true when saved or when the save dialog or the writing
+// was cancelled.
 bool ExportGridToExcelOle(DataGrid* grid);
 
 // The file export of the transport window: .xls, .txt (tab-separated), .csv, .htm or .rtf

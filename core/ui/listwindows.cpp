@@ -102,7 +102,13 @@ MasterListWindow::MasterListWindow(const ListWindowSpec& desc, QWidget* parent) 
         buttons = new FlowLayout;
     }
     m_buttonRow = buttons;
-    for (const DefaultButton& b : kButtons) {
+    QList<DefaultButton> ordered;
+    for (int id : desc.buttonOrder)
+        for (const DefaultButton& b : kButtons)
+            if (b.id == id) ordered << b;
+    for (const DefaultButton& b : kButtons)
+        if (!desc.buttonOrder.contains(b.id)) ordered << b;
+    for (const DefaultButton& b : ordered) {
         if (!(desc.buttons & b.id)) continue;
         QString name = QString::fromLatin1(b.name);
         QString caption = b.caption                             ? QString::fromUtf8(b.caption)
@@ -816,7 +822,7 @@ Master::Texts MasterForm::collect() const {
 }
 
 void MasterForm::refuse(const Master::Refusal& r) {
-    Prompt::warning(r.message);
+    if (!r.message.isEmpty()) Prompt::warning(r.message);   // none: the operator answered already
     if (!r.column.isEmpty())
         if (QWidget* w = field(r.column)) w->setFocus();
 }

@@ -95,6 +95,9 @@ struct ListWindowSpec {
     QList<GridColumn> columns;
     int buttons = Search | Add | Edit | Delete | Export | Close;
     QList<ButtonSpec> buttonNames;   // control names and captions that differ from the defaults
+    // The buttons' order from the left where it is not 查询 新增 修改 删除 导出Excel 退出 (ids of
+    // Button; those of `buttons` missing here follow in that order).
+    QList<int> buttonOrder;
     bool buttonsOnOwnRow = false;    // the buttons in a row under the filters
     QString closeCaption = QStringLiteral("退出");
     QString addCaption = QStringLiteral("新增");

@@ -1,4 +1,5 @@
 #include "core/ui/prompt.h"
+#include "core/ui/filedialog.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -15,9 +16,6 @@
 #include <QUrl>
 
 namespace {
-// Qt's own file dialog, whose texts come from Qt's Chinese translations (loaded at start-up);
-// a desktop's native dialog would speak the desktop's language.
-constexpr QFileDialog::Options kOwnDialog = QFileDialog::DontUseNativeDialog;
 bool g_scripted = false;
 QList<bool> g_answers;
 QStringList g_files;
@@ -111,23 +109,31 @@ QString Prompt::saveFileName(QWidget* parent, const QString& caption, const QStr
                              int* filterIndex) {
     if (g_scripted && filterIndex) *filterIndex = g_filters.isEmpty() ? 0 : g_filters.takeFirst();
     return dialog(dir, false, [&](const QString& start) {
-        QString selected;
-        const QString name = QFileDialog::getSaveFileName(parent, caption, start, filter, &selected,
-                                                          kOwnDialog | QFileDialog::DontConfirmOverwrite);
-        if (filterIndex) *filterIndex = std::max(0, int(filter.split(QStringLiteral(";;")).indexOf(selected)));
-        return name;
+        ProgramFileDialog box(parent, caption, start, filter);
+        box.setAcceptMode(QFileDialog::AcceptSave);
+        box.setFileMode(QFileDialog::AnyFile);
+        box.setOption(QFileDialog::DontConfirmOverwrite);
+        if (box.exec() != QDialog::Accepted) return QString();
+        if (filterIndex) *filterIndex = std::max(0, int(filter.split(QStringLiteral(";;")).indexOf(box.selectedNameFilter())));
+        return box.selectedFiles().value(0);
     });
 }
 
 QString Prompt::openFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) {
     return dialog(dir, false, [&](const QString& start) {
-        return QFileDialog::getOpenFileName(parent, caption, start, filter, nullptr, kOwnDialog);
+        ProgramFileDialog box(parent, caption, start, filter);
+        box.setAcceptMode(QFileDialog::AcceptOpen);
+        box.setFileMode(QFileDialog::ExistingFile);
+        return box.exec() == QDialog::Accepted ? box.selectedFiles().value(0) : QString();
     });
 }
 
 QString Prompt::existingDirectory(QWidget* parent, const QString& caption, const QString& dir) {
     return dialog(dir, true, [&](const QString& start) {
-        return QFileDialog::getExistingDirectory(parent, caption, start, kOwnDialog | QFileDialog::ShowDirsOnly);
+        ProgramFileDialog box(parent, caption, start, QString());
+        box.setFileMode(QFileDialog::Directory);
+        box.setOption(QFileDialog::ShowDirsOnly);
+        return box.exec() == QDialog::Accepted ? box.selectedFiles().value(0) : QString();
     });
 }
 

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -58,3 +59,62 @@ void ShowProgress(QProgressBar* bar, int done, int total) {
     bar->setUpdatesEnabled(true);
     if (paint && bar->isVisible()) bar->repaint();
 }
+
+namespace {
+std::function<void(WorkProgress&, int)> g_stepHook;
+}
+
+WorkProgress::WorkProgress(QWidget* parent, const QString& text, int total, bool cancellable)
+    : m_total(std::max(total, 1)) {
+    m_box = new QProgressDialog(text, cancellable ? QStringLiteral("取消") : QString(), 0, m_total,
+                                parent ? parent->window() : nullptr,
+                                Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    m_box->setObjectName(QStringLiteral("WorkProgress"));
+    m_box->setWindowTitle(QStringLiteral("信息提示框"));
+    m_box->setWindowModality(Qt::ApplicationModal);
+    m_box->setAutoClose(false);
+    m_box->setAutoReset(false);
+    m_box->setMinimumDuration(400);
+    m_box->setMinimumWidth(360);
+    if (!cancellable) m_box->setCancelButton(nullptr);
+    QObject::connect(m_box, &QProgressDialog::canceled, [this] { m_cancelled = true; });
+    m_box->setValue(0);
+}
+
+WorkProgress::~WorkProgress() { close(); }
+
+bool WorkProgress::step(int done) {
+    if (g_stepHook) g_stepHook(*this, done);
+    if (!m_box || m_cancelled) return !m_cancelled;
+    const int value = std::clamp(done, 0, m_total);
+    const int percent = int(qint64(value) * 100 / m_total);
+    // A modal progress box takes the events waiting (the click on 取消 among them) as its
+    // value changes: once a percent.
+    if (percent != m_percent) {
+        m_percent = percent;
+        m_box->setValue(value);
+    }
+    return !m_cancelled;
+}
+
+void WorkProgress::setText(const QString& text) {
+    if (!m_box) return;
+    m_box->setLabelText(text);
+    if (m_box->isVisible()) m_box->repaint();
+}
+
+void WorkProgress::cancel() {
+    m_cancelled = true;
+    if (m_box) m_box->cancel();
+}
+
+void WorkProgress::close() {
+    if (!m_box) return;
+    QProgressDialog* box = m_box;
+    m_box = nullptr;
+    box->disconnect();
+    box->hide();
+    box->deleteLater();
+}
+
+void WorkProgress::setStepHook(std::function<void(WorkProgress&, int)> hook) { g_stepHook = std::move(hook); }

@@ -30,13 +30,21 @@ TEST_F(GridTest, ShowsCellsInTheProgramsFormats) {
     DataGrid g(nullptr, "DBGrid1", columns());
     g.setQuery(&list);
     ASSERT_EQ(g.rowCount(), 4);
-    EXPECT_EQ(shownColumn(g, 4), QStringList({"2009-03-07", "2009-03-07 8:30:00", "", "2010-01-01"}));
+    // One format a date column: a time of day in one row shows every row's time.
+    EXPECT_EQ(shownColumn(g, 4), QStringList({"2009-03-07 0:00:00", "2009-03-07 8:30:00", "", "2010-01-01 0:00:00"}));
     EXPECT_EQ(shownColumn(g, 3), QStringList({"12.5", "0.1", "0.2", ""}));
     EXPECT_TRUE(g.view()->isColumnHidden(1));
     EXPECT_EQ(g.view()->columnWidth(0), 90);
     const int align = g.view()->model()->index(0, 2).data(Qt::TextAlignmentRole).toInt();
     EXPECT_TRUE(align & Qt::AlignRight);   // numbers align right
     EXPECT_TRUE(g.view()->model()->index(0, 0).data(Qt::TextAlignmentRole).toInt() & Qt::AlignLeft);
+
+    // Dates without a time of day show the date alone; the format follows the rows loaded.
+    Query midnights;
+    midnights.sql("select * from t_grid where iid in (1, 3, 4) order by iid").open();
+    g.setQuery(&midnights);
+    g.reload();
+    EXPECT_EQ(shownColumn(g, 4), QStringList({"2009-03-07", "", "2010-01-01"}));
 }
 
 // A window's queries are members, gone before Qt deletes its grids: the grid must not read them then.

@@ -2,6 +2,7 @@
 #include "core/ui/export.h"
 #include "core/pinyin.h"
 #include "core/ui/prompt.h"
+#include "core/ui/waitbox.h"
 #include "biffbytes.h"
 #include "gridfixture.h"
 #include "ziputil.h"
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -179,6 +181,63 @@ TEST_F(ExportTest, XlsxExportPacksVisibleColumnsAndLeavesNullsEmpty) {
     Prompt::reset();
     EXPECT_TRUE(ExportGridToExcelOle(&g));
     EXPECT_TRUE(Prompt::openedPaths().isEmpty());
+}
+
+// Every export shows its progress with 取消; a cancelled export leaves the file it was to
+// replace as it was, no part of a file beside it, and no message.
+TEST_F(ExportTest, EveryExportShowsItsProgressAndCancelsWithoutAPartFile) {
+    DataGrid g(nullptr, "DBGrid1", columns());
+    g.setQuery(&list);
+    struct Case {
+        const char* name;
+        QString file;   // as it exists before
+        std::function<void()> run;
+    };
+    const QString dir = QDir(home()).filePath("out");
+    QDir().mkpath(dir);
+    const QString xls = QDir(dir).filePath("a.xls"), xlsx = QDir(dir).filePath("b.xlsx"),
+                  csv = QDir(dir).filePath("c.csv");
+    const Case cases[] = {
+        {"xls", xls, [&] { Prompt::setNextFile(xls); ExportGridToXls(&g); }},
+        {"xlsx", xlsx, [&] { Prompt::setNextFile(xlsx); Prompt::setNextAnswer(true); ExportGridToExcelOle(&g); }},
+        {"file xls", xls, [&] { Prompt::setNextFile(xls); Prompt::setNextAnswer(true); ExportGridToFile(&g); }},
+        {"file csv", csv,
+         [&] { Prompt::setNextFile(csv); Prompt::setNextFilter(2); Prompt::setNextAnswer(true); ExportGridToFile(&g); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile before(c.file);
+        ASSERT_TRUE(before.open(QIODevice::WriteOnly));
+        before.write("earlier");
+        before.close();
+        Prompt::reset();
+        int steps = 0;
+        bool boxWithCancel = false;
+        WorkProgress::setStepHook([&](WorkProgress& p, int done) {
+            ++steps;
+            for (QPushButton* b : p.box() ? p.box()->findChildren<QPushButton*>() : QList<QPushButton*>())
+                boxWithCancel = boxWithCancel || b->text() == "取消";
+            if (done == 2) p.cancel();
+        });
+        c.run();
+        WorkProgress::setStepHook({});
+        EXPECT_TRUE(boxWithCancel);
+        EXPECT_EQ(steps, 3);                        // stopped at the step cancelled
+        EXPECT_EQ(readFile(c.file), "earlier");
+        EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(c.file).fileName()});
+        EXPECT_FALSE(Prompt::texts().join("").contains("导出")) << Prompt::texts().join("|").toStdString();
+        EXPECT_TRUE(Prompt::openedPaths().isEmpty());
+        QFile::remove(c.file);
+    }
+    EXPECT_TRUE(QDir(dir).entryList(QDir::Files | QDir::Hidden).isEmpty());
+
+    // Not cancelled: the file is replaced whole and nothing else is left beside it.
+    Prompt::reset();
+    Prompt::setNextFile(xls);
+    ExportGridToXls(&g);
+    EXPECT_EQ(Prompt::texts(), QStringList{"数据导出完毕！"});
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{"a.xls"});
+    EXPECT_TRUE(readFile(xls).startsWith(ExpectedXlsHead()));
 }
 
 TEST(ExportFileName, ExtensionRule) {

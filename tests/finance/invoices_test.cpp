@@ -26,13 +26,22 @@ TEST(InvoiceRecompute, TaxAndTotalFollowAmountRateAndTax) {
         {"1.2.3", "0.13", "4", "50", "4", "50"},        // no number: the computation stops
         {"100", "0.1x", "4", "50", "4", "50"},
         {"100", "", "4x", "50", "4x", "50"},
-        {"33.33", "0.0333333", "", "", "1.1109989", "34.4409989"},   // 7 decimals
+        {"33.33", "0.0333333", "", "", "1.111", "34.441"},   // the four decimals the register keeps
+        {"1234.567", "0.13", "", "", "160.4937", "1395.0607"},
     };
     for (const Case& c : cases) {
         const Invoices::TaxAndTotal r = Invoices::Recompute(c.amount, c.rate, c.tax, c.total);
         EXPECT_EQ(r.tax, c.wantTax) << c.amount.toStdString() << " " << c.rate.toStdString();
         EXPECT_EQ(r.total, c.wantTotal) << c.amount.toStdString() << " " << c.rate.toStdString();
     }
+}
+
+TEST(InvoiceRecompute, KeptTextIsTheNumberAsStored) {
+    const std::pair<QString, QString> cases[] = {
+        {"1234.567", "1234.567"}, {"1234.56789", "1234.5679"}, {"0.12345", "0.1235"}, {"-3.00004", "-3"},
+        {"", ""},                 {"1.2.3", "1.2.3"},          {"7", "7"},
+    };
+    for (const auto& [typed, kept] : cases) EXPECT_EQ(Invoices::KeptText(typed), kept) << typed.toStdString();
 }
 
 class InvoicesTest : public DbTest {

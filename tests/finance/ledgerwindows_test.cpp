@@ -114,6 +114,44 @@ TEST_F(LedgerWindowsTest, InvoiceDialogComputesAsTypedAndTheListAddsEditsAndDele
     EXPECT_EQ(w->grid()->rowCount(), 1);
 }
 
+// The dialog shows the tax and total as the register keeps them, and a number typed with
+// more decimals than kept is shown as kept and confirmed before it is written.
+TEST_F(LedgerWindowsTest, InvoiceDialogShowsWhatTheRegisterKeeps) {
+    auto* w = open<TFormfpgl>("TFormfpgl");
+    WhenModal<TFormxzfp>([&](TFormxzfp* d) {
+        d->Edit1->setText("甘肃物流");
+        d->Edit5->setText("1234.567");
+        d->Edit6->setText("0.13");
+        EXPECT_EQ(d->Edit7->text(), "160.4937");
+        EXPECT_EQ(d->Edit8->text(), "1395.0607");
+        click(d, "BitBtn1");
+        EXPECT_EQ(Prompt::lastText(), "新增保存成功！");
+
+        d->Edit1->setText("乙公司");
+        d->Edit5->setText("100.12346");
+        d->Edit6->setText("0.1");
+        Prompt::setNextAnswer(false);
+        click(d, "BitBtn1");                     // asked; 否 writes nothing
+        EXPECT_EQ(Prompt::lastText(), "金额和税率只保存4位小数，框中已是将要保存的数值，确定保存吗？");
+        EXPECT_EQ(d->Edit5->text(), "100.1235");
+        EXPECT_EQ(d->Edit7->text(), "10.0124");  // follows the amount as kept
+        EXPECT_EQ(d->Edit8->text(), "110.1359");
+        EXPECT_EQ(rowCount("cl_fpb"), 1);
+        Prompt::reset();
+        click(d, "BitBtn1");                     // nothing more to round: saved without asking
+        EXPECT_EQ(Prompt::texts(), QStringList{"新增保存成功！"});
+        click(d, "BitBtn2");
+    });
+    click(w, "BitBtn2");
+    ASSERT_EQ(rowCount("cl_fpb"), 2);
+    Query q;
+    q.sql("select bhsje, se, jshj from cl_fpb order by bhsje").open();
+    QStringList kept;
+    for (q.first(); !q.eof(); q.next())
+        kept << Fmt::number(q.num("bhsje")) + "|" + Fmt::number(q.num("se")) + "|" + Fmt::number(q.num("jshj"));
+    EXPECT_EQ(kept, (QStringList{"100.1235|10.0124|110.1359", "1234.567|160.4937|1395.0607"}));
+}
+
 TEST_F(LedgerWindowsTest, IncomeListEditsItsLedgerRowReportsAMissAndDeletesBoth) {
     AddVehicle("甘A001", "一车队");
     const qint64 kept = AddIncome("甘A001", "运费", daysAgo(5), 500, "甘肃物流", "一车队");
