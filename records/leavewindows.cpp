@@ -110,7 +110,7 @@ LeaveForm::LeaveForm(bool edit, QWidget* parent) : MasterForm(leaveForm(edit), p
         grid->getItemPosition(grid->indexOf(date), &row, &col, &rows, &cols);
         QLayoutItem* beside = grid->itemAtPosition(row, col + 1);
         if (auto* cell = beside ? qobject_cast<QHBoxLayout*>(beside->layout()) : nullptr) {
-            cell->addWidget(picker);
+            cell->insertWidget(pickButton(column) ? cell->indexOf(pickButton(column)) + 1 : 0, picker);
         } else {
             auto* pair = new QHBoxLayout;
             grid->removeWidget(date);

@@ -42,6 +42,12 @@ public:
     // Puts the written file in the target's place.
     bool commit(QString* error) {
         if (m_part.isEmpty()) return true;
+        // The temporary file is the owner's alone; the export gets the rights of the file it
+        // replaces, or those of a new file.
+        QFile::setPermissions(m_part, QFileInfo::exists(m_target)
+                                          ? QFile::permissions(m_target)
+                                          : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                                                QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther);
         std::error_code ec;
         std::filesystem::rename(QFile::encodeName(m_part).toStdString(), QFile::encodeName(m_target).toStdString(), ec);
         if (ec) {

@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QFileSystemModel>
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLocale>
@@ -66,9 +68,16 @@ ProgramFileDialog::ProgramFileDialog(QWidget* parent, const QString& caption, co
         const auto fit = [&](int column, const QString& widest) {
             header->resizeSection(column, std::max(header->sectionSize(column), fm.horizontalAdvance(widest) + pad));
         };
-        fit(kName, QStringLiteral("wwwwwwwwwwwwwwwwwwwwwwww"));
+        fit(kName, QStringLiteral("wwwwwwwwwwwwwwwwwwww"));
         fit(kSize, QStringLiteral("1023.9 KB"));
         fit(kType, QStringLiteral("Excel 2007 电子表格"));
         fit(kModified, FileDialogTime(QDateTime(QDate(2088, 12, 28), QTime(20, 8))));
+        // The dialog opens wide enough for every column beside the side bar, as far as the
+        // screen allows.
+        const int sideBar = fm.horizontalAdvance(QStringLiteral("计算机计算机")) + 60;
+        const int wanted = header->length() + sideBar + 60;
+        const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+        const int room = screen ? screen->availableGeometry().width() - 40 : wanted;
+        resize(std::max(width(), std::min(wanted, room)), std::max(height(), 440));
     }
 }

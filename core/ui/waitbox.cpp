@@ -113,8 +113,7 @@ void WorkProgress::close() {
     QProgressDialog* box = m_box;
     m_box = nullptr;
     box->disconnect();
-    box->hide();
-    box->deleteLater();
+    delete box;   // at once: its timer would show it again over the result
 }
 
 void WorkProgress::setStepHook(std::function<void(WorkProgress&, int)> hook) { g_stepHook = std::move(hook); }

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 
 namespace {
@@ -40,6 +41,27 @@ protected:
         return static_cast<TFormcwskgl*>(ChildWindows::open("TFormcwskgl", [] { return new TFormcwskgl; }));
     }
 };
+
+// The total line shows its credit as the print does: 0.00 where it has none.
+TEST_F(StatementWindowTest, TotalLineShowsItsCreditAsPrinted) {
+    TFormcwskgl* w = open();
+    w->Edit2->setText("2024-05-01");
+    w->Edit3->setText("2024-05-31");
+    for (const auto& [customer, credit] : {std::pair{"甲", "0.00"}, {"乙", "300.00"}}) {
+        w->Edit1->setText(customer);
+        click(w, "BitBtn1");
+        int column = -1;
+        for (int c = 0; c < w->DBGridEh2->columns().size(); ++c)
+            if (w->DBGridEh2->columns()[c].title == "余款") column = c;
+        ASSERT_GE(column, 0);
+        QString shown;
+        for (int r = 0; r < w->DBGridEh2->rowCount(); ++r) {
+            const QAbstractItemModel* m = w->DBGridEh2->view()->model();
+            if (m->index(r, 0).data().toString() == Statements::kTotal) shown = m->index(r, column).data().toString();
+        }
+        EXPECT_EQ(shown, credit) << customer;
+    }
+}
 
 TEST_F(StatementWindowTest, OneCustomerAndAllCustomersTabsBuildFilterAndClear) {
     TFormcwskgl* w = open();

@@ -1,6 +1,10 @@
 #include "core/ui/prompt.h"
+#include "core/rights.h"
 #include "core/session.h"
+#include "masterdata/driverwindows.h"
 #include "masterdata/employeewindows.h"
+#include "masterdata/fuelcardwindows.h"
+#include "masterdata/goodswindows.h"
 #include "masterdata/masterwindows.h"
 #include "masterdata/partnerwindows.h"
 #include "support/modal.h"
@@ -14,6 +18,9 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+
+#include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -243,6 +250,33 @@ TEST_F(WindowsTest, NarrowListWrapsItsSearchRowButtonsAndTotalsInsideTheWindow) 
     w.findChild<QLineEdit*>(QStringLiteral("Edit1"))->setFocus();
     EXPECT_EQ(w.findChild<QLineEdit*>(QStringLiteral("Edit1"))->nextInFocusChain(),
               w.findChild<QLineEdit*>(QStringLiteral("Edit2")));
+}
+
+// Lists whose buttons stand in an order of their own show them so, left to right.
+TEST_F(WindowsTest, ListsShowTheirButtonsInTheirOwnOrder) {
+    SessionFleet = kAllFleets;
+    const std::pair<std::function<QWidget*()>, QStringList> cases[] = {
+        {[] { return new TFormjsycx; }, {"查询", "退出", "新增", "删除", "修改", "导出Excel", "图片信息管理"}},
+        {[] { return new TFormykxx; }, {"查询", "退出", "新增", "删除", "修改", "导出Excel"}},
+        {[] { return new TFormykczcx; }, {"查询", "退出", "充值", "导出Excel", "充值删除"}},
+        {[] { return new TFormspxxcx; }, {"查询", "返回", "导出Excel", "新增", "修改", "删除"}},
+    };
+    for (const auto& [make, order] : cases) {
+        std::unique_ptr<QWidget> w(make());
+        w->resize(1300, 600);
+        w->show();
+        QApplication::processEvents();
+        QList<QPushButton*> shown;
+        for (QPushButton* b : w->findChildren<QPushButton*>())
+            if (b->isVisible() && b->text() != ">>>") shown << b;
+        std::sort(shown.begin(), shown.end(), [&](QPushButton* a, QPushButton* b) {
+            const QPoint pa = a->mapTo(w.get(), QPoint()), pb = b->mapTo(w.get(), QPoint());
+            return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
+        });
+        QStringList captions;
+        for (QPushButton* b : shown) captions << b->text();
+        EXPECT_EQ(captions, order) << w->objectName().toStdString();
+    }
 }
 
 TEST_F(WindowsTest, ListsThatApplyTheModifyRightRefuseEditAndDeleteButNotAdd) {
