@@ -233,8 +233,9 @@ TEST_F(TripCostWindowsTest, CostPageAndSummaryShowWhatTheTripEarned) {
     ASSERT_TRUE(bar);
     PaintedPositions painted(bar);
     click(&summary, "BitBtn44");
-    // The bar shows the trips to come, all of them summed, and empties again.
-    EXPECT_EQ(painted.seen, (QStringList{"0/1", "1/1", "0/1"}));
+    // The bar shows the trips to come and all of them summed (to 80 %), then the summary read
+    // and shown in the grid, and empties again only once the rows are on screen.
+    EXPECT_EQ(painted.seen, (QStringList{"0/100", "80/100", "85/100", "95/100", "100/100", "0/100"}));
     ASSERT_EQ(summary.summary().rowCount(), 1);
     EXPECT_DOUBLE_EQ(summary.summary().num("llje"), 125 - 38 - 3.75 - 20 - 5);
     EXPECT_DOUBLE_EQ(summary.grid()->sum("llje"), 125 - 38 - 3.75 - 20 - 5);
