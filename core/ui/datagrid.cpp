@@ -153,6 +153,7 @@ public:
     // Marks the date columns of which some value has a time of day.
     void findTimedColumns(int n) {
         timed.clear();
+        if (n == 0) return;   // no rows, or no query at all
         const RowStore& rows = query->rows();
         constexpr double kMsPerDay = 86400000.0;
         for (int c = 0; c < columns.size(); ++c) {
