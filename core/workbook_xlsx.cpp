@@ -331,6 +331,17 @@ void readSheet(const XlsxPackage& pkg, const QString& part, const QVector<bool>&
             budget.take(kTextBytes + 2 * t.size());
             sheet->setText(row, column, t);
         };
+        // A number, or a date where the cell's style shows one.
+        const auto number = [&](QStringView given) {
+            bool ok = false;
+            const double d = given.toDouble(&ok);
+            if (!ok) return;
+            held();
+            QDateTime dt;
+            if (style >= 0 && style < dateStyles.size() && dateStyles[style]) dt = WorkbookSerialToDateTime(d, date1904);
+            if (dt.isValid()) sheet->setValue(row, column, dt);
+            else sheet->setNumber(row, column, d);
+        };
         if (type == u"s") {
             const QString given = v.trimmed();
             if (given.isEmpty()) continue;
@@ -344,14 +355,7 @@ void readSheet(const XlsxPackage& pkg, const QString& part, const QVector<bool>&
             held();
             sheet->setTextAt(row, column, i);
         } else if (type.isEmpty() || type == u"n") {
-            bool ok = false;
-            const double d = QStringView(v).trimmed().toDouble(&ok);
-            if (!ok) continue;
-            held();
-            QDateTime dt;
-            if (style >= 0 && style < dateStyles.size() && dateStyles[style]) dt = WorkbookSerialToDateTime(d, date1904);
-            if (dt.isValid()) sheet->setValue(row, column, dt);
-            else sheet->setNumber(row, column, d);
+            number(QStringView(v).trimmed());
         } else if (type == u"inlineStr") {
             text(inlineText);
         } else if (type == u"str" || type == u"e") {
@@ -366,14 +370,7 @@ void readSheet(const XlsxPackage& pkg, const QString& part, const QVector<bool>&
             held();
             sheet->setValue(row, column, dt);
         } else {
-            bool ok = false;
-            const double d = v.toDouble(&ok);
-            if (!ok) continue;
-            held();
-            QDateTime dt;
-            if (style >= 0 && style < dateStyles.size() && dateStyles[style]) dt = WorkbookSerialToDateTime(d, date1904);
-            if (dt.isValid()) sheet->setValue(row, column, dt);
-            else sheet->setNumber(row, column, d);
+            number(QStringView(v));
         }
     }
     checkXml(x, *device, pkg, part);

@@ -72,21 +72,21 @@ bool TFormwlcx::writeCells(int row, const QHash<QString, QString>& changed) {
     Guarded([&] {
         // The unit's row as listed, with the cells typed: saved with the edit form's checks,
         // and a name another unit has is refused as the new-unit form refuses it.
-        Master::RecordSpec spec = Tables::PartnerUnits().edit;
-        spec.checkDuplicateOnUpdate = true;
+        Master::RecordSpec rules = Tables::PartnerUnits().edit;
+        rules.checkDuplicateOnUpdate = true;
         const Query& q = m_list;
         Master::Texts texts;
-        for (const Master::Column& c : spec.columns) {
+        for (const Master::Column& c : rules.columns) {
             const int f = q.fieldIndex(c.name);
             const QVariant v = f >= 0 && row < q.rowCount() ? q.valueAt(row, f) : QVariant();
             texts.insert(c.name, v.isNull() ? QString() : v.toString());
         }
         for (auto it = changed.constBegin(); it != changed.constEnd(); ++it)
-            for (const Master::Column& c : spec.columns)
+            for (const Master::Column& c : rules.columns)
                 if (c.name.compare(it.key(), Qt::CaseInsensitive) == 0) texts.insert(c.name, it.value());
         const int id = q.fieldIndex(QStringLiteral("iid"));
         if (id < 0 || row >= q.rowCount()) return;
-        if (const auto refusal = Master::UpdateRecord(spec, texts, q.valueAt(row, id).toLongLong())) {
+        if (const auto refusal = Master::UpdateRecord(rules, texts, q.valueAt(row, id).toLongLong())) {
             Prompt::warning(refusal->message);
             return;
         }
