@@ -28,9 +28,18 @@ QFont songti(int px, bool bold) {
 }
 
 // A modal dialog blocks every other window: a slide-in over it could be neither clicked nor
-// closed, and would hide the dialog's buttons. While one is open the slide-ins step aside and
-// come back when the last one closes.
-bool modalOpen() { return QApplication::activeModalWidget() != nullptr; }
+// closed, and would hide the dialog's buttons. A dialog-type window that is not modal (the
+// print preview) would have its page covered the same way. While one is open the slide-ins
+// step aside and come back when the last one closes.
+bool isDialogWindow(const QWidget* w) {
+    return w->isWindow() && (w->isModal() || w->windowType() == Qt::Dialog) && !qobject_cast<const SlideIn*>(w);
+}
+
+bool modalOpen() {
+    if (QApplication::activeModalWidget()) return true;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(), [](const QWidget* w) { return w->isVisible() && isDialogWindow(w); });
+}
 
 class ModalWatch : public QObject {
 public:
@@ -40,7 +49,7 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override {
         if ((e->type() == QEvent::Show || e->type() == QEvent::Hide) && o->isWidgetType()) {
             auto* w = static_cast<QWidget*>(o);
-            if (w->isWindow() && w->isModal() && !qobject_cast<SlideIn*>(w)) {
+            if (isDialogWindow(w)) {
                 // Showing: out of the way before the dialog paints. Either way the dialogs
                 // still open decide once this change is done.
                 if (e->type() == QEvent::Show) SlideIn::followModalDialogs(true);

@@ -115,3 +115,22 @@ TEST(SlideIn, GivesWayToAModalDialogAndComesBackAfterIt) {
     EXPECT_EQ(SlideIn::openWindows().size(), 1);
     SlideIn::closeAll();
 }
+
+// A preview is a dialog-type window that is not modal: the slide-ins give way to it as well.
+TEST(SlideIn, GivesWayToAnOpenPreviewWindow) {
+    SlideIn* slide = SlideIn::show("挂靠到期数据提醒", "有挂靠到期数据1条\r\n\r\n");
+    ASSERT_TRUE(slide->isVisible());
+    auto* preview = new QWidget(nullptr, Qt::Dialog);
+    preview->setAttribute(Qt::WA_DeleteOnClose);
+    preview->show();
+    QTest::qWait(20);
+    EXPECT_FALSE(slide->isVisible());
+    // A slide-in that comes while it is open waits for it too.
+    SlideIn* later = SlideIn::show("二保提示(有二保到期)", "有二保到期2条\r\n\r\n");
+    EXPECT_FALSE(later->isVisible());
+    preview->close();
+    QTest::qWait(20);
+    EXPECT_TRUE(slide->isVisible());
+    EXPECT_TRUE(later->isVisible());
+    SlideIn::closeAll();
+}
