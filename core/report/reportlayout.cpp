@@ -1277,12 +1277,17 @@ bool isFigure(QStringView text) {
     if (text.isEmpty() || text.size() > 40) return false;
     bool digit = false;
     int blanks = 0;
+    const auto oneCharacter = [](char16_t c) { return c >= 0x80 && !QChar::isSurrogate(c); };
+    // A plate: a province before it, a middle dot inside, one character after ("冀A·D12345挂").
+    const bool plate = oneCharacter(text[0].unicode());
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
         if (c >= u'0' && c <= u'9') digit = true;
         else if (c == u' ') ++blanks;
         else if (c > 0x20 && c < 0x7F) continue;
-        else if (i > 0 || c < 0x80 || QChar::isSurrogate(c)) return false;   // one mark or character before it ("甘A12345")
+        else if (i == 0 && oneCharacter(c)) continue;   // one mark or character before it ("甘A12345")
+        else if (plate && (c == u'\u00B7' || c == u'\u30FB')) continue;
+        else if (!(plate && i == text.size() - 1 && i > 1 && oneCharacter(c))) return false;
     }
     return digit && blanks <= 2;
 }

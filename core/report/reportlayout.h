@@ -103,7 +103,8 @@ QStringList lines(const QString& text, const ReportFont& font, double boxWidth, 
 // it (short enough for any characters, no "\n"); false says nothing.
 bool surelyOneLine(QStringView text, const ReportFont& font, double boxWidth);
 // A figure, date, document number or phone number ("98,765,432,109.98", "2026-07-25 13:00:00",
-// "0931-88886666-8012", "甘A12345"): kept whole on one line, in smaller type if need be.
+// "0931-88886666-8012", "甘A12345", "冀A·D12345挂"): kept whole on one line, in smaller type if
+// need be.
 bool isFigure(QStringView text);
 // The largest type size, at most the font's, at which `text` fits one line of the box; not
 // below kMinFigureSize points.

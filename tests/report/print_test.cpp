@@ -14,6 +14,8 @@ const QString kLongNote = QStringLiteral("客户付款(所在月份没有销售�
 const QString kDrivers = QStringLiteral("张三(430元),李四(430元),王五(430元),赵六(430元)");
 
 // Every text shows whole in its box, and boxes stay on the paper above the bottom margin.
+void expectApartAndWhole(const ReportDocument& doc, const char* what);
+
 void expectNothingCut(const ReportDocument& doc, const char* what) {
     for (int p = 0; p < doc.pageCount(); ++p)
         for (const PageItem& i : doc.pages[p].items) {
@@ -255,9 +257,9 @@ TEST_F(ReportTest, LeaveStatisticsPrintsTimesWhole) {
     CompanyName = QStringLiteral("捷垣运输");
     QStringList parts;
     for (int i = 0; i < 60; ++i)
-        parts << QStringLiteral("select '甘A%1' as cphm, '欧阳明轩' as Jsrxm, '病假' as Sjmc, '2026-07-25 13:00:00' as Kssj, "
+        parts << QStringLiteral("select '%1' as cphm, '欧阳明轩' as Jsrxm, '病假' as Sjmc, '2026-07-25 13:00:00' as Kssj, "
                                 "'2026-10-30 09:00:00' as Jssj, '是' as wjbz, '%2' as bz")
-                     .arg(10000 + i)
+                     .arg(i % 2 ? QStringLiteral("甘A%1").arg(10000 + i) : QStringLiteral("冀A·D%1挂").arg(10000 + i))
                      .arg(i % 3 ? QStringLiteral("腰椎间盘突出住院治疗，需提供医院证明及复查报告") : QString());
     Query q(kLocalDb);
     q.sql(parts.join(QStringLiteral(" union all "))).open();
@@ -270,6 +272,9 @@ TEST_F(ReportTest, LeaveStatisticsPrintsTimesWhole) {
         EXPECT_TRUE(t.contains(QStringLiteral("2026-07-25 13:00:00"))) << p;
         EXPECT_TRUE(t.contains(QStringLiteral("2026-10-30 9:00:00"))) << p;   // as the list shows it
     }
+    // Plates print whole, a trailer's with its last character.
+    EXPECT_TRUE(doc.pages.first().texts().contains(QStringLiteral("冀A·D10000挂")));
+    expectApartAndWhole(doc, "leave");
     EXPECT_TRUE(doc.pages.last().texts().contains(QStringLiteral("打印日期:")));
 }
 
