@@ -8,6 +8,10 @@
 
 namespace WorkbookReaders {
 
+// Whether .xlsx sheets are read through the lean XML reader first (true; tests compare it with
+// QXmlStreamReader alone).
+extern bool xlsxLeanReading;
+
 void readXlsx(const QString& path, const QString& name, const WorkbookLimits& limits, Workbook* sheet);
 // A compound-document .xls (Excel 5 to 2003), through freexl.
 void readCompoundXls(const QString& path, const QString& name, const WorkbookLimits& limits, Workbook* sheet);

@@ -3,6 +3,7 @@
 // _rels/.rels names the workbook, the workbook's own relationships name its first sheet, the
 // shared strings and the styles.
 #include "core/inputerror.h"
+#include "core/leanxml.h"
 #include "core/workbook_p.h"
 
 #include <QDir>
@@ -15,9 +16,12 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <charconv>
 #include <memory>
 
 namespace WorkbookReaders {
+
+bool xlsxLeanReading = true;
 
 namespace {
 
@@ -268,8 +272,9 @@ bool parseCellRef(QStringView ref, int* row, int* column) {
     return true;
 }
 
-void readSheet(const XlsxPackage& pkg, const QString& part, const QVector<bool>& dateStyles, bool date1904,
-               const WorkbookLimits& limits, ReadBudget& budget, Workbook* sheet) {
+// The sheet through QXmlStreamReader.
+void readSheetStrictly(const XlsxPackage& pkg, const QString& part, const QVector<bool>& dateStyles, bool date1904,
+                       const WorkbookLimits& limits, ReadBudget& budget, Workbook* sheet) {
     const auto device = pkg.open(part);
     if (!device) return;
     QXmlStreamReader x(device.get());
@@ -376,6 +381,283 @@ void readSheet(const XlsxPackage& pkg, const QString& part, const QVector<bool>&
     checkXml(x, *device, pkg, part);
 }
 
+
+// The lean reading of a sheet: the same cells, limits and messages as readSheetStrictly, from
+// the bytes. The values of the common plain forms (ASCII digits, references such as "B12") are
+// read here; any other value goes through the same QString functions as there.
+
+bool isAscii(QByteArrayView b) {
+    for (const char c : b)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+bool isAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+QByteArrayView trimmedAscii(QByteArrayView b) {
+    while (!b.isEmpty() && isAsciiSpace(b.front())) b = b.sliced(1);
+    while (!b.isEmpty() && isAsciiSpace(b.back())) b.chop(1);
+    return b;
+}
+
+// A run of 1 to `most` ASCII digits as a number; -1 for anything else.
+qint64 plainDigits(QByteArrayView b, int most) {
+    if (b.isEmpty() || b.size() > most) return -1;
+    qint64 v = 0;
+    for (const char c : b) {
+        if (c < '0' || c > '9') return -1;
+        v = v * 10 + (c - '0');
+    }
+    return v;
+}
+
+// A number written -?d+(.d+)?([eE][+-]?d+)? with at most 20 digits and a small exponent: its
+// value is finite and normal, which QString::toDouble and std::from_chars both round
+// correctly, so they agree. False for anything else.
+bool plainNumber(QByteArrayView b, double* out) {
+    qsizetype i = 0, digits = 0;
+    const qsizetype n = b.size();
+    if (i < n && b[i] == '-') ++i;
+    const qsizetype intStart = i;
+    while (i < n && b[i] >= '0' && b[i] <= '9') ++i;
+    if (i == intStart) return false;
+    digits += i - intStart;
+    if (i < n && b[i] == '.') {
+        const qsizetype from = ++i;
+        while (i < n && b[i] >= '0' && b[i] <= '9') ++i;
+        if (i == from) return false;
+        digits += i - from;
+    }
+    if (i < n && (b[i] == 'e' || b[i] == 'E')) {
+        ++i;
+        if (i < n && (b[i] == '+' || b[i] == '-')) ++i;
+        const qsizetype from = i;
+        while (i < n && b[i] >= '0' && b[i] <= '9') ++i;
+        if (i == from || i - from > 3 || plainDigits(b.sliced(from, i - from), 3) > 250) return false;
+    }
+    if (i != n || digits > 20) return false;
+    const auto r = std::from_chars(b.data(), b.data() + n, *out);
+    return r.ec == std::errc() && r.ptr == b.data() + n;
+}
+
+// A text of the package as Qt reads it.
+QString utf8(QByteArrayView b) { return QString::fromUtf8(b); }
+
+// An attribute's value with its references resolved (`store` holds it when it had any).
+QByteArrayView attributeValue(QByteArrayView raw, QByteArray* store) {
+    if (!raw.contains('&')) return raw;
+    store->resize(0);
+    LeanXml::decodeAttribute(raw, store);
+    return *store;
+}
+
+// An element's text (an element inside it is left to the full reader).
+void readTextLean(LeanXml& x, QByteArray* out) {
+    out->resize(0);
+    for (;;) {
+        switch (x.next()) {
+        case LeanXml::Characters: x.appendText(out); break;
+        case LeanXml::EndElement: return;
+        default: throw LeanXml::Unsure{};
+        }
+    }
+}
+
+// As readStringItem.
+QString readStringItemLean(LeanXml& x) {
+    QByteArray out, t;
+    for (int depth = 1; depth > 0;) {
+        switch (x.next()) {
+        case LeanXml::StartElement:
+            if (x.name() == "rPh") {
+                x.skipElement();
+            } else if (x.name() == "t") {
+                readTextLean(x, &t);
+                out += t;
+            } else {
+                ++depth;
+            }
+            break;
+        case LeanXml::EndElement: --depth; break;
+        case LeanXml::Characters: break;
+        case LeanXml::EndDocument: throw LeanXml::Unsure{};
+        }
+    }
+    return unescapeOoxml(utf8(out));
+}
+
+void readSheetLean(LeanXml& x, const PartDevice& device, const XlsxPackage& pkg, const QVector<bool>& dateStyles,
+                   bool date1904, const WorkbookLimits& limits, ReadBudget& budget, Workbook* sheet) {
+    const int sharedCount = int(sheet->textCount());
+    int row = 0, column = 0;
+    zip_uint64_t told = 0;
+    QByteArray refStore, typeStore, styleStore, v;
+    for (;;) {
+        const LeanXml::Token token = x.next();
+        if (token == LeanXml::EndDocument) break;
+        if (token == LeanXml::EndElement && x.name() == "sheetData") break;
+        if (token != LeanXml::StartElement) continue;
+        if (x.name() == "row") {
+            budget.take(Workbook::kCellBytes);
+            const QByteArrayView given = attributeValue(x.attribute("r"), &refStore);
+            qint64 r = 0;
+            const QByteArrayView plain = trimmedAscii(given);
+            if (!plain.isEmpty() && (!isAscii(given) || (r = plainDigits(plain, 18)) < 0)) {
+                const QString text = utf8(given).trimmed();
+                bool ok = false;
+                r = text.toLongLong(&ok);
+                if (!text.isEmpty() && (!ok || r > kWorkbookMaxRows)) throw InputError{outsideSheetMessage(pkg.name(), text)};
+            } else if (r > kWorkbookMaxRows) {
+                throw InputError{outsideSheetMessage(pkg.name(), utf8(plain))};
+            }
+            row = r > 0 ? int(r) : row + 1;
+            if (row > kWorkbookMaxRows) throw InputError{outsideSheetMessage(pkg.name(), QString::number(row))};
+            column = 0;
+            if (limits.progress && device.partSize() > 0 && device.done() - told >= 1024 * 1024) {
+                told = device.done();
+                limits.progress(qint64(told), qint64(std::max(device.partSize(), told)));
+            }
+            continue;
+        }
+        if (x.name() != "c") continue;
+        // Every cell is counted before anything of it is held.
+        budget.take(Workbook::kCellBytes);
+        const QByteArrayView ref = attributeValue(x.attribute("r"), &refStore);
+        const QByteArrayView type = attributeValue(x.attribute("t"), &typeStore);
+        const QByteArrayView styleText = attributeValue(x.attribute("s"), &styleStore);
+        int refRow = 0, refColumn = 0;
+        if (isAscii(ref)) {
+            const QByteArrayView r = trimmedAscii(ref);
+            qsizetype i = 0;
+            bool inside = true;
+            for (; i < r.size(); ++i) {
+                const char u = r[i] >= 'a' && r[i] <= 'z' ? char(r[i] - 'a' + 'A') : r[i];
+                if (u < 'A' || u > 'Z') break;
+                refColumn = refColumn * 26 + (u - 'A' + 1);
+                if (refColumn > kWorkbookMaxColumns) inside = false;
+                if (!inside) break;
+            }
+            for (; inside && i < r.size(); ++i) {
+                if (r[i] < '0' || r[i] > '9') inside = false;
+                else refRow = refRow * 10 + (r[i] - '0');
+                if (refRow > kWorkbookMaxRows) inside = false;
+            }
+            if (!inside) throw InputError{outsideSheetMessage(pkg.name(), utf8(ref))};
+        } else {
+            const QString text = utf8(ref);
+            if (!parseCellRef(QStringView(text).trimmed(), &refRow, &refColumn))
+                throw InputError{outsideSheetMessage(pkg.name(), text)};
+        }
+        column = refColumn > 0 ? refColumn : column + 1;
+        if (refRow > 0) row = refRow;
+        if (row > kWorkbookMaxRows || column > kWorkbookMaxColumns)
+            throw InputError{outsideSheetMessage(pkg.name(), utf8(ref))};
+        qint64 style = styleText.isEmpty() ? 0 : plainDigits(styleText, 9);
+        if (style < 0) style = utf8(styleText).toInt();
+        v.resize(0);
+        QString inlineText;
+        for (bool open = true; open;) {
+            switch (x.next()) {
+            case LeanXml::StartElement:
+                if (x.name() == "v") readTextLean(x, &v);
+                else if (x.name() == "is") inlineText = readStringItemLean(x);
+                else x.skipElement();
+                break;
+            case LeanXml::EndElement: open = false; break;   // the cell's own end
+            case LeanXml::Characters: break;
+            case LeanXml::EndDocument: throw LeanXml::Unsure{};
+            }
+        }
+        // A value in a row after the last one the read takes refuses the file.
+        const auto held = [&] {
+            if (row > limits.rows) throw InputError{tooManyRowsMessage(pkg.name(), limits.rows)};
+        };
+        const auto text = [&](const QString& t) {
+            if (t.trimmed().isEmpty()) return;
+            held();
+            budget.take(kTextBytes + 2 * t.size());
+            sheet->setText(row, column, t);
+        };
+        // A number, or a date where the cell's style shows one.
+        const auto number = [&](QByteArrayView given, bool trim) {
+            double d = 0;
+            if (!isAscii(given) || !plainNumber(trim ? trimmedAscii(given) : given, &d)) {
+                const QString s = utf8(given);
+                bool ok = false;
+                d = (trim ? QStringView(s).trimmed() : QStringView(s)).toDouble(&ok);
+                if (!ok) return;
+            }
+            held();
+            QDateTime dt;
+            if (style >= 0 && style < dateStyles.size() && dateStyles[style]) dt = WorkbookSerialToDateTime(d, date1904);
+            if (dt.isValid()) sheet->setValue(row, column, dt);
+            else sheet->setNumber(row, column, d);
+        };
+        if (type == "s") {
+            qint64 i = isAscii(v) ? plainDigits(trimmedAscii(v), 9) : -1;
+            if (i < 0) {
+                const QString given = utf8(v).trimmed();
+                if (given.isEmpty()) continue;
+                bool ok = false;
+                const int index = given.toInt(&ok);
+                // An index into the shared strings that is not there is damage, not an empty cell.
+                if (!ok || index < 0 || index >= sharedCount)
+                    throw InputError{damagedMessage(pkg.name(), QStringLiteral("单元格%1引用的编号为%2的共享文字不存在")
+                                                                    .arg(utf8(ref).left(24), given.left(24)))};
+                i = index;
+            } else if (i >= sharedCount) {
+                throw InputError{damagedMessage(pkg.name(), QStringLiteral("单元格%1引用的编号为%2的共享文字不存在")
+                                                                .arg(utf8(ref).left(24), utf8(trimmedAscii(v)).left(24)))};
+            }
+            if (sheet->textAt(int(i)).isEmpty()) continue;   // an empty shared text holds no cell
+            held();
+            sheet->setTextAt(row, column, int(i));
+        } else if (type.isEmpty() || type == "n") {
+            number(v, true);
+        } else if (type == "inlineStr") {
+            text(inlineText);
+        } else if (type == "str" || type == "e") {
+            text(unescapeOoxml(utf8(v)));
+        } else if (type == "b") {
+            const QString given = utf8(v).trimmed();
+            if (given.isEmpty()) continue;
+            held();
+            sheet->setValue(row, column, given == u"1" || given.compare(u"true", Qt::CaseInsensitive) == 0);
+        } else if (type == "d") {
+            const QDateTime dt = QDateTime::fromString(utf8(v).trimmed(), Qt::ISODateWithMs);
+            if (!dt.isValid()) continue;
+            held();
+            sheet->setValue(row, column, dt);
+        } else {
+            number(v, false);
+        }
+    }
+}
+
+// The sheet, read leanly; a part the lean reader is not sure of is read again through
+// QXmlStreamReader, from what the sheet and the budget held before.
+void readSheet(const XlsxPackage& pkg, const QString& part, const QVector<bool>& dateStyles, bool date1904,
+               const WorkbookLimits& limits, ReadBudget& budget, Workbook* sheet) {
+    if (xlsxLeanReading) {
+        const Workbook sheetBefore = *sheet;
+        const ReadBudget budgetBefore = budget;
+        const auto device = pkg.open(part);
+        if (!device) return;
+        try {
+            LeanXml x(device.get());
+            readSheetLean(x, *device, pkg, dateStyles, date1904, limits, budget, sheet);
+            return;
+        } catch (const LeanXml::DeviceFailed&) {
+            if (device->tooLarge()) throw pkg.tooLarge();
+            if (device->zipError())
+                throw InputError{damagedMessage(pkg.name(), QStringLiteral("%1：%2").arg(part, zipReason(device->zipError())))};
+        } catch (const LeanXml::Unsure&) {
+        }
+        *sheet = sheetBefore;
+        budget = budgetBefore;
+    }
+    readSheetStrictly(pkg, part, dateStyles, date1904, limits, budget, sheet);
+}
 }  // namespace
 
 void readXlsx(const QString& path, const QString& name, const WorkbookLimits& limits, Workbook* sheet) {

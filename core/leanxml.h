@@ -1,0 +1,72 @@
+#pragma once
+// A pull reader for the plain XML that spreadsheet programs write, many times faster than
+// QXmlStreamReader on a sheet of millions of small cells: UTF-8 bytes, elements, attributes,
+// text, the five predefined entities and character references, namespace prefixes.
+//
+// It holds what it reads to the rules of XML at least as strictly as QXmlStreamReader does.
+// Anything it does not take on (a DOCTYPE, a comment, a processing instruction, CDATA, an
+// encoding other than UTF-8, a name beyond ASCII, a raw line break inside an attribute or a
+// kept text) and anything malformed throws LeanXml::Unsure, after which the caller reads the
+// part again with QXmlStreamReader: that reader accepts what is well formed and names the
+// fault of what is not. A failed read of the device throws LeanXml::DeviceFailed.
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <vector>
+
+class QIODevice;
+
+class LeanXml {
+public:
+    struct Unsure {};
+    struct DeviceFailed {};
+    enum Token { StartElement, EndElement, Characters, EndDocument };
+    struct Attribute {
+        QByteArrayView local;
+        QByteArrayView raw;   // as written between the quotes
+    };
+
+    explicit LeanXml(QIODevice* device);
+
+    Token next();
+    // The local name (without its prefix) of the element that starts or ends.
+    QByteArrayView name() const { return m_name; }
+    // The attributes of the element that starts, namespace declarations left out.
+    const std::vector<Attribute>& attributes() const { return m_attributes; }
+    // The raw value of the first attribute of this local name; null when there is none.
+    QByteArrayView attribute(QByteArrayView local) const;
+    // A raw attribute value with its references resolved, appended to *out (UTF-8).
+    static void decodeAttribute(QByteArrayView raw, QByteArray* out);
+    // The text of the Characters token, its references resolved, appended to *out (UTF-8).
+    void appendText(QByteArray* out) const;
+    // Reads on to the end of the element that has just started.
+    void skipElement();
+
+private:
+    bool more(qsizetype need);
+    void startTag();
+    void endTag();
+    void declaration();
+    qsizetype scanName(qsizetype at, qsizetype* colon);
+    bool checkText(qsizetype from, qsizetype to, char quote) const;
+    bool declared(QByteArrayView prefix) const;
+
+    QIODevice* m_device;
+    QByteArray m_buffer;
+    qsizetype m_pos = 0, m_end = 0;
+    bool m_eof = false;
+    bool m_started = false;     // past the first token of the document
+    bool m_rootDone = false;    // the root element has ended
+    bool m_pendingEnd = false;  // an empty element <x/> owes its end
+    QByteArrayView m_name;
+    QByteArrayView m_text;
+    std::vector<Attribute> m_attributes;
+    // The open elements' qualified names, one after another, and where each starts.
+    QByteArray m_tagNames;
+    std::vector<qsizetype> m_tagStarts;
+    std::vector<int> m_tagLocal;   // the offset of the local name in each
+    // The namespace prefixes in scope and the depth that declared each.
+    std::vector<std::pair<QByteArray, int>> m_prefixes;
+    std::vector<QByteArrayView> m_attributePrefixes, m_declaredHere;
+    QByteArray m_endName;   // the name an ending element is seen by (it left the stack)
+};
