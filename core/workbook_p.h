@@ -9,8 +9,9 @@
 namespace WorkbookReaders {
 
 // Whether .xlsx sheets are read through the lean XML reader first (true; tests compare it with
-// QXmlStreamReader alone).
+// QXmlStreamReader alone), and how many sheets it has left to QXmlStreamReader.
 extern bool xlsxLeanReading;
+extern int xlsxLeanFallbacks;
 
 void readXlsx(const QString& path, const QString& name, const WorkbookLimits& limits, Workbook* sheet);
 // A compound-document .xls (Excel 5 to 2003), through freexl.

@@ -22,6 +22,7 @@
 namespace WorkbookReaders {
 
 bool xlsxLeanReading = true;
+int xlsxLeanFallbacks = 0;
 
 namespace {
 
@@ -653,11 +654,13 @@ void readSheet(const XlsxPackage& pkg, const QString& part, const QVector<bool>&
                 throw InputError{damagedMessage(pkg.name(), QStringLiteral("%1：%2").arg(part, zipReason(device->zipError())))};
         } catch (const LeanXml::Unsure&) {
         }
+        ++xlsxLeanFallbacks;
         *sheet = sheetBefore;
         budget = budgetBefore;
     }
     readSheetStrictly(pkg, part, dateStyles, date1904, limits, budget, sheet);
 }
+
 }  // namespace
 
 void readXlsx(const QString& path, const QString& name, const WorkbookLimits& limits, Workbook* sheet) {

@@ -2,6 +2,7 @@
 #include "core/ui/guard.h"
 #include "core/importtemplates.h"
 #include "core/workbook.h"
+#include "core/workbook_p.h"
 #include "biffbytes.h"
 #include "support/craftedbooks.h"
 
@@ -485,6 +486,123 @@ TEST_F(WorkbookTest, SparseCellsReadWithoutTheEmptyOnesBetween) {
     EXPECT_EQ(wb.text(2999, 1), "");
     EXPECT_FALSE(wb.value(kWorkbookMaxRows + 1, 1).isValid());
     EXPECT_FALSE(wb.value(1, kWorkbookMaxColumns + 1).isValid());
+}
+
+// What a read of the file ends with: its message, or the sheet's size and each cell that holds a
+// value with its type and text.
+QString readOutcome(const QString& path) {
+    try {
+        const Workbook wb = Workbook::read(path);
+        QString out = QStringLiteral("%1x%2").arg(wb.rowCount()).arg(wb.columnCount());
+        for (int r = 1; r <= std::min(wb.rowCount(), 30); ++r)
+            for (int c = 1; c <= std::min(wb.columnCount(), 30); ++c)
+                if (wb.value(r, c).isValid())
+                    out += QStringLiteral(" %1,%2:%3:%4").arg(r).arg(c).arg(wb.value(r, c).typeId()).arg(wb.text(r, c));
+        return out;
+    } catch (const InputError& e) {
+        return e.message;
+    }
+}
+
+// Sheets are read by a lean XML reader that leaves what it is unsure of to QXmlStreamReader:
+// every sheet ends as it does through QXmlStreamReader alone, values, messages and all.
+TEST_F(WorkbookTest, TheLeanSheetReadingEndsAsTheFullXmlReader) {
+    const QByteArray ns = R"( xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main")";
+    const auto sheet = [&](const QByteArray& rows) { return "<worksheet" + ns + "><sheetData>" + rows + "</sheetData></worksheet>"; };
+    const auto cells = [&](const QByteArray& c) { return sheet("<row>" + c + "</row>"); };
+    const QList<QByteArray> sheets = {
+        // Values of every type, in plain and in odd writings.
+        cells(R"(<c t="s"><v>1</v></c><c t="s"><v> 0 </v></c><c t="n"><v>1e5</v></c><c><v>-0</v></c><c><v> 7.5 </v></c>)"
+              R"(<c><v>1.</v></c><c><v>.5</v></c><c><v>+3</v></c><c><v>0x10</v></c><c><v>1,5</v></c><c><v>inf</v></c>)"
+              R"(<c><v>nan</v></c><c><v>123456789012345678901234</v></c><c><v>1e400</v></c><c><v>4.9e-324</v></c>)"
+              R"(<c><v>0.30000000000000004</v></c><c><v>1E+05</v></c><c t="x"><v> 5</v></c><c t="x"><v>6</v></c>)"
+              R"(<c t="b"><v>TRUE</v></c><c t="b"><v>0</v></c><c t="d"><v>2023-05-03T10:00:00</v></c>)"
+              R"(<c t="str"><v>a_x0041_</v></c><c t="e"><v>#N/A</v></c><c t="inlineStr"><is><r><t>x</t></r><rPh><t>y</t></rPh><t> z</t></is></c>)"
+              R"(<c t="inlineStr"/><c t=""><v>8</v><v>9</v></c><c><f>1+1</f><v>2</v><extLst><ext/></extLst></c>)"
+              R"(<c t="n"><v>&#49;&#x32;&amp;</v></c><c t="&#115;"><v>&#48;</v></c><c><v>١٢</v></c><c><v>１２</v></c>)"),
+        // References, row numbers and styles beyond ASCII digits.
+        sheet(R"(<row r="+3"><c r="a3"><v>1</v></c><c r=" C3 " s=" 1"><v>2</v></c><c s="+1"><v>3</v></c><c s="01"><v>4</v></c></row>)"
+              R"(<row r=" 4 "><c s="abc"><v>5</v></c><c s="99999999999"><v>6</v></c><c s="1 "><v>7</v></c></row>)"
+              R"(<row r="0"><c><v>8</v></c></row><row r="-2"><c><v>9</v></c></row><row r="007"><c r="&#65;7"><v>10</v></c></row>)"
+              R"(<row r="１０"><c r="ı10"><v>11</v></c><c r="ſ10"><v>12</v></c><c r="Ａ10"><v>13</v></c></row>)"),
+        sheet(R"(<row r="abc"><c><v>1</v></c></row>)"),
+        sheet(R"(<row r="3"><c r="A1B"><v>1</v></c></row>)"),
+        sheet(R"(<row><c r="Ａ１"><v>1</v></c></row>)"),
+        cells(R"(<c t="s"><v>7</v></c>)"),
+        cells(R"(<c t="s"><v>-5</v></c>)"),
+        cells(R"(<c t="s"><v>x</v></c>)"),
+        // Namespaces: prefixes declared and not, a declaration named like an attribute.
+        R"(<x:worksheet xmlns:x="urn:x" xmlns:q="urn:q"><x:sheetData><x:row r="2" q:dyDescent="0.25"><x:c r="B2" x:t="s"><x:v>0</x:v></x:c></x:row></x:sheetData></x:worksheet>)",
+        sheet(R"(<row xmlns:r="urn:r" r="3"><c><v>1</v></c></row><row r:r="5" xmlns:r="urn:r"><c><v>2</v></c></row>)"),
+        sheet(R"(<row q:r="2"><c><v>1</v></c></row>)"),
+        sheet(R"(<q:row><c><v>1</v></c></q:row>)"),
+        sheet(R"(<row xmlns:q=""><c><v>1</v></c></row>)"),
+        sheet(R"(<row><c r="A1" r="B1"><v>1</v></c></row>)"),
+        sheet(R"(<row xmlns:a="urn:a" xmlns:b="urn:a"><c a:r="A1" b:r="B1"><v>1</v></c></row>)"),
+        // Declarations, byte-order marks, line ends, what the lean reader leaves to the full one.
+        "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\r\n" + cells("<c><v>1</v></c>\r\n"),
+        "<?xml version='1.0'?>" + cells(R"(<c t="inlineStr"><is><t>a&#13;b</t></is></c>)"),
+        "<?xml version=\"1.0\" encoding=\"GBK\"?>" + cells("<c t=\"inlineStr\"><is><t>\xD6\xD0</t></is></c>"),
+        "<?xml version=\"1.1\"?>" + cells("<c><v>1</v></c>"),
+        "<!-- x -->" + cells("<c><v>1</v></c>"),
+        "<!DOCTYPE worksheet>" + cells("<c><v>1</v></c>"),
+        cells("<c t=\"inlineStr\"><is><t>a\r\nb\rc</t></is></c><c><v><![CDATA[5]]></v></c><?pi x?>"),
+        cells("<c t=\"inlineStr\"><is><t>a\r\nb</t></is></c><c r=\"B1\t\"><v>1</v></c>"),
+        cells("<c t=\"str\"><v>\xC2\x85x\xC2\xA0</v></c><c r=\"\xC2\xA0" "C1\"><v>3</v></c><c><v>\xC2\xA0" "4</v></c>"),
+        // Malformed sheets.
+        cells("<c><v>1</v></d>"),
+        cells("<c><v>1</v>"),
+        "",
+        "   ",
+        cells("<c><v>&foo;</v></c>"),
+        cells("<c><v>a]]>b</v></c>"),
+        cells("<c><v>\xC3\x28</v></c>"),
+        cells("<c><v>\xED\xA0\x80</v></c>"),
+        cells("<c><v>\xEF\xBF\xBE</v></c>"),
+        cells("<c><v>\x01</v></c>"),
+        cells("<c><v>&#0;</v></c>"),
+        cells("<c><v>&#x110000;</v></c>"),
+        cells("<c><v>&#X41;</v></c>"),
+        cells("<c r=\"A1<\"><v>1</v></c>"),
+        cells("<c r=A1><v>1</v></c>"),
+        cells("<c r=\"A1\"s=\"1\"><v>1</v></c>"),
+        cells("<1c><v>1</v></1c>"),
+        cells("<c><v>1<b/></v></c>"),
+        cells("<c t=\"inlineStr\"><is><t>1<b/></t></is></c>"),
+        " <?xml version=\"1.0\"?>" + cells("<c><v>1</v></c>"),
+        cells("<c><v>1</v></c>") + "<worksheet/>",
+        cells("<c><v>1</v></c>") + "text",
+        "text" + cells("<c><v>1</v></c>"),
+        // After the cells the sheet is not read on.
+        "<worksheet><sheetData><row><c><v>1</v></c></row></sheetData><bad></worksheet>",
+        "<worksheet><row><c><v>1</v></c></row></worksheet>",
+        "<worksheet><sheetPr><c><v>4</v></c></sheetPr><sheetData/><row><c><v>1</v></c></row></worksheet>",
+        cells("<c><v>1</v><sheetData/></c><c><v>2</v></c>"),
+    };
+    const QByteArray strings = "<sst><si><t>甲</t></si><si><r><t>乙</t></r><r><t>丙</t></r></si></sst>";
+    int i = 0;
+    for (const QByteArray& xml : sheets) {
+        const QString file = path(QStringLiteral("lean%1.xlsx").arg(++i));
+        writeSheetXlsx(file, {}, xml.isEmpty() ? QByteArray(" ") : xml, strings);
+        if (xml.isEmpty()) writeZip(file, {{"xl/workbook.xml", R"(<workbook><sheets><sheet name="a"/></sheets></workbook>)"},
+                                           {"xl/worksheets/sheet1.xml", ""}});
+        WorkbookReaders::xlsxLeanReading = false;
+        const QString full = readOutcome(file);
+        WorkbookReaders::xlsxLeanReading = true;
+        EXPECT_EQ(readOutcome(file), full) << xml.toStdString();
+    }
+    EXPECT_EQ(readOutcome(path("lean1.xlsx")).count(u':'), 2 * 24);   // the first sheet reads
+
+    // What spreadsheet programs write, the plain sheets above and those that stop at the
+    // limits are read leanly to the end.
+    WorkbookReaders::xlsxLeanFallbacks = 0;
+    writeStatementXlsx(path("statement.xlsx"));
+    writeHandMadeXlsx(path("hand.xlsx"));
+    for (const QString& name : {QStringLiteral("statement.xlsx"), QStringLiteral("hand.xlsx"), QStringLiteral("lean1.xlsx"),
+                                QStringLiteral("lean2.xlsx"), QStringLiteral("lean6.xlsx"), QStringLiteral("lean9.xlsx"),
+                                QStringLiteral("lean16.xlsx"), QStringLiteral("lean24.xlsx")})
+        readOutcome(path(name));
+    EXPECT_EQ(WorkbookReaders::xlsxLeanFallbacks, 0);
 }
 
 TEST_F(WorkbookTest, AReadTakesNoMoreRowsOrBytesThanItsLimits) {

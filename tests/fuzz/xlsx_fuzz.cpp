@@ -1,8 +1,10 @@
-// The .xlsx reader: any package reads without harm, and a sheet that reads stays within the
-// limits of the read. The input is a whole file when it starts as a zip does; otherwise it is
+// The .xlsx reader: any package reads without harm, a sheet that reads stays within the
+// limits of the read, and the lean reading of the sheet ends as QXmlStreamReader alone does. The input is a whole file when it starts as a zip does; otherwise it is
 // the XML of the first sheet (before the first NUL byte, the shared strings after it), put
 // into a package here, so the fuzzer reaches the XML rather than the zip's checksums.
 #include "workbookcheck.h"
+
+#include "core/workbook_p.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +12,7 @@
 #include <zip.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -52,5 +55,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!writePackage(file, sheet, strings)) return 0;
     }
     CheckWorkbookRead(file);
+    WorkbookReaders::xlsxLeanReading = false;
+    const QString full = WorkbookReadOutcome(file);
+    WorkbookReaders::xlsxLeanReading = true;
+    const QString lean = WorkbookReadOutcome(file);
+    if (lean != full) {
+        fprintf(stderr, "lean: %s\nfull: %s\n", qPrintable(lean), qPrintable(full));
+        abort();
+    }
     return 0;
 }
