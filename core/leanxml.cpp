@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr qsizetype kChunk = 64 * 1024;
+constexpr qsizetype kChunk = 64 * 1024;   // a multiple of QXmlStreamReader's 8 KB
 // More namespace prefixes in scope than a spreadsheet program declares are left to the full
 // reader, and so are elements with very many attributes.
 constexpr size_t kMaxPrefixes = 64;
@@ -126,21 +126,58 @@ LeanXml::LeanXml(QIODevice* device) : m_device(device) {}
 
 bool LeanXml::more(qsizetype need) {
     while (m_end - m_pos < need) {
-        if (m_eof) return false;
+        if (m_eof) {
+            if (m_failed) throw DeviceFailed{};   // after what came before the failure is read
+            return false;
+        }
         if (m_pos > 0) {
             std::memmove(m_buffer.data(), m_buffer.constData() + m_pos, size_t(m_end - m_pos));
             m_end -= m_pos;
+            m_checked -= m_pos;
             m_pos = 0;
         }
-        // A token longer than the buffer doubles it, so that reading it stays in proportion.
-        const qsizetype want = std::max(kChunk, m_end);
-        if (m_buffer.size() < m_end + want) m_buffer.resize(m_end + want);
-        const qint64 n = m_device->read(m_buffer.data() + m_end, want);
-        if (n < 0) throw DeviceFailed{};
-        if (n == 0) m_eof = true;
-        m_end += qsizetype(n);
+        // Whole chunks from the start of the part, so that the bytes are read, and checked, in
+        // the same pieces as QXmlStreamReader reads them or in larger ones (see checkEncoding).
+        if (m_buffer.size() < m_end + kChunk) m_buffer.resize(std::max(m_end + kChunk, 2 * m_buffer.size()));
+        qsizetype got = 0;
+        while (got < kChunk) {
+            const qint64 n = m_device->read(m_buffer.data() + m_end + got, kChunk - got);
+            if (n <= 0) {
+                m_eof = true;
+                m_failed = n < 0;
+                break;
+            }
+            got += qsizetype(n);
+        }
+        m_end += got;
+        checkEncoding();
     }
     return true;
+}
+
+// QXmlStreamReader decodes each piece it reads (8 KB) before it reads the XML in it, and stops
+// at the first piece that is not UTF-8: nothing after the piece before is read. The lean reader
+// checks each of its pieces (a multiple of those, on the same bounds) as it comes in, so that it
+// gives such a part up before it has read anything that QXmlStreamReader would not.
+void LeanXml::checkEncoding() {
+    const auto* p = reinterpret_cast<const unsigned char*>(m_buffer.constData());
+    qsizetype i = m_checked;
+    while (i < m_end) {
+        if (p[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        const qsizetype left = m_end - i;
+        const int len = utf8Length(p + i, left);
+        if (len == 0) {
+            // A character cut by the end of the piece waits for the next one.
+            const int want = p[i] >= 0xF0 ? 4 : p[i] >= 0xE0 ? 3 : 2;
+            if ((!m_eof || m_failed) && left < want) break;
+            throw Unsure{};
+        }
+        i += len;
+    }
+    m_checked = i;
 }
 
 // The end of the name at `at` (relative to the token); *colon where its prefix ends, or -1.

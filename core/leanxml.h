@@ -44,6 +44,7 @@ public:
 
 private:
     bool more(qsizetype need);
+    void checkEncoding();
     void startTag();
     void endTag();
     void declaration();
@@ -54,7 +55,9 @@ private:
     QIODevice* m_device;
     QByteArray m_buffer;
     qsizetype m_pos = 0, m_end = 0;
+    qsizetype m_checked = 0;   // the bytes before it are whole UTF-8 characters
     bool m_eof = false;
+    bool m_failed = false;     // the device failed where m_eof was set
     bool m_started = false;     // past the first token of the document
     bool m_rootDone = false;    // the root element has ended
     bool m_pendingEnd = false;  // an empty element <x/> owes its end

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <functional>
 #include <memory>
 
 namespace WorkbookReaders {
@@ -205,7 +206,7 @@ Relationships readRelationships(const XlsxPackage& pkg, const QString& part) {
 
 // The shared strings become the sheet's first texts, index for index; each is counted before
 // it is held.
-void readSharedStrings(const XlsxPackage& pkg, const QString& part, ReadBudget& budget, Workbook* sheet) {
+void readSharedStringsStrictly(const XlsxPackage& pkg, const QString& part, ReadBudget& budget, Workbook* sheet) {
     const auto device = pkg.open(part);
     if (!device) return;
     QXmlStreamReader x(device.get());
@@ -635,10 +636,10 @@ void readSheetLean(LeanXml& x, const PartDevice& device, const XlsxPackage& pkg,
     }
 }
 
-// The sheet, read leanly; a part the lean reader is not sure of is read again through
-// QXmlStreamReader, from what the sheet and the budget held before.
-void readSheet(const XlsxPackage& pkg, const QString& part, const QVector<bool>& dateStyles, bool date1904,
-               const WorkbookLimits& limits, ReadBudget& budget, Workbook* sheet) {
+// A part read leanly by `lean`; where the lean reader is not sure of it, read again by `strict`
+// (through QXmlStreamReader) from what the sheet and the budget held before.
+void readLeanly(const XlsxPackage& pkg, const QString& part, ReadBudget& budget, Workbook* sheet,
+                const std::function<void(LeanXml&, const PartDevice&)>& lean, const std::function<void()>& strict) {
     if (xlsxLeanReading) {
         const Workbook sheetBefore = *sheet;
         const ReadBudget budgetBefore = budget;
@@ -646,7 +647,7 @@ void readSheet(const XlsxPackage& pkg, const QString& part, const QVector<bool>&
         if (!device) return;
         try {
             LeanXml x(device.get());
-            readSheetLean(x, *device, pkg, dateStyles, date1904, limits, budget, sheet);
+            lean(x, *device);
             return;
         } catch (const LeanXml::DeviceFailed&) {
             if (device->tooLarge()) throw pkg.tooLarge();
@@ -658,7 +659,30 @@ void readSheet(const XlsxPackage& pkg, const QString& part, const QVector<bool>&
         *sheet = sheetBefore;
         budget = budgetBefore;
     }
-    readSheetStrictly(pkg, part, dateStyles, date1904, limits, budget, sheet);
+    strict();
+}
+
+void readSheet(const XlsxPackage& pkg, const QString& part, const QVector<bool>& dateStyles, bool date1904,
+               const WorkbookLimits& limits, ReadBudget& budget, Workbook* sheet) {
+    readLeanly(
+        pkg, part, budget, sheet,
+        [&](LeanXml& x, const PartDevice& device) { readSheetLean(x, device, pkg, dateStyles, date1904, limits, budget, sheet); },
+        [&] { readSheetStrictly(pkg, part, dateStyles, date1904, limits, budget, sheet); });
+}
+
+void readSharedStrings(const XlsxPackage& pkg, const QString& part, ReadBudget& budget, Workbook* sheet) {
+    const auto lean = [&](LeanXml& x, const PartDevice&) {
+        for (;;) {
+            const LeanXml::Token token = x.next();
+            if (token == LeanXml::EndDocument) return;
+            if (token != LeanXml::StartElement || x.name() != "si") continue;
+            budget.take(kTextBytes);
+            const QString text = readStringItemLean(x);
+            budget.take(2 * text.size());
+            sheet->addText(text);
+        }
+    };
+    readLeanly(pkg, part, budget, sheet, lean, [&] { readSharedStringsStrictly(pkg, part, budget, sheet); });
 }
 
 }  // namespace

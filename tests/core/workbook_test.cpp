@@ -557,6 +557,9 @@ TEST_F(WorkbookTest, TheLeanSheetReadingEndsAsTheFullXmlReader) {
         cells("<c><v>&foo;</v></c>"),
         cells("<c><v>a]]>b</v></c>"),
         cells("<c><v>\xC3\x28</v></c>"),
+        // QXmlStreamReader reads nothing of a piece that is not UTF-8, wherever in it the fault is.
+        sheet("<row><c t=\"s\"><v>999999</v></c></row><row>\xF5</row>"),
+        sheet("<row><c r=\"`1\"><v>1</v></c></row>") + "<!-- \xC3\x28 -->",
         cells("<c><v>\xED\xA0\x80</v></c>"),
         cells("<c><v>\xEF\xBF\xBE</v></c>"),
         cells("<c><v>\x01</v></c>"),
