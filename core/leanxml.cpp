@@ -3,6 +3,7 @@
 #include <QIODevice>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace {
@@ -14,8 +15,17 @@ constexpr size_t kMaxPrefixes = 64;
 constexpr size_t kMaxAttributes = 64;
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool isNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-bool isNameChar(char c) { return isNameStart(c) || (c >= '0' && c <= '9') || c == '.' || c == '-'; }
+// 1: may start a name, 2: may stand in one.
+constexpr auto kNameChars = [] {
+    std::array<quint8, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+        const bool start = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+        t[size_t(c)] = quint8((start ? 1 : 0) | (start || (c >= '0' && c <= '9') || c == '.' || c == '-' ? 2 : 0));
+    }
+    return t;
+}();
+bool isNameStart(char c) { return kNameChars[static_cast<unsigned char>(c)] & 1; }
+bool isNameChar(char c) { return kNameChars[static_cast<unsigned char>(c)] & 2; }
 
 // Whether a character may stand in an XML document.
 bool isXmlChar(char32_t u) {
@@ -45,21 +55,21 @@ int utf8Length(const unsigned char* p, qsizetype left) {
     return 0;
 }
 
-void appendUtf8(QByteArray* out, char32_t u) {
+void appendUtf8(std::string* out, char32_t u) {
     if (u < 0x80) {
-        out->append(char(u));
+        out->push_back(char(u));
     } else if (u < 0x800) {
-        out->append(char(0xC0 | (u >> 6)));
-        out->append(char(0x80 | (u & 0x3F)));
+        out->push_back(char(0xC0 | (u >> 6)));
+        out->push_back(char(0x80 | (u & 0x3F)));
     } else if (u < 0x10000) {
-        out->append(char(0xE0 | (u >> 12)));
-        out->append(char(0x80 | ((u >> 6) & 0x3F)));
-        out->append(char(0x80 | (u & 0x3F)));
+        out->push_back(char(0xE0 | (u >> 12)));
+        out->push_back(char(0x80 | ((u >> 6) & 0x3F)));
+        out->push_back(char(0x80 | (u & 0x3F)));
     } else {
-        out->append(char(0xF0 | (u >> 18)));
-        out->append(char(0x80 | ((u >> 12) & 0x3F)));
-        out->append(char(0x80 | ((u >> 6) & 0x3F)));
-        out->append(char(0x80 | (u & 0x3F)));
+        out->push_back(char(0xF0 | (u >> 18)));
+        out->push_back(char(0x80 | ((u >> 12) & 0x3F)));
+        out->push_back(char(0x80 | ((u >> 6) & 0x3F)));
+        out->push_back(char(0x80 | (u & 0x3F)));
     }
 }
 
@@ -101,11 +111,11 @@ qsizetype reference(const char* p, qsizetype n, qsizetype at, char32_t* code) {
 
 // Text with its references resolved; a raw carriage return (which XML turns into a line feed)
 // is left to the full reader.
-void decode(const char* p, qsizetype n, QByteArray* out) {
+void decode(const char* p, qsizetype n, std::string* out) {
     qsizetype run = 0;
     for (qsizetype i = 0; i < n;) {
         if (p[i] == '&') {
-            out->append(p + run, i - run);
+            out->append(p + run, size_t(i - run));
             char32_t code = 0;
             const qsizetype len = reference(p, n, i, &code);
             appendUtf8(out, code);
@@ -117,7 +127,7 @@ void decode(const char* p, qsizetype n, QByteArray* out) {
             ++i;
         }
     }
-    out->append(p + run, n - run);
+    out->append(p + run, size_t(n - run));
 }
 
 }  // namespace
@@ -164,7 +174,10 @@ void LeanXml::checkEncoding() {
     qsizetype i = m_checked;
     while (i < m_end) {
         if (p[i] < 0x80) {
-            ++i;
+            // Eight ASCII bytes at a time.
+            quint64 word;
+            while (i + 8 <= m_end && (std::memcpy(&word, p + i, 8), (word & 0x8080808080808080ull) == 0)) i += 8;
+            while (i < m_end && p[i] < 0x80) ++i;
             continue;
         }
         const qsizetype left = m_end - i;
@@ -233,7 +246,7 @@ bool LeanXml::checkText(qsizetype from, qsizetype to, char quote) const {
 bool LeanXml::declared(QByteArrayView prefix) const {
     if (prefix == "xml") return true;
     for (auto it = m_prefixes.rbegin(); it != m_prefixes.rend(); ++it)
-        if (it->first == prefix) return true;
+        if (same(QByteArrayView(it->first), prefix)) return true;
     return false;
 }
 
@@ -338,9 +351,9 @@ void LeanXml::startTag() {
             checkText(i, close, q);
             const QByteArrayView raw(p + i, close - i);
             i = close + 1;
-            if (aName == "xmlns" || aPrefix == "xmlns") {
+            if (same(aName, "xmlns") || same(aPrefix, "xmlns")) {
                 // A namespace declaration: left out of the attributes.
-                const QByteArrayView declaredPrefix = aName == "xmlns" ? QByteArrayView("") : aLocal;
+                const QByteArrayView declaredPrefix = same(aName, "xmlns") ? QByteArrayView("") : aLocal;
                 if (raw == "http://www.w3.org/XML/1998/namespace" || raw == "http://www.w3.org/2000/xmlns/") throw Unsure{};
                 if (!declaredPrefix.isEmpty() &&
                     (raw.isEmpty() || raw.contains('&') || declaredPrefix == "xml" || declaredPrefix == "xmlns"))
@@ -356,7 +369,7 @@ void LeanXml::startTag() {
             }
             if (m_attributes.size() >= kMaxAttributes) throw Unsure{};
             for (const Attribute& other : m_attributes)
-                if (other.local == aLocal) throw Unsure{};
+                if (same(other.local, aLocal)) throw Unsure{};
             m_attributes.push_back({aLocal, raw});
             m_attributePrefixes.push_back(aPrefix);
         }
@@ -368,9 +381,9 @@ void LeanXml::startTag() {
         m_prefixes.resize(prefixesBefore, {});
         throw;
     }
-    m_tagStarts.push_back(m_tagNames.size());
+    m_tagStarts.push_back(qsizetype(m_tagNames.size()));
     m_tagLocal.push_back(colon >= 0 ? int(colon) : 0);   // colon counts from '<', the name from 1
-    m_tagNames.append(qname.data(), qname.size());
+    m_tagNames.append(qname.data(), size_t(qname.size()));
     m_name = colon >= 0 ? qname.sliced(colon) : qname;
     m_pendingEnd = empty;
     m_pos += e + 1;
@@ -389,7 +402,7 @@ void LeanXml::endTag() {
     while (i < e && isSpace(p[i])) ++i;
     if (i != e || m_tagStarts.empty()) throw Unsure{};
     const qsizetype start = m_tagStarts.back();
-    if (QByteArrayView(m_tagNames).sliced(start) != qname) throw Unsure{};
+    if (!same(QByteArrayView(m_tagNames.data(), qsizetype(m_tagNames.size())).sliced(start), qname)) throw Unsure{};
     m_pos += e + 1;
     m_pendingEnd = true;   // the pop below is shared with <x/>
 }
@@ -399,13 +412,12 @@ LeanXml::Token LeanXml::next() {
         if (m_pendingEnd) {
             m_pendingEnd = false;
             const qsizetype start = m_tagStarts.back();
-            const QByteArrayView qname = QByteArrayView(m_tagNames).sliced(start);
-            m_endName.resize(0);
-            m_endName.append(qname.sliced(m_tagLocal.back()).data(), qname.size() - m_tagLocal.back());
-            m_name = m_endName;
+            const QByteArrayView qname = QByteArrayView(m_tagNames.data(), qsizetype(m_tagNames.size())).sliced(start);
+            m_endName.assign(qname.data() + m_tagLocal.back(), size_t(qname.size() - m_tagLocal.back()));
+            m_name = QByteArrayView(m_endName.data(), qsizetype(m_endName.size()));
             const int depth = int(m_tagStarts.size());
             while (!m_prefixes.empty() && m_prefixes.back().second >= depth) m_prefixes.pop_back();
-            m_tagNames.truncate(start);
+            m_tagNames.resize(size_t(start));
             m_tagStarts.pop_back();
             m_tagLocal.pop_back();
             if (m_tagStarts.empty()) m_rootDone = true;
@@ -460,15 +472,9 @@ LeanXml::Token LeanXml::next() {
     }
 }
 
-QByteArrayView LeanXml::attribute(QByteArrayView local) const {
-    for (const Attribute& a : m_attributes)
-        if (a.local == local) return a.raw;
-    return {};
-}
+void LeanXml::decodeAttribute(QByteArrayView raw, std::string* out) { decode(raw.data(), raw.size(), out); }
 
-void LeanXml::decodeAttribute(QByteArrayView raw, QByteArray* out) { decode(raw.data(), raw.size(), out); }
-
-void LeanXml::appendText(QByteArray* out) const { decode(m_text.data(), m_text.size(), out); }
+void LeanXml::appendText(std::string* out) const { decode(m_text.data(), m_text.size(), out); }
 
 void LeanXml::skipElement() {
     for (int depth = 1; depth > 0;) {

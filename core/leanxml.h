@@ -12,9 +12,20 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include <cstring>
+#include <string>
 #include <vector>
 
 class QIODevice;
+
+// Whether a name read is the one given (a literal).
+template <size_t N>
+inline bool same(QByteArrayView a, const char (&literal)[N]) {
+    return a.size() == qsizetype(N - 1) && std::memcmp(a.data(), literal, N - 1) == 0;
+}
+inline bool same(QByteArrayView a, QByteArrayView b) {
+    return a.size() == b.size() && (a.isEmpty() || std::memcmp(a.data(), b.data(), size_t(a.size())) == 0);
+}
 
 class LeanXml {
 public:
@@ -34,11 +45,16 @@ public:
     // The attributes of the element that starts, namespace declarations left out.
     const std::vector<Attribute>& attributes() const { return m_attributes; }
     // The raw value of the first attribute of this local name; null when there is none.
-    QByteArrayView attribute(QByteArrayView local) const;
+    template <size_t N>
+    QByteArrayView attribute(const char (&local)[N]) const {
+        for (const Attribute& a : m_attributes)
+            if (same(a.local, local)) return a.raw;
+        return {};
+    }
     // A raw attribute value with its references resolved, appended to *out (UTF-8).
-    static void decodeAttribute(QByteArrayView raw, QByteArray* out);
+    static void decodeAttribute(QByteArrayView raw, std::string* out);
     // The text of the Characters token, its references resolved, appended to *out (UTF-8).
-    void appendText(QByteArray* out) const;
+    void appendText(std::string* out) const;
     // Reads on to the end of the element that has just started.
     void skipElement();
 
@@ -65,11 +81,11 @@ private:
     QByteArrayView m_text;
     std::vector<Attribute> m_attributes;
     // The open elements' qualified names, one after another, and where each starts.
-    QByteArray m_tagNames;
+    std::string m_tagNames;
     std::vector<qsizetype> m_tagStarts;
     std::vector<int> m_tagLocal;   // the offset of the local name in each
     // The namespace prefixes in scope and the depth that declared each.
     std::vector<std::pair<QByteArray, int>> m_prefixes;
     std::vector<QByteArrayView> m_attributePrefixes, m_declaredHere;
-    QByteArray m_endName;   // the name an ending element is seen by (it left the stack)
+    std::string m_endName;   // the name an ending element is seen by (it left the stack)
 };

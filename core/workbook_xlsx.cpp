@@ -417,6 +417,11 @@ qint64 plainDigits(QByteArrayView b, int most) {
 // value is finite and normal, which QString::toDouble and std::from_chars both round
 // correctly, so they agree. False for anything else.
 bool plainNumber(QByteArrayView b, double* out) {
+    // A whole number of up to 15 digits is exact as a double.
+    if (const qint64 whole = plainDigits(b, 15); whole >= 0) {
+        *out = double(whole);
+        return true;
+    }
     qsizetype i = 0, digits = 0;
     const qsizetype n = b.size();
     if (i < n && b[i] == '-') ++i;
@@ -444,18 +449,19 @@ bool plainNumber(QByteArrayView b, double* out) {
 
 // A text of the package as Qt reads it.
 QString utf8(QByteArrayView b) { return QString::fromUtf8(b); }
+QByteArrayView view(const std::string& s) { return {s.data(), qsizetype(s.size())}; }
 
 // An attribute's value with its references resolved (`store` holds it when it had any).
-QByteArrayView attributeValue(QByteArrayView raw, QByteArray* store) {
+QByteArrayView attributeValue(QByteArrayView raw, std::string* store) {
     if (!raw.contains('&')) return raw;
-    store->resize(0);
+    store->clear();
     LeanXml::decodeAttribute(raw, store);
-    return *store;
+    return view(*store);
 }
 
 // An element's text (an element inside it is left to the full reader).
-void readTextLean(LeanXml& x, QByteArray* out) {
-    out->resize(0);
+void readTextLean(LeanXml& x, std::string* out) {
+    out->clear();
     for (;;) {
         switch (x.next()) {
         case LeanXml::Characters: x.appendText(out); break;
@@ -467,13 +473,13 @@ void readTextLean(LeanXml& x, QByteArray* out) {
 
 // As readStringItem.
 QString readStringItemLean(LeanXml& x) {
-    QByteArray out, t;
+    std::string out, t;
     for (int depth = 1; depth > 0;) {
         switch (x.next()) {
         case LeanXml::StartElement:
-            if (x.name() == "rPh") {
+            if (same(x.name(), "rPh")) {
                 x.skipElement();
-            } else if (x.name() == "t") {
+            } else if (same(x.name(), "t")) {
                 readTextLean(x, &t);
                 out += t;
             } else {
@@ -485,7 +491,7 @@ QString readStringItemLean(LeanXml& x) {
         case LeanXml::EndDocument: throw LeanXml::Unsure{};
         }
     }
-    return unescapeOoxml(utf8(out));
+    return unescapeOoxml(utf8(view(out)));
 }
 
 void readSheetLean(LeanXml& x, const PartDevice& device, const XlsxPackage& pkg, const QVector<bool>& dateStyles,
@@ -493,13 +499,13 @@ void readSheetLean(LeanXml& x, const PartDevice& device, const XlsxPackage& pkg,
     const int sharedCount = int(sheet->textCount());
     int row = 0, column = 0;
     zip_uint64_t told = 0;
-    QByteArray refStore, typeStore, styleStore, v;
+    std::string refStore, typeStore, styleStore, value;
     for (;;) {
         const LeanXml::Token token = x.next();
         if (token == LeanXml::EndDocument) break;
-        if (token == LeanXml::EndElement && x.name() == "sheetData") break;
+        if (token == LeanXml::EndElement && same(x.name(), "sheetData")) break;
         if (token != LeanXml::StartElement) continue;
-        if (x.name() == "row") {
+        if (same(x.name(), "row")) {
             budget.take(Workbook::kCellBytes);
             const QByteArrayView given = attributeValue(x.attribute("r"), &refStore);
             qint64 r = 0;
@@ -521,7 +527,7 @@ void readSheetLean(LeanXml& x, const PartDevice& device, const XlsxPackage& pkg,
             }
             continue;
         }
-        if (x.name() != "c") continue;
+        if (!same(x.name(), "c")) continue;
         // Every cell is counted before anything of it is held.
         budget.take(Workbook::kCellBytes);
         const QByteArrayView ref = attributeValue(x.attribute("r"), &refStore);
@@ -556,13 +562,13 @@ void readSheetLean(LeanXml& x, const PartDevice& device, const XlsxPackage& pkg,
             throw InputError{outsideSheetMessage(pkg.name(), utf8(ref))};
         qint64 style = styleText.isEmpty() ? 0 : plainDigits(styleText, 9);
         if (style < 0) style = utf8(styleText).toInt();
-        v.resize(0);
+        value.clear();
         QString inlineText;
         for (bool open = true; open;) {
             switch (x.next()) {
             case LeanXml::StartElement:
-                if (x.name() == "v") readTextLean(x, &v);
-                else if (x.name() == "is") inlineText = readStringItemLean(x);
+                if (same(x.name(), "v")) readTextLean(x, &value);
+                else if (same(x.name(), "is")) inlineText = readStringItemLean(x);
                 else x.skipElement();
                 break;
             case LeanXml::EndElement: open = false; break;   // the cell's own end
@@ -570,6 +576,7 @@ void readSheetLean(LeanXml& x, const PartDevice& device, const XlsxPackage& pkg,
             case LeanXml::EndDocument: throw LeanXml::Unsure{};
             }
         }
+        const QByteArrayView v = view(value);
         // A value in a row after the last one the read takes refuses the file.
         const auto held = [&] {
             if (row > limits.rows) throw InputError{tooManyRowsMessage(pkg.name(), limits.rows)};
@@ -595,7 +602,7 @@ void readSheetLean(LeanXml& x, const PartDevice& device, const XlsxPackage& pkg,
             if (dt.isValid()) sheet->setValue(row, column, dt);
             else sheet->setNumber(row, column, d);
         };
-        if (type == "s") {
+        if (same(type, "s")) {
             qint64 i = isAscii(v) ? plainDigits(trimmedAscii(v), 9) : -1;
             if (i < 0) {
                 const QString given = utf8(v).trimmed();
@@ -614,18 +621,18 @@ void readSheetLean(LeanXml& x, const PartDevice& device, const XlsxPackage& pkg,
             if (sheet->textAt(int(i)).isEmpty()) continue;   // an empty shared text holds no cell
             held();
             sheet->setTextAt(row, column, int(i));
-        } else if (type.isEmpty() || type == "n") {
+        } else if (type.isEmpty() || same(type, "n")) {
             number(v, true);
-        } else if (type == "inlineStr") {
+        } else if (same(type, "inlineStr")) {
             text(inlineText);
-        } else if (type == "str" || type == "e") {
+        } else if (same(type, "str") || same(type, "e")) {
             text(unescapeOoxml(utf8(v)));
-        } else if (type == "b") {
+        } else if (same(type, "b")) {
             const QString given = utf8(v).trimmed();
             if (given.isEmpty()) continue;
             held();
             sheet->setValue(row, column, given == u"1" || given.compare(u"true", Qt::CaseInsensitive) == 0);
-        } else if (type == "d") {
+        } else if (same(type, "d")) {
             const QDateTime dt = QDateTime::fromString(utf8(v).trimmed(), Qt::ISODateWithMs);
             if (!dt.isValid()) continue;
             held();
