@@ -181,11 +181,18 @@ struct Relationships {
     QHash<QString, QString> byType;
 };
 
-Relationships readRelationships(const XlsxPackage& pkg, const QString& part) {
+void addRelationship(Relationships& rels, const QString& dir, QString target, const QString& mode, const QString& id,
+                     const QString& type) {
+    if (mode == u"External") return;
+    target = target.startsWith(u'/') ? target.mid(1) : QDir::cleanPath((dir.isEmpty() ? QString() : dir + u'/') + target);
+    if (rels.byId.size() < 10000) rels.byId.insert(id, target);
+    const QString kind = type.section(u'/', -1);
+    if (!rels.byType.contains(kind) && rels.byType.size() < 10000) rels.byType.insert(kind, target);
+}
+
+// The relationships part `relsPart` of the part in `dir`.
+Relationships readRelationshipsStrictly(const XlsxPackage& pkg, const QString& relsPart, const QString& dir) {
     Relationships rels;
-    const QString dir = part.section(u'/', 0, -2);
-    const QString relsPart = (dir.isEmpty() ? QString() : dir + u'/') + QStringLiteral("_rels/") + part.section(u'/', -1) +
-                             QStringLiteral(".rels");
     const auto device = pkg.open(relsPart);
     if (!device) return rels;
     QXmlStreamReader x(device.get());
@@ -193,12 +200,7 @@ Relationships readRelationships(const XlsxPackage& pkg, const QString& part) {
         x.readNext();
         if (!x.isStartElement() || x.name() != u"Relationship") continue;
         const QXmlStreamAttributes a = x.attributes();
-        QString target = attr(a, u"Target");
-        if (attr(a, u"TargetMode") == u"External") continue;
-        target = target.startsWith(u'/') ? target.mid(1) : QDir::cleanPath((dir.isEmpty() ? QString() : dir + u'/') + target);
-        if (rels.byId.size() < 10000) rels.byId.insert(attr(a, u"Id"), target);
-        const QString type = attr(a, u"Type").section(u'/', -1);
-        if (!rels.byType.contains(type) && rels.byType.size() < 10000) rels.byType.insert(type, target);
+        addRelationship(rels, dir, attr(a, u"Target"), attr(a, u"TargetMode"), attr(a, u"Id"), attr(a, u"Type"));
     }
     checkXml(x, *device, pkg, relsPart);
     return rels;
@@ -222,7 +224,7 @@ void readSharedStringsStrictly(const XlsxPackage& pkg, const QString& part, Read
 }
 
 // For every cell format (the s attribute of a cell): whether it shows a date or time.
-QVector<bool> readDateStyles(const XlsxPackage& pkg, const QString& part, ReadBudget& budget) {
+QVector<bool> readDateStylesStrictly(const XlsxPackage& pkg, const QString& part, ReadBudget& budget) {
     QHash<int, QString> custom;
     QVector<bool> dated;
     const auto device = pkg.open(part);
@@ -643,15 +645,13 @@ void readSheetLean(LeanXml& x, const PartDevice& device, const XlsxPackage& pkg,
     }
 }
 
-// A part read leanly by `lean`; where the lean reader is not sure of it, read again by `strict`
-// (through QXmlStreamReader) from what the sheet and the budget held before.
-void readLeanly(const XlsxPackage& pkg, const QString& part, ReadBudget& budget, Workbook* sheet,
-                const std::function<void(LeanXml&, const PartDevice&)>& lean, const std::function<void()>& strict) {
+// A part read leanly by `lean`; where the lean reader is not sure of it, `undo` takes back what
+// it did and `strict` reads the part again through QXmlStreamReader.
+void readLeanly(const XlsxPackage& pkg, const QString& part, const std::function<void(LeanXml&, const PartDevice&)>& lean,
+                const std::function<void()>& undo, const std::function<void()>& strict) {
     if (xlsxLeanReading) {
-        const Workbook sheetBefore = *sheet;
-        const ReadBudget budgetBefore = budget;
         const auto device = pkg.open(part);
-        if (!device) return;
+        if (!device) return strict();   // which finds no part either
         try {
             LeanXml x(device.get());
             lean(x, *device);
@@ -663,10 +663,55 @@ void readLeanly(const XlsxPackage& pkg, const QString& part, ReadBudget& budget,
         } catch (const LeanXml::Unsure&) {
         }
         ++xlsxLeanFallbacks;
-        *sheet = sheetBefore;
-        budget = budgetBefore;
+        undo();
     }
     strict();
+}
+
+// A part that fills the sheet and takes from the budget, read leanly.
+void readLeanly(const XlsxPackage& pkg, const QString& part, ReadBudget& budget, Workbook* sheet,
+                const std::function<void(LeanXml&, const PartDevice&)>& lean, const std::function<void()>& strict) {
+    const Workbook sheetBefore = *sheet;
+    const ReadBudget budgetBefore = budget;
+    readLeanly(
+        pkg, part, lean,
+        [&] {
+            *sheet = sheetBefore;
+            budget = budgetBefore;
+        },
+        strict);
+}
+
+// An attribute's value as QXmlStreamReader gives it: null when there is none.
+QString attributeText(const LeanXml& x, QByteArrayView local, std::string* store) {
+    QByteArrayView raw;
+    for (const LeanXml::Attribute& a : x.attributes())
+        if (same(a.local, local)) {
+            raw = a.raw;
+            break;
+        }
+    if (raw.isNull()) return {};
+    const QString text = utf8(attributeValue(raw, store));
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+Relationships readRelationships(const XlsxPackage& pkg, const QString& part) {
+    Relationships rels;
+    const QString dir = part.section(u'/', 0, -2);
+    const QString relsPart = (dir.isEmpty() ? QString() : dir + u'/') + QStringLiteral("_rels/") + part.section(u'/', -1) +
+                             QStringLiteral(".rels");
+    std::string store;
+    const auto lean = [&](LeanXml& x, const PartDevice&) {
+        for (;;) {
+            const LeanXml::Token token = x.next();
+            if (token == LeanXml::EndDocument) return;
+            if (token != LeanXml::StartElement || !same(x.name(), "Relationship")) continue;
+            addRelationship(rels, dir, attributeText(x, "Target", &store), attributeText(x, "TargetMode", &store),
+                            attributeText(x, "Id", &store), attributeText(x, "Type", &store));
+        }
+    };
+    readLeanly(pkg, relsPart, lean, [&] { rels = {}; }, [&] { rels = readRelationshipsStrictly(pkg, relsPart, dir); });
+    return rels;
 }
 
 void readSheet(const XlsxPackage& pkg, const QString& part, const QVector<bool>& dateStyles, bool date1904,
@@ -692,6 +737,87 @@ void readSharedStrings(const XlsxPackage& pkg, const QString& part, ReadBudget& 
     readLeanly(pkg, part, budget, sheet, lean, [&] { readSharedStringsStrictly(pkg, part, budget, sheet); });
 }
 
+// For every cell format (the s attribute of a cell): whether it shows a date or time.
+QVector<bool> readDateStyles(const XlsxPackage& pkg, const QString& part, ReadBudget& budget) {
+    QHash<int, QString> custom;
+    QVector<bool> dated;
+    std::string store;
+    const auto lean = [&](LeanXml& x, const PartDevice&) {
+        bool inCellXfs = false;
+        for (;;) {
+            const LeanXml::Token token = x.next();
+            if (token == LeanXml::EndDocument) return;
+            if (token == LeanXml::StartElement) {
+                if (same(x.name(), "numFmt")) {
+                    const QString code = attributeText(x, "formatCode", &store);
+                    budget.take(kTextBytes + 2 * code.size());
+                    custom.insert(attributeText(x, "numFmtId", &store).toInt(), code);
+                } else if (same(x.name(), "cellXfs")) {
+                    inCellXfs = true;
+                } else if (inCellXfs && same(x.name(), "xf")) {
+                    budget.take(1);
+                    qint64 id = plainDigits(x.attribute("numFmtId"), 9);
+                    if (id < 0) id = attributeText(x, "numFmtId", &store).toInt();
+                    dated << WorkbookIsDateFormat(int(id), custom.value(int(id)));
+                }
+            } else if (token == LeanXml::EndElement && same(x.name(), "cellXfs")) {
+                inCellXfs = false;
+            }
+        }
+    };
+    const ReadBudget budgetBefore = budget;
+    readLeanly(
+        pkg, part, lean,
+        [&] {
+            custom.clear();
+            dated.clear();
+            budget = budgetBefore;
+        },
+        [&] { dated = readDateStylesStrictly(pkg, part, budget); });
+    return dated;
+}
+
+// The workbook part: its date system and the relationship of its first sheet.
+void readWorkbookPart(const XlsxPackage& pkg, const QString& part, bool* date1904, QString* firstSheetId) {
+    std::string store;
+    const auto lean = [&](LeanXml& x, const PartDevice&) {
+        for (;;) {
+            const LeanXml::Token token = x.next();
+            if (token == LeanXml::EndDocument) return;
+            if (token != LeanXml::StartElement) continue;
+            if (same(x.name(), "workbookPr")) {
+                const QString v = attributeText(x, "date1904", &store).trimmed();
+                *date1904 = v == u"1" || v.compare(u"true", Qt::CaseInsensitive) == 0;
+            } else if (same(x.name(), "sheet") && firstSheetId->isNull()) {
+                *firstSheetId = attributeText(x, "id", &store);
+            }
+        }
+    };
+    const auto strict = [&] {
+        const auto device = pkg.open(part);
+        if (!device) throw InputError{notWorkbookMessage(pkg.name())};
+        QXmlStreamReader x(device.get());
+        while (!x.atEnd()) {
+            x.readNext();
+            if (!x.isStartElement()) continue;
+            if (x.name() == u"workbookPr") {
+                const QString v = attr(x, u"date1904").trimmed();
+                *date1904 = v == u"1" || v.compare(u"true", Qt::CaseInsensitive) == 0;
+            } else if (x.name() == u"sheet" && firstSheetId->isNull()) {
+                *firstSheetId = attr(x, u"id");
+            }
+        }
+        checkXml(x, *device, pkg, part);
+    };
+    readLeanly(
+        pkg, part, lean,
+        [&] {
+            *date1904 = false;
+            *firstSheetId = QString();
+        },
+        strict);
+}
+
 }  // namespace
 
 void readXlsx(const QString& path, const QString& name, const WorkbookLimits& limits, Workbook* sheet) {
@@ -705,22 +831,7 @@ void readXlsx(const QString& path, const QString& name, const WorkbookLimits& li
     // The workbook: its date system and its first sheet.
     bool date1904 = false;
     QString firstSheetId;
-    {
-        const auto device = pkg.open(workbookPart);
-        if (!device) throw InputError{notWorkbookMessage(name)};
-        QXmlStreamReader x(device.get());
-        while (!x.atEnd()) {
-            x.readNext();
-            if (!x.isStartElement()) continue;
-            if (x.name() == u"workbookPr") {
-                const QString v = attr(x, u"date1904").trimmed();
-                date1904 = v == u"1" || v.compare(u"true", Qt::CaseInsensitive) == 0;
-            } else if (x.name() == u"sheet" && firstSheetId.isNull()) {
-                firstSheetId = attr(x, u"id");
-            }
-        }
-        checkXml(x, *device, pkg, workbookPart);
-    }
+    readWorkbookPart(pkg, workbookPart, &date1904, &firstSheetId);
     const Relationships rels = readRelationships(pkg, workbookPart);
     const QString dir = workbookPart.section(u'/', 0, -2);
     const QString prefix = dir.isEmpty() ? QString() : dir + u'/';

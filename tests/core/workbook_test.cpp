@@ -596,6 +596,40 @@ TEST_F(WorkbookTest, TheLeanSheetReadingEndsAsTheFullXmlReader) {
     }
     EXPECT_EQ(readOutcome(path("lean1.xlsx")).count(u':'), 2 * 24);   // the first sheet reads
 
+    // The package's other parts: relationships, the workbook and its styles.
+    const QByteArray wbRels = R"(<Relationships><Relationship Id="a" Target="worksheets/sheet1.xml"/>)"
+                              R"(<Relationship Id="b" Target="/xl/worksheets/two.xml"/><Relationship Id="" Target="worksheets/two.xml"/>)"
+                              R"(<Relationship Id="s" Type="x/styles" Target="styles.xml"/></Relationships>)";
+    const QByteArray one = sheet(R"(<row><c s="1"><v>45000</v></c></row>)");
+    const QByteArray two = sheet(R"(<row><c s="2"><v>45000.5</v></c><c><v>2</v></c></row>)");
+    const QByteArray styles = R"(<styleSheet><numFmts><numFmt numFmtId="164" formatCode="yyyy&#45;mm"/></numFmts>)"
+                              R"(<cellXfs><xf numFmtId="0"/><xf numFmtId="&#49;4"/><xf numFmtId=" 164"/></cellXfs></styleSheet>)";
+    const QList<QList<QPair<QString, QByteArray>>> packages = {
+        {{"xl/workbook.xml", R"(<workbook xmlns:r="r"><workbookPr date1904="true"/><sheets><sheet r:id="b"/></sheets></workbook>)"}},
+        {{"xl/workbook.xml", R"(<workbook xmlns:r="r"><sheets><sheet name="x"/><sheet r:id="b"/></sheets></workbook>)"}},
+        {{"xl/workbook.xml", R"(<workbook xmlns:r="r"><sheets><sheet r:id=""/><sheet r:id="a"/></sheets></workbook>)"}},
+        {{"xl/workbook.xml", R"(<workbook xmlns:r="r"><sheets><sheet r:id="b"/></sheets></workbook><!-- -->)"}},
+        {{"xl/workbook.xml", R"(<workbook xmlns:r="r"><sheets><sheet r:id="b"/></sheets></workbook><x/>)"}},
+        {{"xl/workbook.xml", R"(<workbook xmlns:r="r"><sheets><sheet r:id="b"/></sheets>)"}},
+        {{"xl/workbook.xml", "<workbook><sheets><sheet/></sheets></workbook>"}, {"xl/_rels/workbook.xml.rels", "<Relationships"}},
+        {{"xl/workbook.xml", "<workbook><sheets><sheet/></sheets></workbook>"}, {"xl/styles.xml", "<styleSheet><cellXfs><xf numFmtId=\"14\"/>"}},
+        {{"xl/workbook.xml", "<workbook><sheets><sheet/></sheets></workbook>"},
+         {"xl/styles.xml", "<!DOCTYPE s><styleSheet><cellXfs><xf/><xf numFmtId=\"14\"/></cellXfs></styleSheet>"}},
+    };
+    for (auto parts : packages) {
+        for (const auto& part : QList<QPair<QString, QByteArray>>{{"xl/_rels/workbook.xml.rels", wbRels},
+                                                                 {"xl/worksheets/sheet1.xml", one},
+                                                                 {"xl/worksheets/two.xml", two},
+                                                                 {"xl/styles.xml", styles}})
+            if (std::none_of(parts.begin(), parts.end(), [&](const auto& p) { return p.first == part.first; })) parts += part;
+        const QString file = path(QStringLiteral("lean%1.xlsx").arg(++i));
+        writeZip(file, parts);
+        WorkbookReaders::xlsxLeanReading = false;
+        const QString full = readOutcome(file);
+        WorkbookReaders::xlsxLeanReading = true;
+        EXPECT_EQ(readOutcome(file), full) << parts.first().second.toStdString();
+    }
+
     // What spreadsheet programs write, the plain sheets above and those that stop at the
     // limits are read leanly to the end.
     WorkbookReaders::xlsxLeanFallbacks = 0;
