@@ -656,11 +656,10 @@ void readLeanly(const XlsxPackage& pkg, const QString& part, const std::function
             LeanXml x(device.get());
             lean(x, *device);
             return;
-        } catch (const LeanXml::DeviceFailed&) {
-            if (device->tooLarge()) throw pkg.tooLarge();
-            if (device->zipError())
-                throw InputError{damagedMessage(pkg.name(), QStringLiteral("%1：%2").arg(part, zipReason(device->zipError())))};
         } catch (const LeanXml::Unsure&) {
+        } catch (const LeanXml::DeviceFailed&) {
+            // What QXmlStreamReader makes of the bytes before the failure decides which of the
+            // two faults is named.
         }
         ++xlsxLeanFallbacks;
         undo();
