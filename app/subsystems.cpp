@@ -1,6 +1,5 @@
 #include "app/subsystems.h"
 
-#include "app/otheritemwindows.h"
 #include "app/reminderscreen.h"
 #include "app/subsystemrules.h"
 #include "core/login.h"
@@ -23,7 +22,7 @@
 namespace {
 
 // The top-level menus, their order and the items of the shell itself (exit, help, the
-// expiry reminders and the other reminder items). The subsystems put their items into
+// expiry reminders). The subsystems put their items into
 // these menus by place.
 void RegisterShellMenus() {
     MainMenus::addMenu({QStringLiteral("m_jcsjgl"), QStringLiteral("基础数据管理"), true, {}});
@@ -35,11 +34,6 @@ void RegisterShellMenus() {
                         {{.place = 10, .name = QStringLiteral("s_tc"), .caption = QStringLiteral("退出")}}});
     MainMenus::addMenu({QStringLiteral("About"), QStringLiteral("帮助"), false,
                         {{.place = 10, .name = QStringLiteral("N9"), .caption = QStringLiteral("帮助")}}});
-    MainMenus::addItem({
-        .menu = QStringLiteral("m_rccl"), .place = 210, .name = QStringLiteral("N25"),
-        .caption = QStringLiteral("其它项目提醒管理"), .window = QStringLiteral("TFormqtgl"),
-        .frame = WindowFrame::MaximisedBare, .open = [] { return new TFormqtgl; }
-    });
     MainMenus::addItem({
         .menu = QStringLiteral("m_dqgl"), .place = 10, .name = QStringLiteral("s_dqtx"),
         .caption = QStringLiteral("到期提醒"), .designOff = true, .window = QStringLiteral("TFormdqts"),

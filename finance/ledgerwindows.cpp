@@ -1,6 +1,7 @@
 #include "finance/ledgerwindows.h"
 
 #include "core/ui/guard.h"
+#include "core/ui/widgetkit.h"
 #include "core/ui/prompt.h"
 #include "core/report/reportforms.h"
 #include "finance/cashwindows.h"
@@ -12,11 +13,6 @@
 #include <QPushButton>
 
 namespace {
-
-template <class T>
-T* child(QObject* o, const char* name) {
-    return o->findChild<T*>(QString::fromLatin1(name));
-}
 
 // A partner unit for a form's field, looked up by its text.
 FieldSpec PartnerSearchField(const QString& column, const QString& label, const QString& objectName,
@@ -195,15 +191,15 @@ ListWindowSpec statsList(VehicleStatsWindow::Kind kind) {
 
 TFormxzfp::TFormxzfp(QWidget* owner, bool edit) : MasterForm(invoiceForm(edit), owner) {
     setObjectName(QStringLiteral("TFormxzfp"));
-    cbfplb = child<QComboBox>(this, "cbfplb");
-    cbfplx = child<QComboBox>(this, "cbfplx");
-    Edit1 = child<QLineEdit>(this, "Edit1");
-    Edit2 = child<QLineEdit>(this, "Edit2");
-    Edit5 = child<QLineEdit>(this, "Edit5");
-    Edit6 = child<QLineEdit>(this, "Edit6");
-    Edit7 = child<QLineEdit>(this, "Edit7");
-    Edit8 = child<QLineEdit>(this, "Edit8");
-    edjh = child<QLineEdit>(this, "edjh");
+    cbfplb = NamedChild<QComboBox>(this, "cbfplb");
+    cbfplx = NamedChild<QComboBox>(this, "cbfplx");
+    Edit1 = NamedChild<QLineEdit>(this, "Edit1");
+    Edit2 = NamedChild<QLineEdit>(this, "Edit2");
+    Edit5 = NamedChild<QLineEdit>(this, "Edit5");
+    Edit6 = NamedChild<QLineEdit>(this, "Edit6");
+    Edit7 = NamedChild<QLineEdit>(this, "Edit7");
+    Edit8 = NamedChild<QLineEdit>(this, "Edit8");
+    edjh = NamedChild<QLineEdit>(this, "edjh");
     BitBtn3 = addButton(QStringLiteral("重填"), QStringLiteral("BitBtn3"));
     BitBtn3->setVisible(!edit);
     connect(BitBtn3, &QPushButton::clicked, this, [this] {

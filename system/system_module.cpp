@@ -4,11 +4,17 @@
 #include "system/company_windows.h"
 #include "system/maintenance_windows.h"
 #include "system/notice_windows.h"
+#include "system/otheritem_windows.h"
 #include "system/operators_window.h"
 #include "system/rights_window.h"
 #include "system/support_window.h"
 
 void RegisterSystemWindows() {
+    MainMenus::addItem({
+        .menu = QStringLiteral("m_rccl"), .place = 210, .name = QStringLiteral("N25"),
+        .caption = QStringLiteral("其它项目提醒管理"), .window = QStringLiteral("TFormqtgl"),
+        .frame = WindowFrame::MaximisedBare, .open = [] { return new TFormqtgl; }
+    });
     MainMenus::addItem({
         .menu = QStringLiteral("m_jcsjgl"), .place = 140, .name = QStringLiteral("N29"),
         .caption = QStringLiteral("报表抬头名称设置"), .window = QStringLiteral("TFormgssz"),

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/database.h"
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -67,3 +68,10 @@ bool FillOnUse(QWidget* widget, const std::function<void()>& fill);
 // FillOnUse for the choices of a combo read by `read`: they replace the box's items, and the
 // box shows what it showed before (a typed text, a chosen item, or nothing).
 bool FillChoicesOnUse(QComboBox* box, const std::function<QStringList()>& read);
+
+// The descendant of `o` of type T named `name` (a control the kit made by its control
+// name), null when there is none.
+template <class T>
+T* NamedChild(QObject* o, const char* name) {
+    return o->findChild<T*>(QString::fromLatin1(name));
+}

@@ -1,5 +1,5 @@
 #include "core/duerows.h"
-#include "app/otheritems.h"
+#include "system/otheritems.h"
 #include "core/ledger.h"
 #include "core/query.h"
 #include "core/session.h"

@@ -1,4 +1,4 @@
-#include "app/otheritems_schema.h"
+#include "system/otheritems_schema.h"
 
 #include "core/numbering.h"
 

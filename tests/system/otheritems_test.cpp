@@ -1,4 +1,4 @@
-#include "app/otheritems.h"
+#include "system/otheritems.h"
 #include "core/ui/guard.h"
 #include "core/query.h"
 #include "core/session.h"

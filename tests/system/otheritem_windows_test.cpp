@@ -1,4 +1,4 @@
-#include "app/otheritemwindows.h"
+#include "system/otheritem_windows.h"
 #include "core/ui/childwindows.h"
 #include "core/ui/datagrid.h"
 #include "core/formats.h"

@@ -1,4 +1,4 @@
-#include "app/otheritems.h"
+#include "system/otheritems.h"
 
 #include "core/duerows.h"
 #include "core/formats.h"

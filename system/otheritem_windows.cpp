@@ -1,7 +1,8 @@
-#include "app/otheritemwindows.h"
+#include "system/otheritem_windows.h"
 
-#include "app/otheritems.h"
+#include "system/otheritems.h"
 #include "core/ui/guard.h"
+#include "core/ui/widgetkit.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -86,26 +87,21 @@ ListWindowSpec otherItemList() {
     return s;
 }
 
-template <class T>
-T* child(QObject* o, const char* name) {
-    return o->findChild<T*>(QString::fromLatin1(name));
-}
-
 }  // namespace
 
 // ---- dialog ----
 
 TFormxzqt::TFormxzqt(QWidget* owner) : MasterForm(otherItemForm(), owner) {
     setObjectName(QStringLiteral("TFormxzqt"));
-    Edit1 = child<QLineEdit>(this, "Edit1");
-    Edit3 = child<QLineEdit>(this, "Edit3");
-    Edit7 = child<QLineEdit>(this, "Edit7");
-    Edit2 = child<QLineEdit>(this, "Edit2");
-    Edit9 = child<QLineEdit>(this, "Edit9");
-    ComboBox1 = child<QComboBox>(this, "ComboBox1");
-    edjh = child<QLineEdit>(this, "edjh");
-    BitBtn5 = child<QPushButton>(this, "BitBtn5");
-    BitBtn6 = child<QPushButton>(this, "BitBtn6");
+    Edit1 = NamedChild<QLineEdit>(this, "Edit1");
+    Edit3 = NamedChild<QLineEdit>(this, "Edit3");
+    Edit7 = NamedChild<QLineEdit>(this, "Edit7");
+    Edit2 = NamedChild<QLineEdit>(this, "Edit2");
+    Edit9 = NamedChild<QLineEdit>(this, "Edit9");
+    ComboBox1 = NamedChild<QComboBox>(this, "ComboBox1");
+    edjh = NamedChild<QLineEdit>(this, "edjh");
+    BitBtn5 = NamedChild<QPushButton>(this, "BitBtn5");
+    BitBtn6 = NamedChild<QPushButton>(this, "BitBtn6");
     BitBtn1 = saveButton();
     BitBtn2 = closeButton();
     ini = addButton(QStringLiteral("ini"), QStringLiteral("ini"));
@@ -132,8 +128,8 @@ TFormqtgl::TFormqtgl(QWidget* parent) : MasterListWindow(otherItemList(), parent
     Edit2 = box(1);
     Edit3 = box(2);
     ComboBox1 = combo(3);
-    BitBtn1 = child<QPushButton>(this, "BitBtn1");
-    BitBtn2 = child<QPushButton>(this, "BitBtn2");
+    BitBtn1 = NamedChild<QPushButton>(this, "BitBtn1");
+    BitBtn2 = NamedChild<QPushButton>(this, "BitBtn2");
     BitBtn3 = button(ListWindowSpec::Search);
     BitBtn4 = button(ListWindowSpec::Add);
     BitBtn5 = button(ListWindowSpec::Edit);
