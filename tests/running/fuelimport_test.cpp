@@ -7,7 +7,7 @@
 #include "running/fuel.h"
 #include "running/fuelimport.h"
 #include "support/drive.h"
-#include "fuelfixture.h"
+#include "support/fuelfixture.h"
 #include "support/craftedbooks.h"
 #include "costs/costlines.h"
 

@@ -10,7 +10,7 @@
 #include "support/keys.h"
 #include "support/modal.h"
 #include "support/painted.h"
-#include "fuelfixture.h"
+#include "support/fuelfixture.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,4 +1,6 @@
 #pragma once
+#include "core/numbering.h"
+#include "costs/costlines.h"
 #include "core/query.h"
 #include "core/rights.h"
 #include "core/session.h"
@@ -19,6 +21,19 @@ protected:
         drive::exec("insert into cl_ykxxb(ykbh,Ykdw,Dqye) values('K1','中石化',1000)");
         drive::exec("insert into cl_ykxxb(ykbh,Ykdw,Dqye) values('K2','中石油',500)");
     }
+    // A fill of the new-fill dialog with a fresh number.
+    static Costs::FuelFill fill(const char* plate, const char* payment, const char* card, const char* amount,
+                                const char* date = "2024-03-05") {
+        Costs::FuelFill f;
+        f.cphm = QString::fromUtf8(plate);
+        f.fkfs = QString::fromUtf8(payment);
+        f.ykbh = QString::fromLatin1(card);
+        f.je = QString::fromLatin1(amount);
+        f.jydrq = QString::fromLatin1(date);
+        f.djh = NewFuelNo();
+        return f;
+    }
+    static qint64 lastIid() { return Query().sql("select max(iid) as v from cl_jyjlb").open().integer("v"); }
     static double value(const QString& sql) { return Query().sql(sql).open().num("v"); }
     static double balance(const char* card) {
         return Query().sql("select dqye as v from cl_ykxxb where ykbh= :k").bind("k", QString::fromLatin1(card)).open().num("v");

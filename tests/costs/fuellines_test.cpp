@@ -1,0 +1,75 @@
+#include "core/query.h"
+#include "costs/costlines.h"
+#include "running/fuel.h"
+#include "support/drive.h"
+#include "support/fuelfixture.h"
+
+using drive::rowCount;
+
+namespace {
+using FuelTest = FuelDbTest;
+}  // namespace
+
+// The fuel line's own rules: its checks in order, its card debit and the vehicle's odometer.
+TEST_F(FuelTest, SaveRefusesInTheOrderOfTheChecksAndWritesNothing) {
+    struct Case {
+        Costs::FuelFill f;
+        const char* message;
+    };
+    auto noPlate = fill("", "现金", "", "100");
+    auto noDate = fill("浙A1", "现金", "", "100", "");
+    auto noDateNoPayment = fill("浙A1", "", "", "100", "");   // the date is asked first
+    auto noPayment = fill("浙A1", "", "", "100");
+    auto badDate = fill("浙A1", "现金", "", "100", "2024-13-40");
+    auto noCard = fill("浙A1", "油卡", "", "100");
+    auto cashCard = fill("浙A1", "现金", "K1", "100");
+    auto short_ = fill("浙A1", "油卡", "K2", "500.01");
+    auto other = fill("浙A1", "支票", "", "100");
+    const Case cases[] = {
+        {noPlate, "车牌号码不能为空！"},
+        {noDate, "加油日期不能为空！"},
+        {noDateNoPayment, "加油日期不能为空！"},
+        {noPayment, "付款方式不能为空！"},
+        {badDate, "加油日期格式不对！"},
+        {noCard, "油卡编号不能为空！"},
+        {cashCard, "付款方式为现金时，油卡编号应为空！"},
+        {short_, "油卡余额不够本次付款，请先充值"},
+        {other, "付款方式只能是“现金”或“油卡”！"},
+    };
+    for (const Case& c : cases) {
+        const auto r = Costs::SaveFuel(c.f);
+        ASSERT_TRUE(r) << c.message;
+        EXPECT_EQ(r->message, QString::fromUtf8(c.message));
+    }
+    EXPECT_EQ(rowCount("cl_jyjlb"), 0);
+    EXPECT_EQ(rowCount("cl_xhmxb"), 0);
+    EXPECT_EQ(balance("K2"), 500);
+
+    // The whole balance passes and leaves 0.
+    ASSERT_FALSE(Costs::SaveFuel(fill("浙B2", "油卡", "K2", "500")));
+    EXPECT_EQ(balance("K2"), 0);
+    EXPECT_EQ(value("select jyhkye as v from cl_jyjlb"), 0);
+}
+
+TEST_F(FuelTest, OdometerIsWrittenOnlyWithAReadingAndGoesBackOnlyFromTheLatestFill) {
+    auto first = fill("浙A1", "现金", "", "100", "2024-03-01");
+    first.sclc = "12000";
+    first.bclc = "12400";
+    ASSERT_FALSE(Costs::SaveFuel(first));
+    const qint64 firstIid = lastIid();
+    EXPECT_EQ(odometer("浙A1"), 12400);
+    auto second = fill("浙A1", "现金", "", "100", "2024-03-02");
+    second.sclc = "12400";
+    second.bclc = "12900";
+    ASSERT_FALSE(Costs::SaveFuel(second));
+    EXPECT_EQ(odometer("浙A1"), 12900);
+    EXPECT_EQ(Fuel::VehicleOdometer("浙A1"), QStringLiteral("12900"));
+    EXPECT_EQ(*Fuel::ReadingBefore("浙A1", QDateTime(QDate(2024, 3, 2), QTime())), QStringLiteral("12400"));
+    EXPECT_FALSE(Fuel::ReadingBefore("浙A1", QDateTime(QDate(2024, 3, 1), QTime())));
+
+    // An earlier fill deleted: the vehicle keeps its newest reading.
+    Costs::DeleteLine(Costs::Kind::Fuel, firstIid);
+    EXPECT_EQ(odometer("浙A1"), 12900);
+    Costs::DeleteLine(Costs::Kind::Fuel, lastIid());
+    EXPECT_EQ(odometer("浙A1"), 12400);
+}
