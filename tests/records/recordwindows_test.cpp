@@ -10,6 +10,7 @@
 #include "records/recordwindows.h"
 #include "support/drive.h"
 #include "support/keys.h"
+#include "support/listforms.h"
 #include "support/fixtures.h"
 #include "support/testenv.h"
 
@@ -43,21 +44,6 @@ protected:
         SessionUserId = "005";
         SessionFleet = kAllFleets;
         SessionModifyRight = "有";
-    }
-    // The add dialog of a list, reloading it after each save like 新增 does.
-    static std::unique_ptr<MasterForm> addDialog(MasterListWindow& w) {
-        std::unique_ptr<MasterForm> f(w.desc().addForm(&w));
-        f->setAfterSave([&w] { w.reloadTable(); });
-        f->show();
-        return f;
-    }
-    // The edit dialog of the list's current row, reloading like 修改 does.
-    static std::unique_ptr<MasterForm> editDialog(MasterListWindow& w) {
-        std::unique_ptr<MasterForm> f(w.desc().editForm(&w));
-        f->fill(w.list());
-        f->setAfterSave([&w] { w.reloadTable(true); });
-        f->show();
-        return f;
     }
     static void fillFee(MasterForm& f, const QString& mode, const QString& period) {
         f.setText("Cphm", "甘A001");
