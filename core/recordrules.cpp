@@ -13,23 +13,42 @@ namespace Master {
 
 bool ParseDateTimeText(const QString& text, QDateTime* out) { return Fmt::parseDateTime(text, out); }
 
-QVariant BindValue(const Column& column, const QString& text) {
+namespace {
+
+QVariant bindValue(const Column& column, const QString& text, const BindWords* words) {
     switch (column.kind) {
     case Kind::Text: return text;
     case Kind::Number: {
         double v = 0;
-        if (!ParseNumberText(text, &v)) throw InputError{QStringLiteral("“%1”不是有效的数值。").arg(text)};
+        if (!ParseNumberText(text, &v))
+            throw InputError{words ? words->number.arg(column.label, text)
+                                   : QStringLiteral("“%1”不是有效的数值。").arg(text)};
         RequireInRange(v, column.label.isEmpty() ? column.name : column.label);
         return v;
     }
     case Kind::DateTime: {
+        if (words && words->dateOnly) {
+            QDate d;
+            if (!Fmt::parseDate(text.trimmed(), &d)) throw InputError{words->date.arg(column.label, text)};
+            return d;
+        }
         if (text.trimmed().isEmpty()) return QVariant();
         QDateTime dt;
-        if (!ParseDateTimeText(text, &dt)) throw InputError{QStringLiteral("“%1”不是有效的日期。").arg(text)};
+        if (!ParseDateTimeText(text, &dt))
+            throw InputError{words ? words->date.arg(column.label, text)
+                                   : QStringLiteral("“%1”不是有效的日期。").arg(text)};
         return dt;
     }
     }
     return text;
+}
+
+}  // namespace
+
+QVariant BindValue(const Column& column, const QString& text) { return bindValue(column, text, nullptr); }
+
+QVariant BindValue(const Column& column, const QString& text, const BindWords& words) {
+    return bindValue(column, text, &words);
 }
 
 bool ParseNumberText(const QString& text, double* out) {

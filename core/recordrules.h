@@ -137,6 +137,16 @@ bool ParseDateTimeText(const QString& text, QDateTime* out = nullptr);
 // not read.
 QVariant BindValue(const Column& column, const QString& text);
 
+// What BindValue says of a text that does not read, for a save that names its fields in its
+// own words: a format with %1 the column's label and %2 the text. `dateOnly`: a date column
+// takes a day (yyyy-MM-dd, never empty), bound as a QDate.
+struct BindWords {
+    QString number;
+    QString date;
+    bool dateOnly = false;
+};
+QVariant BindValue(const Column& column, const QString& text, const BindWords& words);
+
 QString TextOf(const Texts& texts, const QString& column);
 
 // Whether a number text reads (an empty text reads as 0).

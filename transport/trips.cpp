@@ -77,15 +77,19 @@ const QList<Column>& TripColumns() {
     static const QList<Column> columns = [] {
         QList<Column> c;
         for (const char* name : {"djh", "cphm", "jsy", "hwmc", "ksdm", "jsdm", "dw"}) c << Column{QString::fromLatin1(name)};
-        for (const char* name : {"sl", "dj", "je", "tcbl", "jsygz"}) c << Column{QString::fromLatin1(name), Kind::Number};
+        c << Column{QStringLiteral("sl"), Kind::Number, QStringLiteral("数量/重量")}
+          << Column{QStringLiteral("dj"), Kind::Number, QStringLiteral("运费单价")}
+          << Column{QStringLiteral("je"), Kind::Number, QStringLiteral("运费金额")}
+          << Column{QStringLiteral("tcbl"), Kind::Number, QStringLiteral("驾驶员工资比例")}
+          << Column{QStringLiteral("jsygz"), Kind::Number, QStringLiteral("驾驶员工资")};
         for (const char* name : {"fcrq", "fcsj", "ddrq", "ddsj"}) c << Column{QString::fromLatin1(name)};
-        c << Column{QStringLiteral("drq"), Kind::DateTime};
+        c << Column{QStringLiteral("drq"), Kind::DateTime, QStringLiteral("登记日期")};
         for (const char* name : {"czy", "bzsm", "sscd"}) c << Column{QString::fromLatin1(name)};
-        c << Column{QStringLiteral("fpsl"), Kind::Number};
+        c << Column{QStringLiteral("fpsl"), Kind::Number, QStringLiteral("发票税率")};
         c << Column{QStringLiteral("tjdd")};
-        c << Column{QStringLiteral("xcsl"), Kind::Number};
+        c << Column{QStringLiteral("xcsl"), Kind::Number, QStringLiteral("卸车数量")};
         for (const char* name : {"yfxz", "jszt"}) c << Column{QString::fromLatin1(name)};
-        c << Column{QStringLiteral("fpje"), Kind::Number};
+        c << Column{QStringLiteral("fpje"), Kind::Number, QStringLiteral("发票金额")};
         for (const char* name : {"xhdd", "fhrq", "fhsj", "khmc", "tell"}) c << Column{QString::fromLatin1(name)};
         return c;
     }();
@@ -143,34 +147,6 @@ std::optional<Master::Refusal> CheckGoodsLines(const QList<GoodsLine>& lines) {
 
 namespace {
 
-const QHash<QString, QString>& captions() {
-    static const QHash<QString, QString> c = {
-        {QStringLiteral("drq"), QStringLiteral("登记日期")},   {QStringLiteral("sl"), QStringLiteral("数量/重量")},
-        {QStringLiteral("dj"), QStringLiteral("运费单价")},    {QStringLiteral("je"), QStringLiteral("运费金额")},
-        {QStringLiteral("tcbl"), QStringLiteral("驾驶员工资比例")}, {QStringLiteral("jsygz"), QStringLiteral("驾驶员工资")},
-        {QStringLiteral("fpsl"), QStringLiteral("发票税率")},  {QStringLiteral("xcsl"), QStringLiteral("卸车数量")},
-        {QStringLiteral("fpje"), QStringLiteral("发票金额")},
-    };
-    return c;
-}
-
-// A field's text as bound; a number or date that does not read names its field.
-QVariant bindField(const Column& c, const QString& text) {
-    if (c.kind == Kind::DateTime) {
-        QDate d;
-        if (!Fmt::parseDate(text.trimmed(), &d))
-            throw InputError{QStringLiteral("%1“%2”不是正确的日期！").arg(captions().value(c.name), text)};
-        return d;
-    }
-    if (c.kind == Kind::Number) {
-        double v = 0;
-        if (!text.trimmed().isEmpty() && !toNumber(text, &v))
-            throw InputError{QStringLiteral("%1“%2”不是有效的数值！").arg(captions().value(c.name, c.name), text)};
-        return v;
-    }
-    return text;
-}
-
 struct Converted {
     QHash<QString, QVariant> values;   // by column
     QList<Documents::Line> lines;      // the lines that are saved
@@ -178,7 +154,11 @@ struct Converted {
 
 Converted convert(const Texts& trip, const QList<GoodsLine>& lines) {
     Converted out;
-    for (const Column& c : TripColumns()) out.values.insert(c.name, bindField(c, Master::TextOf(trip, c.name)));
+    // A number or date that does not read names its field.
+    static const Master::BindWords words{QStringLiteral("%1“%2”不是有效的数值！"), QStringLiteral("%1“%2”不是正确的日期！"),
+                                         true};
+    for (const Column& c : TripColumns())
+        out.values.insert(c.name, Master::BindValue(c, Master::TextOf(trip, c.name), words));
     out.values[QStringLiteral("jsygz")] = RoundTo(0, out.values.value(QStringLiteral("jsygz")).toDouble());
     out.values[QStringLiteral("xhdd")] = QString(QLatin1String(""));
     for (const GoodsLine& line : lines) {
@@ -202,10 +182,11 @@ ColumnValues tripValues(const Converted& c, std::initializer_list<const char*> c
     return values;
 }
 
+// The trip's row; its number is the one the save took (it may differ from the one shown).
 void insertTrip(const Converted& c, const QString& number) {
     ColumnValues values;
-    for (const Column& col : TripColumns()) values.append({col.name, c.values.value(col.name)});
-    values[0].second = number;
+    for (const Column& col : TripColumns())
+        values.append({col.name, col.name == QLatin1String("djh") ? QVariant(number) : c.values.value(col.name)});
     InsertRow(QStringLiteral("cl_ysb"), values);
 }
 

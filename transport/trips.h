@@ -55,7 +55,8 @@ QList<double> PayShares(double pay, int drivers);
 // czy is the text of 经手人).
 using Texts = Master::Texts;
 
-// The columns of cl_ysb the editor writes, in statement order, with how each is bound.
+// The columns of cl_ysb the editor writes, in statement order, with how each is bound and
+// the caption that names a number or date in messages.
 const QList<Master::Column>& TripColumns();
 // The amount columns an empty field stores as 0.
 const QStringList& AmountColumns();
