@@ -1,5 +1,6 @@
 #include "masterdata/lookupdialogs.h"
 #include "core/ui/keyboard.h"
+#include "core/ui/listwindows.h"
 
 #include "core/formats.h"
 #include "core/ui/guard.h"
@@ -133,17 +134,14 @@ namespace {
 
 using K = Lookups::Kind;
 
-QList<GridColumn> cols(std::initializer_list<std::pair<const char*, const char*>> list) {
-    QList<GridColumn> out;
-    for (const auto& [f, t] : list) out << GridColumn{QString::fromUtf8(f), QString::fromUtf8(t), 90, 0};
-    return out;
-}
+// The lookup grids open their columns 90 pixels wide.
+constexpr int kLookupColumnWidth = 90;
 
 LookupSpec codeNameSpec() {
     LookupSpec s;
     s.kind = K::CodeName;
     s.searchLabel = QStringLiteral("输入助记符\n或名称");
-    s.columns = cols({{"pyzjh", "助记符"}, {"bmmc", "编码名称"}});
+    s.columns = Columns({{"pyzjh", "助记符"}, {"bmmc", "编码名称"}}, kLookupColumnWidth);
     s.guarded = false;
     s.enterPicks = true;
     s.addButton = true;
@@ -154,7 +152,8 @@ LookupSpec departmentSpec() {
     LookupSpec s;
     s.kind = K::Department;
     s.searchLabel = QStringLiteral("输入部门拼音助记符\n或名称");
-    s.columns = cols({{"pyzjh", "助记符"}, {"bmmc", "部门名称"}, {"fzr", "负责人"}, {"tell", "电话"}, {"bz", "备注"}});
+    s.columns = Columns({{"pyzjh", "助记符"}, {"bmmc", "部门名称"}, {"fzr", "负责人"}, {"tell", "电话"}, {"bz", "备注"}},
+                        kLookupColumnWidth);
     s.guarded = false;
     s.enterPicks = true;
     s.focusGrid = true;
@@ -167,8 +166,8 @@ LookupSpec partnerUnitSpec() {
     s.kind = K::PartnerUnit;
     s.searchLabel = QStringLiteral("输入助记符\n或名称");
     s.typeCombo = true;
-    s.columns = cols({{"Gsmc", "公司名称"}, {"Dwlx", "单位类型"}, {"Dwdz", "单位地址"}, {"Tell", "电话"},
-                      {"Lxr", "联系人"}, {"Email", "邮箱地址"}});
+    s.columns = Columns({{"Gsmc", "公司名称"}, {"Dwlx", "单位类型"}, {"Dwdz", "单位地址"}, {"Tell", "电话"},
+                         {"Lxr", "联系人"}, {"Email", "邮箱地址"}}, kLookupColumnWidth);
     s.enterPicks = true;
     s.focusGrid = true;
     s.wheelMovesRow = true;
@@ -180,7 +179,7 @@ LookupSpec employeeSpec() {
     LookupSpec s;
     s.kind = K::Employee;
     s.searchLabel = QStringLiteral("输入员工拼音助记符\n或名称");
-    s.columns = cols({{"pyzjh", "助记符"}, {"ygxm", "员工姓名"}});
+    s.columns = Columns({{"pyzjh", "助记符"}, {"ygxm", "员工姓名"}}, kLookupColumnWidth);
     s.enterPicks = true;
     s.focusGrid = true;
     s.addButton = true;
@@ -191,8 +190,8 @@ LookupSpec fuelCardSpec() {
     LookupSpec s;
     s.kind = K::FuelCard;
     s.searchLabel = QStringLiteral("输入油卡编号");
-    s.columns = cols({{"ykbh", "油卡编号"}, {"fkrq", "办卡日期"}, {"jsr", "经手人"}, {"ykdw", "油卡单位"},
-                      {"dqye", "当前余额"}, {"bz", "备注"}});
+    s.columns = Columns({{"ykbh", "油卡编号"}, {"fkrq", "办卡日期"}, {"jsr", "经手人"}, {"ykdw", "油卡单位"},
+                         {"dqye", "当前余额"}, {"bz", "备注"}}, kLookupColumnWidth);
     return s;
 }
 
@@ -200,8 +199,8 @@ LookupSpec guestSpec() {
     LookupSpec s;
     s.kind = K::Guest;
     s.searchLabel = QStringLiteral("输入贵宾拼音助记符\n或名称");
-    s.columns = cols({{"pyzjh", "助记符"}, {"xm", "姓名"}, {"zw", "职务"}, {"xb", "性别"}, {"mz", "民族"},
-                      {"jg", "籍贯"}, {"tell", "电话"}, {"sjhm", "手机"}, {"addr", "住址"}});
+    s.columns = Columns({{"pyzjh", "助记符"}, {"xm", "姓名"}, {"zw", "职务"}, {"xb", "性别"}, {"mz", "民族"},
+                         {"jg", "籍贯"}, {"tell", "电话"}, {"sjhm", "手机"}, {"addr", "住址"}}, kLookupColumnWidth);
     return s;
 }
 
@@ -210,8 +209,8 @@ LookupSpec partSpec() {
     s.kind = K::Part;
     s.caption = QStringLiteral("配件信息");
     s.searchLabel = QStringLiteral("输入配件名称或配件编码");
-    s.columns = cols({{"pjbm", "配件编码"}, {"Pyzjh", "拼音助记符"}, {"Pjmc", "配件名称"}, {"Xhgg", "型号规格"},
-                      {"Jldw", "单位"}, {"Dj", "单价"}});
+    s.columns = Columns({{"pjbm", "配件编码"}, {"Pyzjh", "拼音助记符"}, {"Pjmc", "配件名称"}, {"Xhgg", "型号规格"},
+                         {"Jldw", "单位"}, {"Dj", "单价"}}, kLookupColumnWidth);
     s.focusGrid = true;
     s.addButton = true;
     return s;
@@ -221,11 +220,11 @@ LookupSpec applicationSpec() {
     LookupSpec s;
     s.kind = K::Application;
     s.caption = QStringLiteral("申请单信息");
-    s.columns = cols({{"sqdh", "申请单号"}, {"Ycbm", "用车部门"}, {"Ycrxm", "申请人"}, {"Ycsj", "用车时间"},
-                      {"Gjys", "估计用时"}, {"Ycsy", "用车事由"}, {"scrs", "随从人数"}, {"Todf", "目的地"},
-                      {"Sqcx", "申请车型"}, {"czy", "制单人"}, {"Ldtyf", "领导同意否"}, {"Ldxm", "领导姓名"},
-                      {"Ldbz", "领导备注"}, {"Sendxx", "是否发信息"}, {"Drq", "申请日期"}, {"dqzt", "当前状态"},
-                      {"sfgb", "是否关闭"}, {"Ycbz", "用车备注"}});
+    s.columns = Columns({{"sqdh", "申请单号"}, {"Ycbm", "用车部门"}, {"Ycrxm", "申请人"}, {"Ycsj", "用车时间"},
+                         {"Gjys", "估计用时"}, {"Ycsy", "用车事由"}, {"scrs", "随从人数"}, {"Todf", "目的地"},
+                         {"Sqcx", "申请车型"}, {"czy", "制单人"}, {"Ldtyf", "领导同意否"}, {"Ldxm", "领导姓名"},
+                         {"Ldbz", "领导备注"}, {"Sendxx", "是否发信息"}, {"Drq", "申请日期"}, {"dqzt", "当前状态"},
+                         {"sfgb", "是否关闭"}, {"Ycbz", "用车备注"}}, kLookupColumnWidth);
     return s;
 }
 
@@ -236,7 +235,7 @@ LookupSpec goodsTypeSpec() {
     s.searchLabel = QStringLiteral("输入货物名称");
     s.searchButtonName = QStringLiteral("BitBtn3");
     s.pickCaption = QStringLiteral("确定");
-    s.columns = cols({{"hwmc", "货物名称"}, {"dw", "单位"}});
+    s.columns = Columns({{"hwmc", "货物名称"}, {"dw", "单位"}}, kLookupColumnWidth);
     s.guarded = false;
     s.enterPicks = true;
     s.closeBox = true;
@@ -251,7 +250,7 @@ LookupSpec productSpec() {
     s.searchButtonName = QStringLiteral("BitBtn3");
     s.pickCaption = QStringLiteral("确定");
     s.backCaption = QStringLiteral("取消");
-    s.columns = cols({{"spmc", "商品名称"}, {"xhgg", "规格型号"}, {"dw", "单位"}, {"pyzjh", "拼音助记符"}});
+    s.columns = Columns({{"spmc", "商品名称"}, {"xhgg", "规格型号"}, {"dw", "单位"}, {"pyzjh", "拼音助记符"}}, kLookupColumnWidth);
     s.guarded = false;
     s.enterPicks = true;
     s.closeBox = true;
@@ -264,12 +263,12 @@ LookupSpec vehicleSpec() {
     LookupSpec s;
     s.kind = K::Vehicle;
     s.searchLabel = QStringLiteral("输入车牌号或拼音助记符");
-    s.columns = cols({{"Cphm", "车牌号码"}, {"Clpp", "车辆品牌"}, {"Clxh", "车辆型号"}, {"Clys", "车辆颜色"},
-                      {"Cllx", "车辆类型"}, {"Zzd", "载重(吨)"}, {"Zws", "座位数"}, {"Clyh", "车辆油耗"},
-                      {"Cslc", "车辆里程"}, {"Fdjh", "发动机号"}, {"Cjh", "车架号"}, {"Gysmc", "供应商名称"},
-                      {"Gmjg", "购买价格"}, {"Gmrq", "购买日期"}, {"Jsyxm", "驾驶员"}, {"Ssbm", "所属部门"},
-                      {"Sscz", "所属车主"}, {"Czsjhm", "车主手机号码"}, {"Sscd", "所属车队"}, {"Ykbh", "油卡编号"},
-                      {"Bz", "备注"}, {"Sfty", "是否停用"}});
+    s.columns = Columns({{"Cphm", "车牌号码"}, {"Clpp", "车辆品牌"}, {"Clxh", "车辆型号"}, {"Clys", "车辆颜色"},
+                         {"Cllx", "车辆类型"}, {"Zzd", "载重(吨)"}, {"Zws", "座位数"}, {"Clyh", "车辆油耗"},
+                         {"Cslc", "车辆里程"}, {"Fdjh", "发动机号"}, {"Cjh", "车架号"}, {"Gysmc", "供应商名称"},
+                         {"Gmjg", "购买价格"}, {"Gmrq", "购买日期"}, {"Jsyxm", "驾驶员"}, {"Ssbm", "所属部门"},
+                         {"Sscz", "所属车主"}, {"Czsjhm", "车主手机号码"}, {"Sscd", "所属车队"}, {"Ykbh", "油卡编号"},
+                         {"Bz", "备注"}, {"Sfty", "是否停用"}}, kLookupColumnWidth);
     s.guarded = false;
     s.enterPicks = true;
     s.focusGrid = true;
@@ -283,8 +282,8 @@ LookupSpec driverSpec() {
     s.kind = K::Driver;
     s.searchLabel = QStringLiteral("输入驾驶员拼音助记符\n或姓名");
     s.gridName = QStringLiteral("DBGridEh1");
-    s.columns = cols({{"sfxz", "选择"}, {"ygxm", "驾驶员姓名"}, {"jsyzh", "驾驶证号"}, {"fzrq", "发证日期"},
-                      {"yxqx", "有效期限"}, {"zjcx", "准驾车型"}, {"jl", "驾龄"}, {"sjhm", "手机号码"}});
+    s.columns = Columns({{"sfxz", "选择"}, {"ygxm", "驾驶员姓名"}, {"jsyzh", "驾驶证号"}, {"fzrq", "发证日期"},
+                         {"yxqx", "有效期限"}, {"zjcx", "准驾车型"}, {"jl", "驾龄"}, {"sjhm", "手机号码"}}, kLookupColumnWidth);
     s.columns.first().flags = Col::Check | Col::Center;
     s.columns.first().width = 40;
     s.rowNumbers = true;

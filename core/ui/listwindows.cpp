@@ -1054,8 +1054,8 @@ FieldSpec NumberNoField() {
     return f;
 }
 
-QList<GridColumn> Columns(std::initializer_list<std::pair<const char*, const char*>> list) {
+QList<GridColumn> Columns(std::initializer_list<std::pair<const char*, const char*>> list, int width) {
     QList<GridColumn> out;
-    for (const auto& [f, t] : list) out << GridColumn{QString::fromUtf8(f), QString::fromUtf8(t), 100, 0};
+    for (const auto& [f, t] : list) out << GridColumn{QString::fromUtf8(f), QString::fromUtf8(t), width, 0};
     return out;
 }

@@ -435,4 +435,5 @@ FieldSpec VehicleField(const QString& column, const QString& label, const QStrin
 FieldSpec MemoField(const QString& column, const QString& label, const QString& objectName);
 // The hidden, read-only number field edjh of numbered kinds (column djh).
 FieldSpec NumberNoField();
-QList<GridColumn> Columns(std::initializer_list<std::pair<const char*, const char*>> list);
+// Grid columns of field and title, each opening `width` pixels wide.
+QList<GridColumn> Columns(std::initializer_list<std::pair<const char*, const char*>> list, int width = 100);
