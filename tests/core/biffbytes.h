@@ -1,20 +1,14 @@
 #pragma once
 // Byte builders for expected .xls files, written out from the BIFF2 record layouts.
-#include <QByteArray>
-#include <QtEndian>
+#include "support/craftedbooks.h"
 
-#include <cstring>
+#include <QByteArray>
 
 namespace biffbytes {
 
-inline QByteArray w16(int v) {
-    QByteArray b(2, 0);
-    b[0] = char(v & 0xFF);
-    b[1] = char((v >> 8) & 0xFF);
-    return b;
-}
-
-inline QByteArray rec(int type, const QByteArray& body) { return w16(type) + w16(int(body.size())) + body; }
+// The record frame and its little-endian words are those of every BIFF version.
+inline QByteArray w16(int v) { return crafted::le16(quint32(v)); }
+using crafted::rec;
 
 inline QByteArray format(const QByteArray& text) { return rec(0x1E, QByteArray(1, char(text.size())) + text); }
 
@@ -22,13 +16,7 @@ inline QByteArray cellHead(int row, int col) { return w16(row) + w16(col) + QByt
 
 inline QByteArray integer(int row, int col, int v) { return rec(0x02, cellHead(row, col) + w16(v)); }
 
-inline QByteArray number(int row, int col, double v) {
-    QByteArray b(8, 0);
-    quint64 bits;
-    std::memcpy(&bits, &v, 8);
-    qToLittleEndian(bits, b.data());
-    return rec(0x03, cellHead(row, col) + b);
-}
+inline QByteArray number(int row, int col, double v) { return rec(0x03, cellHead(row, col) + crafted::leDouble(v)); }
 
 inline QByteArray label(int row, int col, const QByteArray& gbk) {
     return rec(0x04, cellHead(row, col) + QByteArray(1, char(gbk.size())) + gbk);

@@ -2,6 +2,7 @@
 // limits of the read, and the lean reading of the sheet ends as QXmlStreamReader alone does. The input is a whole file when it starts as a zip does; otherwise it is
 // the XML of the first sheet (before the first NUL byte, the shared strings after it), put
 // into a package here, so the fuzzer reaches the XML rather than the zip's checksums.
+#include "tests/support/craftedbooks.h"
 #include "workbookcheck.h"
 
 #include "core/workbook_p.h"
@@ -9,34 +10,10 @@
 #include <QDir>
 #include <QFile>
 
-#include <zip.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
-
-namespace {
-
-bool writePackage(const QString& path, const QByteArray& sheet, const QByteArray& strings) {
-    int error = 0;
-    zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    if (!z) return false;
-    static const QByteArray workbook = R"(<workbook><sheets><sheet name="a"/></sheets></workbook>)";
-    const QList<QPair<const char*, const QByteArray*>> parts = {
-        {"xl/workbook.xml", &workbook}, {"xl/worksheets/sheet1.xml", &sheet}, {"xl/sharedStrings.xml", &strings}};
-    for (const auto& [name, bytes] : parts) {
-        zip_source_t* src = zip_source_buffer(z, bytes->constData(), zip_uint64_t(bytes->size()), 0);
-        if (!src || zip_file_add(z, name, src, ZIP_FL_OVERWRITE) < 0) {
-            if (src) zip_source_free(src);
-            zip_discard(z);
-            return false;
-        }
-    }
-    return zip_close(z) == 0;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const QString dir = QDir::tempPath() + QStringLiteral("/jyclgl_xlsx_fuzz_%1").arg(getpid());
@@ -52,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const qsizetype nul = in.indexOf('\0');
         const QByteArray sheet = nul < 0 ? in : in.left(nul);
         const QByteArray strings = nul < 0 ? QByteArray() : in.mid(nul + 1);
-        if (!writePackage(file, sheet, strings)) return 0;
+        if (!crafted::writeXlsx(file, sheet, strings, true)) return 0;
     }
     CheckWorkbookRead(file);
     WorkbookReaders::xlsxLeanReading = false;

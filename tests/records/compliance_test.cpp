@@ -157,7 +157,9 @@ TEST_F(ComplianceTest, EachKindWritesEditsAndDeletesItsRecordLedgerAndDueRowsTog
         DeleteRecord(kind, iid);
         EXPECT_EQ(rowCount(c.table), 0);
         EXPECT_EQ(rowCount("cl_xhmxb"), 0);
-        if (c.dueTable) EXPECT_EQ(rowCount(c.dueTable), 0);
+        if (c.dueTable) {
+            EXPECT_EQ(rowCount(c.dueTable), 0);
+        }
     }
 }
 
@@ -189,7 +191,9 @@ TEST_F(ComplianceTest, AFailedWriteLeavesNothingOfTheSaveOrDelete) {
         withBroken([&] { DeleteRecord(kind, iid); });
         EXPECT_EQ(rowCount(c.table), 1);
         EXPECT_EQ(rowCount("cl_xhmxb"), 1);
-        if (c.dueTable) EXPECT_EQ(rowCount(c.dueTable), 1);
+        if (c.dueTable) {
+            EXPECT_EQ(rowCount(c.dueTable), 1);
+        }
         DeleteRecord(kind, iid);
     }
 }

@@ -13,6 +13,20 @@ const QString kLongPlace = QStringLiteral("北京市朝阳区建国路88号天�
 const QString kLongNote = QStringLiteral("客户付款(所在月份没有销售明细记录,财务对账放到最后了)");
 const QString kDrivers = QStringLiteral("张三(430元),李四(430元),王五(430元),赵六(430元)");
 
+// The rows of the select statements `parts`, joined, as a query of the local database.
+Query localRows(const QStringList& parts, const QString& tail = {}) {
+    Query q(kLocalDb);
+    q.sql(parts.join(QStringLiteral(" union all ")) + tail).open();
+    return q;
+}
+
+// The fee category summary over rows of cphm, fylb and expr1001, in one or two columns.
+ReportDocument feeSummary(const Query& rows, int columns) {
+    return FixedForms::prepare(FixedForms::groupedSummary(QStringLiteral("费用分类汇总表"), QStringLiteral("fylb"),
+                                                          QStringLiteral("expr1001"), QStringLiteral("0.00"), columns),
+                               rows);
+}
+
 // Every text shows whole in its box, and boxes stay on the paper above the bottom margin.
 void expectApartAndWhole(const ReportDocument& doc, const char* what);
 
@@ -61,7 +75,9 @@ void expectGroupedColumn(const QList<const PageItem*>& items, double left, const
     int rowsUnderGroup = 0;
     int rows = 0;
     auto closeGroup = [&] {
-        if (group) EXPECT_GT(rowsUnderGroup, 0) << where.toStdString() << ": " << caption.toStdString() << " alone";
+        if (group) {
+            EXPECT_GT(rowsUnderGroup, 0) << where.toStdString() << ": " << caption.toStdString() << " alone";
+        }
     };
     for (const PageItem* i : items) {
         if (i->text == caption && std::abs(i->rect.left() - left) < 0.5) {
@@ -82,7 +98,9 @@ void expectGroupedColumn(const QList<const PageItem*>& items, double left, const
         }
     }
     closeGroup();
-    if (head) EXPECT_GT(rows, 0) << where.toStdString() << ": headings alone";
+    if (head) {
+        EXPECT_GT(rows, 0) << where.toStdString() << ": headings alone";
+    }
 }
 
 }  // namespace
@@ -217,13 +235,9 @@ TEST_F(ReportTest, GroupedSummaryGroupsCarryOn) {
                          .arg(c % 3 == 2 ? QStringLiteral("其他费用（含高速公路通行费、停车费及装卸搬运费）%1").arg(c)
                                          : QStringLiteral("类别%1").arg(c))
                          .arg(c + 1);
-    Query q(kLocalDb);
-    q.sql(parts.join(QStringLiteral(" union all ")) + QStringLiteral(" order by cphm, fylb")).open();
+    const Query q = localRows(parts, QStringLiteral(" order by cphm, fylb"));
     for (const int columns : {1, 2}) {
-        const ReportDocument doc = FixedForms::prepare(
-            FixedForms::groupedSummary(QStringLiteral("费用分类汇总表"), QStringLiteral("fylb"), QStringLiteral("expr1001"),
-                                       QStringLiteral("0.00"), columns),
-            q);
+        const ReportDocument doc = feeSummary(q, columns);
         ASSERT_GE(doc.pageCount(), 2) << columns;
         expectNothingCut(doc, columns == 1 ? "summary" : "summary in two columns");
         const double mid = doc.page.marginLeft + doc.page.contentWidth() / 2;
@@ -261,9 +275,7 @@ TEST_F(ReportTest, LeaveStatisticsPrintsTimesWhole) {
                                 "'2026-10-30 09:00:00' as Jssj, '是' as wjbz, '%2' as bz")
                      .arg(i % 2 ? QStringLiteral("甘A%1").arg(10000 + i) : QStringLiteral("冀A·D%1挂").arg(10000 + i))
                      .arg(i % 3 ? QStringLiteral("腰椎间盘突出住院治疗，需提供医院证明及复查报告") : QString());
-    Query q(kLocalDb);
-    q.sql(parts.join(QStringLiteral(" union all "))).open();
-    const ReportDocument doc = FixedForms::prepare(FixedForms::leaveStatistics(), q);
+    const ReportDocument doc = FixedForms::prepare(FixedForms::leaveStatistics(), localRows(parts));
     ASSERT_GE(doc.pageCount(), 2);
     expectNothingCut(doc, "leave");
     for (int p = 0; p < doc.pageCount(); ++p) {
@@ -441,7 +453,9 @@ TEST_F(ReportTest, TransportSheetHostileData) {
         int printed = 0;
         for (const ReportPage& p : doc.pages) {
             printed += linesOn(p, QStringLiteral("钢材"));
-            if (p.texts().contains(QStringLiteral("运费金额："))) EXPECT_GT(linesOn(p, QStringLiteral("钢材")), 0) << what;
+            if (p.texts().contains(QStringLiteral("运费金额："))) {
+                EXPECT_GT(linesOn(p, QStringLiteral("钢材")), 0) << what;
+            }
         }
         EXPECT_EQ(printed, lines);
         EXPECT_TRUE(doc.allText().contains(QStringLiteral("0931-88886666-8012")));
@@ -541,7 +555,9 @@ TEST_F(ReportTest, ThreeLevelHeadingsNeverAloneAtTheFoot) {
                         lineAfter = true;
                     }
                 }
-                if (heading) EXPECT_TRUE(lineAfter) << what << " page " << p + 1 << ": day heading alone at the foot";
+                if (heading) {
+                    EXPECT_TRUE(lineAfter) << what << " page " << p + 1 << ": day heading alone at the foot";
+                }
                 if (p > 0 && !items.isEmpty()) {
                     // Nothing of a day's totals opens a page before a line.
                     for (const PageItem* i : items) {
@@ -566,13 +582,9 @@ TEST_F(ReportTest, GroupedSummaryHeadingsNeverAloneAtTheFoot) {
                              .arg(plate, 2, 10, QLatin1Char('0'))
                              .arg(plate % 5 == shift ? kAddress50 : QStringLiteral("类别%1").arg(c))
                              .arg(kAmount);
-        Query q(kLocalDb);
-        q.sql(parts.join(QStringLiteral(" union all ")) + QStringLiteral(" order by cphm, fylb")).open();
+        const Query q = localRows(parts, QStringLiteral(" order by cphm, fylb"));
         for (const int columns : {1, 2}) {
-            const ReportDocument doc = FixedForms::prepare(
-                FixedForms::groupedSummary(QStringLiteral("费用分类汇总表"), QStringLiteral("fylb"), QStringLiteral("expr1001"),
-                                           QStringLiteral("0.00"), columns),
-                q);
+            const ReportDocument doc = feeSummary(q, columns);
             const std::string what = "summary " + std::to_string(columns) + " shift " + std::to_string(shift);
             expectNothingCut(doc, what.c_str());
             expectApartAndWhole(doc, what.c_str());
@@ -605,12 +617,13 @@ TEST_F(ReportTest, LeaveStatisticsRowsPerPage) {
                          .arg(10000 + i)
                          .arg(hostile ? kDriver40 : QStringLiteral("欧阳明轩"))
                          .arg(hostile ? kNote200 : i % 3 ? QStringLiteral("腰椎间盘突出住院治疗，需提供医院证明及复查报告") : QString());
-        Query q(kLocalDb);
-        q.sql(parts.join(QStringLiteral(" union all "))).open();
-        const ReportDocument doc = FixedForms::prepare(FixedForms::leaveStatistics(), q);
+        const ReportDocument doc = FixedForms::prepare(FixedForms::leaveStatistics(), localRows(parts));
         expectNothingCut(doc, hostile ? "leave hostile" : "leave");
         expectApartAndWhole(doc, hostile ? "leave hostile" : "leave");
-        if (!hostile)
-            for (int p = 0; p + 1 < doc.pageCount(); ++p) EXPECT_GE(linesOn(doc.pages[p], QStringLiteral("甘A1")), 20) << p + 1;
+        if (!hostile) {
+            for (int p = 0; p + 1 < doc.pageCount(); ++p) {
+                EXPECT_GE(linesOn(doc.pages[p], QStringLiteral("甘A1")), 20) << p + 1;
+            }
+        }
     }
 }

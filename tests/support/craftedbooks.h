@@ -24,6 +24,14 @@ inline QByteArray le32(quint32 v) {
     qToLittleEndian<quint32>(v, b.data());
     return b;
 }
+// A double as its eight bytes, little-endian (the number cells of every BIFF version).
+inline QByteArray leDouble(double v) {
+    QByteArray b(8, 0);
+    quint64 bits;
+    std::memcpy(&bits, &v, 8);
+    qToLittleEndian(bits, b.data());
+    return b;
+}
 inline QByteArray utf16(const QString& s) {
     QByteArray b(s.size() * 2, 0);
     for (qsizetype i = 0; i < s.size(); ++i) qToLittleEndian<quint16>(s.at(i).unicode(), b.data() + 2 * i);
@@ -53,13 +61,7 @@ inline QByteArray dimension(quint32 rows, quint32 columns) {
 
 inline QByteArray cellHead(int row, int column) { return le16(row) + le16(column) + le16(0); }
 inline QByteArray labelSst(int row, int column, quint32 index) { return rec(0x00FD, cellHead(row, column) + le32(index)); }
-inline QByteArray number(int row, int column, double v) {
-    QByteArray b(8, 0);
-    quint64 bits;
-    std::memcpy(&bits, &v, 8);
-    qToLittleEndian(bits, b.data());
-    return rec(0x0203, cellHead(row, column) + b);
-}
+inline QByteArray number(int row, int column, double v) { return rec(0x0203, cellHead(row, column) + leDouble(v)); }
 // A text cell holding its own string (UTF-16).
 inline QByteArray label(int row, int column, const QString& s) {
     return rec(0x0204, cellHead(row, column) + le16(quint32(s.size())) + QByteArray(1, 1) + utf16(s));
@@ -124,8 +126,10 @@ inline QByteArray xls(const QByteArray& globals, const QByteArray& sheet) {
 // ---- .xlsx
 
 // A package of a workbook, its first sheet (`sheet`, the whole XML) and, when given, its
-// shared strings (`strings`, the whole XML). False when the file cannot be written.
-inline bool writeXlsx(const QString& path, const QByteArray& sheet, const QByteArray& strings = {}) {
+// shared strings (`strings`, the whole XML); with `emptyParts` an empty sheet or string part
+// is written as an empty file rather than left out. False when the file cannot be written.
+inline bool writeXlsx(const QString& path, const QByteArray& sheet, const QByteArray& strings = {},
+                      bool emptyParts = false) {
     static const QByteArray workbook = R"(<workbook><sheets><sheet name="a"/></sheets></workbook>)";
     int error = 0;
     zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
@@ -133,7 +137,7 @@ inline bool writeXlsx(const QString& path, const QByteArray& sheet, const QByteA
     const QList<QPair<const char*, const QByteArray*>> parts = {
         {"xl/workbook.xml", &workbook}, {"xl/worksheets/sheet1.xml", &sheet}, {"xl/sharedStrings.xml", &strings}};
     for (const auto& [name, bytes] : parts) {
-        if (bytes->isEmpty()) continue;
+        if (bytes->isEmpty() && !emptyParts) continue;
         zip_source_t* src = zip_source_buffer(z, bytes->constData(), zip_uint64_t(bytes->size()), 0);
         if (!src || zip_file_add(z, name, src, ZIP_FL_OVERWRITE) < 0) {
             if (src) zip_source_free(src);
