@@ -222,8 +222,11 @@ TEST_F(WindowsTest, NarrowListWrapsItsSearchRowButtonsAndTotalsInsideTheWindow) 
         const QRect r(c->mapTo(&w, QPoint(0, 0)), c->size());
         return r.left() >= 0 && r.right() < w.width();
     };
-    for (QPushButton* b : w.findChildren<QPushButton*>())
-        if (b->isVisible()) EXPECT_TRUE(inside(b)) << b->objectName().toStdString();
+    for (QPushButton* b : w.findChildren<QPushButton*>()) {
+        if (b->isVisible()) {
+            EXPECT_TRUE(inside(b)) << b->objectName().toStdString();
+        }
+    }
     for (int i = 1; i <= 5; ++i) {
         QLabel* sum = w.findChild<QLabel*>(QStringLiteral("sbSum%1").arg(i));
         ASSERT_TRUE(sum);

@@ -163,7 +163,9 @@ TEST_F(TripCostWindowsTest, CostDialogsOpenOnTheirFirstFieldAndTabReachesTheCard
         });
         click(&tab, c.button);
         EXPECT_EQ(focused, QString::fromLatin1(c.first)) << c.button;
-        if (*c.picker) EXPECT_EQ(tabbed, QString::fromLatin1(c.picker));
+        if (*c.picker) {
+            EXPECT_EQ(tabbed, QString::fromLatin1(c.picker));
+        }
     }
 }
 
