@@ -7,6 +7,7 @@
 #include "support/drive.h"
 #include "support/fixtures.h"
 #include "support/testenv.h"
+#include "recordsfixture.h"
 
 #include <functional>
 
@@ -47,16 +48,8 @@ qint64 lastIid(const QString& table) {
     return Query().sql(QStringLiteral("select max(iid) as expr1000 from %1").arg(table)).open().integer("expr1000");
 }
 
-class ComplianceTest : public DbTest {
+class ComplianceTest : public TwoFleetsTest {
 protected:
-    void SetUp() override {
-        DbTest::SetUp();
-        AddVehicle("甘A001", "一车队");
-        AddVehicle("甘B002", "二车队");
-        SessionUserCode = "op1";
-        SessionUserId = "005";
-        SessionFleet = kAllFleets;
-    }
     static QString add(const Kind& kind, const Texts& t) {
         QString no;
         const auto r = AddRecord(kind, t, QString(), &no);

@@ -8,6 +8,7 @@
 #include "masterdata/picturewindows.h"
 #include "records/accidentwindows.h"
 #include "records/recordwindows.h"
+#include "recordsfixture.h"
 #include "support/drive.h"
 #include "support/keys.h"
 #include "support/listforms.h"
@@ -34,15 +35,10 @@ Query rows(const char* sql) {
     return q;
 }
 
-class RecordWindowsTest : public DbTest {
+class RecordWindowsTest : public TwoFleetsTest {
 protected:
     void SetUp() override {
-        DbTest::SetUp();
-        AddVehicle("甘A001", "一车队");
-        AddVehicle("甘B002", "二车队");
-        SessionUserCode = "op1";
-        SessionUserId = "005";
-        SessionFleet = kAllFleets;
+        TwoFleetsTest::SetUp();
         SessionModifyRight = "有";
     }
     static void fillFee(MasterForm& f, const QString& mode, const QString& period) {
