@@ -10,6 +10,39 @@ namespace {
 using FuelTest = FuelDbTest;
 }  // namespace
 
+// The amount and litres rules of the new-fill dialogs (the trip's and the fuel record's).
+TEST(FuelRules, AmountAndLitresOfANewFill) {
+    struct Case {
+        const char* rule;
+        QString dj, je, jyl;
+        QString wantDj, wantJe, wantJyl;
+    };
+    using Costs::FuelAmounts;
+    const Case cases[] = {
+        {"amount", "7.35", "500", "", "7.35", "500", "68.03"},     // leaving 金额
+        {"litres", "7.35", "500", "68.03", "7.35", "500", "68.03"}, // 500.0205 rounds to 500
+        {"compute", "7.35", "500.5", "9", "7.35", "500.5", "68.1"},
+        {"litres", "7.35", "500.5", "68.1", "7.35", "501", "68.1"},
+        {"compute", "0", "300", "", "0", "300", "0"},               // price 0: litres stay 0
+        {"amount", "0", "300", "", "0", "300", ""},
+        {"amount", "abc", "300", "", "1", "300", "300"},            // a price that does not read is 1
+        {"amount", "7.5", "300", "12", "7.5", "300", "12"},         // litres given: kept
+        {"compute", "", "300", "12", "", "300", "0"},
+        {"compute", "7.5", "", "12", "7.5", "", "12"},              // no amount: nothing
+        {"litres", "7.5", "9", "x", "7.5", "9", "x"},               // litres that do not read
+    };
+    for (const Case& c : cases) {
+        FuelAmounts a{c.dj, c.je, c.jyl};
+        const QString rule = QString::fromLatin1(c.rule);
+        if (rule == "amount") Costs::AfterAmount(a);
+        if (rule == "litres") Costs::AfterLitres(a);
+        if (rule == "compute") Costs::ComputeLitres(a);
+        EXPECT_EQ(a.dj, c.wantDj) << c.rule << " " << c.je.toStdString();
+        EXPECT_EQ(a.je, c.wantJe) << c.rule << " " << c.je.toStdString();
+        EXPECT_EQ(a.jyl, c.wantJyl) << c.rule << " " << c.je.toStdString();
+    }
+}
+
 // The fuel line's own rules: its checks in order, its card debit and the vehicle's odometer.
 TEST_F(FuelTest, SaveRefusesInTheOrderOfTheChecksAndWritesNothing) {
     struct Case {

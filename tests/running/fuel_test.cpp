@@ -31,7 +31,8 @@ protected:
 
 }  // namespace
 
-// The amount, litres and consumption rules of the new-fill dialog and the edit dialog.
+// The amount, litres and consumption rules of the edit dialog (the new-fill dialog's are the
+// fuel line's, tests/costs).
 TEST(FuelRules, AmountLitresAndConsumption) {
     struct Case {
         const char* rule;
@@ -40,26 +41,12 @@ TEST(FuelRules, AmountLitresAndConsumption) {
     };
     using Costs::FuelAmounts;
     const Case cases[] = {
-        {"amount", "7.35", "500", "", "7.35", "500", "68.03"},     // leaving 金额
-        {"litres", "7.35", "500", "68.03", "7.35", "500", "68.03"}, // 500.0205 rounds to 500
-        {"compute", "7.35", "500.5", "9", "7.35", "500.5", "68.1"},
-        {"litres", "7.35", "500.5", "68.1", "7.35", "501", "68.1"},
-        {"compute", "0", "300", "", "0", "300", "0"},               // price 0: litres stay 0
-        {"amount", "0", "300", "", "0", "300", ""},
-        {"amount", "abc", "300", "", "1", "300", "300"},            // a price that does not read is 1
-        {"amount", "7.5", "300", "12", "7.5", "300", "12"},         // litres given: kept
-        {"compute", "", "300", "12", "", "300", "0"},
-        {"compute", "7.5", "", "12", "7.5", "", "12"},              // no amount: nothing
-        {"litres", "7.5", "9", "x", "7.5", "9", "x"},               // litres that do not read
         {"editAmount", "7.35", "600", "68.03", "7.35", "600", "81.63"},
         {"editLitres", "7.35", "500", "70", "7.35", "514.5", "70"},  // not rounded
     };
     for (const Case& c : cases) {
         FuelAmounts a{c.dj, c.je, c.jyl};
         const QString rule = QString::fromLatin1(c.rule);
-        if (rule == "amount") Costs::AfterAmount(a);
-        if (rule == "litres") Costs::AfterLitres(a);
-        if (rule == "compute") Costs::ComputeLitres(a);
         if (rule == "editAmount") Fuel::EditAmountChanged(a.dj, a.je, a.jyl);
         if (rule == "editLitres") Fuel::EditLitresChanged(a.dj, a.jyl, a.je);
         EXPECT_EQ(a.dj, c.wantDj) << c.rule << " " << c.je.toStdString();
