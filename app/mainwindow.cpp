@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 
 #include "core/apppaths.h"
+#include "core/appconnections.h"
 #include "core/ui/childwindows.h"
 #include "core/database.h"
 #include "core/formats.h"

@@ -1,5 +1,6 @@
 #include "bench/benchkit.h"
 
+#include "core/appconnections.h"
 #include "core/apppaths.h"
 #include "core/query.h"
 #include "core/settings.h"

@@ -1,14 +1,11 @@
 #include "core/database.h"
 
-#include "core/apppaths.h"
 #include "core/errorlog.h"
 #include "core/formats.h"
 #include "core/money.h"
 #include "core/money_schema.h"
-#include "core/query.h"
 #include "core/schema.h"
 #include "core/serverrows.h"
-#include "core/settings.h"
 #include "core/textlimits.h"
 #include "core/writekept.h"
 
@@ -999,36 +996,6 @@ ConnParams params(const QString& name) {
 
 QSqlDatabase handle(const QString& name) { return QSqlDatabase::database(name, false); }
 
-ConnParams mainParamsFromSettings(const QString& server) {
-    ConnParams p;
-    p.kind = DbKind::Sqlite;
-    p.sqliteFile = AppPaths::filePath(QStringLiteral("dat/jyclgl.db"));
-    const TGlobal* s = TGlobal::instance();
-    if (!s) return p;
-    const QString kind = s->str_dbkind.trimmed();
-    if (s->usesPostgres()) {
-        p.kind = DbKind::Postgres;
-        p.host = server.trimmed();
-        bool ok = false;
-        p.port = s->strdbport.trimmed().toInt(&ok);
-        if (!ok || p.port <= 0 || p.port > 65535)
-            p.problem = QStringLiteral("设置文件中的端口 strdbport=“%1” 不对，应是 1 到 65535 的数字。").arg(s->strdbport);
-        p.user = s->strdblogin;
-        p.password = s->str_pass;
-        p.database = QStringLiteral("jyclgl");
-    } else if (!kind.isEmpty() && kind.compare(QStringLiteral("sqlite"), Qt::CaseInsensitive) != 0) {
-        p.problem = QStringLiteral("设置文件中的数据库类型 str_dbkind=“%1” 不对，只能是 sqlite 或 postgres。").arg(kind);
-    }
-    return p;
-}
-
-ConnParams localParams() {
-    ConnParams p;
-    p.kind = DbKind::Sqlite;
-    p.sqliteFile = AppPaths::filePath(QStringLiteral("kvtDemo.db"));
-    return p;
-}
-
 int textLength(const QString& name, const QString& table, const QString& column) {
     const QString t = table.toLower();
     const QString key = t + u'.' + column.toLower();
@@ -1266,12 +1233,6 @@ bool readServerRows(QSqlQuery& q, RowStore::Builder& rows) {
     }
     return true;
 }
-
-bool openMain(const QString& server, QString* error) {
-    return open(kMainDb, mainParamsFromSettings(server), error);
-}
-
-bool openLocal(QString* error) { return open(kLocalDb, localParams(), error); }
 
 bool withLocalAttached(const QString& mainConnection, const QString& localConnection,
                        const std::function<void(const QString& schema)>& work) {
@@ -1557,11 +1518,6 @@ std::unique_ptr<DirectStatement> SideConnection::prepare(const QString& sql) {
 
 }  // namespace Database
 
-void EnsureServerConnection() {
-    const TGlobal* s = TGlobal::instance();
-    Database::openMain(s ? s->str_server : QStringLiteral("0"));
-}
-
 namespace Dialect {
 
 QString ddl(const QString& statement, DbKind kind) {
@@ -1746,36 +1702,57 @@ DetailSumSql detailSums(const QList<DetailSum>& sums, const QString& outerKey, D
 void bringNumbersToScale(const QString& connection) {
     // Names come from the database's own catalogue; each is quoted as an identifier.
     const auto quoted = [](const QString& name) { return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"'; };
+    // Runs one statement of the step, inside the migration's transaction; a refused statement
+    // throws as every statement of the data module does.
+    QSqlQuery q(Database::handle(connection));
+    q.setForwardOnly(true);
+    const auto run = [&](const QString& sql, const QString& table = {}) {
+        Database::AnswerWatch watch(connection);
+        bool ran = false;
+        Database::awaitAnswer(connection, [&] {
+            // Without a parameter the statement runs directly: PostgreSQL cannot prepare DDL.
+            if (table.isNull()) {
+                ran = q.exec(sql);
+            } else {
+                ran = q.prepare(sql);
+                q.addBindValue(table);
+                ran = ran && q.exec();
+            }
+        });
+        if (ran) return;
+        const QSqlError e = q.lastError();
+        if (watch.end() || Database::connectionLost(connection, e))
+            throw DbError(withDetail(QStringLiteral("与数据库服务器的连接在保存过程中断开了，这次保存没有完成，请再保存一次。"),
+                                     Dialect::describe(e)),
+                          DbError::Kind::ConnectionLost);
+        throw Database::statementError(connection, e);
+    };
     QMap<QString, QStringList> columns;   // table -> its double columns
-    Query q(connection);
     const bool pg = Database::kind(connection) == DbKind::Postgres;
     if (pg) {
-        q.sql(QStringLiteral("select table_name, column_name from information_schema.columns "
-                             "where table_schema = current_schema() and data_type = 'double precision' "
-                             "order by table_name, ordinal_position"))
-            .open();
-        for (q.first(); !q.eof(); q.next())
-            columns[q.str(QStringLiteral("table_name"))] << q.str(QStringLiteral("column_name"));
+        run(QStringLiteral("select table_name, column_name from information_schema.columns "
+                           "where table_schema = current_schema() and data_type = 'double precision' "
+                           "order by table_name, ordinal_position"));
+        while (q.next()) columns[q.value(0).toString()] << q.value(1).toString();
     } else {
-        q.sql(QStringLiteral("select name from sqlite_master where type = 'table' and name not like 'sqlite%' order by name"))
-            .open();
+        run(QStringLiteral("select name from sqlite_master where type = 'table' and name not like 'sqlite%' order by name"));
         QStringList tables;
-        for (q.first(); !q.eof(); q.next()) tables << q.str(QStringLiteral("name"));
+        while (q.next()) tables << q.value(0).toString();
         for (const QString& t : tables) {
-            q.sql(QStringLiteral("select name, type from pragma_table_info(:t)")).bind(QStringLiteral("t"), t).open();
-            for (q.first(); !q.eof(); q.next())
-                if (q.str(QStringLiteral("type")).compare(QStringLiteral("double"), Qt::CaseInsensitive) == 0)
-                    columns[t] << q.str(QStringLiteral("name"));
+            run(QStringLiteral("select name, type from pragma_table_info(?)"), t);
+            while (q.next())
+                if (q.value(1).toString().compare(QStringLiteral("double"), Qt::CaseInsensitive) == 0)
+                    columns[t] << q.value(0).toString();
         }
     }
+    q.finish();
     for (auto it = columns.cbegin(); it != columns.cend(); ++it) {
         QStringList parts;
         for (const QString& c : it.value())
             parts << (pg ? QStringLiteral("alter column %1 type numeric(18,4) using round(%1::numeric, 4)").arg(quoted(c))
                          : QStringLiteral("%1= round(%1, 4)").arg(quoted(c)));
-        q.sql(pg ? QStringLiteral("alter table %1 ").arg(quoted(it.key())) + parts.join(QStringLiteral(", "))
-                 : QStringLiteral("update %1 set ").arg(quoted(it.key())) + parts.join(QStringLiteral(", ")))
-            .exec();
+        run(pg ? QStringLiteral("alter table %1 ").arg(quoted(it.key())) + parts.join(QStringLiteral(", "))
+               : QStringLiteral("update %1 set ").arg(quoted(it.key())) + parts.join(QStringLiteral(", ")));
     }
 }
 

@@ -279,13 +279,6 @@ private:
     sqlite3* m_db;
 };
 
-// Parameters of the main connection built from the settings: the embedded file
-// dat/jyclgl.db in the program folder, or the PostgreSQL server `server` at port strdbport.
-// A str_dbkind other than sqlite or postgres, or a port that is no port, sets `problem`.
-ConnParams mainParamsFromSettings(const QString& server);
-// The local work database kvtDemo.db in the program folder.
-ConnParams localParams();
-
 // SQLite: whether canonical date text read from `column` is a date (the column is declared
 // datetime, or the name is no declared column, e.g. an alias). True for other backends.
 bool readsTextAsDate(const QString& name, const QString& column);
@@ -314,14 +307,7 @@ enum class FileCopy {
 FileCopy copyDatabaseFile(const QString& source, const QString& target, const QString& requiredTable,
                           QString* detail = nullptr);
 
-bool openMain(const QString& server, QString* error = nullptr);
-bool openLocal(QString* error = nullptr);
-
 }  // namespace Database
-
-// Rebuilds and opens the main connection with the server of the settings; failures are
-// silent (the next statement reports them).
-void EnsureServerConnection();
 
 // What differs between the backends lives here and nowhere else.
 namespace Dialect {

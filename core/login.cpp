@@ -1,5 +1,6 @@
 #include "core/login.h"
 
+#include "core/appconnections.h"
 #include "core/passwords.h"
 #include "core/query.h"
 #include "core/rights.h"

@@ -1,5 +1,6 @@
 #include "finance/cashwindows.h"
 
+#include "core/appconnections.h"
 #include "core/database.h"
 #include "core/ui/datagrid.h"
 #include "core/ui/datepicker.h"

@@ -1,5 +1,6 @@
 #include "masterdata/vehiclewindows.h"
 
+#include "core/appconnections.h"
 #include "core/database.h"
 #include "core/ui/guard.h"
 #include "core/ui/picturewidgets.h"

@@ -1,5 +1,6 @@
 #include "transport/tripcostpages.h"
 
+#include "core/appconnections.h"
 #include "core/ui/datepicker.h"
 #include "core/ui/export.h"
 #include "core/formats.h"

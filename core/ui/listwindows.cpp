@@ -4,6 +4,7 @@
 #include "core/ui/listwindows.h"
 #include "core/ui/keyboard.h"
 
+#include "core/appconnections.h"
 #include "core/database.h"
 #include "core/ui/datepicker.h"
 #include "core/ui/flowlayout.h"

@@ -1,3 +1,4 @@
+#include "core/appconnections.h"
 #include "core/money.h"
 #include "core/query.h"
 #include "core/schema.h"

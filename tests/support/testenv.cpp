@@ -1,6 +1,7 @@
 #include "support/testenv.h"
 #include "support/testdb.h"
 
+#include "core/appconnections.h"
 #include "core/apppaths.h"
 #include "core/ui/childwindows.h"
 #include "core/ui/prompt.h"
