@@ -2,6 +2,7 @@
 
 #include "core/appconnections.h"
 #include "core/apppaths.h"
+#include "core/dialect.h"
 #include "core/query.h"
 #include "core/settings.h"
 

@@ -10,6 +10,7 @@
 
 #include "app/subsystemrules.h"
 #include "core/apppaths.h"
+#include "core/dialect.h"
 #include "core/numbering.h"
 #include "core/query.h"
 #include "core/schema.h"

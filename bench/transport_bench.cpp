@@ -5,6 +5,7 @@
 //   QT_QPA_PLATFORM=offscreen build/bench/transport_bench [trips]
 #include "app/subsystemrules.h"
 #include "bench/benchkit.h"
+#include "core/dialect.h"
 #include "core/formats.h"
 #include "core/ui/prompt.h"
 #include "core/query.h"

@@ -2,6 +2,7 @@
 
 #include "core/apppaths.h"
 #include "core/database.h"
+#include "core/dialect.h"
 #include "core/schema.h"
 #include "core/session.h"
 

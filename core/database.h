@@ -3,7 +3,6 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
-#include <QStringEncoder>
 #include <QVariant>
 
 #include <functional>
@@ -11,11 +10,10 @@
 #include <stdexcept>
 #include <vector>
 
-struct sqlite3;
-struct sqlite3_stmt;
-
-// The two connections of the data module and everything that differs between the
-// embedded SQLite database and the PostgreSQL server of the network edition.
+// The connections of the data module to the embedded SQLite database or the PostgreSQL
+// server of the network edition, their errors and their transactions. What differs between
+// the two in a statement's text and values is in core/dialect.h; the direct writer of
+// SQLite in core/directsql.h.
 
 enum class DbKind { Sqlite, Postgres };
 
@@ -163,122 +161,6 @@ QSqlDatabase handle(const QString& name);
 bool withLocalAttached(const QString& mainConnection, const QString& localConnection,
                        const std::function<void(const QString& schema)>& work);
 
-// Values for a DirectStatement, made ready for SQLite as they are given, as Qt's driver binds
-// them (after Dialect::toDb): texts as UTF-8 (the database's own encoding), dates as their
-// canonical text, numbers at the scale of money. What was given need not stay alive: the
-// values are kept here until clear(), and a statement they are bound to must run before.
-class DirectValues {
-public:
-    DirectValues() = default;
-    DirectValues(const DirectValues&) = delete;
-    DirectValues& operator=(const DirectValues&) = delete;
-    void add(const QVariant& value);
-    void addText(const QString& text);            // a null text is null
-    void addNumber(double value);
-    void addDateTime(const QDateTime& value);     // an invalid one is null
-    void addNull();
-    qsizetype size() const { return qsizetype(m_cells.size()); }
-    // Forgets every value; the room they took is used again.
-    void clear();
-
-private:
-    friend class DirectStatement;
-    struct Cell {
-        enum class Kind : quint8 { Null, Integer, Real, Text, Blob };
-        explicit Cell(Kind k) : kind(k), integer(0) {}
-        Kind kind;
-        int bytes = 0;   // Text, Blob
-        union {
-            qint64 integer;
-            double real;
-            const void* data;
-        };
-    };
-    // UTF-8 bytes of a storable text (see IsStorableText), kept here.
-    const char* utf8(const QString& text, int* bytes);
-    // Room for `bytes` more bytes.
-    char* room(qsizetype bytes);
-    void addBytes(Cell::Kind kind, const char* data, qsizetype bytes);
-    // A copy of `data` kept here.
-    void addCopy(Cell::Kind kind, const char* data, qsizetype bytes);
-
-    std::vector<Cell> m_cells;
-    // The bytes of the values, in blocks that are used again after clear().
-    struct Block {
-        std::unique_ptr<char[]> bytes;
-        qsizetype size = 0;
-    };
-    std::vector<Block> m_blocks;
-    size_t m_block = 0;
-    qsizetype m_used = 0;
-    QStringEncoder m_encoder{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
-    // The text converted last (a work table repeats the customer's name), as it was.
-    std::vector<char16_t> m_lastText;
-    const char* m_lastBytes = nullptr;
-    int m_lastLength = 0;
-    // The canonical texts of the dates given last, as UTF-8.
-    struct DateText {
-        QDate day;
-        QTime time;
-        QByteArray text;
-        quint64 used = 0;
-    };
-    DateText m_dates[8];
-    quint64 m_dateClock = 0;
-};
-
-// One statement that writes rows, prepared once and run through the SQLite library itself:
-// on a long work table Qt's handling of each bound value costs more than SQLite's write.
-// Values are bound as Qt's driver binds them (see DirectValues), so the stored rows are the
-// same. Only for SQLite connections; the local work database always is one.
-class DirectStatement {
-public:
-    // Null when the connection is not SQLite. Throws DbError when the statement is refused.
-    static std::unique_ptr<DirectStatement> prepare(const QString& connection, const QString& sql);
-    ~DirectStatement();
-    DirectStatement(const DirectStatement&) = delete;
-    DirectStatement& operator=(const DirectStatement&) = delete;
-    // Binds `values` to the parameters from position `first` (0-based) on; they are kept
-    // until exec().
-    void bind(int first, const QVariantList& values);
-    // Binds `count` values of `values` from the value `from` on to the parameters from
-    // position `first` on. `values` must keep them until exec().
-    void bind(int first, const DirectValues& values, qsizetype from, qsizetype count);
-    // Runs the statement with the values bound and makes it ready for the next ones.
-    // Throws DbError (a unique key, a busy database, anything else).
-    void exec();
-
-private:
-    friend class SideConnection;
-    static std::unique_ptr<DirectStatement> prepareOn(sqlite3* db, const QString& sql);
-    DirectStatement(sqlite3* db, sqlite3_stmt* stmt) : m_db(db), m_stmt(stmt) {}
-    sqlite3* m_db;
-    sqlite3_stmt* m_stmt;
-    DirectValues m_values;   // those given as a list, until the statement has run
-};
-
-// A connection of its own to the file of the local work database `connection`, set up as
-// the program's own (our functions, synchronous = normal, the same wait for another writer,
-// checkpoints beside), for one thread beside the program: it writes a work table while the
-// program reads the rows for it from the server. Opened on the program's thread and then
-// used by one thread at a time.
-class SideConnection {
-public:
-    // Null when the database is no SQLite file, the program's connection to it is inside a
-    // transaction (the rows belong to that one), or SQLite is built for one thread.
-    static std::unique_ptr<SideConnection> open(const QString& connection);
-    ~SideConnection();
-    SideConnection(const SideConnection&) = delete;
-    SideConnection& operator=(const SideConnection&) = delete;
-    // Throws DbError (a busy database as Kind::Busy).
-    void exec(const QString& sql);
-    std::unique_ptr<DirectStatement> prepare(const QString& sql);
-
-private:
-    explicit SideConnection(sqlite3* db) : m_db(db) {}
-    sqlite3* m_db;
-};
-
 // SQLite: whether canonical date text read from `column` is a date (the column is declared
 // datetime, or the name is no declared column, e.g. an alias). True for other backends.
 bool readsTextAsDate(const QString& name, const QString& column);
@@ -308,51 +190,6 @@ FileCopy copyDatabaseFile(const QString& source, const QString& target, const QS
                           QString* detail = nullptr);
 
 }  // namespace Database
-
-// What differs between the backends lives here and nowhere else.
-namespace Dialect {
-
-// Translates portable DDL: text(n), float, datetime, blob, bit, memo and IDENTITY
-// (the row id column) into the backend's types.
-QString ddl(const QString& statement, DbKind kind);
-// A statement as the backend runs it: `like` ignores letter case on both (SQLite's does
-// already; PostgreSQL gets `ilike`), so a quick code typed in capitals still matches, and
-// `like :param` takes the backslash as its escape on both (see likeLiteral).
-QString statement(const QString& sql, DbKind kind);
-// Typed text inside a `like` pattern: its `%`, `_` and `\` match themselves.
-QString likeLiteral(const QString& text);
-// The value as it is bound: dates and times become canonical text "yyyy-MM-dd HH:mm:ss",
-// booleans integers.
-QVariant toDb(const QVariant& v, DbKind kind);
-// The value as read: SQLite's canonical date text becomes a QDateTime in the columns where
-// it may (Database::readsTextAsDate).
-QVariant fromDb(const QVariant& v, DbKind kind, bool textMayBeDate = true);
-// The date and time of a text as read from a column where text may be a date: SQLite's
-// canonical "yyyy-MM-dd HH:mm:ss"; false for any other text and on PostgreSQL, whose
-// dates come typed.
-bool dateFromText(const QString& s, DbKind kind, QDate* date, QTime* time);
-// Sums of detail rows for each row of an outer table, the way the backend computes them
-// fastest: for each detail, the sum of `amount` over its rows whose `key` equals the outer
-// row's `outerKey` (0 when there are none), as the column `name`. SQLite reads each sum
-// from the detail's (key, amount) index row by row; PostgreSQL sums each detail once and
-// joins the sums by key. `columns` belong in the select list, `joins` right after the outer
-// table in the from clause.
-struct DetailSum {
-    QString table, amount, key, name;
-};
-struct DetailSumSql {
-    QString columns, joins;
-};
-DetailSumSql detailSums(const QList<DetailSum>& sums, const QString& outerKey, DbKind kind);
-bool isUniqueViolation(const QSqlError& e, DbKind kind);
-// The database was busy past the wait (SQLite), or a deadlock or serialisation failure
-// (PostgreSQL): the whole transaction may be run again.
-bool isBusy(const QSqlError& e, DbKind kind);
-// The driver's text of an error: driver part and database part.
-QString describe(const QSqlError& e);
-QString canonicalDateTime(const QDateTime& dt);
-
-}  // namespace Dialect
 
 // Scoped transaction: commits on commit(), rolls back when it leaves scope unfinished.
 // Nested guards on the same connection join the outermost one.

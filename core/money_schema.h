@@ -8,6 +8,6 @@
 SchemaModule moneySchema();
 
 namespace Dialect {
-// The body of that migration, database by database (core/database.cpp).
+// The body of that migration, database by database (core/dialect.cpp).
 void bringNumbersToScale(const QString& connection);
 }  // namespace Dialect

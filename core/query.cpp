@@ -1,5 +1,6 @@
 #include "core/query.h"
 
+#include "core/dialect.h"
 #include "core/errorlog.h"
 #include "core/formats.h"
 #include "core/inputerror.h"

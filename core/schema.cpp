@@ -1,6 +1,7 @@
 #include "core/schema.h"
 
 #include "core/database.h"
+#include "core/dialect.h"
 #include "core/query.h"
 
 #include <QDateTime>

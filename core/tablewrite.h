@@ -1,5 +1,6 @@
 #pragma once
 #include "core/database.h"
+#include "core/directsql.h"
 
 #include <QList>
 #include <QPair>

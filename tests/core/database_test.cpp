@@ -1,4 +1,5 @@
 #include "core/appconnections.h"
+#include "core/dialect.h"
 #include "core/money.h"
 #include "core/query.h"
 #include "core/schema.h"

@@ -1,6 +1,7 @@
 // The server restarts or goes away under a running program (PostgreSQL only). The test
 // stops and starts the suite's throwaway cluster through JYCLGL_TEST_PG_CTL (a script taking
 // stop / start / restart, set by scripts/test.sh); these cases run while no other test runs.
+#include "core/dialect.h"
 #include "core/errorlog.h"
 #include "core/query.h"
 #include "support/testenv.h"

@@ -1,3 +1,4 @@
+#include "core/dialect.h"
 #include "core/ui/guard.h"
 #include "core/query.h"
 #include "masterdata/lookuprules.h"

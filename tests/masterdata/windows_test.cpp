@@ -1,3 +1,4 @@
+#include "core/dialect.h"
 #include "core/ui/prompt.h"
 #include "core/rights.h"
 #include "core/session.h"
