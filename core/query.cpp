@@ -12,6 +12,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QScopeGuard>
+
+#include <algorithm>
 
 Query::Query(const QString& connection) : m_conn(connection) {}
 
@@ -46,6 +49,8 @@ const QString kLostInTransaction =
     QStringLiteral("与数据库服务器的连接在保存过程中断开了，这次保存没有完成，请再保存一次。");
 const QString kOverdue =
     QStringLiteral("数据库服务器在%1秒内没有应答，连接已断开，请稍后再试；如果一直这样，请让管理员检查数据库服务器。");
+const QString kLostReading =
+    QStringLiteral("与数据库服务器的连接在读取数据时断开了，这次操作没有完成，请稍后再试一次。");
 const QString kLostUnsure =
     QStringLiteral("数据库服务器没有应答，连接已断开；这次操作可能在服务器恢复后完成，请查看数据后再决定是否再做一次。");
 
@@ -82,7 +87,7 @@ bool Query::execute(QSqlQuery& q) const {
     return q.exec();
 }
 
-void Query::run(bool select) {
+void Query::run(bool select, std::optional<QSqlQuery>* stream, int partRows) {
     // A connection lost earlier (a failed reconnect closes it) is opened again, once per
     // statement, unless a transaction was running on it: that one is gone.
     if (!Database::isOpen(m_conn)) {
@@ -98,12 +103,13 @@ void Query::run(bool select) {
         bool cut = false;
         bool overdue = false;
         {
-            QSqlQuery q(Database::handle(m_conn));
+            std::optional<QSqlQuery> own;
+            QSqlQuery& q = (stream ? *stream : own).emplace(Database::handle(m_conn));
             Database::AnswerWatch watch(m_conn);
             bool ran = false;
             Database::awaitAnswer(m_conn, [&] {
                 ran = execute(q);
-                if (ran) read(q, select);
+                if (ran) read(q, select, partRows);
             });
             cut = watch.end();
             overdue = watch.overdue();
@@ -140,54 +146,86 @@ void Query::run(bool select) {
     }
 }
 
-void Query::read(QSqlQuery& q, bool select) {
-    const DbKind kind = Database::kind(m_conn);
+void Query::read(QSqlQuery& q, bool select, int limit) {
     m_rows = RowStore();
     m_fields.clear();
     m_index.clear();
+    m_more = false;
     m_affected = q.numRowsAffected();
     if (select || q.isSelect()) {
         const QSqlRecord rec = q.record();
         const int n = rec.count();
-        std::vector<char> maybeDate(std::size_t(n), 0);
+        m_maybeDate.assign(std::size_t(n), 0);
         for (int i = 0; i < n; ++i) {
             m_fields << rec.fieldName(i);
             m_index.insert(rec.fieldName(i).toLower(), i);
-            maybeDate[std::size_t(i)] = Database::readsTextAsDate(m_conn, rec.fieldName(i));
+            m_maybeDate[std::size_t(i)] = Database::readsTextAsDate(m_conn, rec.fieldName(i));
         }
-        // Values go straight into the row store; only date text is looked at more closely.
-        RowStore::Builder rows(n);
-        QDate d;
-        QTime t;
-        if (kind == DbKind::Postgres && Database::readServerRows(q, rows)) {
-            m_rows = rows.finish();
-            m_open = true;
-            first();
-            return;
-        }
-        while (q.next()) {
-            for (int i = 0; i < n; ++i) {
-                const QVariant v = q.value(i);
-                if (maybeDate[std::size_t(i)] && v.typeId() == QMetaType::QString &&
-                    Dialect::dateFromText(*static_cast<const QString*>(v.constData()), kind, &d, &t))
-                    rows.addDateTime(d, t);
-                else if (v.typeId() == QMetaType::Double && !v.isNull())
-                    // A sum or difference SQLite made of doubles comes back to the scale.
-                    rows.addDouble(Money::exact(*static_cast<const double*>(v.constData())));
-                else
-                    rows.add(v);
-            }
-            rows.endRow();
-        }
-        m_rows = rows.finish();
+        readRows(q, limit);
         m_open = true;
         first();
     }
 }
 
+// The next rows of the result, the fields known.
+void Query::readRows(QSqlQuery& q, int limit) {
+    const DbKind kind = Database::kind(m_conn);
+    const int n = int(m_fields.size());
+    // Values go straight into the row store; only date text is looked at more closely.
+    RowStore::Builder rows(n);
+    if (kind == DbKind::Postgres && Database::readServerRows(q, rows, limit)) {
+        m_rows = rows.finish();
+        m_more = limit > 0 && m_rows.rowCount() == limit;
+        return;
+    }
+    QDate d;
+    QTime t;
+    int read = 0;
+    for (; (limit <= 0 || read < limit) && q.next(); ++read) {
+        for (int i = 0; i < n; ++i) {
+            const QVariant v = q.value(i);
+            if (m_maybeDate[std::size_t(i)] && v.typeId() == QMetaType::QString &&
+                Dialect::dateFromText(*static_cast<const QString*>(v.constData()), kind, &d, &t))
+                rows.addDateTime(d, t);
+            else if (v.typeId() == QMetaType::Double && !v.isNull())
+                // A sum or difference SQLite made of doubles comes back to the scale.
+                rows.addDouble(Money::exact(*static_cast<const double*>(v.constData())));
+            else
+                rows.add(v);
+        }
+        rows.endRow();
+    }
+    m_rows = rows.finish();
+    m_more = limit > 0 && read == limit;
+}
+
 Query& Query::open() {
     run(true);
     return *this;
+}
+
+void Query::openInParts(int rows, const std::function<void(const RowStore&)>& part) {
+    std::optional<QSqlQuery> q;
+    const auto done = qScopeGuard([this] {
+        close();
+        m_more = false;
+    });
+    run(true, &q, std::max(rows, 1));
+    for (;;) {
+        part(m_rows);
+        if (!m_more) return;
+        m_rows = RowStore();
+        Database::AnswerWatch watch(m_conn);
+        Database::awaitAnswer(m_conn, [&] { readRows(*q, std::max(rows, 1)); });
+        const bool cut = watch.end();
+        const QSqlError e = q->lastError();
+        if (!cut && !e.isValid()) continue;
+        // Rows were handed over already: the statement is not run again.
+        if (cut || Database::connectionLost(m_conn, e))
+            throw DbError(withDetail(Database::inTransaction(m_conn) ? kLostInTransaction : kLostReading, e),
+                          DbError::Kind::ConnectionLost);
+        throw Database::statementError(m_conn, e);
+    }
 }
 
 Query& Query::reopen() {

@@ -9,7 +9,10 @@
 #include <QVariant>
 #include <QVector>
 
+#include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class QSqlQuery;
 
@@ -30,6 +33,12 @@ public:
 
     // Runs a select and reads its rows; the first row is current.
     Query& open();
+    // Runs a select and hands its rows to `part` as they come, about `rows` rows at a time (an
+    // empty result as one empty part), on the calling thread between the reads: a long result
+    // is worked on while the rest is still being read. Nothing else may run on the connection
+    // until it returns; the query holds no rows afterwards. A failure half-way throws DbError,
+    // the parts handed over staying handed over.
+    void openInParts(int rows, const std::function<void(const RowStore& part)>& part);
     // Runs the statement again with the same text and parameters, keeping the current
     // row on the same iid where that row still exists.
     Query& reopen();
@@ -76,10 +85,13 @@ public:
     const QList<QPair<QString, QVariant>>& bindings() const { return m_binds; }
 
 private:
-    void run(bool select);
+    // `stream` (with `partRows`): the statement is kept there with only its first rows read.
+    void run(bool select, std::optional<QSqlQuery>* stream = nullptr, int partRows = 0);
     void requireNumbersInRange() const;
     bool execute(QSqlQuery& q) const;
-    void read(QSqlQuery& q, bool select);
+    // Reads the result (at most `limit` rows when limit > 0; m_more tells whether more may follow).
+    void read(QSqlQuery& q, bool select, int limit = 0);
+    void readRows(QSqlQuery& q, int limit);
     QString m_conn;
     QString m_text;
     QList<QPair<QString, QVariant>> m_binds;
@@ -88,6 +100,8 @@ private:
     RowStore m_rows;
     int m_row = -1;
     int m_affected = 0;
+    bool m_more = false;
+    std::vector<char> m_maybeDate;   // by column: text read there may be a date
     bool m_open = false;
     struct Alive {
         std::shared_ptr<const char> token = std::make_shared<const char>(0);

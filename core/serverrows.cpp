@@ -85,7 +85,7 @@ bool moneyUnits(const char* s, int len, qint64* units) {
 
 namespace Database {
 
-bool readServerRows(QSqlQuery& q, RowStore::Builder& rows) {
+bool readServerRows(QSqlQuery& q, RowStore::Builder& rows, int limit) {
     const QSqlResult* result = q.result();
     if (!result || !q.isActive() || !q.driver()) return false;
     const auto currentResult = [result] { return pgResult(result->handle()); };
@@ -101,7 +101,7 @@ bool readServerRows(QSqlQuery& q, RowStore::Builder& rows) {
     QStringDecoder fromUtf8(QStringDecoder::Utf8);
     QDate d;
     QTime t;
-    while (q.next()) {
+    for (int read = 0; (limit <= 0 || read < limit) && q.next(); ++read) {
         PGresult* res = currentResult();
         const int row = q.isForwardOnly() ? 0 : q.at();
         const bool direct = res && PQnfields(res) == n && row >= 0 && row < PQntuples(res);

@@ -13,6 +13,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace Statements {
 
@@ -310,43 +311,50 @@ void clearWork() {
 }
 
 // The orders and receipts of the period, and the sums before it, for one customer (`one`)
-// or for every customer; keyed by customer name.
+// or for every customer; keyed by customer name (an input stays where it is while others
+// are added).
+struct NameHash {
+    size_t operator()(const QString& s) const noexcept { return qHash(s); }
+};
 struct Rows {
-    QHash<QString, Input> byName;
+    std::unordered_map<QString, Input, NameHash> byName;
 };
 
-// The rows of an open query by customer, ordered by customer: `add` is given the input of
-// each customer and the range [first, end) of its rows, so that it can make room for them
-// at once. The name is made into a text once per customer, not once per row.
-template <typename Add>
-void eachByCustomer(Rows& rows, const Query& q, Add add) {
-    const int khmc = q.fieldIndex(QStringLiteral("khmc"));
-    for (int first = 0; first < q.rowCount();) {
-        const QString name = q.valueAt(first, khmc).toString();
-        int end = first + 1;
+// The customer name of the rows of a result ordered by customer, row after row: the name is
+// made into a text once per customer, not once per row.
+class NameField {
+public:
+    explicit NameField(int column) : m_column(column) {}
+    // Whether the row starts another customer than the row before (the first row always does).
+    bool startsAnother(const RowStore& rows, int row) {
         // A name that is not stored as text (a null) is keyed as its text, like the rest.
-        while (end < q.rowCount() &&
-               (q.rows().textIs(end, khmc, name) || q.valueAt(end, khmc).toString() == name))
-            ++end;
-        add(rows.byName[name], first, end);
-        first = end;
+        if (m_any && (rows.textIs(row, m_column, m_name) || rows.value(row, m_column).toString() == m_name)) return false;
+        m_name = rows.value(row, m_column).toString();
+        m_any = true;
+        return true;
     }
-}
+    const QString& name() const { return m_name; }
+    bool any() const { return m_any; }
+
+private:
+    int m_column;
+    QString m_name;
+    bool m_any = false;
+};
 
 // A text field read row after row: a text equal to the one before (the same vehicle or
 // route on a customer's next order) shares it instead of being made again.
 class TextField {
 public:
-    TextField(const Query& q, int column) : m_q(q), m_column(column) {}
-    QString at(int row) {
-        if (m_lastIsText && m_q.rows().textIs(row, m_column, m_last)) return m_last;
-        m_last = m_q.valueAt(row, m_column).toString();
-        m_lastIsText = m_q.rows().textIs(row, m_column, m_last);   // false for a null
+    explicit TextField(int column) : m_column(column) {}
+    QString at(const RowStore& rows, int row) {
+        if (m_lastIsText && rows.textIs(row, m_column, m_last)) return m_last;
+        m_last = rows.value(row, m_column).toString();
+        m_lastIsText = rows.textIs(row, m_column, m_last);   // false for a null
         return m_last;
     }
 
 private:
-    const Query& m_q;
     int m_column;
     QString m_last;
     bool m_lastIsText = false;   // m_last was read from a text, not from a null
@@ -356,24 +364,27 @@ private:
 // since making a local date-time costs far more than finding it again.
 class DateField {
 public:
-    DateField(const Query& q, int column) : m_q(q), m_column(column) {}
-    QDateTime at(int row) {
+    explicit DateField(int column) : m_column(column) {}
+    QDateTime at(const RowStore& rows, int row) {
         double ms = 0;
-        if (!m_q.rows().wallClockMs(row, m_column, &ms)) return m_q.valueAt(row, m_column).toDateTime();
+        if (!rows.wallClockMs(row, m_column, &ms)) return rows.value(row, m_column).toDateTime();
         const auto it = m_seen.constFind(qint64(ms));
         if (it != m_seen.constEnd()) return *it;
         if (m_seen.size() >= kKept) m_seen.clear();
-        return *m_seen.insert(qint64(ms), m_q.valueAt(row, m_column).toDateTime());
+        return *m_seen.insert(qint64(ms), rows.value(row, m_column).toDateTime());
     }
 
 private:
     static constexpr qsizetype kKept = 4096;
-    const Query& m_q;
     int m_column;
     QHash<qint64, QDateTime> m_seen;
 };
 
-void readRows(Rows& rows, const QDate& from, const QDate& to, const QString* one) {
+// Rows of a long result a part at a time.
+constexpr int kPartRows = 2048;
+
+// The sums before the period and the receipts of the period.
+void readSumsAndReceipts(Rows& rows, const QDate& from, const QDate& to, const QString* one) {
     const QDateTime p0 = startOf(from), end = startOf(to.addDays(1));
     const QString who = one ? QStringLiteral(" and khmc= :khmc ") : QString();
     auto bindWho = [&](Query& q) -> Query& {
@@ -394,36 +405,54 @@ void readRows(Rows& rows, const QDate& from, const QDate& to, const QString* one
     bindWho(q).open();
     for (q.first(); !q.eof(); q.next())
         rows.byName[q.str(QStringLiteral("khmc"))].receiptsBefore = q.num(QStringLiteral("expr1000"));
-    q.sql(QStringLiteral("select iid, khmc, drq, djh, je, cphm, ksdm, jsdm, bzsm from cl_ysb "
-                         "where drq>= :p0 and drq< :p1 ") +
-          who + QStringLiteral(" order by khmc, drq, djh, iid"))
-        .bind(QStringLiteral("p0"), p0)
-        .bind(QStringLiteral("p1"), end);
-    bindWho(q).open();
-    {
-        DateField drq(q, 2);
-        TextField cphm(q, 5), ksdm(q, 6), jsdm(q, 7), bzsm(q, 8);
-        eachByCustomer(rows, q, [&](Input& in, int first, int end) {
-            in.orders.reserve(in.orders.size() + size_t(end - first));
-            for (int r = first; r < end; ++r)
-                in.orders.push_back({drq.at(r), q.valueAt(r, 3).toString(), q.valueAt(r, 0).toLongLong(),
-                                     q.valueAt(r, 4).toDouble(), cphm.at(r), ksdm.at(r), jsdm.at(r), bzsm.at(r)});
-        });
-    }
     q.sql(QStringLiteral("select iid, khmc, djrq, zddh, hkje, zy from dd_hkb where djrq>= :p0 and djrq< :p1 and bz= :bz ") +
           who + QStringLiteral(" order by khmc, zddh, iid"))
         .bind(QStringLiteral("p0"), p0)
         .bind(QStringLiteral("p1"), end)
         .bind(QStringLiteral("bz"), receipt);
-    bindWho(q).open();
-    DateField djrq(q, 2);
-    TextField zy(q, 5);
-    eachByCustomer(rows, q, [&](Input& in, int first, int end) {
-        in.receipts.reserve(in.receipts.size() + size_t(end - first));
-        for (int r = first; r < end; ++r)
-            in.receipts.push_back(
-                {djrq.at(r), q.valueAt(r, 3).toString(), q.valueAt(r, 0).toLongLong(), q.valueAt(r, 4).toDouble(), zy.at(r)});
+    bindWho(q);
+    NameField khmc(1);
+    DateField djrq(2);
+    TextField zy(5);
+    Input* in = nullptr;
+    q.openInParts(kPartRows, [&](const RowStore& part) {
+        for (int r = 0; r < part.rowCount(); ++r) {
+            if (khmc.startsAnother(part, r)) in = &rows.byName[khmc.name()];
+            in->receipts.push_back({djrq.at(part, r), part.value(r, 3).toString(), part.value(r, 0).toLongLong(),
+                                    part.value(r, 4).toDouble(), zy.at(part, r)});
+        }
     });
+}
+
+// The orders of the period, customer after customer; `complete` is told each customer's
+// name once all its orders are read.
+void readOrders(Rows& rows, const QDate& from, const QDate& to, const QString* one,
+                const std::function<void(const QString& name)>& complete = {}) {
+    Query q;
+    q.sql(QStringLiteral("select iid, khmc, drq, djh, je, cphm, ksdm, jsdm, bzsm from cl_ysb "
+                         "where drq>= :p0 and drq< :p1 ") +
+          (one ? QStringLiteral(" and khmc= :khmc ") : QString()) + QStringLiteral(" order by khmc, drq, djh, iid"))
+        .bind(QStringLiteral("p0"), startOf(from))
+        .bind(QStringLiteral("p1"), startOf(to.addDays(1)));
+    if (one) q.bind(QStringLiteral("khmc"), *one);
+    NameField khmc(1);
+    DateField drq(2);
+    TextField cphm(5), ksdm(6), jsdm(7), bzsm(8);
+    Input* in = nullptr;
+    QString name;
+    q.openInParts(kPartRows, [&](const RowStore& part) {
+        for (int r = 0; r < part.rowCount(); ++r) {
+            if (khmc.startsAnother(part, r)) {
+                if (in && complete) complete(name);
+                name = khmc.name();
+                in = &rows.byName[name];
+            }
+            in->orders.push_back({drq.at(part, r), part.value(r, 3).toString(), part.value(r, 0).toLongLong(),
+                                  part.value(r, 4).toDouble(), cphm.at(part, r), ksdm.at(part, r), jsdm.at(part, r),
+                                  bzsm.at(part, r)});
+        }
+    });
+    if (in && complete) complete(name);
 }
 
 void fillPeriod(Input& in, const QString& name, const QDate& from, const QDate& to) {
@@ -431,6 +460,77 @@ void fillPeriod(Input& in, const QString& name, const QDate& from, const QDate& 
     in.from = from;
     in.to = to;
 }
+
+// The inputs of every partner unit, in the units' order by name, each handed to `ready` as
+// soon as it is complete: the orders, by far the most rows, are read last, customer after
+// customer, in the order of the names, so that statements are made while the rest is still
+// being read. `counted` is told the number of units before the first is handed over. Should
+// a customer's orders come apart from the order of the units (a name the two lists sort
+// differently), `restart` is called once every row is read and every input is handed over
+// again, in order.
+class AllInputs {
+public:
+    void read(const QDate& from, const QDate& to, const std::function<void(int units)>& counted,
+              const std::function<void(Input& in)>& ready, const std::function<void()>& restart) {
+        readSumsAndReceipts(m_rows, from, to, nullptr);
+        Query units;
+        units.sql(QStringLiteral("select gsmc, lxr, tell from cl_wldwb order by gsmc, iid")).open();
+        for (units.first(); !units.eof(); units.next()) {
+            const QString name = units.str(QStringLiteral("gsmc"));
+            m_units.push_back({name, units.str(QStringLiteral("lxr")), units.str(QStringLiteral("tell"))});
+        }
+        // Units come by name: the first of a name counts.
+        for (size_t i = m_units.size(); i-- > 0;) m_firstOf.insert(m_units[i].name, i);
+        if (counted) counted(int(m_units.size()));
+        m_from = from;
+        m_to = to;
+        m_ready = &ready;
+        readOrders(m_rows, from, to, nullptr, [this](const QString& name) { completed(name); });
+        if (!m_inOrder) {
+            restart();
+            m_next = 0;
+        }
+        giveUpTo(m_units.size());
+    }
+
+private:
+    struct Unit {
+        QString name, contact, phone;
+    };
+    // The orders of `name` are all read: that unit, and those before it (whose orders would
+    // have come before), are complete.
+    void completed(const QString& name) {
+        if (!m_inOrder) return;
+        const auto it = m_firstOf.constFind(name);
+        if (it == m_firstOf.constEnd()) return;   // orders of a name that is no unit
+        if (*it < m_next) {
+            m_inOrder = false;   // a unit handed over already had orders still to come
+            return;
+        }
+        size_t end = *it;
+        while (end < m_units.size() && m_units[end].name == name) ++end;
+        giveUpTo(end);
+    }
+    // Two units of one name each get the whole statement.
+    void giveUpTo(size_t end) {
+        for (; m_next < end; ++m_next) {
+            const Unit& u = m_units[m_next];
+            Input& in = m_rows.byName[u.name];
+            fillPeriod(in, u.name, m_from, m_to);
+            in.contact = u.contact;
+            in.phone = u.phone;
+            (*m_ready)(in);
+        }
+    }
+
+    Rows m_rows;
+    std::vector<Unit> m_units;
+    QHash<QString, size_t> m_firstOf;
+    size_t m_next = 0;
+    bool m_inOrder = true;
+    QDate m_from, m_to;
+    const std::function<void(Input&)>* m_ready = nullptr;
+};
 
 }  // namespace
 
@@ -455,8 +555,10 @@ Summary AllCustomersSummary(const Statement& s, const Input& in) {
 
 Input ReadInput(const QString& customer, const QDate& from, const QDate& to) {
     Rows rows;
-    readRows(rows, from, to, &customer);
-    Input in = rows.byName.value(customer);
+    readSumsAndReceipts(rows, from, to, &customer);
+    readOrders(rows, from, to, &customer);
+    const auto it = rows.byName.find(customer);
+    Input in = it == rows.byName.end() ? Input() : std::move(it->second);
     fillPeriod(in, customer, from, to);
     Query unit;
     unit.sql(QStringLiteral("select lxr, tell from cl_wldwb where gsmc= :gsmc order by iid"))
@@ -468,23 +570,23 @@ Input ReadInput(const QString& customer, const QDate& from, const QDate& to) {
 }
 
 std::vector<Input> ReadAllInputs(const QDate& from, const QDate& to) {
-    Rows rows;
-    readRows(rows, from, to, nullptr);
-    Query units;
-    units.sql(QStringLiteral("select gsmc, lxr, tell from cl_wldwb order by gsmc, iid")).open();
+    // Kept as they are handed over and moved out at the end (a unit whose name comes again
+    // is copied).
+    struct Given {
+        Input* in;
+        QString contact, phone;
+    };
+    std::vector<Given> given;
+    AllInputs all;
+    all.read(from, to, {}, [&](Input& in) { given.push_back({&in, in.contact, in.phone}); },
+             [&] { given.clear(); });
     std::vector<Input> out;
-    out.reserve(size_t(units.rowCount()));
-    const int gsmc = units.fieldIndex(QStringLiteral("gsmc"));
-    for (units.first(); !units.eof(); units.next()) {
-        const QString name = units.str(QStringLiteral("gsmc"));
-        // Units come by name: the rows are moved out with the last unit of a name (two
-        // units of one name each get the whole statement).
-        const bool again = units.row() + 1 < units.rowCount() && units.valueAt(units.row() + 1, gsmc).toString() == name;
-        Input in = again ? rows.byName.value(name) : rows.byName.take(name);
-        fillPeriod(in, name, from, to);
-        in.contact = units.str(QStringLiteral("lxr"));
-        in.phone = units.str(QStringLiteral("tell"));
-        out.push_back(std::move(in));
+    out.reserve(given.size());
+    for (size_t i = 0; i < given.size(); ++i) {
+        const bool again = i + 1 < given.size() && given[i + 1].in == given[i].in;
+        out.push_back(again ? *given[i].in : std::move(*given[i].in));
+        out.back().contact = given[i].contact;
+        out.back().phone = given[i].phone;
     }
     return out;
 }
@@ -512,17 +614,31 @@ Statement BuildOne(const QString& customer, const QDate& from, const QDate& to,
 }
 
 int BuildAll(const QDate& from, const QDate& to, const std::function<void(int done, int total)>& progress) {
-    WorkWriter writer;   // empties the work tables while the rows are read
-    const std::vector<Input> inputs = ReadAllInputs(from, to);
-    const int total = int(inputs.size());
-    if (progress) progress(0, total);
-    for (int i = 0; i < total; ++i) {
-        Statement s = Compute(inputs[size_t(i)]);
-        s.summary = AllCustomersSummary(s, inputs[size_t(i)]);
-        writer.write(std::move(s));
-        if (progress) progress(i + 1, total);
-    }
-    writer.commit();
+    // Each statement is made and handed to the writer as soon as its customer's rows are read.
+    std::optional<WorkWriter> writer;
+    writer.emplace();   // empties the work tables while the rows are read
+    int total = 0, done = 0;
+    AllInputs all;
+    all.read(
+        from, to,
+        [&](int units) {
+            total = units;
+            if (progress) progress(0, total);
+        },
+        [&](Input& in) {
+            Statement s = Compute(in);
+            s.summary = AllCustomersSummary(s, in);
+            writer->write(std::move(s));
+            if (progress) progress(++done, total);
+        },
+        [&] {
+            // Made out of order: made again, in order, from the start.
+            writer.reset();
+            writer.emplace();
+            done = 0;
+            if (progress) progress(0, total);
+        });
+    writer->commit();
     return total;
 }
 
