@@ -132,6 +132,8 @@ Statement Builder::run() {
         return a->iid < b->iid;
     });
 
+    m_lines.reserve(m_orders.size() + m_byNumber.size() + 16);
+
     // Opening line: what was charged and paid before the period.
     const double f0 = R2(m_in.freightBefore);
     const double r0 = R2(m_in.receiptsBefore);
@@ -196,13 +198,19 @@ Statement Builder::run() {
     }
     add(4, {}, total);
 
-    std::stable_sort(m_lines.begin(), m_lines.end(), [](const Placed& a, const Placed& b) {
+    // The lines are put in order by their places, not moved about themselves.
+    std::vector<int> order(m_lines.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = int(i);
+    std::sort(order.begin(), order.end(), [this](int i, int j) {
+        const Placed& a = m_lines[size_t(i)];
+        const Placed& b = m_lines[size_t(j)];
         if (a.section != b.section) return a.section < b.section;
         if (a.section == 1 && a.key != b.key) return a.key < b.key;
         return a.seq < b.seq;
     });
     Statement s;
-    for (Placed& p : m_lines) s.lines.push_back(std::move(p.line));
+    s.lines.reserve(order.size());
+    for (int i : order) s.lines.push_back(std::move(m_lines[size_t(i)].line));
     Summary& sum = s.summary;
     sum.khmc = m_in.customer;
     sum.lxr = m_in.contact;
@@ -380,6 +388,19 @@ private:
     QHash<qint64, QDateTime> m_seen;
 };
 
+// A field as a text or a number, without a value made in between for the common kinds.
+QString textOf(const RowStore& rows, int row, int column) {
+    QStringView utf16;
+    QLatin1String latin1;
+    if (!rows.text(row, column, &utf16, &latin1)) return rows.value(row, column).toString();
+    return latin1.data() ? QString::fromLatin1(latin1.data(), latin1.size())
+                         : QString(reinterpret_cast<const QChar*>(utf16.data()), utf16.size());
+}
+double numberOf(const RowStore& rows, int row, int column) {
+    double v = 0;
+    return rows.number(row, column, &v) ? v : rows.value(row, column).toDouble();
+}
+
 // Rows of a long result a part at a time.
 constexpr int kPartRows = 2048;
 
@@ -418,8 +439,8 @@ void readSumsAndReceipts(Rows& rows, const QDate& from, const QDate& to, const Q
     q.openInParts(kPartRows, [&](const RowStore& part) {
         for (int r = 0; r < part.rowCount(); ++r) {
             if (khmc.startsAnother(part, r)) in = &rows.byName[khmc.name()];
-            in->receipts.push_back({djrq.at(part, r), part.value(r, 3).toString(), part.value(r, 0).toLongLong(),
-                                    part.value(r, 4).toDouble(), zy.at(part, r)});
+            in->receipts.push_back({djrq.at(part, r), textOf(part, r, 3), part.value(r, 0).toLongLong(),
+                                    numberOf(part, r, 4), zy.at(part, r)});
         }
     });
 }
@@ -447,8 +468,8 @@ void readOrders(Rows& rows, const QDate& from, const QDate& to, const QString* o
                 name = khmc.name();
                 in = &rows.byName[name];
             }
-            in->orders.push_back({drq.at(part, r), part.value(r, 3).toString(), part.value(r, 0).toLongLong(),
-                                  part.value(r, 4).toDouble(), cphm.at(part, r), ksdm.at(part, r), jsdm.at(part, r),
+            in->orders.push_back({drq.at(part, r), textOf(part, r, 3), part.value(r, 0).toLongLong(),
+                                  numberOf(part, r, 4), cphm.at(part, r), ksdm.at(part, r), jsdm.at(part, r),
                                   bzsm.at(part, r)});
         }
     });

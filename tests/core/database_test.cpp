@@ -106,6 +106,46 @@ TEST_F(DatabaseTest, RowsKeepTheirKindsAndOutliveTheQuery) {
     EXPECT_EQ(q.str("mc"), "YS240305");
 }
 
+// A long result handed over in parts: every row once, in order, with its values as a whole
+// read gives them (dates among them); an empty result is one empty part.
+TEST_F(DatabaseTest, ALongResultComesInPartsAsAWholeReadGivesIt) {
+    for (int i = 0; i < 5; ++i) insert(QStringLiteral("单%1").arg(i), 1.25 * i, QDate(2024, 3, 1 + i));
+    Query whole;
+    whole.sql("select iid, mc, je, rq from t_demo where je >= :je order by iid").bind("je", 0).open();
+    ASSERT_EQ(whole.rowCount(), 5);
+    const struct {
+        int size;
+        QList<int> parts;
+    } cases[] = {{2, {2, 2, 1}}, {5, {5, 0}}, {9, {5}}};
+    for (const auto& [size, parts] : cases) {
+        Query q;
+        q.sql(whole.text()).bind("je", 0);
+        QList<int> sizes;
+        QVariantList values;
+        q.openInParts(size, [&](const RowStore& part) {
+            sizes << part.rowCount();
+            for (int r = 0; r < part.rowCount(); ++r)
+                for (int c = 0; c < part.columnCount(); ++c) values << part.value(r, c);
+        });
+        EXPECT_EQ(sizes, parts) << size;
+        QVariantList expected;
+        for (int r = 0; r < whole.rowCount(); ++r)
+            for (int c = 0; c < 4; ++c) expected << whole.valueAt(r, c);
+        EXPECT_EQ(values, expected) << size;
+        EXPECT_EQ(values.value(3), QVariant(QDateTime(QDate(2024, 3, 1), QTime(0, 0))));
+        EXPECT_EQ(q.rowCount(), 0);
+    }
+    QList<int> empty;
+    Query none;
+    none.sql("select mc from t_demo where je < :je").bind("je", 0).openInParts(2, [&](const RowStore& part) {
+        empty << part.rowCount();
+    });
+    EXPECT_EQ(empty, QList<int>{0});
+    Query bad;
+    EXPECT_THROW(bad.sql("select nosuchcolumn from t_demo where je < :je").bind("je", 0).openInParts(2, [](const RowStore&) {}),
+                 DbError);
+}
+
 // The server's rows are read from the client library itself for the common types: every
 // value comes out as the driver gives it (numbers at the scale of money, dates by their wall
 // clock, nulls with their type), also where the text is left to the driver.

@@ -258,6 +258,40 @@ TEST_F(StatementsTest, AllCustomersRunMatchesSingleBuildsAndFiltersOwing) {
     EXPECT_TRUE(workLines().isEmpty());
 }
 
+// The statements are made while the orders are read, customer after customer. Orders without
+// a customer name belong to the unit of the empty name, which comes first among the units
+// but whose orders a server may give last: the run then still keeps the units' order and
+// gives every statement all its orders.
+TEST_F(StatementsTest, AllCustomersRunKeepsTheUnitsOrderWhereAnOrdersNameSortsApart) {
+    addUnit("乙", "2");
+    addUnit("", "0");
+    addUnit("甲", "1");
+    addOrder("甲", at(2024, 5, 6), 80);
+    addOrder("乙", at(2024, 5, 8), 10);
+    Query().sql("insert into cl_ysb (djh, je, drq, khmc) values ('YS0', 5, :drq, :khmc)")
+        .bind("drq", at(2024, 5, 7))
+        .bind("khmc", QVariant(QMetaType(QMetaType::QString)))
+        .exec();
+    addReceipt("", at(2024, 5, 9), 2);
+    QList<QPair<int, int>> progress;
+    EXPECT_EQ(BuildAll(QDate(2024, 5, 1), QDate(2024, 5, 31), [&](int done, int total) { progress.append({done, total}); }),
+              3);
+    EXPECT_EQ(progress.value(0), qMakePair(0, 3));
+    EXPECT_EQ(progress.last(), qMakePair(3, 3));
+
+    Query q(kLocalDb);
+    OpenWorkSummaries(q, Owing::All);
+    QStringList sums;
+    for (q.first(); !q.eof(); q.next())
+        sums << QStringList{q.str("khmc"), q.str("lxdh"), q.str("bqxsje"), q.str("bqfkje")}.join('|');
+    EXPECT_EQ(sums, (QStringList{"|0|5|2", "乙|2|10|0", "甲|1|80|0"}));
+    EXPECT_EQ(workLines(), (QStringList{"|上期余额(欠款)||0|0|0|", "|2024-05-07||5|||", "|2024-05-09|客户付款||2||",
+                                        "|小计||5|2||", "|总计||5|2|3|", "乙|上期余额(欠款)||0|0|0|",
+                                        "乙|2024-05-08|兰州|10|||", "乙|小计||10|0||", "乙|总计||10|0|10|",
+                                        "甲|上期余额(欠款)||0|0|0|", "甲|2024-05-06|兰州|80|||", "甲|小计||80|0||",
+                                        "甲|总计||80|0|80|"}));
+}
+
 TEST_F(StatementsTest, SavedStatementsAreKeyedByCustomerAndExactPeriod) {
     addUnit("乙", "1");
     addUnit("甲", "2");
