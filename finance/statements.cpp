@@ -342,7 +342,6 @@ public:
         return true;
     }
     const QString& name() const { return m_name; }
-    bool any() const { return m_any; }
 
 private:
     int m_column;
