@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <libpq-fe.h>
+#include <sqlite3.h>
 
 using namespace DataLayer;
 
@@ -34,6 +35,12 @@ QHash<QString, Link> g_links;
 }  // namespace DataLayer
 
 namespace {
+
+// SQLite keeps no tally of the memory it takes (set before its first use, at the start of
+// the program): the tally is one lock shared by every allocation of every connection, which
+// the writer of the work tables and the program reading the main database would otherwise
+// wait on in turn. Nothing here asks SQLite for that tally.
+const bool g_sqliteUntallied = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
 
 constexpr int kLocalPageSize = 16384;
 QHash<QString, ConnParams> g_lastParams;   // what each connection was last opened with
