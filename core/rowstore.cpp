@@ -41,29 +41,6 @@ std::uint64_t textSlot(std::size_t offset, std::size_t length) {
 
 }  // namespace
 
-std::uint64_t RowStore::slotAt(int row, int column) const {
-    std::uint64_t v;
-    std::memcpy(&v, m_data->rows[row] + m_data->tagBytes + std::size_t(column) * 8, 8);
-    return v;
-}
-
-bool RowStore::textAt(int row, int column, const char** at, qsizetype* size, bool* latin1) const {
-    const char* rec = m_data->rows[row];
-    const std::uint8_t tag = std::uint8_t(rec[column]);
-    if (tag >= kShortLatin1) {
-        *at = rec + m_data->tagBytes + std::size_t(column) * 8;
-        *latin1 = tag < kShortUtf16;
-        *size = tag - (*latin1 ? kShortLatin1 : kShortUtf16);
-        return true;
-    }
-    if (Tag(tag) != Tag::Latin1 && Tag(tag) != Tag::Utf16) return false;
-    const std::uint64_t s = slotAt(row, column);
-    *at = rec + (s >> 32);
-    *size = qsizetype(s & 0xffffffffu);
-    *latin1 = Tag(tag) == Tag::Latin1;
-    return true;
-}
-
 QVariant RowStore::value(int row, int column) const {
     const char* at;
     qsizetype n;
@@ -85,16 +62,6 @@ QVariant RowStore::value(int row, int column) const {
     case Tag::Other: return m_data->others[s];
     default: return {};
     }
-}
-
-bool RowStore::text(int row, int column, QStringView* utf16, QLatin1String* latin1) const {
-    const char* at;
-    qsizetype n;
-    bool isLatin1;
-    if (!textAt(row, column, &at, &n, &isLatin1)) return false;
-    *utf16 = isLatin1 ? QStringView() : QStringView(reinterpret_cast<const char16_t*>(at), n);
-    *latin1 = isLatin1 ? QLatin1String(at, n) : QLatin1String();
-    return true;
 }
 
 bool RowStore::textIs(int row, int column, const QString& text) const {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -31,7 +32,15 @@ public:
     bool number(int row, int column, double* out) const;
     // A text field without copying it: *latin1 (plain ASCII) or *utf16 is set, the other
     // emptied; false for any other value.
-    bool text(int row, int column, QStringView* utf16, QLatin1String* latin1) const;
+    bool text(int row, int column, QStringView* utf16, QLatin1String* latin1) const {   // read for every printed field
+        const char* at;
+        qsizetype n;
+        bool isLatin1;
+        if (!textAt(row, column, &at, &n, &isLatin1)) return false;
+        *utf16 = isLatin1 ? QStringView() : QStringView(reinterpret_cast<const char16_t*>(at), n);
+        *latin1 = isLatin1 ? QLatin1String(at, n) : QLatin1String();
+        return true;
+    }
     // Whether the field is a text equal to `text`, compared where it is stored (a list that
     // repeats a value row after row need not make its text again); false for a null or any
     // other value.
@@ -95,9 +104,28 @@ public:
 private:
     explicit RowStore(std::shared_ptr<const Data> d) : m_data(std::move(d)) {}
     Tag tagAt(int row, int column) const { return Tag(std::uint8_t(m_data->rows[row][column])); }
-    std::uint64_t slotAt(int row, int column) const;
+    std::uint64_t slotAt(int row, int column) const {
+        std::uint64_t v;
+        std::memcpy(&v, m_data->rows[row] + m_data->tagBytes + std::size_t(column) * 8, 8);
+        return v;
+    }
     // Where the characters of a text field are; false for any other value.
-    bool textAt(int row, int column, const char** at, qsizetype* size, bool* latin1) const;
+    bool textAt(int row, int column, const char** at, qsizetype* size, bool* latin1) const {
+        const char* rec = m_data->rows[row];
+        const std::uint8_t tag = std::uint8_t(rec[column]);
+        if (tag >= kShortLatin1) {
+            *at = rec + m_data->tagBytes + std::size_t(column) * 8;
+            *latin1 = tag < kShortUtf16;
+            *size = tag - (*latin1 ? kShortLatin1 : kShortUtf16);
+            return true;
+        }
+        if (Tag(tag) != Tag::Latin1 && Tag(tag) != Tag::Utf16) return false;
+        const std::uint64_t s = slotAt(row, column);
+        *at = rec + (s >> 32);
+        *size = qsizetype(s & 0xffffffffu);
+        *latin1 = Tag(tag) == Tag::Latin1;
+        return true;
+    }
 
     std::shared_ptr<const Data> m_data;
 };

@@ -276,9 +276,31 @@ void FillPageItem(PageItem& it, const ReportElement& e, QPointF origin, PageFont
 // The element's font, with the family and size `base` gives where the element has none.
 ReportFont ResolvedFont(const ReportElement& e, const ReportFont& base);
 
+// The current row of each data set the layout walks, by the data set's place in the list:
+// a report names a handful of data sets, and a field asks for its row once per line.
+class CurrentRows {
+public:
+    static constexpr int kNone = -1;   // not set: the first row, when there is one
+    int slotOf(const ReportDataSet* set) {
+        for (qsizetype i = 0; i < m_sets.size(); ++i)
+            if (m_sets[i] == set) return int(i);
+        m_sets.append(set);
+        m_rows.append(kNone);
+        return int(m_sets.size() - 1);
+    }
+    int at(int slot) const { return m_rows[slot]; }
+    void set(int slot, int row) { m_rows[slot] = row; }
+    void clear(int slot) { m_rows[slot] = kNone; }
+
+private:
+    QVarLengthArray<const ReportDataSet*, 8> m_sets;
+    QVarLengthArray<int, 8> m_rows;
+};
+
 struct Resolved {
     const ReportDataSet* set = nullptr;
     int column = -1;
+    int slot = 0;   // of the data set among the current rows
     // The last text printed by this field and what it printed: a column repeats its
     // values from line to line (units, sheet numbers), which then cost no new text.
     QString lastText, lastPrinted;
@@ -329,7 +351,7 @@ private:
         throw ReportError(QStringLiteral("报表模板 %1 第 %2 行：%3").arg(QDir::toNativeSeparators(m_t.path)).arg(line).arg(what));
     }
 
-    Resolved resolveField(const QString& ref, int line) const {
+    Resolved resolveField(const QString& ref, int line) {
         const int dot = ref.indexOf(QLatin1Char('.'));
         const QString setName = ref.left(dot);
         const QString column = ref.mid(dot + 1);
@@ -338,6 +360,7 @@ private:
         if (!r.set) fail(line, QStringLiteral("数据集“%1”没有数据").arg(setName));
         r.column = r.set->fieldIndex(column);
         if (r.column < 0) fail(line, QStringLiteral("数据集“%1”没有字段“%2”").arg(setName, column));
+        r.slot = m_current.slotOf(r.set);
         return r;
     }
 
@@ -570,7 +593,8 @@ private:
             if (t.isEmpty()) continue;
             qsizetype lineCount = 1;
             double lineHeight = pl.lineHeight;
-            if (!ReportText::surelyOneLine(t, pl.font, e.w)) {
+            if (!ReportText::surelyOneLine(t, pl.font, e.w) &&
+                (t.contains(QLatin1Char('\n')) || !ReportText::isOneLine(t, pl.font, e.w))) {
                 const Plan::Broken& br = broken(pl, e, t);
                 lineHeight = br.lineHeight;
                 lineCount = br.lines.size();
@@ -678,12 +702,14 @@ private:
     }
 
     QString valueText(const ReportElement& e, Resolved& r) {
-        const int row = currentRow(r.set);
+        const int row = currentRow(r.set, r.slot);
         if (row < 0) return {};
         QStringView utf16;
         QLatin1String latin1;
-        if (!r.set->rows.text(row, r.column, &utf16, &latin1))
+        if (!r.set->rows.text(row, r.column, &utf16, &latin1)) {
+            if (r.set->rows.isNull(row, r.column)) return {};   // a null prints nothing, whatever the format
             return FormatReportValue(r.set->rows.value(row, r.column), e.format);
+        }
         if (!r.printed || (latin1.data() ? r.lastText != latin1 : r.lastText != utf16)) {
             r.lastText = latin1.data() ? QString(latin1) : utf16.toString();
             // Without a format a text prints as it is.
@@ -695,11 +721,14 @@ private:
         return r.lastPrinted;
     }
 
-    int currentRow(const ReportDataSet* set) const {
-        auto it = m_current.constFind(set);
-        if (it != m_current.constEnd()) return it.value();
+    int currentRow(const ReportDataSet* set, int slot) const {
+        const int row = m_current.at(slot);
+        if (row != CurrentRows::kNone) return row;
         return set->rows.isEmpty() ? -1 : 0;   // before the first row: the first row
     }
+    int currentRow(const ReportDataSet* set) { return currentRow(set, m_current.slotOf(set)); }
+    void setCurrent(const ReportDataSet* set, int row) { m_current.set(m_current.slotOf(set), row); }
+    void clearCurrent(const ReportDataSet* set) { m_current.clear(m_current.slotOf(set)); }
 
     bool isInnermost(BandType t) {
         if (m_innermost < 0) {
@@ -805,15 +834,14 @@ private:
         double lead = header ? measure(*header) : 0;
         if (rows->isEmpty()) return lead + (footer ? measure(*footer) : 0) + tail;
         const ReportDataSet* childSet = m_data.find(child->dataset);
-        const auto saved = m_current.constFind(childSet);
-        const int before = saved == m_current.constEnd() ? -1 : saved.value();
-        m_current[childSet] = rows->first();
+        const int slot = m_current.slotOf(childSet);
+        const int before = m_current.at(slot);
+        m_current.set(slot, rows->first());
         // The first line keeps what it keeps when it is placed: the totals after it too
         // when it is the only one.
         const double after = rows->size() == 1 ? (footer ? measure(*footer) : 0) + tail : 0;
         lead += measure(*child) + lineKeep(childType, childSet, rows->first(), after);
-        if (before < 0) m_current.remove(childSet);
-        else m_current[childSet] = before;
+        m_current.set(slot, before);
         return lead;
     }
 
@@ -863,7 +891,7 @@ private:
         };
         // A heading keeps with the first row under it, as that row keeps with what follows it.
         auto firstChunk = [&](qsizetype i, bool withGroupHeader, bool endsGroup, double* below) {
-            m_current[set] = rows[i];
+            setCurrent(set, rows[i]);
             double h = withGroupHeader && groupHeader ? measure(*groupHeader) : 0;
             const double tail = tailOf(i, endsGroup, below);
             h += measure(master) + lineKeep(BandType::MasterData, set, rows[i], tail);
@@ -873,7 +901,7 @@ private:
             double below = 0;
             const double keep = n > 0 ? firstChunk(0, true, endsGroupAt(0), &below) : 0;
             emitBand(*masterHeader, true, keep, below);
-            m_current.remove(set);
+            clearCurrent(set);
             m_masterHeaderOpen = true;
         }
         QString key = groupHeader && n > 0 ? keyOf(0) : QString(), previousKey;
@@ -885,7 +913,7 @@ private:
             const bool endsGroup = groupHeader && (last || nextKey != key);
             if (startsGroup) {
                 if (i > 0 && groupFooter) {
-                    m_current[set] = rows[i - 1];
+                    setCurrent(set, rows[i - 1]);
                     emitBand(*groupFooter, true);
                 }
                 if (master.newPage && i > 0) newPage();
@@ -896,7 +924,7 @@ private:
             } else if (master.newPage && i > 0) {
                 newPage();
             }
-            m_current[set] = r;
+            setCurrent(set, r);
             // The last line of a group or of the report keeps with the totals after it.
             double below = 0;
             const double tail = endsGroup || last ? tailOf(i, endsGroup, &below) : 0;
@@ -936,9 +964,9 @@ private:
             if (rows.isEmpty()) {
                 keep = afterLast();
             } else {
-                m_current[set] = rows.first();
+                setCurrent(set, rows.first());
                 keep = measure(*band) + lineKeep(dataType, set, rows.first(), rows.size() == 1 ? afterLast() : 0);
-                m_current.remove(set);
+                clearCurrent(set);
             }
             emitBand(*header, true, keep, rows.size() <= 1 ? below : 0);
         }
@@ -946,7 +974,7 @@ private:
         for (qsizetype i = 0; i < rows.size(); ++i) {
             const int r = rows[i];
             const bool last = i + 1 == rows.size();
-            m_current[set] = r;
+            setCurrent(set, r);
             const double after = last ? afterLast() : 0;
             emitBand(*band, true, lineKeep(dataType, set, r, after), last ? below : 0);
             accumulate(set, r);
@@ -954,7 +982,7 @@ private:
         }
         open = false;
         if (footer) emitBand(*footer, true, tail, below);
-        m_current.remove(set);
+        clearCurrent(set);
     }
 
     const ReportTemplate& m_t;
@@ -964,7 +992,7 @@ private:
     QHash<const ReportElement*, Resolved> m_fields;
     QHash<const ReportDataSet*, QList<const ReportElement*>> m_sumsBySet;
     QHash<const ReportElement*, double> m_sums;
-    QHash<const ReportDataSet*, int> m_current;
+    CurrentRows m_current;
     Resolved m_groupKey;
     QList<std::tuple<int, int, bool>> m_pageCountItems;
     const ReportBand* m_pageFooter = nullptr;
@@ -1033,10 +1061,26 @@ struct Face {
     QRawFont raw;
     double ascentDescent = 1.45;   // line height in ems
     QHash<char16_t, float> advances;
+    // Letters, digits and marks of the first 256 code points, looked up in a table: a report
+    // measures them most (numbers, dates, document numbers); negative until read.
+    float latin1[256];
+
+    Face() { std::fill(std::begin(latin1), std::end(latin1), -1.0f); }
 
     float advance(char16_t c) {
+        if (c < 256) {
+            float& em = latin1[c];
+            if (em < 0) em = read(c);
+            return em;
+        }
         auto it = advances.constFind(c);
         if (it != advances.constEnd()) return it.value();
+        const float em = read(c);
+        advances.insert(c, em);
+        return em;
+    }
+
+    float read(char16_t c) const {
         float em = 1.0f;   // what the font has no glyph for is drawn from another font: reckon a full em
         if (raw.isValid()) {
             const QList<quint32> glyphs = raw.glyphIndexesForString(QString(QChar(c)));
@@ -1045,7 +1089,6 @@ struct Face {
                 if (!a.isEmpty() && raw.pixelSize() > 0) em = float(a[0].x() / raw.pixelSize());
             }
         }
-        advances.insert(c, em);
         return em;
     }
 };
@@ -1132,17 +1175,26 @@ QVarLengthArray<bool, 128> wordEnds(QStringView p) {
 
 // Breaks one paragraph into the lines that fit `avail` ems. `balanced` (a centred text such
 // as a title): lines of about equal width, broken between words where the words allow it.
+// Advance of a code unit in ems; the second half of a surrogate pair counts nothing.
+float unitAdvance(Face& face, char16_t c) {
+    return QChar::isLowSurrogate(c) ? 0.0f : QChar::isHighSurrogate(c) ? 1.0f : face.advance(c);
+}
+
+// Whether the whole paragraph `p` fits `avail` ems: its width, less half of a mark that may
+// hang at its end. `total` is the width of the whole paragraph.
+bool wholeFits(QStringView p, double total, float lastAdvance, double avail) {
+    return (total - (hangs(p[p.size() - 1].unicode()) ? lastAdvance / 2 : 0)) * kSlack <= avail || p.size() <= 1;
+}
+
 void breakParagraph(QStringView p, Face& face, double avail, QStringList& out, bool balanced) {
     const qsizetype n = p.size();
-    // Advance of each code unit in ems; the second half of a surrogate pair counts nothing.
-    QVarLengthArray<float, 128> adv(n);
+    QVarLengthArray<float, 128> adv(n);   // of each code unit
     double total = 0;
     for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = p[i].unicode();
-        adv[i] = QChar::isLowSurrogate(c) ? 0.0f : QChar::isHighSurrogate(c) ? 1.0f : face.advance(c);
+        adv[i] = unitAdvance(face, p[i].unicode());
         total += adv[i];
     }
-    if ((total - (hangs(p[n - 1].unicode()) ? adv[n - 1] / 2 : 0)) * kSlack <= avail || n <= 1) {
+    if (wholeFits(p, total, adv[n - 1], avail)) {
         out.append(p.toString());
         return;
     }
@@ -1324,6 +1376,19 @@ bool surelyOneLine(QStringView text, const ReportFont& font, double boxWidth) {
     for (const QChar c : text)   // short: looked at here rather than searched for
         if (c == u'\n') return false;
     return true;
+}
+
+bool isOneLine(QStringView text, const ReportFont& font, double boxWidth) {
+    const double avail = availEms(font, boxWidth);
+    if (text.isEmpty() || oneLineUnmeasured(text, avail)) return true;
+    Face& face = faceOf(font);
+    double total = 0;
+    float last = 0;
+    for (const QChar c : text) {
+        last = unitAdvance(face, c.unicode());
+        total += last;
+    }
+    return wholeFits(text, total, last, avail);
 }
 
 QStringList lines(const QString& text, const ReportFont& font, double boxWidth, bool balanced) {

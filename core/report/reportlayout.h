@@ -102,6 +102,9 @@ QStringList lines(const QString& text, const ReportFont& font, double boxWidth, 
 // Whether `text` is one line in a box `boxWidth` millimetres wide, known without measuring
 // it (short enough for any characters, no "\n"); false says nothing.
 bool surelyOneLine(QStringView text, const ReportFont& font, double boxWidth);
+// Whether `text`, without "\n", is one line in a box `boxWidth` millimetres wide, measured as
+// lines() measures it first: true when lines() gives it back whole as its one line.
+bool isOneLine(QStringView text, const ReportFont& font, double boxWidth);
 // A figure, date, document number or phone number ("98,765,432,109.98", "2026-07-25 13:00:00",
 // "0931-88886666-8012", "甘A12345", "冀A·D12345挂"): kept whole on one line, in smaller type if
 // need be.
