@@ -301,10 +301,15 @@ struct Resolved {
     const ReportDataSet* set = nullptr;
     int column = -1;
     int slot = 0;   // of the data set among the current rows
-    // The last text printed by this field and what it printed: a column repeats its
-    // values from line to line (units, sheet numbers), which then cost no new text.
-    QString lastText, lastPrinted;
-    bool printed = false;
+    // Texts this field printed lately and what they printed, by a hash of the text: a column
+    // repeats its values (units, goods, sheet numbers), which then cost no new text and
+    // share one copy in the page model. Made on first use.
+    struct Recent {
+        QString text, printed;
+        bool used = false;
+    };
+    static constexpr quint32 kRecent = 64;
+    std::vector<Recent> recent;
     // A number format, read once: a text already written as it prints is taken as it is.
     bool numberFormat = false;
     NumberFormat number;
@@ -710,15 +715,24 @@ private:
             if (r.set->rows.isNull(row, r.column)) return {};   // a null prints nothing, whatever the format
             return FormatReportValue(r.set->rows.value(row, r.column), e.format);
         }
-        if (!r.printed || (latin1.data() ? r.lastText != latin1 : r.lastText != utf16)) {
-            r.lastText = latin1.data() ? QString(latin1) : utf16.toString();
+        // The row store keeps a text as Latin-1 exactly when all its characters are ASCII, so
+        // equal texts hash alike in either form.
+        quint32 h = quint32(latin1.data() ? latin1.size() : utf16.size());
+        if (latin1.data())
+            for (const char c : latin1) h = h * 31 + uchar(c);
+        else
+            for (const QChar c : utf16) h = h * 31 + c.unicode();
+        if (r.recent.empty()) r.recent.resize(Resolved::kRecent);
+        Resolved::Recent& k = r.recent[(h ^ (h >> 7)) % Resolved::kRecent];
+        if (!k.used || (latin1.data() ? k.text != latin1 : k.text != utf16)) {
+            k.text = latin1.data() ? QString(latin1) : utf16.toString();
             // Without a format a text prints as it is.
-            r.lastPrinted = e.format.isEmpty() || (r.numberFormat && printsAsItself(r.lastText, r.number))
-                                ? r.lastText
-                                : FormatReportValue(r.lastText, e.format);
-            r.printed = true;
+            k.printed = e.format.isEmpty() || (r.numberFormat && printsAsItself(k.text, r.number))
+                            ? k.text
+                            : FormatReportValue(k.text, e.format);
+            k.used = true;
         }
-        return r.lastPrinted;
+        return k.printed;
     }
 
     int currentRow(const ReportDataSet* set, int slot) const {

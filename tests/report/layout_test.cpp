@@ -71,6 +71,36 @@ TEST_F(ReportTest, InterleavedSheetLinesFollowTheirSheet) {
     EXPECT_EQ(doc.tableRows[8].value(2), QStringLiteral("件"));   // sheet 2's lines follow sheet 1's seven
 }
 
+// A column repeats its values out of order, more of them than a column keeps at hand, as
+// written and as its format prints them: every line prints its own value.
+TEST_F(ReportTest, RepeatedValuesPrintAsTheirOwnLine) {
+    const int lines = 300;
+    fillTransportSheet(QStringLiteral("YS20240301001"), lines);
+    QStringList goods, amounts;
+    {
+        Transaction tx(kLocalDb);
+        for (int i = 0; i < lines; ++i) {
+            const int k = (i * 7) % 97;
+            goods << QStringLiteral("货物%1").arg(k);
+            const QVariant sl = i % 5 == 4 ? QVariant() : i % 2 ? QVariant(QStringLiteral("%1").arg(k)) : QVariant(QStringLiteral("%1.50").arg(k));
+            amounts << (sl.isNull() ? QString() : i % 2 ? QStringLiteral("%1.00").arg(k) : QStringLiteral("%1.50").arg(k));
+            Query(kLocalDb)
+                .sql(QStringLiteral("update tb_mxb set spmc = :g, sl = :sl where spmc = :s"))
+                .bind("g", goods.last())
+                .bind("sl", sl)
+                .bind("s", QStringLiteral("钢材%1号").arg(i + 1))
+                .exec();
+        }
+        tx.commit();
+    }
+    const ReportDocument doc = Reports::prepare(QStringLiteral("sdg"));
+    ASSERT_EQ(doc.tableRows.size(), lines);
+    for (int i = 0; i < lines; ++i) {
+        EXPECT_EQ(doc.tableRows[i].value(0), goods[i]) << i;
+        EXPECT_EQ(doc.tableRows[i].value(3), amounts[i]) << i;
+    }
+}
+
 // Lines that overflow a page carry on on the next one under repeated column titles; an
 // empty print still gives one page.
 TEST_F(ReportTest, DetailOverflowRepeatsColumnTitles) {
