@@ -789,10 +789,11 @@ private:
         }
     }
 
-    void recordRow(const ReportBand&, const QVarLengthArray<QString, 32>& texts) {
+    // Takes the texts over: each field appears once in the order.
+    void recordRow(const ReportBand&, QVarLengthArray<QString, 32>& texts) {
         QStringList row;
         row.reserve(m_tableOrder.size());
-        for (int i : m_tableOrder) row.append(i < texts.size() ? texts[i] : QString());
+        for (int i : m_tableOrder) row.append(i < texts.size() ? std::move(texts[i]) : QString());
         m_doc.tableRows.append(std::move(row));
     }
 
