@@ -494,6 +494,7 @@ private:
         double lineHeight = 0;
         Resolved* field = nullptr;  // a field's column
         bool pageNumber = false;    // set when placed
+        qint8 fixedOneLine = -1;    // a text or system value: whether it is one line (-1: not known yet)
         bool centred = false;
         // Texts longer than a line of the box, as broken for it: a column repeats its values.
         struct Broken {
@@ -598,8 +599,17 @@ private:
             if (t.isEmpty()) continue;
             qsizetype lineCount = 1;
             double lineHeight = pl.lineHeight;
-            if (!ReportText::surelyOneLine(t, pl.font, e.w) &&
-                (t.contains(QLatin1Char('\n')) || !ReportText::isOneLine(t, pl.font, e.w))) {
+            // A fixed text is measured once: a band prints the same captions on every page.
+            const bool fixed = e.kind == ReportElement::Kind::Text || e.kind == ReportElement::Kind::System;
+            if (!fixed || pl.fixedOneLine < 0) {
+                const bool one = ReportText::surelyOneLine(t, pl.font, e.w) ||
+                                 (!t.contains(QLatin1Char('\n')) && ReportText::isOneLine(t, pl.font, e.w));
+                if (fixed) pl.fixedOneLine = one ? 1 : 0;
+                if (!one) lineCount = 0;
+            } else if (!pl.fixedOneLine) {
+                lineCount = 0;
+            }
+            if (lineCount == 0) {
                 const Plan::Broken& br = broken(pl, e, t);
                 lineHeight = br.lineHeight;
                 lineCount = br.lines.size();
