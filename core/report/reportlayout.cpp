@@ -677,10 +677,13 @@ private:
         ReportPage& page = m_doc.pages.last();
         const std::vector<Plan>& plans = plansOf(b);
         const bool moved = !p.shift.isEmpty();
+        // Built where they stay: a page of a long report holds thousands of items.
+        const qsizetype first = page.items.size();
+        page.items.resize(first + b.elements.size());
+        PageItem* items = page.items.data() + first;
         for (qsizetype i = 0; i < b.elements.size(); ++i) {
             const ReportElement& e = b.elements[i];
-            // Built where it stays: a page of a long report holds thousands of items.
-            PageItem& it = page.items.emplaceBack();
+            PageItem& it = items[i];
             FillPageItem(it, e, QPointF(x, y), !p.sizes.isEmpty() && p.sizes[i] > 0 ? p.fitted[i] : plans[size_t(i)].pageFont);
             it.wrap = false;   // broken into lines here
             if (moved) {
@@ -697,7 +700,7 @@ private:
                 m_sums.remove(&e);
                 break;
             case ReportElement::Kind::System:
-                it.text = plans[size_t(i)].pageNumber ? systemText(e, int(page.items.size()) - 1) : std::move(p.texts[i]);
+                it.text = plans[size_t(i)].pageNumber ? systemText(e, int(first + i)) : std::move(p.texts[i]);
                 break;
             }
         }
@@ -801,9 +804,12 @@ private:
 
     // Takes the texts over: each field appears once in the order.
     void recordRow(const ReportBand&, QVarLengthArray<QString, 32>& texts) {
-        QStringList row;
-        row.reserve(m_tableOrder.size());
-        for (int i : m_tableOrder) row.append(i < texts.size() ? std::move(texts[i]) : QString());
+        QStringList row(m_tableOrder.size());
+        QString* cell = row.data();
+        for (int i : m_tableOrder) {
+            if (i < texts.size()) *cell = std::move(texts[i]);
+            ++cell;
+        }
         m_doc.tableRows.append(std::move(row));
     }
 
