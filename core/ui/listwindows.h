@@ -1,35 +1,20 @@
 #pragma once
 #include "core/ui/datagrid.h"
 #include "core/ui/recordform.h"
-#include "core/ui/lookups.h"
-#include "core/query.h"
-#include "core/recordrules.h"
 
-#include <QDialog>
-#include <QHash>
 #include <QWidget>
 
-#include <functional>
-#include <optional>
-
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
 class QStatusBar;
 class QHBoxLayout;
 class FlowLayout;
-class QPlainTextEdit;
 
 // The list windows of the window kit (the master tables' windows and the record windows of
-// every subsystem); their add and edit dialogs are core/ui/recordform.h. A window is a subclass that fills a desc in its constructor and
-// overrides the hooks where it departs from the pattern. What the kit takes from a subsystem
+// every subsystem); their add and edit dialogs are core/ui/recordform.h, which this header
+// includes. A window is a subclass that fills a desc in its constructor and overrides the
+// hooks where it departs from the pattern. What the kit takes from a subsystem
 // (the lookup dialogs, the fleets of a fleet box) is registered at start-up.
 
 // ---------------------------------------------------------------- list window
-
-class MasterForm;
 
 // A filter box of a list or query window; its text goes to the search as box i.
 struct SearchBoxSpec {
