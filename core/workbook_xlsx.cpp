@@ -256,6 +256,20 @@ QVector<bool> readDateStylesStrictly(const XlsxPackage& pkg, const QString& part
 
 // "AB12" -> column 28, row 12; a missing part gives 0 ("" gives 0 and 0). False for anything
 // else, and for a place beyond the sheet limits.
+// A value in a row after the last one the read takes refuses the file.
+void refuseRowPastLimit(int row, const WorkbookLimits& limits, const XlsxPackage& pkg) {
+    if (row > limits.rows) throw InputError{tooManyRowsMessage(pkg.name(), limits.rows)};
+}
+
+// A text cell: a blank one holds nothing; any other is counted against the budget, then held.
+void holdText(const QString& t, int row, int column, const WorkbookLimits& limits, const XlsxPackage& pkg,
+              ReadBudget& budget, Workbook* sheet) {
+    if (t.trimmed().isEmpty()) return;
+    refuseRowPastLimit(row, limits, pkg);
+    budget.take(kTextBytes + 2 * t.size());
+    sheet->setText(row, column, t);
+}
+
 bool parseCellRef(QStringView ref, int* row, int* column) {
     qsizetype i = 0;
     int c = 0, r = 0;
@@ -330,16 +344,8 @@ void readSheetStrictly(const XlsxPackage& pkg, const QString& part, const QVecto
             else if (x.name() == u"is") inlineText = readStringItem(x);
             else x.skipCurrentElement();
         }
-        // A value in a row after the last one the read takes refuses the file.
-        const auto held = [&] {
-            if (row > limits.rows) throw InputError{tooManyRowsMessage(pkg.name(), limits.rows)};
-        };
-        const auto text = [&](const QString& t) {
-            if (t.trimmed().isEmpty()) return;
-            held();
-            budget.take(kTextBytes + 2 * t.size());
-            sheet->setText(row, column, t);
-        };
+        const auto held = [&] { refuseRowPastLimit(row, limits, pkg); };
+        const auto text = [&](const QString& t) { holdText(t, row, column, limits, pkg, budget, sheet); };
         // A number, or a date where the cell's style shows one.
         const auto number = [&](QStringView given) {
             bool ok = false;
@@ -579,16 +585,8 @@ void readSheetLean(LeanXml& x, const PartDevice& device, const XlsxPackage& pkg,
             }
         }
         const QByteArrayView v = view(value);
-        // A value in a row after the last one the read takes refuses the file.
-        const auto held = [&] {
-            if (row > limits.rows) throw InputError{tooManyRowsMessage(pkg.name(), limits.rows)};
-        };
-        const auto text = [&](const QString& t) {
-            if (t.trimmed().isEmpty()) return;
-            held();
-            budget.take(kTextBytes + 2 * t.size());
-            sheet->setText(row, column, t);
-        };
+        const auto held = [&] { refuseRowPastLimit(row, limits, pkg); };
+        const auto text = [&](const QString& t) { holdText(t, row, column, limits, pkg, budget, sheet); };
         // A number, or a date where the cell's style shows one.
         const auto number = [&](QByteArrayView given, bool trim) {
             double d = 0;
