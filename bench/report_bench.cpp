@@ -7,6 +7,7 @@
 #include "app/subsystemrules.h"
 #include "bench/benchkit.h"
 #include "core/formats.h"
+#include "core/heap.h"
 #include "core/query.h"
 #include "core/report/reportdata.h"
 #include "core/report/ui/reportrender.h"
@@ -117,6 +118,8 @@ void scenario(const ReportTemplate& tpl, int sheets, int lines) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The heap as the program sets it at start-up (app/main.cpp): the figures are the program's.
+    KeepFreedMemoryForReuse();
     UseCachedLocalTimeZone();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -1,10 +1,16 @@
 #include "core/formats.h"
+#include "core/heap.h"
 #include "core/helpers.h"
 #include "core/ui/widgetkit.h"
 
 #include <QLineEdit>
 #include <QTest>
 #include <cmath>
+#include <cstdlib>
+#include <vector>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <gtest/gtest.h>
 
 TEST(RoundTo, HalvesGoToEvenOnTheExactValue) {
@@ -21,6 +27,37 @@ TEST(RoundTo, HalvesGoToEvenOnTheExactValue) {
         EXPECT_DOUBLE_EQ(RoundTo(c.n, c.x), c.expected) << "RoundTo(" << c.n << ", " << c.x << ")";
     EXPECT_TRUE(std::isnan(RoundTo(2, std::nan(""))));
     EXPECT_EQ(RoundTo(30, HUGE_VAL), HUGE_VAL);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define JY_OWN_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define JY_OWN_ALLOCATOR 1
+#endif
+#endif
+
+// A report of a few hundred MB freed: the heap keeps its bound for the next one and gives
+// the rest back; blocks of a MB come from the heap, not mapped apart.
+TEST(KeepFreedMemoryForReuse, KeepsTheBoundAndReturnsTheRest) {
+#if !defined(__GLIBC__) || defined(JY_OWN_ALLOCATOR)
+    GTEST_SKIP() << "the C library's own heap only";
+#else
+    KeepFreedMemoryForReuse();
+    constexpr std::size_t kBlock = std::size_t(1) << 20, kBlocks = 300;
+    std::vector<void*> blocks;
+    blocks.reserve(kBlocks);
+    const std::size_t mappedBefore = mallinfo2().hblkhd;
+    for (std::size_t i = 0; i < kBlocks; ++i) blocks.push_back(std::malloc(kBlock));
+    EXPECT_EQ(mallinfo2().hblkhd, mappedBefore);
+    while (!blocks.empty()) {
+        std::free(blocks.back());
+        blocks.pop_back();
+    }
+    const std::size_t kept = mallinfo2().keepcost;
+    EXPECT_GE(kept, kKeptFreeBytes - kBlock);
+    EXPECT_LE(kept, kKeptFreeBytes + kBlock);
+#endif
 }
 
 TEST(SplitString, KeepsTheTrailingItem) {
