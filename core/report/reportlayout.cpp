@@ -12,6 +12,7 @@
 #include <QMutex>
 #include <QVarLengthArray>
 
+#include <array>
 #include <atomic>
 #include <memory>
 
@@ -299,14 +300,16 @@ struct Resolved {
     int column = -1;
     int slot = 0;   // of the data set among the current rows
     // Texts this field printed lately and what they printed, by a hash of the text: a column
-    // repeats its values (units, goods, sheet numbers), which then cost no new text and
-    // share one copy in the page model. Made on first use.
+    // repeats its values (units, goods, sheet numbers, quantities), which then cost no new
+    // text, share one copy in the page model and are measured once. Two texts a hash slot,
+    // the one printed last first. Made on first use.
     struct Recent {
         QString text, printed;
+        qint8 oneLine = -1;   // whether the printed text is one line of the box (-1: not known yet)
         bool used = false;
     };
-    static constexpr quint32 kRecent = 64;
-    std::vector<Recent> recent;
+    static constexpr quint32 kRecentSlots = 128;
+    std::vector<Recent> recent;   // kRecentSlots pairs
     // A number format, read once: a text already written as it prints is taken as it is.
     bool numberFormat = false;
     NumberFormat number;
@@ -317,6 +320,8 @@ public:
     Layouter(const ReportTemplate& t, const ReportData& d, const ReportContext& c) : m_t(t), m_data(d), m_ctx(c) {}
 
     ReportDocument run() {
+        for (BandType t = BandType::ReportTitle; t <= BandType::PageFooter; t = BandType(int(t) + 1))
+            m_bands[size_t(t)] = m_t.band(t);
         resolve();
         plan();
         tableHeader();
@@ -324,14 +329,14 @@ public:
         m_doc.page = m_t.page;
         const ReportPageSetup& ps = m_t.page;
         m_colWidth = (ps.contentWidth() - (ps.columns - 1) * ps.columnGap) / ps.columns;
-        m_pageFooter = m_t.band(BandType::PageFooter);
-        m_columnFooter = m_t.band(BandType::ColumnFooter);
+        m_pageFooter = band(BandType::PageFooter);
+        m_columnFooter = band(BandType::ColumnFooter);
         m_bottom = ps.paperHeight() - ps.marginBottom - (m_pageFooter ? m_pageFooter->height : 0) -
                    (m_columnFooter ? m_columnFooter->height : 0);
         startPage();
-        const ReportBand* master = m_t.band(BandType::MasterData);
+        const ReportBand* master = band(BandType::MasterData);
         if (master) runMaster(*master);
-        if (const ReportBand* s = m_t.band(BandType::Summary)) {
+        if (const ReportBand* s = band(BandType::Summary)) {
             m_y = std::max(m_y, m_pageMaxY);
             m_column = 0;
             emitBand(*s, false);
@@ -380,6 +385,9 @@ private:
         }
     }
 
+    // The template's band of a type (the first), or null; asked for at every line.
+    const ReportBand* band(BandType t) const { return m_bands[size_t(t)]; }
+
     double x0(bool columnar) const {
         return m_t.page.marginLeft + (columnar ? m_column * (m_colWidth + m_t.page.columnGap) : 0);
     }
@@ -394,8 +402,8 @@ private:
         m_y = m_t.page.marginTop;
         m_column = 0;
         if (m_doc.pages.size() == 1)
-            if (const ReportBand* title = m_t.band(BandType::ReportTitle)) place(*title, x0(false), m_y);
-        if (const ReportBand* header = m_t.band(BandType::PageHeader)) place(*header, x0(false), m_y);
+            if (const ReportBand* title = band(BandType::ReportTitle)) place(*title, x0(false), m_y);
+        if (const ReportBand* header = band(BandType::PageHeader)) place(*header, x0(false), m_y);
         m_columnTop = m_y;
         m_pageMaxY = m_y;
     }
@@ -451,7 +459,7 @@ private:
     }
 
     void repeat(BandType t) {
-        if (const ReportBand* h = m_t.band(t)) {
+        if (const ReportBand* h = band(t)) {
             place(*h, x0(true), m_y);
             m_pageMaxY = std::max(m_pageMaxY, m_y);
         }
@@ -579,31 +587,36 @@ private:
             const ReportElement& e = b.elements[i];
             Plan& pl = plans[size_t(i)];
             QString& t = p.texts[i];
+            // Where whether the text is one line is kept: a fixed text is measured once (a band
+            // prints the same captions on every page), a field's value once while it repeats.
+            qint8* known = nullptr;
             switch (e.kind) {
             case ReportElement::Kind::Line:
             case ReportElement::Kind::Rect: continue;
-            case ReportElement::Kind::Text: t = e.text; break;
+            case ReportElement::Kind::Text:
+                t = e.text;
+                known = &pl.fixedOneLine;
+                break;
             case ReportElement::Kind::Field:
-                t = valueText(e, *pl.field);
+                t = valueText(e, *pl.field, &known);
                 if (rows) p.rowTexts[i] = t;
                 break;
             case ReportElement::Kind::Sum: t = sumText(e); break;
             case ReportElement::Kind::System:
                 if (pl.pageNumber) continue;   // set when placed
                 t = systemText(e, -1);
+                known = &pl.fixedOneLine;
                 break;
             }
             if (t.isEmpty()) continue;
             qsizetype lineCount = 1;
             double lineHeight = pl.lineHeight;
-            // A fixed text is measured once: a band prints the same captions on every page.
-            const bool fixed = e.kind == ReportElement::Kind::Text || e.kind == ReportElement::Kind::System;
-            if (!fixed || pl.fixedOneLine < 0) {
+            if (!known || *known < 0) {
                 const bool one = ReportText::surelyOneLine(t, pl.font, e.w) ||
                                  (!t.contains(QLatin1Char('\n')) && ReportText::isOneLine(t, pl.font, e.w));
-                if (fixed) pl.fixedOneLine = one ? 1 : 0;
+                if (known) *known = one ? 1 : 0;
                 if (!one) lineCount = 0;
-            } else if (!pl.fixedOneLine) {
+            } else if (!*known) {
                 lineCount = 0;
             }
             if (lineCount == 0) {
@@ -716,7 +729,10 @@ private:
         return e.format.isEmpty() ? Fmt::number(v) : FormatReportValue(v, e.format);
     }
 
-    QString valueText(const ReportElement& e, Resolved& r) {
+    // The printed text of a field in the current row; `oneLine`, when given, is set to where
+    // the layout keeps whether that text is one line of the field's box, or to null.
+    QString valueText(const ReportElement& e, Resolved& r, qint8** oneLine = nullptr) {
+        if (oneLine) *oneLine = nullptr;
         const int row = currentRow(r.set, r.slot);
         if (row < 0) return {};
         QStringView utf16;
@@ -732,17 +748,28 @@ private:
             for (const char c : latin1) h = h * 31 + uchar(c);
         else
             for (const QChar c : utf16) h = h * 31 + c.unicode();
-        if (r.recent.empty()) r.recent.resize(Resolved::kRecent);
-        Resolved::Recent& k = r.recent[(h ^ (h >> 7)) % Resolved::kRecent];
-        if (!k.used || (latin1.data() ? k.text != latin1 : k.text != utf16)) {
-            k.text = latin1.data() ? QString(latin1) : utf16.toString();
-            // Without a format a text prints as it is.
-            k.printed = e.format.isEmpty() || (r.numberFormat && printsAsItself(k.text, r.number))
-                            ? k.text
-                            : FormatReportValue(k.text, e.format);
-            k.used = true;
+        if (r.recent.empty()) r.recent.resize(2 * Resolved::kRecentSlots);
+        Resolved::Recent* pair = &r.recent[2 * ((h ^ (h >> 7)) % Resolved::kRecentSlots)];
+        auto same = [&](const Resolved::Recent& k) {
+            return k.used && (latin1.data() ? k.text == latin1 : k.text == utf16);
+        };
+        if (!same(pair[0])) {
+            if (same(pair[1])) {
+                std::swap(pair[0], pair[1]);
+            } else {
+                pair[1] = std::move(pair[0]);
+                Resolved::Recent& k = pair[0];
+                k.text = latin1.data() ? QString(latin1) : utf16.toString();
+                // Without a format a text prints as it is.
+                k.printed = e.format.isEmpty() || (r.numberFormat && printsAsItself(k.text, r.number))
+                                ? k.text
+                                : FormatReportValue(k.text, e.format);
+                k.oneLine = -1;
+                k.used = true;
+            }
         }
-        return k.printed;
+        if (oneLine) *oneLine = &pair[0].oneLine;
+        return pair[0].printed;
     }
 
     int currentRow(const ReportDataSet* set, int slot) const {
@@ -757,8 +784,8 @@ private:
     bool isInnermost(BandType t) {
         if (m_innermost < 0) {
             m_innermost = int(BandType::MasterData);
-            if (m_t.band(BandType::DetailData)) m_innermost = int(BandType::DetailData);
-            if (m_t.band(BandType::SubDetailData)) m_innermost = int(BandType::SubDetailData);
+            if (band(BandType::DetailData)) m_innermost = int(BandType::DetailData);
+            if (band(BandType::SubDetailData)) m_innermost = int(BandType::SubDetailData);
         }
         return int(t) == m_innermost;
     }
@@ -769,7 +796,7 @@ private:
     void tableHeader() {
         const ReportBand* data = nullptr;
         for (BandType t : {BandType::SubDetailData, BandType::DetailData, BandType::MasterData})
-            if (!data) data = m_t.band(t);
+            if (!data) data = band(t);
         if (!data) return;
         QList<int> fields;
         for (int i = 0; i < data->elements.size(); ++i)
@@ -779,7 +806,7 @@ private:
         QList<const ReportBand*> headers;
         for (BandType t : {BandType::SubDetailHeader, BandType::DetailHeader, BandType::MasterHeader,
                            BandType::GroupHeader, BandType::PageHeader})
-            if (const ReportBand* h = m_t.band(t)) headers.append(h);
+            if (const ReportBand* h = band(t)) headers.append(h);
         for (int i : fields) {
             const ReportElement& f = data->elements[i];
             QString title;
@@ -852,11 +879,11 @@ private:
         const BandType childType = dataType == BandType::MasterData   ? BandType::DetailData
                                    : dataType == BandType::DetailData ? BandType::SubDetailData
                                                                       : dataType;
-        const ReportBand* child = childType == dataType ? nullptr : m_t.band(childType);
+        const ReportBand* child = childType == dataType ? nullptr : band(childType);
         if (!child) return 0;
         const bool sub = childType == BandType::SubDetailData;
-        const ReportBand* header = m_t.band(sub ? BandType::SubDetailHeader : BandType::DetailHeader);
-        const ReportBand* footer = m_t.band(sub ? BandType::SubDetailFooter : BandType::DetailFooter);
+        const ReportBand* header = band(sub ? BandType::SubDetailHeader : BandType::DetailHeader);
+        const ReportBand* footer = band(sub ? BandType::SubDetailFooter : BandType::DetailFooter);
         const QList<int>* rows = childRows(*child, set, row);
         if (!rows) return 0;
         double lead = header ? measure(*header) : 0;
@@ -879,7 +906,7 @@ private:
         const BandType childType = dataType == BandType::MasterData   ? BandType::DetailData
                                    : dataType == BandType::DetailData ? BandType::SubDetailData
                                                                       : dataType;
-        const ReportBand* child = childType == dataType ? nullptr : m_t.band(childType);
+        const ReportBand* child = childType == dataType ? nullptr : band(childType);
         if (!child) return after;
         return rowLead(dataType, set, row, after);
     }
@@ -888,12 +915,12 @@ private:
         const ReportDataSet* set = m_data.find(master.dataset);
         if (!set->master.isEmpty() && m_data.find(set->master))
             fail(master.sourceLine, QStringLiteral("数据集“%1”是明细数据集，不能放在主项数据区域").arg(master.dataset));
-        const ReportBand* groupHeader = m_groupKey.set ? m_t.band(BandType::GroupHeader) : nullptr;
-        const ReportBand* groupFooter = groupHeader ? m_t.band(BandType::GroupFooter) : nullptr;
-        const ReportBand* masterHeader = m_t.band(BandType::MasterHeader);
-        const ReportBand* masterFooter = m_t.band(BandType::MasterFooter);
-        const ReportBand* summary = m_t.band(BandType::Summary);
-        const bool hasDetails = m_t.band(BandType::DetailData) != nullptr;
+        const ReportBand* groupHeader = m_groupKey.set ? band(BandType::GroupHeader) : nullptr;
+        const ReportBand* groupFooter = groupHeader ? band(BandType::GroupFooter) : nullptr;
+        const ReportBand* masterHeader = band(BandType::MasterHeader);
+        const ReportBand* masterFooter = band(BandType::MasterFooter);
+        const ReportBand* summary = band(BandType::Summary);
+        const bool hasDetails = band(BandType::DetailData) != nullptr;
         const bool severalColumns = m_t.page.columns > 1;
         const QList<int>& rows = set->rowsFor(QVariant());
         const qsizetype n = rows.size();
@@ -974,15 +1001,15 @@ private:
     }
 
     void details(BandType dataType, const ReportDataSet* masterSet, int masterRow, double tail, double below) {
-        const ReportBand* band = m_t.band(dataType);
-        if (!band) return;
-        const ReportDataSet* set = m_data.find(band->dataset);
+        const ReportBand* data = band(dataType);
+        if (!data) return;
+        const ReportDataSet* set = m_data.find(data->dataset);
         if (set->master != masterSet->name)
-            fail(band->sourceLine, QStringLiteral("数据集“%1”不是“%2”的明细").arg(band->dataset, masterSet->name));
+            fail(data->sourceLine, QStringLiteral("数据集“%1”不是“%2”的明细").arg(data->dataset, masterSet->name));
         const bool sub = dataType == BandType::SubDetailData;
-        const ReportBand* header = m_t.band(sub ? BandType::SubDetailHeader : BandType::DetailHeader);
-        const ReportBand* footer = m_t.band(sub ? BandType::SubDetailFooter : BandType::DetailFooter);
-        const QList<int>& rows = *childRows(*band, masterSet, masterRow);
+        const ReportBand* header = band(sub ? BandType::SubDetailHeader : BandType::DetailHeader);
+        const ReportBand* footer = band(sub ? BandType::SubDetailFooter : BandType::DetailFooter);
+        const QList<int>& rows = *childRows(*data, masterSet, masterRow);
         bool& open = sub ? m_subOpen : m_detailOpen;
         // What follows the last line: the footer as it prints with the rows (a long note
         // makes it taller) and the totals further out.
@@ -993,7 +1020,7 @@ private:
                 keep = afterLast();
             } else {
                 setCurrent(set, rows.first());
-                keep = measure(*band) + lineKeep(dataType, set, rows.first(), rows.size() == 1 ? afterLast() : 0);
+                keep = measure(*data) + lineKeep(dataType, set, rows.first(), rows.size() == 1 ? afterLast() : 0);
                 clearCurrent(set);
             }
             emitBand(*header, true, keep, rows.size() <= 1 ? below : 0);
@@ -1004,9 +1031,9 @@ private:
             const bool last = i + 1 == rows.size();
             setCurrent(set, r);
             const double after = last ? afterLast() : 0;
-            emitBand(*band, true, lineKeep(dataType, set, r, after), last ? below : 0);
+            emitBand(*data, true, lineKeep(dataType, set, r, after), last ? below : 0);
             accumulate(set, r);
-            if (!sub && m_t.band(BandType::SubDetailData)) details(BandType::SubDetailData, set, r, after, last ? below : 0);
+            if (!sub && band(BandType::SubDetailData)) details(BandType::SubDetailData, set, r, after, last ? below : 0);
         }
         open = false;
         if (footer) emitBand(*footer, true, tail, below);
@@ -1014,6 +1041,7 @@ private:
     }
 
     const ReportTemplate& m_t;
+    std::array<const ReportBand*, size_t(BandType::PageFooter) + 1> m_bands{};
     const ReportData& m_data;
     const ReportContext& m_ctx;
     ReportDocument m_doc;
