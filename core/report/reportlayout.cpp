@@ -14,6 +14,7 @@
 
 #include <array>
 #include <atomic>
+#include <deque>
 #include <memory>
 
 #include <algorithm>
@@ -466,7 +467,8 @@ private:
     }
 
     void emitBand(const ReportBand& b, bool columnar, double keep = 0, double keepBelow = 0) {
-        Prepared p;
+        const Lease lease(*this);
+        Prepared& p = lease.p;
         prepare(b, p);
         makeRoom(p.height, keep, keepBelow, columnar);
         put(b, x0(columnar), m_y, p);
@@ -475,7 +477,8 @@ private:
 
     // The height a band takes with the current rows.
     double measure(const ReportBand& b) {
-        Prepared p;
+        const Lease lease(*this);
+        Prepared& p = lease.p;
         prepare(b, p);
         return p.height;
     }
@@ -491,6 +494,22 @@ private:
         QVarLengthArray<QString, 32> rowTexts;     // the innermost data band's field texts, by element
         double height = 0;
     };
+    // The prepared band of each depth: a line reuses the buffers of the line before, and a
+    // band waiting to be placed can have the headings of a new page prepared meanwhile.
+    std::deque<Prepared> m_prepared;
+    int m_preparing = 0;
+    struct Lease {
+        Layouter& l;
+        Prepared& p;
+        explicit Lease(Layouter& layouter) : l(layouter), p(layouter.nextPrepared()) {}
+        ~Lease() { --l.m_preparing; }
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+    };
+    Prepared& nextPrepared() {
+        if (m_preparing == int(m_prepared.size())) m_prepared.emplace_back();
+        return m_prepared[size_t(m_preparing++)];
+    }
 
     // What laying out an element needs again and again, worked out once per element.
     struct Plan {
@@ -592,7 +611,9 @@ private:
             qint8* known = nullptr;
             switch (e.kind) {
             case ReportElement::Kind::Line:
-            case ReportElement::Kind::Rect: continue;
+            case ReportElement::Kind::Rect:
+                t.clear();   // what the buffer held for another band
+                continue;
             case ReportElement::Kind::Text:
                 t = e.text;
                 known = &pl.fixedOneLine;
@@ -603,7 +624,10 @@ private:
                 break;
             case ReportElement::Kind::Sum: t = sumText(e); break;
             case ReportElement::Kind::System:
-                if (pl.pageNumber) continue;   // set when placed
+                if (pl.pageNumber) {   // set when placed
+                    t.clear();
+                    continue;
+                }
                 t = systemText(e, -1);
                 known = &pl.fixedOneLine;
                 break;
@@ -719,7 +743,8 @@ private:
     }
 
     void place(const ReportBand& b, double x, double& y) {
-        Prepared p;
+        const Lease lease(*this);
+        Prepared& p = lease.p;
         prepare(b, p);
         put(b, x, y, p);
     }
@@ -798,6 +823,8 @@ private:
         for (BandType t : {BandType::SubDetailData, BandType::DetailData, BandType::MasterData})
             if (!data) data = band(t);
         if (!data) return;
+        // Each row of its data set prints about once.
+        if (const ReportDataSet* set = m_data.find(data->dataset)) m_doc.tableRows.reserve(set->rows.rowCount());
         QList<int> fields;
         for (int i = 0; i < data->elements.size(); ++i)
             if (data->elements[i].kind == ReportElement::Kind::Field) fields.append(i);
