@@ -6,6 +6,7 @@
 #include <QSqlRecord>
 
 #include <functional>
+#include <numeric>
 
 namespace {
 
@@ -52,8 +53,11 @@ void ReportDataSet::buildIndex() {
     for (int i = 0; i < fields.size(); ++i) m_fieldIndex.insert(fields[i].toLower(), i);
     m_byKey.clear();
     m_all.clear();
-    for (int i = 0; i < rows.rowCount(); ++i) m_all.append(i);
-    if (master.isEmpty()) return;
+    if (master.isEmpty()) {   // the rows of a detail data set are only ever asked for by master row
+        m_all.resize(rows.rowCount());
+        std::iota(m_all.begin(), m_all.end(), 0);
+        return;
+    }
     const int k = fieldIndex(detailKey);
     if (k < 0) return;
     // Lines of one sheet mostly follow each other: the key of the line before is looked at
