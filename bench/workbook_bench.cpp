@@ -77,6 +77,27 @@ void sameCell(const QString& file) {
     writeXlsx(file, sheetXml(xml + "</row>"), {});
 }
 
+// One cell, then 15 million elements that are no cells (nothing counts them) in the sheet or
+// in the shared strings, then `tail`: a late construct or fault that must not cost a second
+// reading at the full reader's pace.
+QByteArray notCells() {
+    QByteArray many;
+    many.reserve(15000000 * 4);
+    for (int i = 0; i < 15000000; ++i) many += "<x/>";
+    return many;
+}
+
+void lateInSheet(const QString& file, const QByteArray& tail, bool cut) {
+    QByteArray xml = "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>" + notCells() + tail;
+    if (!cut) xml += "</sheetData></worksheet>";
+    writeXlsx(file, xml, {});
+}
+
+void lateInStrings(const QString& file, const QByteArray& tail) {
+    writeXlsx(file, sheetXml(R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row>)"),
+              "<sst><si><t>a</t></si>" + notCells() + tail + "</sst>");
+}
+
 // An Excel 97 sheet declaring rows x columns and holding one cell.
 void declaredXls(const QString& file, quint32 rows, quint32 columns) {
     writeFile(file, crafted::xls(crafted::codepage(1200) + crafted::sst({QStringLiteral("T1")}),
@@ -204,6 +225,22 @@ int main(int argc, char** argv) {
     run("cells_in.xlsx", QStringLiteral("4.2M one-digit cells in 99,990 rows (.xlsx)"),
         [](const QString& f) { oneDigitCells(f, 99990); });
     run("same.xlsx", QStringLiteral("one cell written 2.9M times (.xlsx)"), sameCell);
+    run("late_none.xlsx", QStringLiteral("15M non-cells, nothing after (.xlsx)"),
+        [](const QString& f) { lateInSheet(f, {}, false); });
+    run("late_comment.xlsx", QStringLiteral("15M non-cells, a comment (.xlsx)"),
+        [](const QString& f) { lateInSheet(f, "<!-- end -->", false); });
+    run("late_pi.xlsx", QStringLiteral("15M non-cells, a PI (.xlsx)"),
+        [](const QString& f) { lateInSheet(f, "<?end x?>", false); });
+    run("late_cdata.xlsx", QStringLiteral("15M non-cells, a CDATA cell (.xlsx)"),
+        [](const QString& f) { lateInSheet(f, "<row><c><v><![CDATA[5]]></v></c></row>", false); });
+    run("late_badtag.xlsx", QStringLiteral("15M non-cells, a malformed tag (.xlsx)"),
+        [](const QString& f) { lateInSheet(f, "<row><c r=A2><v>2</v></c></row>", false); });
+    run("late_cut.xlsx", QStringLiteral("15M non-cells, cut short (.xlsx)"),
+        [](const QString& f) { lateInSheet(f, "<row><c><v>2</v></c>", true); });
+    run("late_strings_comment.xlsx", QStringLiteral("15M non-strings, a comment (.xlsx)"),
+        [](const QString& f) { lateInStrings(f, "<!-- end -->"); });
+    run("late_strings_bad.xlsx", QStringLiteral("15M non-strings, a bad reference (.xlsx)"),
+        [](const QString& f) { lateInStrings(f, "<si><t>&bad;</t></si>"); });
     run("declared.xls", QStringLiteral("declares 65536 x 256 (.xls)"), [](const QString& f) { declaredXls(f, 65536, 256); });
     run("declared_huge.xls", QStringLiteral("declares 4e9 x 65535 (.xls)"),
         [](const QString& f) { declaredXls(f, 4000000000u, 65535); });

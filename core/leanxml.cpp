@@ -144,6 +144,7 @@ bool LeanXml::more(qsizetype need) {
             std::memmove(m_buffer.data(), m_buffer.constData() + m_pos, size_t(m_end - m_pos));
             m_end -= m_pos;
             m_checked -= m_pos;
+            m_base += m_pos;
             m_pos = 0;
         }
         // Whole chunks from the start of the part, so that the bytes are read, and checked, in
@@ -324,6 +325,7 @@ void LeanXml::startTag() {
     const int depth = int(m_tagStarts.size()) + 1;
     const size_t prefixesBefore = m_prefixes.size();
     m_declaredHere.clear();
+    m_declarationsHere.clear();
     try {
         for (;;) {
             const qsizetype from = i;
@@ -334,6 +336,7 @@ void LeanXml::startTag() {
                 break;
             }
             if (i == from) throw Unsure{};
+            const qsizetype attributeStart = i;
             qsizetype aColon;
             const qsizetype nameEnd = scanName(i, &aColon);
             const QByteArrayView aName(p + i, nameEnd - i);
@@ -361,6 +364,9 @@ void LeanXml::startTag() {
                 for (const QByteArrayView& other : m_declaredHere)
                     if (other == declaredPrefix) throw Unsure{};
                 m_declaredHere.push_back(declaredPrefix);
+                // As written, its white space as spaces (a line break would count as a line).
+                m_declarationsHere.push_back(' ');
+                for (qsizetype k = attributeStart; k < i; ++k) m_declarationsHere.push_back(isSpace(p[k]) ? ' ' : p[k]);
                 if (!declaredPrefix.isEmpty()) {
                     if (m_prefixes.size() >= kMaxPrefixes) throw Unsure{};
                     m_prefixes.emplace_back(declaredPrefix.toByteArray(), depth);
@@ -382,6 +388,7 @@ void LeanXml::startTag() {
         throw;
     }
     m_tagStarts.push_back(qsizetype(m_tagNames.size()));
+    if (!m_declarationsHere.empty()) m_tagDeclarations.emplace_back(depth, m_declarationsHere);
     m_tagLocal.push_back(colon >= 0 ? int(colon) : 0);   // colon counts from '<', the name from 1
     m_tagNames.append(qname.data(), size_t(qname.size()));
     m_name = colon >= 0 ? qname.sliced(colon) : qname;
@@ -420,6 +427,8 @@ LeanXml::Token LeanXml::next() {
             m_tagNames.resize(size_t(start));
             m_tagStarts.pop_back();
             m_tagLocal.pop_back();
+            if (!m_tagDeclarations.empty() && m_tagDeclarations.back().first >= depth) m_tagDeclarations.pop_back();
+            if (m_tagStarts.size() < m_markDepth) m_markValid = false;   // the mark's element has ended
             if (m_tagStarts.empty()) m_rootDone = true;
             return EndElement;
         }
@@ -433,6 +442,7 @@ LeanXml::Token LeanXml::next() {
             if (more(6) && QByteArrayView(m_buffer.constData() + m_pos, 5) == "<?xml" &&
                 isSpace(m_buffer.constData()[m_pos + 5]))
                 declaration();
+            m_declarationEnd = m_base + m_pos;   // with the byte-order mark
             continue;
         }
         const char* p = m_buffer.constData() + m_pos;
@@ -485,4 +495,32 @@ void LeanXml::skipElement() {
         case EndDocument: throw Unsure{};
         }
     }
+}
+
+bool LeanXml::restart(Restart* out) const {
+    if (!m_markValid) return false;
+    out->offset = m_markOffset;
+    out->declarationEnd = m_declarationEnd;
+    out->tags.clear();
+    out->startTags = int(m_markDepth);
+    out->rootEnded = m_markDepth == 0;
+    if (out->rootEnded) {
+        out->tags = "<x/>";
+        out->startTags = 1;
+        return true;
+    }
+    const QByteArrayView names(m_tagNames.data(), qsizetype(m_tagNames.size()));
+    auto declarations = m_tagDeclarations.begin();
+    for (size_t i = 0; i < m_markDepth; ++i) {
+        const qsizetype start = m_tagStarts[i];
+        const qsizetype end = i + 1 < m_tagStarts.size() ? m_tagStarts[i + 1] : names.size();
+        out->tags += '<';
+        out->tags += names.sliced(start, end - start);
+        if (declarations != m_tagDeclarations.end() && declarations->first == int(i) + 1) {
+            out->tags += QByteArrayView(declarations->second.data(), qsizetype(declarations->second.size()));
+            ++declarations;
+        }
+        out->tags += '>';
+    }
+    return true;
 }

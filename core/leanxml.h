@@ -6,9 +6,12 @@
 // It holds what it reads to the rules of XML at least as strictly as QXmlStreamReader does.
 // Anything it does not take on (a DOCTYPE, a comment, a processing instruction, CDATA, an
 // encoding other than UTF-8, a name beyond ASCII, a raw line break inside an attribute or a
-// kept text) and anything malformed throws LeanXml::Unsure, after which the caller reads the
-// part again with QXmlStreamReader: that reader accepts what is well formed and names the
-// fault of what is not. A failed read of the device throws LeanXml::DeviceFailed.
+// kept text) and anything malformed throws LeanXml::Unsure, after which the caller reads on
+// with QXmlStreamReader: that reader accepts what is well formed and names the fault of what
+// is not. It need not read the part again from its start: the caller marks the places between
+// tokens where all it holds of the reading is its own state (mark()), and restart() gives the
+// last such place as a document QXmlStreamReader reads on from there as it would have read
+// the whole part. A failed read of the device throws LeanXml::DeviceFailed.
 #include <QByteArray>
 #include <QByteArrayView>
 
@@ -58,6 +61,29 @@ public:
     // Reads on to the end of the element that has just started.
     void skipElement();
 
+    // The caller's reading stands between tokens here.
+    void mark() {
+        m_markOffset = m_base + m_pos;
+        m_markDepth = m_tagStarts.size();
+        // Not before the root (a declaration might follow), nor where an empty element owes its end.
+        m_markValid = m_started && !m_pendingEnd && (m_markDepth > 0 || m_rootDone);
+    }
+    // Where the reading may go on from after Unsure: the bytes of the part before `offset` are
+    // left out, and `opening` stands in for what of them QXmlStreamReader needs to read the
+    // rest as it reads it within the whole part: the XML declaration and the start tags of the
+    // elements open there (their namespace declarations kept; a stand-in root once the root
+    // has ended), padded so that the rest starts at the same place of an 8 KB piece as in the
+    // part, with no line break. `startTags` is how many start elements the opening gives,
+    // `rootEnded` whether it also gives an end. False when the last mark is no such place.
+    struct Restart {
+        qint64 offset = 0;
+        qint64 declarationEnd = 0;   // the byte-order mark and XML declaration, to copy
+        QByteArray tags;             // the opening after the declaration, unpadded
+        int startTags = 0;
+        bool rootEnded = false;
+    };
+    bool restart(Restart* out) const;
+
 private:
     bool more(qsizetype need);
     void checkEncoding();
@@ -70,6 +96,7 @@ private:
 
     QIODevice* m_device;
     QByteArray m_buffer;
+    qint64 m_base = 0;   // the place in the part of the buffer's first byte
     qsizetype m_pos = 0, m_end = 0;
     qsizetype m_checked = 0;   // the bytes before it are whole UTF-8 characters
     bool m_eof = false;
@@ -84,8 +111,17 @@ private:
     std::string m_tagNames;
     std::vector<qsizetype> m_tagStarts;
     std::vector<int> m_tagLocal;   // the offset of the local name in each
+    // The namespace declarations of the open elements that have any, as written, and the depth
+    // of each.
+    std::vector<std::pair<int, std::string>> m_tagDeclarations;
+    qint64 m_declarationEnd = 0;
+    // The last mark: its place in the part and depth, and whether it still holds.
+    qint64 m_markOffset = 0;
+    size_t m_markDepth = 0;
+    bool m_markValid = false;
     // The namespace prefixes in scope and the depth that declared each.
     std::vector<std::pair<QByteArray, int>> m_prefixes;
     std::vector<QByteArrayView> m_attributePrefixes, m_declaredHere;
+    std::string m_declarationsHere;
     std::string m_endName;   // the name an ending element is seen by (it left the stack)
 };

@@ -37,6 +37,9 @@ public:
         m_left -= bytes;
         if (m_left < 0) throw InputError{tooLargeMessage(m_name, m_limit, Oversize::Sheet)};
     }
+    // What is left, and going back to it.
+    qint64 left() const { return m_left; }
+    void setLeft(qint64 left) { m_left = left; }
 
 private:
     QString m_name;

@@ -131,15 +131,17 @@ QString attr(const QXmlStreamAttributes& attributes, QStringView local) {
 }
 QString attr(const QXmlStreamReader& x, QStringView local) { return attr(x.attributes(), local); }
 
-// After a part is read: what stopped it, said in the system's words with the part and line.
-void checkXml(const QXmlStreamReader& x, const PartDevice& device, const XlsxPackage& pkg, const QString& part) {
+// After a part is read: what stopped it, said in the system's words with the part and line
+// (`lineBase` the lines of the part before what the reader read).
+void checkXml(const QXmlStreamReader& x, const PartDevice& device, const XlsxPackage& pkg, const QString& part,
+              qint64 lineBase = 0) {
     if (device.tooLarge()) throw pkg.tooLarge();
     if (device.zipError())
         throw InputError{damagedMessage(pkg.name(), QStringLiteral("%1：%2").arg(part, zipReason(device.zipError())))};
     if (!x.hasError()) return;
     const QString reason = x.error() == QXmlStreamReader::PrematureEndOfDocumentError ? QStringLiteral("内容不完整")
                                                                                         : QStringLiteral("XML格式不对");
-    throw InputError{damagedMessage(pkg.name(), QStringLiteral("%1 第%2行：%3").arg(part).arg(x.lineNumber()).arg(reason))};
+    throw InputError{damagedMessage(pkg.name(), QStringLiteral("%1 第%2行：%3").arg(part).arg(lineBase + x.lineNumber()).arg(reason))};
 }
 
 // Characters that XML cannot hold are written as _xHHHH_.
@@ -190,28 +192,30 @@ void addRelationship(Relationships& rels, const QString& dir, QString target, co
     if (!rels.byType.contains(kind) && rels.byType.size() < 10000) rels.byType.insert(kind, target);
 }
 
-// The relationships part `relsPart` of the part in `dir`.
-Relationships readRelationshipsStrictly(const XlsxPackage& pkg, const QString& relsPart, const QString& dir) {
-    Relationships rels;
-    const auto device = pkg.open(relsPart);
-    if (!device) return rels;
-    QXmlStreamReader x(device.get());
+// The relationships part of the part in `dir`, read on through QXmlStreamReader.
+void readRelationshipsFrom(QXmlStreamReader& x, const QString& dir, Relationships& rels) {
     while (!x.atEnd()) {
         x.readNext();
         if (!x.isStartElement() || x.name() != u"Relationship") continue;
         const QXmlStreamAttributes a = x.attributes();
         addRelationship(rels, dir, attr(a, u"Target"), attr(a, u"TargetMode"), attr(a, u"Id"), attr(a, u"Type"));
     }
+}
+
+// The relationships part `relsPart` of the part in `dir`.
+Relationships readRelationshipsStrictly(const XlsxPackage& pkg, const QString& relsPart, const QString& dir) {
+    Relationships rels;
+    const auto device = pkg.open(relsPart);
+    if (!device) return rels;
+    QXmlStreamReader x(device.get());
+    readRelationshipsFrom(x, dir, rels);
     checkXml(x, *device, pkg, relsPart);
     return rels;
 }
 
 // The shared strings become the sheet's first texts, index for index; each is counted before
 // it is held.
-void readSharedStringsStrictly(const XlsxPackage& pkg, const QString& part, ReadBudget& budget, Workbook* sheet) {
-    const auto device = pkg.open(part);
-    if (!device) return;
-    QXmlStreamReader x(device.get());
+void readSharedStringsFrom(QXmlStreamReader& x, ReadBudget& budget, Workbook* sheet) {
     while (!x.atEnd()) {
         x.readNext();
         if (!x.isStartElement() || x.name() != u"si") continue;
@@ -220,17 +224,29 @@ void readSharedStringsStrictly(const XlsxPackage& pkg, const QString& part, Read
         budget.take(2 * text.size());
         sheet->addText(text);
     }
+}
+
+void readSharedStringsStrictly(const XlsxPackage& pkg, const QString& part, ReadBudget& budget, Workbook* sheet) {
+    const auto device = pkg.open(part);
+    if (!device) return;
+    QXmlStreamReader x(device.get());
+    readSharedStringsFrom(x, budget, sheet);
     checkXml(x, *device, pkg, part);
 }
 
-// For every cell format (the s attribute of a cell): whether it shows a date or time.
-QVector<bool> readDateStylesStrictly(const XlsxPackage& pkg, const QString& part, ReadBudget& budget) {
+// What the reading of the styles holds: the custom number formats, for every cell format (the
+// s attribute of a cell) whether it shows a date or time, and whether the reading is inside
+// the cell formats.
+struct StyleReading {
     QHash<int, QString> custom;
     QVector<bool> dated;
-    const auto device = pkg.open(part);
-    if (!device) return dated;
-    QXmlStreamReader x(device.get());
     bool inCellXfs = false;
+};
+
+void readDateStylesFrom(QXmlStreamReader& x, ReadBudget& budget, StyleReading& styles) {
+    QHash<int, QString>& custom = styles.custom;
+    QVector<bool>& dated = styles.dated;
+    bool& inCellXfs = styles.inCellXfs;
     while (!x.atEnd()) {
         x.readNext();
         if (x.isStartElement()) {
@@ -250,8 +266,17 @@ QVector<bool> readDateStylesStrictly(const XlsxPackage& pkg, const QString& part
             inCellXfs = false;
         }
     }
+}
+
+// For every cell format (the s attribute of a cell): whether it shows a date or time.
+QVector<bool> readDateStylesStrictly(const XlsxPackage& pkg, const QString& part, ReadBudget& budget) {
+    StyleReading styles;
+    const auto device = pkg.open(part);
+    if (!device) return {};
+    QXmlStreamReader x(device.get());
+    readDateStylesFrom(x, budget, styles);
     checkXml(x, *device, pkg, part);
-    return dated;
+    return styles.dated;
 }
 
 // "AB12" -> column 28, row 12; a missing part gives 0 ("" gives 0 and 0). False for anything
@@ -290,15 +315,20 @@ bool parseCellRef(QStringView ref, int* row, int* column) {
     return true;
 }
 
-// The sheet through QXmlStreamReader.
-void readSheetStrictly(const XlsxPackage& pkg, const QString& part, const QVector<bool>& dateStyles, bool date1904,
-                       const WorkbookLimits& limits, ReadBudget& budget, Workbook* sheet) {
-    const auto device = pkg.open(part);
-    if (!device) return;
-    QXmlStreamReader x(device.get());
-    const int sharedCount = int(sheet->textCount());
+// Where the reading of a sheet stands between its cells: the row and column of the last value
+// and how much of the part progress was last told of.
+struct SheetPlace {
     int row = 0, column = 0;
     zip_uint64_t told = 0;
+};
+
+// The sheet through QXmlStreamReader, from `place`.
+void readSheetFrom(QXmlStreamReader& x, const PartDevice* device, const XlsxPackage& pkg, const QVector<bool>& dateStyles,
+                   bool date1904, const WorkbookLimits& limits, ReadBudget& budget, Workbook* sheet, SheetPlace place) {
+    const int sharedCount = int(sheet->textCount());
+    int& row = place.row;
+    int& column = place.column;
+    zip_uint64_t& told = place.told;
     while (!x.atEnd()) {
         x.readNext();
         if (x.isEndElement() && x.name() == u"sheetData") break;
@@ -388,6 +418,14 @@ void readSheetStrictly(const XlsxPackage& pkg, const QString& part, const QVecto
             number(QStringView(v));
         }
     }
+}
+
+void readSheetStrictly(const XlsxPackage& pkg, const QString& part, const QVector<bool>& dateStyles, bool date1904,
+                       const WorkbookLimits& limits, ReadBudget& budget, Workbook* sheet) {
+    const auto device = pkg.open(part);
+    if (!device) return;
+    QXmlStreamReader x(device.get());
+    readSheetFrom(x, device.get(), pkg, dateStyles, date1904, limits, budget, sheet, {});
     checkXml(x, *device, pkg, part);
 }
 
@@ -502,13 +540,21 @@ QString readStringItemLean(LeanXml& x) {
     return unescapeOoxml(utf8(view(out)));
 }
 
+// Each place between the sheet's tokens is marked, with where the reading stands there
+// (`marked`, `budgetMarked`) for QXmlStreamReader to go on from.
 void readSheetLean(LeanXml& x, const PartDevice& device, const XlsxPackage& pkg, const QVector<bool>& dateStyles,
-                   bool date1904, const WorkbookLimits& limits, ReadBudget& budget, Workbook* sheet) {
+                   bool date1904, const WorkbookLimits& limits, ReadBudget& budget, Workbook* sheet, SheetPlace& marked,
+                   qint64& budgetMarked) {
     const int sharedCount = int(sheet->textCount());
-    int row = 0, column = 0;
-    zip_uint64_t told = 0;
+    SheetPlace place;
+    int& row = place.row;
+    int& column = place.column;
+    zip_uint64_t& told = place.told;
     std::string refStore, typeStore, styleStore, value;
     for (;;) {
+        x.mark();
+        marked = place;
+        budgetMarked = budget.left();
         const LeanXml::Token token = x.next();
         if (token == LeanXml::EndDocument) break;
         if (token == LeanXml::EndElement && same(x.name(), "sheetData")) break;
@@ -645,21 +691,114 @@ void readSheetLean(LeanXml& x, const PartDevice& device, const XlsxPackage& pkg,
 
 // A part read leanly by `lean`; where the lean reader is not sure of it, `undo` takes back what
 // it did and `strict` reads the part again through QXmlStreamReader.
+// The part from a restart place of the lean reading on, after the opening that stands in for
+// what came before (see LeanXml::restart): QXmlStreamReader reads it in the pieces, and counts
+// its lines from the place, as it reads and counts the rest of the whole part.
+class RestartDevice : public QIODevice {
+public:
+    explicit RestartDevice(PartDevice* part) : m_part(part) {}
+    bool isSequential() const override { return true; }
+
+    // Reads the part up to the place, its lines counted into *lineBase. False when the part
+    // fails before it.
+    bool prepare(const LeanXml::Restart& restart, qint64* lineBase) {
+        constexpr qint64 kPiece = 8 * 1024;   // as QXmlStreamReader reads a device
+        QByteArray declaration;
+        char buffer[kPiece];
+        qint64 lines = 0, at = 0;
+        bool afterCr = false;
+        while (at < restart.offset) {
+            const qint64 want = std::min(kPiece - at % kPiece, restart.offset - at);
+            if (m_part->read(buffer, want) != want) return false;
+            for (qint64 i = 0; i < want; ++i) {
+                const char c = buffer[i];
+                // CR LF is one line break, and so is a CR or an LF alone.
+                if (c == '\r' || (c == '\n' && !afterCr)) ++lines;
+                afterCr = c == '\r';
+                if (at + i < restart.declarationEnd) declaration += c == '\r' || c == '\n' || c == '\t' ? ' ' : c;
+            }
+            at += want;
+        }
+        *lineBase = lines;
+        // Spaces before the last '>' bring the rest to its place in a piece.
+        QByteArray tags = restart.tags;
+        const qint64 bare = declaration.size() + tags.size();
+        const qint64 pad = ((restart.offset - bare) % kPiece + kPiece) % kPiece;
+        tags.insert(tags.size() - (tags.endsWith("/>") ? 2 : 1), QByteArray(qsizetype(pad), ' '));
+        m_opening = declaration + tags;
+        return open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+
+protected:
+    qint64 readData(char* data, qint64 max) override {
+        qint64 n = 0;
+        if (m_given < m_opening.size()) {
+            n = std::min(max, qint64(m_opening.size() - m_given));
+            std::memcpy(data, m_opening.constData() + m_given, size_t(n));
+            m_given += qsizetype(n);
+        }
+        if (n == max) return n;
+        const qint64 got = m_part->read(data + n, max - n);
+        if (got < 0) return n > 0 ? n : -1;
+        return n + got;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    PartDevice* m_part;
+    QByteArray m_opening;
+    qsizetype m_given = 0;
+};
+
+// What reads a part on through QXmlStreamReader from a restart place, with the state the lean
+// reading held at its last mark.
+using Resume = std::function<void(QXmlStreamReader&, const PartDevice&)>;
+
+// The part read on from `restart` by `resume`, its faults named as in a reading of the whole
+// part. False (and nothing of it told) when the part fails as a device: which fault a whole
+// reading names then depends on the pieces it happened to read.
+bool readOnFrom(const XlsxPackage& pkg, const QString& part, const LeanXml::Restart& restart, const Resume& resume) {
+    const auto device = pkg.open(part);
+    if (!device) return false;
+    RestartDevice rest(device.get());
+    qint64 lineBase = 0;
+    if (!rest.prepare(restart, &lineBase)) return false;
+    QXmlStreamReader x(&rest);
+    // The opening's own tokens.
+    int starts = 0;
+    bool ended = !restart.rootEnded;
+    while (!x.atEnd() && (starts < restart.startTags || !ended)) {
+        x.readNext();
+        if (x.isStartElement()) ++starts;
+        else if (x.isEndElement()) ended = true;
+    }
+    resume(x, *device);
+    if (device->tooLarge() || device->zipError()) return false;
+    checkXml(x, *device, pkg, part, lineBase);
+    return true;
+}
+
 void readLeanly(const XlsxPackage& pkg, const QString& part, const std::function<void(LeanXml&, const PartDevice&)>& lean,
-                const std::function<void()>& undo, const std::function<void()>& strict) {
+                const std::function<void()>& undo, const std::function<void()>& strict, const Resume& resume = {}) {
     if (xlsxLeanReading) {
-        const auto device = pkg.open(part);
-        if (!device) return strict();   // which finds no part either
-        try {
+        LeanXml::Restart restart;
+        bool restartable = false;
+        {
+            const auto device = pkg.open(part);
+            if (!device) return strict();   // which finds no part either
             LeanXml x(device.get());
-            lean(x, *device);
-            return;
-        } catch (const LeanXml::Unsure&) {
-        } catch (const LeanXml::DeviceFailed&) {
-            // What QXmlStreamReader makes of the bytes before the failure decides which of the
-            // two faults is named.
+            try {
+                lean(x, *device);
+                return;
+            } catch (const LeanXml::Unsure&) {
+                restartable = resume && x.restart(&restart);
+            } catch (const LeanXml::DeviceFailed&) {
+                // What QXmlStreamReader makes of the bytes before the failure decides which of the
+                // two faults is named.
+            }
         }
         ++xlsxLeanFallbacks;
+        if (restartable && readOnFrom(pkg, part, restart, resume)) return;
         undo();
     }
     strict();
@@ -667,7 +806,8 @@ void readLeanly(const XlsxPackage& pkg, const QString& part, const std::function
 
 // A part that fills the sheet and takes from the budget, read leanly.
 void readLeanly(const XlsxPackage& pkg, const QString& part, ReadBudget& budget, Workbook* sheet,
-                const std::function<void(LeanXml&, const PartDevice&)>& lean, const std::function<void()>& strict) {
+                const std::function<void(LeanXml&, const PartDevice&)>& lean, const std::function<void()>& strict,
+                const Resume& resume) {
     const Workbook sheetBefore = *sheet;
     const ReadBudget budgetBefore = budget;
     readLeanly(
@@ -676,7 +816,7 @@ void readLeanly(const XlsxPackage& pkg, const QString& part, ReadBudget& budget,
             *sheet = sheetBefore;
             budget = budgetBefore;
         },
-        strict);
+        strict, resume);
 }
 
 // An attribute's value as QXmlStreamReader gives it: null when there is none.
@@ -698,8 +838,10 @@ Relationships readRelationships(const XlsxPackage& pkg, const QString& part) {
     const QString relsPart = (dir.isEmpty() ? QString() : dir + u'/') + QStringLiteral("_rels/") + part.section(u'/', -1) +
                              QStringLiteral(".rels");
     std::string store;
+    // What a token does here it has done before the next mark.
     const auto lean = [&](LeanXml& x, const PartDevice&) {
         for (;;) {
+            x.mark();
             const LeanXml::Token token = x.next();
             if (token == LeanXml::EndDocument) return;
             if (token != LeanXml::StartElement || !same(x.name(), "Relationship")) continue;
@@ -707,21 +849,35 @@ Relationships readRelationships(const XlsxPackage& pkg, const QString& part) {
                             attributeText(x, "Id", &store), attributeText(x, "Type", &store));
         }
     };
-    readLeanly(pkg, relsPart, lean, [&] { rels = {}; }, [&] { rels = readRelationshipsStrictly(pkg, relsPart, dir); });
+    readLeanly(
+        pkg, relsPart, lean, [&] { rels = {}; }, [&] { rels = readRelationshipsStrictly(pkg, relsPart, dir); },
+        [&](QXmlStreamReader& x, const PartDevice&) { readRelationshipsFrom(x, dir, rels); });
     return rels;
 }
 
 void readSheet(const XlsxPackage& pkg, const QString& part, const QVector<bool>& dateStyles, bool date1904,
                const WorkbookLimits& limits, ReadBudget& budget, Workbook* sheet) {
+    SheetPlace marked;
+    qint64 budgetMarked = 0;
     readLeanly(
         pkg, part, budget, sheet,
-        [&](LeanXml& x, const PartDevice& device) { readSheetLean(x, device, pkg, dateStyles, date1904, limits, budget, sheet); },
-        [&] { readSheetStrictly(pkg, part, dateStyles, date1904, limits, budget, sheet); });
+        [&](LeanXml& x, const PartDevice& device) {
+            readSheetLean(x, device, pkg, dateStyles, date1904, limits, budget, sheet, marked, budgetMarked);
+        },
+        [&] { readSheetStrictly(pkg, part, dateStyles, date1904, limits, budget, sheet); },
+        [&](QXmlStreamReader& x, const PartDevice& device) {
+            // The sheet holds what it held at the mark: a cell is held only once it has ended.
+            budget.setLeft(budgetMarked);
+            readSheetFrom(x, &device, pkg, dateStyles, date1904, limits, budget, sheet, marked);
+        });
 }
 
 void readSharedStrings(const XlsxPackage& pkg, const QString& part, ReadBudget& budget, Workbook* sheet) {
+    qint64 budgetMarked = 0;
     const auto lean = [&](LeanXml& x, const PartDevice&) {
         for (;;) {
+            x.mark();
+            budgetMarked = budget.left();
             const LeanXml::Token token = x.next();
             if (token == LeanXml::EndDocument) return;
             if (token != LeanXml::StartElement || x.name() != "si") continue;
@@ -731,34 +887,39 @@ void readSharedStrings(const XlsxPackage& pkg, const QString& part, ReadBudget& 
             sheet->addText(text);
         }
     };
-    readLeanly(pkg, part, budget, sheet, lean, [&] { readSharedStringsStrictly(pkg, part, budget, sheet); });
+    readLeanly(
+        pkg, part, budget, sheet, lean, [&] { readSharedStringsStrictly(pkg, part, budget, sheet); },
+        [&](QXmlStreamReader& x, const PartDevice&) {
+            budget.setLeft(budgetMarked);   // a text is held only once its item has ended
+            readSharedStringsFrom(x, budget, sheet);
+        });
 }
 
 // For every cell format (the s attribute of a cell): whether it shows a date or time.
 QVector<bool> readDateStyles(const XlsxPackage& pkg, const QString& part, ReadBudget& budget) {
-    QHash<int, QString> custom;
-    QVector<bool> dated;
+    StyleReading styles;
     std::string store;
+    // What a token does here it has done before the next mark.
     const auto lean = [&](LeanXml& x, const PartDevice&) {
-        bool inCellXfs = false;
         for (;;) {
+            x.mark();
             const LeanXml::Token token = x.next();
             if (token == LeanXml::EndDocument) return;
             if (token == LeanXml::StartElement) {
                 if (same(x.name(), "numFmt")) {
                     const QString code = attributeText(x, "formatCode", &store);
                     budget.take(kTextBytes + 2 * code.size());
-                    custom.insert(attributeText(x, "numFmtId", &store).toInt(), code);
+                    styles.custom.insert(attributeText(x, "numFmtId", &store).toInt(), code);
                 } else if (same(x.name(), "cellXfs")) {
-                    inCellXfs = true;
-                } else if (inCellXfs && same(x.name(), "xf")) {
+                    styles.inCellXfs = true;
+                } else if (styles.inCellXfs && same(x.name(), "xf")) {
                     budget.take(1);
                     qint64 id = plainDigits(x.attribute("numFmtId"), 9);
                     if (id < 0) id = attributeText(x, "numFmtId", &store).toInt();
-                    dated << WorkbookIsDateFormat(int(id), custom.value(int(id)));
+                    styles.dated << WorkbookIsDateFormat(int(id), styles.custom.value(int(id)));
                 }
             } else if (token == LeanXml::EndElement && same(x.name(), "cellXfs")) {
-                inCellXfs = false;
+                styles.inCellXfs = false;
             }
         }
     };
@@ -766,19 +927,34 @@ QVector<bool> readDateStyles(const XlsxPackage& pkg, const QString& part, ReadBu
     readLeanly(
         pkg, part, lean,
         [&] {
-            custom.clear();
-            dated.clear();
+            styles = {};
             budget = budgetBefore;
         },
-        [&] { dated = readDateStylesStrictly(pkg, part, budget); });
-    return dated;
+        [&] { styles.dated = readDateStylesStrictly(pkg, part, budget); },
+        [&](QXmlStreamReader& x, const PartDevice&) { readDateStylesFrom(x, budget, styles); });
+    return styles.dated;
+}
+
+void readWorkbookFrom(QXmlStreamReader& x, bool* date1904, QString* firstSheetId) {
+    while (!x.atEnd()) {
+        x.readNext();
+        if (!x.isStartElement()) continue;
+        if (x.name() == u"workbookPr") {
+            const QString v = attr(x, u"date1904").trimmed();
+            *date1904 = v == u"1" || v.compare(u"true", Qt::CaseInsensitive) == 0;
+        } else if (x.name() == u"sheet" && firstSheetId->isNull()) {
+            *firstSheetId = attr(x, u"id");
+        }
+    }
 }
 
 // The workbook part: its date system and the relationship of its first sheet.
 void readWorkbookPart(const XlsxPackage& pkg, const QString& part, bool* date1904, QString* firstSheetId) {
     std::string store;
+    // What a token does here it has done before the next mark.
     const auto lean = [&](LeanXml& x, const PartDevice&) {
         for (;;) {
+            x.mark();
             const LeanXml::Token token = x.next();
             if (token == LeanXml::EndDocument) return;
             if (token != LeanXml::StartElement) continue;
@@ -794,16 +970,7 @@ void readWorkbookPart(const XlsxPackage& pkg, const QString& part, bool* date190
         const auto device = pkg.open(part);
         if (!device) throw InputError{notWorkbookMessage(pkg.name())};
         QXmlStreamReader x(device.get());
-        while (!x.atEnd()) {
-            x.readNext();
-            if (!x.isStartElement()) continue;
-            if (x.name() == u"workbookPr") {
-                const QString v = attr(x, u"date1904").trimmed();
-                *date1904 = v == u"1" || v.compare(u"true", Qt::CaseInsensitive) == 0;
-            } else if (x.name() == u"sheet" && firstSheetId->isNull()) {
-                *firstSheetId = attr(x, u"id");
-            }
-        }
+        readWorkbookFrom(x, date1904, firstSheetId);
         checkXml(x, *device, pkg, part);
     };
     readLeanly(
@@ -812,7 +979,7 @@ void readWorkbookPart(const XlsxPackage& pkg, const QString& part, bool* date190
             *date1904 = false;
             *firstSheetId = QString();
         },
-        strict);
+        strict, [&](QXmlStreamReader& x, const PartDevice&) { readWorkbookFrom(x, date1904, firstSheetId); });
 }
 
 }  // namespace
