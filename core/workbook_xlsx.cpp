@@ -505,6 +505,14 @@ QByteArrayView attributeValue(QByteArrayView raw, std::string* store) {
     return view(*store);
 }
 
+// An attribute's value as attributeValue gives it, held in `store`: it outlives the reading of
+// further tokens (which may move the reader's buffer).
+QByteArrayView heldAttributeValue(QByteArrayView raw, std::string* store) {
+    if (raw.contains('&')) return attributeValue(raw, store);
+    store->assign(raw.data(), size_t(raw.size()));
+    return raw.isNull() ? QByteArrayView() : view(*store);
+}
+
 // An element's text (an element inside it is left to the full reader).
 void readTextLean(LeanXml& x, std::string* out) {
     out->clear();
@@ -584,8 +592,9 @@ void readSheetLean(LeanXml& x, const PartDevice& device, const XlsxPackage& pkg,
         if (!same(x.name(), "c")) continue;
         // Every cell is counted before anything of it is held.
         budget.take(Workbook::kCellBytes);
-        const QByteArrayView ref = attributeValue(x.attribute("r"), &refStore);
-        const QByteArrayView type = attributeValue(x.attribute("t"), &typeStore);
+        // The cell's contents are read before these are used.
+        const QByteArrayView ref = heldAttributeValue(x.attribute("r"), &refStore);
+        const QByteArrayView type = heldAttributeValue(x.attribute("t"), &typeStore);
         const QByteArrayView styleText = attributeValue(x.attribute("s"), &styleStore);
         int refRow = 0, refColumn = 0;
         if (isAscii(ref)) {

@@ -642,6 +642,32 @@ TEST_F(WorkbookTest, TheLeanSheetReadingEndsAsTheFullXmlReader) {
     EXPECT_EQ(WorkbookReaders::xlsxLeanFallbacks, 0);
 }
 
+// A cell whose start tag and contents come in different pieces of the part keeps its type and
+// reference: every cell of a long sheet, shifted across the pieces, reads as QXmlStreamReader
+// reads it.
+TEST_F(WorkbookTest, CellsAcrossTheLeanReadersPiecesKeepTheirAttributes) {
+    QByteArray rows;
+    for (int r = 1; r <= 1300; ++r)
+        rows += QStringLiteral(R"(<row r="%1"><c r="A%1" t="inlineStr"><is><t>x%1</t></is></c><c r="B%1" t="str"><v>y%1</v></c>)"
+                               R"(<c r="C%1" t="s"><v>%2</v></c><c r="D%1"><v>%1</v></c></row>)")
+                    .arg(r)
+                    .arg(r % 2)
+                    .toUtf8();
+    const QByteArray strings = "<sst><si><t>甲</t></si><si><t>乙</t></si></sst>";
+    for (int shift = 0; shift < 130; shift += 7) {
+        const QString file = path(QStringLiteral("pieces%1.xlsx").arg(shift));
+        writeSheetXlsx(file, {}, "<worksheet><sheetData>" + QByteArray(shift, ' ') + rows + "</sheetData></worksheet>", strings);
+        const Workbook lean = Workbook::read(file);
+        ASSERT_EQ(lean.rowCount(), 1300);
+        for (int r = 1; r <= 1300; ++r) {
+            ASSERT_EQ(lean.text(r, 1), QStringLiteral("x%1").arg(r)) << shift;
+            ASSERT_EQ(lean.text(r, 2), QStringLiteral("y%1").arg(r)) << shift;
+            ASSERT_EQ(lean.text(r, 3), r % 2 ? QStringLiteral("乙") : QStringLiteral("甲")) << shift;
+            ASSERT_EQ(lean.text(r, 4), QString::number(r)) << shift;
+        }
+    }
+}
+
 TEST_F(WorkbookTest, AReadTakesNoMoreRowsOrBytesThanItsLimits) {
     WorkbookLimits limits;
     limits.rows = 10;
