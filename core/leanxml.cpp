@@ -244,6 +244,73 @@ bool LeanXml::checkText(qsizetype from, qsizetype to, char quote) const {
     return blank;
 }
 
+// Checks that [from, to) (relative to the token) is well-formed UTF-8 of XML characters; a
+// raw line break only where `lineBreaks` (a CR in kept text is left to the full reader).
+void LeanXml::checkCharacters(qsizetype from, qsizetype to, bool lineBreaks) const {
+    const auto* p = reinterpret_cast<const unsigned char*>(m_buffer.constData() + m_pos);
+    for (qsizetype i = from; i < to;) {
+        const unsigned char c = p[i];
+        if (c >= 0x80) {
+            const int len = utf8Length(p + i, to - i);
+            if (len == 0) throw Unsure{};
+            i += len;
+            continue;
+        }
+        if (c < 0x20 && c != '\t' && c != '\n' && !(c == '\r' && lineBreaks)) throw Unsure{};
+        ++i;
+    }
+}
+
+// Where `what` first stands at or after `from` (relative to the token), read on as far as it
+// takes; Unsure where the part ends first.
+qsizetype LeanXml::find(qsizetype from, QByteArrayView what) {
+    for (;;) {
+        const QByteArrayView have(m_buffer.constData() + m_pos, m_end - m_pos);
+        const qsizetype at = have.indexOf(what, from);
+        if (at >= 0) return at;
+        from = std::max(from, have.size() - what.size() + 1);
+        if (!more(have.size() + 1)) throw Unsure{};
+    }
+}
+
+// <!-- ... -->: the first "--" after its start ends it, and must be followed by '>'.
+void LeanXml::comment() {
+    const qsizetype dashes = find(4, "--");
+    if (!more(dashes + 3) || m_buffer.constData()[m_pos + dashes + 2] != '>') throw Unsure{};
+    checkCharacters(4, dashes, true);
+    m_pos += dashes + 3;
+}
+
+// <?target data?>: an ASCII name other than xml in any case, then "?>" or a space, a line
+// break and the data up to the first "?>". Anything else (a tab, a colon after the target,
+// other characters) is left to the full reader.
+void LeanXml::instruction() {
+    if (!more(3) || !isNameStart(m_buffer.constData()[m_pos + 2])) throw Unsure{};
+    qsizetype i = 3;
+    for (;; ++i) {
+        if (!more(i + 1)) throw Unsure{};
+        if (!isNameChar(m_buffer.constData()[m_pos + i])) break;
+    }
+    const QByteArrayView target(m_buffer.constData() + m_pos + 2, i - 2);
+    if (target.compare(QByteArrayView("xml"), Qt::CaseInsensitive) == 0) throw Unsure{};
+    const char after = m_buffer.constData()[m_pos + i];
+    if (after != '?' && after != ' ' && after != '\n' && after != '\r') throw Unsure{};
+    const qsizetype end = find(i, "?>");
+    if (after == '?' && end != i) throw Unsure{};
+    checkCharacters(i, end, true);
+    m_pos += end + 2;
+}
+
+// <![CDATA[ ... ]]> inside the root: its characters as they stand, up to the first "]]>".
+void LeanXml::cdata() {
+    if (!more(9) || QByteArrayView(m_buffer.constData() + m_pos, 9) != "<![CDATA[" || m_tagStarts.empty()) throw Unsure{};
+    const qsizetype end = find(9, "]]>");
+    checkCharacters(9, end, false);
+    m_text = QByteArrayView(m_buffer.constData() + m_pos + 9, end - 9);
+    m_cdata = true;
+    m_pos += end + 3;
+}
+
 bool LeanXml::declared(QByteArrayView prefix) const {
     if (prefix == "xml") return true;
     for (auto it = m_prefixes.rbegin(); it != m_prefixes.rend(); ++it)
@@ -453,7 +520,21 @@ LeanXml::Token LeanXml::next() {
                 endTag();
                 continue;   // the end is given out above
             }
-            if (c == '!' || c == '?' || m_rootDone) throw Unsure{};
+            if (c == '?') {
+                instruction();
+                continue;
+            }
+            if (c == '!') {
+                if (!more(4)) throw Unsure{};
+                if (m_buffer.constData()[m_pos + 2] != '-') {
+                    cdata();
+                    return Characters;
+                }
+                if (m_buffer.constData()[m_pos + 3] != '-') throw Unsure{};
+                comment();
+                continue;
+            }
+            if (m_rootDone) throw Unsure{};
             startTag();
             return StartElement;
         }
@@ -477,6 +558,7 @@ LeanXml::Token LeanXml::next() {
             continue;
         }
         m_text = QByteArrayView(m_buffer.constData() + m_pos, len);
+        m_cdata = false;
         m_pos += len;
         return Characters;
     }
@@ -484,7 +566,10 @@ LeanXml::Token LeanXml::next() {
 
 void LeanXml::decodeAttribute(QByteArrayView raw, std::string* out) { decode(raw.data(), raw.size(), out); }
 
-void LeanXml::appendText(std::string* out) const { decode(m_text.data(), m_text.size(), out); }
+void LeanXml::appendText(std::string* out) const {
+    if (m_cdata) out->append(m_text.data(), size_t(m_text.size()));
+    else decode(m_text.data(), m_text.size(), out);
+}
 
 void LeanXml::skipElement() {
     for (int depth = 1; depth > 0;) {

@@ -3,10 +3,13 @@
 // QXmlStreamReader on a sheet of millions of small cells: UTF-8 bytes, elements, attributes,
 // text, the five predefined entities and character references, namespace prefixes.
 //
+// Comments and processing instructions are passed over (as QXmlStreamReader's readers pass
+// them over), a CDATA section is text.
+//
 // It holds what it reads to the rules of XML at least as strictly as QXmlStreamReader does.
-// Anything it does not take on (a DOCTYPE, a comment, a processing instruction, CDATA, an
-// encoding other than UTF-8, a name beyond ASCII, a raw line break inside an attribute or a
-// kept text) and anything malformed throws LeanXml::Unsure, after which the caller reads on
+// Anything it does not take on (a DOCTYPE, an encoding other than UTF-8, a name beyond ASCII,
+// a raw line break inside an attribute or a kept text) and anything malformed throws
+// LeanXml::Unsure, after which the caller reads on
 // with QXmlStreamReader: that reader accepts what is well formed and names the fault of what
 // is not. It need not read the part again from its start: the caller marks the places between
 // tokens where all it holds of the reading is its own state (mark()), and restart() gives the
@@ -57,6 +60,7 @@ public:
     // A raw attribute value with its references resolved, appended to *out (UTF-8).
     static void decodeAttribute(QByteArrayView raw, std::string* out);
     // The text of the Characters token, its references resolved, appended to *out (UTF-8).
+    // A CDATA section's text is taken as it stands.
     void appendText(std::string* out) const;
     // Reads on to the end of the element that has just started.
     void skipElement();
@@ -92,6 +96,11 @@ private:
     void declaration();
     qsizetype scanName(qsizetype at, qsizetype* colon);
     bool checkText(qsizetype from, qsizetype to, char quote) const;
+    void checkCharacters(qsizetype from, qsizetype to, bool lineBreaks) const;
+    qsizetype find(qsizetype from, QByteArrayView what);
+    void comment();
+    void instruction();
+    void cdata();
     bool declared(QByteArrayView prefix) const;
 
     QIODevice* m_device;
@@ -106,6 +115,7 @@ private:
     bool m_pendingEnd = false;  // an empty element <x/> owes its end
     QByteArrayView m_name;
     QByteArrayView m_text;
+    bool m_cdata = false;   // the text is a CDATA section's
     std::vector<Attribute> m_attributes;
     // The open elements' qualified names, one after another, and where each starts.
     std::string m_tagNames;

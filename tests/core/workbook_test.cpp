@@ -510,6 +510,13 @@ TEST_F(WorkbookTest, TheLeanSheetReadingEndsAsTheFullXmlReader) {
     const QByteArray ns = R"( xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main")";
     const auto sheet = [&](const QByteArray& rows) { return "<worksheet" + ns + "><sheetData>" + rows + "</sheetData></worksheet>"; };
     const auto cells = [&](const QByteArray& c) { return sheet("<row>" + c + "</row>"); };
+    const auto longRows = [](const QByteArray& lineEnd) {
+        QByteArray rows;
+        for (int r = 1; r <= 3000; ++r)
+            rows += "<row r=\"" + QByteArray::number(r) + "\"><x/>" + lineEnd + "<c><v>" + QByteArray::number(r) + "</v></c></row>" + lineEnd;
+        return rows;
+    };
+    const auto longSheet = [&](const QByteArray& lineEnd) { return "<worksheet" + ns + ">" + lineEnd + "<sheetData>" + longRows(lineEnd); };
     const QList<QByteArray> sheets = {
         // Values of every type, in plain and in odd writings.
         cells(R"(<c t="s"><v>1</v></c><c t="s"><v> 0 </v></c><c t="n"><v>1e5</v></c><c><v>-0</v></c><c><v> 7.5 </v></c>)"
@@ -581,6 +588,44 @@ TEST_F(WorkbookTest, TheLeanSheetReadingEndsAsTheFullXmlReader) {
         "<worksheet><row><c><v>1</v></c></row></worksheet>",
         "<worksheet><sheetPr><c><v>4</v></c></sheetPr><sheetData/><row><c><v>1</v></c></row></worksheet>",
         cells("<c><v>1</v><sheetData/></c><c><v>2</v></c>"),
+        // Comments, processing instructions and CDATA, in odd places and odd writings.
+        "<!-- a --><?pi x?>\n<!---->" + cells("<c><v>1<!--c-->2</v></c><c><v>3<?p x?>4</v></c><c><v><![CDATA[56]]></v></c>") + "<?pi?><!-- e -->",
+        cells("<c t=\"inlineStr\"><is><t>a<![CDATA[&b<]]]>c</t><!-->x--></is></c><!--->y--><?xmlx?><?xml-s\r\n d ? > e?>"),
+        cells("<c t=\"inlineStr\"><is><t><![CDATA[]]></t><?pi ?></is></c><c><v><![CDATA[ 7 ]]><!-- -x- --></v></c>"),
+        cells("<c><v>1<!-- a -- b --></v></c>"),
+        cells("<c><v>1<!-- a ---></v></c>"),
+        cells("<c><v>1<!--\x01--></v></c>"),
+        cells("<c><v>1<!-- x"),
+        cells("<c><v>1<?xml x?></v></c>"),
+        cells("<c><v>1<?XmL?></v></c>"),
+        cells("<c><v>1<?pi\tx?></v></c>"),
+        cells("<c><v>1<?p:i x?></v></c>"),
+        cells("<c><v>1<?pi x\x01?></v></c>"),
+        cells("<c><v>1<?pi?x?></v></c>"),
+        cells("<c><v>1<? pi?></v></c>"),
+        cells("<c><v><![CDATA[1\r\n2]]></v></c>"),
+        cells("<c><v><![CDATA[\x01]]></v></c>"),
+        cells("<c><v><![cdata[1]]></v></c>"),
+        cells("<c><v><![CDATA[1"),
+        "<![CDATA[1]]>" + cells("<c><v>1</v></c>"),
+        "<!-- a --><?xml version=\"1.0\"?>" + cells("<c><v>1</v></c>"),
+        // Late in a long sheet (over several of the readers' pieces), its lines ended in every
+        // way: what QXmlStreamReader makes of the rest, from a cell that has begun on.
+        longSheet("\n") + "<row><c><v>1<!-- a -- b --></v></c></row></sheetData></worksheet>",
+        longSheet("\r\n") + "<row><c r=A1><v>2</v></c></row></sheetData></worksheet>",
+        longSheet("\r") + "<row><c><v>2</v></c>",
+        longSheet("\r\n") + "<row><c t=\"s\"><v>1</v><!-- a -- b --></c></row>",
+        longSheet("\r\n") + "<row><c t=\"s\"><v>7</v><!-- a -- b --></c></row>",
+        longSheet("\r") + "<row><c t=\"inlineStr\"><is><t>a\rb</t></is></c><c><v>3</v></c></row></sheetData></worksheet>",
+        longSheet("\n") + "<row><\xC3\xA9/><c><v>5</v></c></row></sheetData></worksheet>",
+        longSheet("\r\n") + "<row><c><v>&bad;</v></c></row></sheetData></worksheet>",
+        longSheet("\n") + "<row><c><v>\xC3\x28</v></c></row></sheetData></worksheet>",
+        longSheet("\r\n") + "<row><q:c/></row></sheetData></worksheet>",
+        longSheet("\n") + "<row><c><v>1</v></c></row><!DOCTYPE x></sheetData></worksheet>",
+        "<x:worksheet xmlns:x=\"urn:x\"\r\n xmlns:r=\"urn:r\"><x:sheetData>" + longRows("\r\n") +
+            "<row xmlns=\"urn:d\"><c r:a=\"1\"><v>1\r2</v></c><c xmlns:s=\"urn:r\" r:a=\"1\" s:a=\"2\"><v>3</v></c></row></x:sheetData></x:worksheet>",
+        "<x:worksheet xmlns:x=\"urn:x\"\r\n xmlns:r=\"urn:r\"><x:sheetData>" + longRows("\n") +
+            "<row xmlns=\"urn:d\"><c r:a=\"1\"><v>1\r2</v></c><c xmlns:s=\"urn:s\" r:a=\"1\" s:a=\"2\"><v>3</v></c><x:c x:t=\"s\"><x:v>1</x:v></x:c></row></x:sheetData></x:worksheet>",
     };
     const QByteArray strings = "<sst><si><t>甲</t></si><si><r><t>乙</t></r><r><t>丙</t></r></si></sst>";
     int i = 0;
@@ -595,6 +640,29 @@ TEST_F(WorkbookTest, TheLeanSheetReadingEndsAsTheFullXmlReader) {
         EXPECT_EQ(readOutcome(file), full) << xml.toStdString();
     }
     EXPECT_EQ(readOutcome(path("lean1.xlsx")).count(u':'), 2 * 24);   // the first sheet reads
+
+    // The shared strings, late in a long part, and after its root.
+    QByteArray manyNotStrings;
+    for (int k = 0; k < 20000; ++k) manyNotStrings += k % 3 ? "<x/>\r\n" : "<x/>\n";
+    for (const QByteArray& tail : QList<QByteArray>{
+             "<si><t>a</t></si><!-- x -- --><si><t>b</t></si></sst>",
+             "<si><t>a<![CDATA[<&]]></t></si><!-- x --><?p?><si><t>b</t></si></sst>\r\n<!-- -->",
+             "<si><t>a</t></si><si><t>b</t></si></sst><!-- -- -->",
+             "<si><t>a</t></si><si><t>b</t></si></sst>\r\n<x/>",
+             "<si><t>a</t></si><si><t>b</t></si></sst>\ntext",
+             "<si><t>a</t></si><si><t>b</t></si></sst><?xml version=\"1.0\"?>",
+             "<si><t>a</t></si><si><t>b</t></si></sst><![CDATA[x]]>",
+             "<si><t>a</t></si><si><t>b</t>",
+             "<si><t>a\rb</t></si><si><t>c</t></si></sst>",
+             "<si><t>a</t><t>&bad;</t></si><si><t>b</t></si></sst>",
+         }) {
+        const QString file = path(QStringLiteral("lean%1.xlsx").arg(++i));
+        writeSheetXlsx(file, {}, cells(R"(<c t="s"><v>0</v></c><c t="s"><v>1</v></c>)"), "<sst>\r\n" + manyNotStrings + tail);
+        WorkbookReaders::xlsxLeanReading = false;
+        const QString full = readOutcome(file);
+        WorkbookReaders::xlsxLeanReading = true;
+        EXPECT_EQ(readOutcome(file), full) << tail.toStdString();
+    }
 
     // The package's other parts: relationships, the workbook and its styles.
     const QByteArray wbRels = R"(<Relationships><Relationship Id="a" Target="worksheets/sheet1.xml"/>)"
@@ -630,14 +698,15 @@ TEST_F(WorkbookTest, TheLeanSheetReadingEndsAsTheFullXmlReader) {
         EXPECT_EQ(readOutcome(file), full) << parts.first().second.toStdString();
     }
 
-    // What spreadsheet programs write, the plain sheets above and those that stop at the
-    // limits are read leanly to the end.
+    // What spreadsheet programs write, the plain sheets above, those with comments, processing
+    // instructions and CDATA and those that stop at the limits are read leanly to the end.
     WorkbookReaders::xlsxLeanFallbacks = 0;
     writeStatementXlsx(path("statement.xlsx"));
     writeHandMadeXlsx(path("hand.xlsx"));
     for (const QString& name : {QStringLiteral("statement.xlsx"), QStringLiteral("hand.xlsx"), QStringLiteral("lean1.xlsx"),
                                 QStringLiteral("lean2.xlsx"), QStringLiteral("lean6.xlsx"), QStringLiteral("lean9.xlsx"),
-                                QStringLiteral("lean16.xlsx"), QStringLiteral("lean24.xlsx")})
+                                QStringLiteral("lean16.xlsx"), QStringLiteral("lean24.xlsx"), QStringLiteral("lean54.xlsx"),
+                                QStringLiteral("lean55.xlsx"), QStringLiteral("lean56.xlsx"), QStringLiteral("lean88.xlsx")})
         readOutcome(path(name));
     EXPECT_EQ(WorkbookReaders::xlsxLeanFallbacks, 0);
 }
