@@ -589,6 +589,7 @@ bool LeanXml::restart(Restart* out) const {
     out->tags.clear();
     out->startTags = int(m_markDepth);
     out->rootEnded = m_markDepth == 0;
+    out->atEnd = m_eof && !m_failed && m_markOffset == m_base + m_end;
     if (out->rootEnded) {
         out->tags = "<x/>";
         out->startTags = 1;

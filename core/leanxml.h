@@ -85,6 +85,7 @@ public:
         QByteArray tags;             // the opening after the declaration, unpadded
         int startTags = 0;
         bool rootEnded = false;
+        bool atEnd = false;   // nothing of the part follows the place
     };
     bool restart(Restart* out) const;
 

@@ -728,7 +728,9 @@ public:
             }
             at += want;
         }
-        *lineBase = lines;
+        // QXmlStreamReader counts a CR only once it sees what follows it: one that ends the
+        // part is no line break.
+        *lineBase = restart.atEnd && afterCr ? lines - 1 : lines;
         // Spaces before the last '>' bring the rest to its place in a piece.
         QByteArray tags = restart.tags;
         const qint64 bare = declaration.size() + tags.size();

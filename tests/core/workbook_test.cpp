@@ -614,6 +614,8 @@ TEST_F(WorkbookTest, TheLeanSheetReadingEndsAsTheFullXmlReader) {
         longSheet("\n") + "<row><c><v>1<!-- a -- b --></v></c></row></sheetData></worksheet>",
         longSheet("\r\n") + "<row><c r=A1><v>2</v></c></row></sheetData></worksheet>",
         longSheet("\r") + "<row><c><v>2</v></c>",
+        longSheet("\r") + "<row><c><v>2</v></c>\r",
+        longSheet("\r\n") + "<row><c><v>2</v></c>\r\r",
         longSheet("\r\n") + "<row><c t=\"s\"><v>1</v><!-- a -- b --></c></row>",
         longSheet("\r\n") + "<row><c t=\"s\"><v>7</v><!-- a -- b --></c></row>",
         longSheet("\r") + "<row><c t=\"inlineStr\"><is><t>a\rb</t></is></c><c><v>3</v></c></row></sheetData></worksheet>",
@@ -706,7 +708,7 @@ TEST_F(WorkbookTest, TheLeanSheetReadingEndsAsTheFullXmlReader) {
     for (const QString& name : {QStringLiteral("statement.xlsx"), QStringLiteral("hand.xlsx"), QStringLiteral("lean1.xlsx"),
                                 QStringLiteral("lean2.xlsx"), QStringLiteral("lean6.xlsx"), QStringLiteral("lean9.xlsx"),
                                 QStringLiteral("lean16.xlsx"), QStringLiteral("lean24.xlsx"), QStringLiteral("lean54.xlsx"),
-                                QStringLiteral("lean55.xlsx"), QStringLiteral("lean56.xlsx"), QStringLiteral("lean88.xlsx")})
+                                QStringLiteral("lean55.xlsx"), QStringLiteral("lean56.xlsx"), QStringLiteral("lean%1.xlsx").arg(sheets.size() + 2)})
         readOutcome(path(name));
     EXPECT_EQ(WorkbookReaders::xlsxLeanFallbacks, 0);
 }
