@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <tuple>
 
 namespace {
 
@@ -91,6 +92,22 @@ void lateInSheet(const QString& file, const QByteArray& tail, bool cut) {
     QByteArray xml = "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>" + notCells() + tail;
     if (!cut) xml += "</sheetData></worksheet>";
     writeXlsx(file, xml, {});
+}
+
+// As above, the sheet cut short and its checksum wrong in the package: the fault shows only
+// once the sheet is inflated to its end.
+void lateCrcError(const QString& file) {
+    lateInSheet(file, {}, true);
+    QFile f(file);
+    if (!f.open(QIODevice::ReadWrite)) return;
+    QByteArray zip = f.readAll();
+    const QByteArray name = "xl/worksheets/sheet1.xml";
+    // The CRC-32 of the entry in its local header (at 14) and in the central directory (at 16).
+    for (const auto& [signature, crcAt, nameAt] : {std::tuple{QByteArray("PK\x03\x04"), 14, 30}, std::tuple{QByteArray("PK\x01\x02"), 16, 46}})
+        for (qsizetype at = zip.indexOf(signature); at >= 0; at = zip.indexOf(signature, at + 4))
+            if (zip.mid(at + nameAt, name.size()) == name) zip[at + crcAt] = char(zip[at + crcAt] ^ 1);
+    f.seek(0);
+    f.write(zip);
 }
 
 void lateInStrings(const QString& file, const QByteArray& tail) {
@@ -237,6 +254,7 @@ int main(int argc, char** argv) {
         [](const QString& f) { lateInSheet(f, "<row><c r=A2><v>2</v></c></row>", false); });
     run("late_cut.xlsx", QStringLiteral("15M non-cells, cut short (.xlsx)"),
         [](const QString& f) { lateInSheet(f, "<row><c><v>2</v></c>", true); });
+    run("late_crc.xlsx", QStringLiteral("15M non-cells, a wrong checksum (.xlsx)"), lateCrcError);
     run("late_strings_comment.xlsx", QStringLiteral("15M non-strings, a comment (.xlsx)"),
         [](const QString& f) { lateInStrings(f, "<!-- end -->"); });
     run("late_strings_bad.xlsx", QStringLiteral("15M non-strings, a bad reference (.xlsx)"),

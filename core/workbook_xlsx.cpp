@@ -702,7 +702,10 @@ void readSheetLean(LeanXml& x, const PartDevice& device, const XlsxPackage& pkg,
 // it did and `strict` reads the part again through QXmlStreamReader.
 // The part from a restart place of the lean reading on, after the opening that stands in for
 // what came before (see LeanXml::restart): QXmlStreamReader reads it in the pieces, and counts
-// its lines from the place, as it reads and counts the rest of the whole part.
+// its lines from the place, as it reads and counts the rest of the whole part. The part itself
+// is read from its start through its own device, in pieces of 8 KB and less that end where
+// QXmlStreamReader's would, so that its device fills its buffer as in a reading of the whole
+// part and fails (too large, damaged) at the same byte.
 class RestartDevice : public QIODevice {
 public:
     explicit RestartDevice(PartDevice* part) : m_part(part) {}
@@ -717,16 +720,23 @@ public:
         qint64 lines = 0, at = 0;
         bool afterCr = false;
         while (at < restart.offset) {
-            const qint64 want = std::min(kPiece - at % kPiece, restart.offset - at);
-            if (m_part->read(buffer, want) != want) return false;
-            for (qint64 i = 0; i < want; ++i) {
+            // Whole pieces, as a reading of the whole part asks for them: the piece that holds
+            // the place is given out after the opening, and ends that read.
+            const qint64 got = m_part->read(buffer, kPiece);
+            const qint64 used = std::min(std::max<qint64>(got, 0), restart.offset - at);
+            if (at + used < restart.offset) return false;
+            for (qint64 i = 0; i < used; ++i) {
                 const char c = buffer[i];
                 // CR LF is one line break, and so is a CR or an LF alone.
                 if (c == '\r' || (c == '\n' && !afterCr)) ++lines;
                 afterCr = c == '\r';
                 if (at + i < restart.declarationEnd) declaration += c == '\r' || c == '\n' || c == '\t' ? ' ' : c;
             }
-            at += want;
+            if (used < kPiece) {
+                m_pieceRest = QByteArray(buffer + used, qsizetype(got - used));
+                m_splitPiece = true;
+            }
+            at += used;
         }
         // QXmlStreamReader counts a CR only once it sees what follows it: one that ends the
         // part is no line break.
@@ -743,10 +753,19 @@ public:
 protected:
     qint64 readData(char* data, qint64 max) override {
         qint64 n = 0;
-        if (m_given < m_opening.size()) {
-            n = std::min(max, qint64(m_opening.size() - m_given));
-            std::memcpy(data, m_opening.constData() + m_given, size_t(n));
-            m_given += qsizetype(n);
+        auto give = [&](const QByteArray& from, qsizetype* given) {
+            const qint64 k = std::min(max - n, qint64(from.size() - *given));
+            std::memcpy(data + n, from.constData() + *given, size_t(k));
+            *given += qsizetype(k);
+            n += k;
+        };
+        give(m_opening, &m_openingGiven);
+        if (m_openingGiven < m_opening.size()) return n;
+        if (m_splitPiece) {
+            give(m_pieceRest, &m_pieceRestGiven);
+            if (m_pieceRestGiven < m_pieceRest.size()) return n;
+            m_splitPiece = false;
+            return n;   // the end of the piece that holds the place
         }
         if (n == max) return n;
         const qint64 got = m_part->read(data + n, max - n);
@@ -757,8 +776,9 @@ protected:
 
 private:
     PartDevice* m_part;
-    QByteArray m_opening;
-    qsizetype m_given = 0;
+    QByteArray m_opening, m_pieceRest;
+    qsizetype m_openingGiven = 0, m_pieceRestGiven = 0;
+    bool m_splitPiece = false;   // the piece that holds the place is read, its rest to give
 };
 
 // What reads a part on through QXmlStreamReader from a restart place, with the state the lean
@@ -766,8 +786,7 @@ private:
 using Resume = std::function<void(QXmlStreamReader&, const PartDevice&)>;
 
 // The part read on from `restart` by `resume`, its faults named as in a reading of the whole
-// part. False (and nothing of it told) when the part fails as a device: which fault a whole
-// reading names then depends on the pieces it happened to read.
+// part. False when the part fails before the place.
 bool readOnFrom(const XlsxPackage& pkg, const QString& part, const LeanXml::Restart& restart, const Resume& resume) {
     const auto device = pkg.open(part);
     if (!device) return false;
@@ -784,7 +803,6 @@ bool readOnFrom(const XlsxPackage& pkg, const QString& part, const LeanXml::Rest
         else if (x.isEndElement()) ended = true;
     }
     resume(x, *device);
-    if (device->tooLarge() || device->zipError()) return false;
     checkXml(x, *device, pkg, part, lineBase);
     return true;
 }
@@ -804,8 +822,9 @@ void readLeanly(const XlsxPackage& pkg, const QString& part, const std::function
             } catch (const LeanXml::Unsure&) {
                 restartable = resume && x.restart(&restart);
             } catch (const LeanXml::DeviceFailed&) {
-                // What QXmlStreamReader makes of the bytes before the failure decides which of the
-                // two faults is named.
+                // What QXmlStreamReader makes of the bytes before the failure (which it reads in
+                // other pieces) decides which of the two faults is named.
+                restartable = resume && x.restart(&restart);
             }
         }
         ++xlsxLeanFallbacks;

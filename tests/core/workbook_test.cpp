@@ -59,6 +59,24 @@ void writeZip(const QString& path, const QList<QPair<QString, QByteArray>>& part
     ASSERT_EQ(zip_close(z), 0);   // reads the buffers, which `parts` keeps alive
 }
 
+// The package with the checksum of its entry `name` made wrong, in both places the zip holds it.
+void spoilChecksum(const QString& path, const QByteArray& name) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray zip = f.readAll();
+    int spoilt = 0;
+    // The local header (the CRC-32 at 14, the name at 30) and the central directory's (16, 46).
+    for (const auto& [signature, crcAt, nameAt] : {std::tuple{QByteArray("PK\x03\x04"), 14, 30}, std::tuple{QByteArray("PK\x01\x02"), 16, 46}})
+        for (qsizetype at = zip.indexOf(signature); at >= 0; at = zip.indexOf(signature, at + 4))
+            if (zip.mid(at + nameAt, name.size()) == name) {
+                zip[at + crcAt] = char(zip[at + crcAt] ^ 1);
+                ++spoilt;
+            }
+    ASSERT_EQ(spoilt, 2);
+    f.seek(0);
+    f.write(zip);
+}
+
 // A workbook of one sheet whose cells are `rows` (the <row> elements of its sheetData), or
 // whose sheet is `sheet` as given; with shared strings when `strings` is given.
 void writeSheetXlsx(const QString& path, const QByteArray& rows, const QByteArray& sheet = {},
@@ -665,6 +683,20 @@ TEST_F(WorkbookTest, TheLeanSheetReadingEndsAsTheFullXmlReader) {
         WorkbookReaders::xlsxLeanReading = true;
         EXPECT_EQ(readOutcome(file), full) << tail.toStdString();
     }
+
+    // A sheet with a wrong checksum shows it once inflated to its end, and a fault near its end
+    // may come before that or not.
+    for (const QByteArray& tail : {QByteArray("<row><c><v>2</v></c>"), QByteArray("<row><c r=A1><v>2</v></c></row>"),
+                                   QByteArray("<row><c><v>2</v></c></row></sheetData></worksheet>")})
+        for (const int trailing : {0, 6000, 12000, 16000, 30000}) {
+            const QString file = path(QStringLiteral("lean%1.xlsx").arg(++i));
+            writeSheetXlsx(file, {}, longSheet("\r\n") + tail + QByteArray(trailing, ' '), strings);
+            spoilChecksum(file, "xl/worksheets/sheet1.xml");
+            WorkbookReaders::xlsxLeanReading = false;
+            const QString full = readOutcome(file);
+            WorkbookReaders::xlsxLeanReading = true;
+            EXPECT_EQ(readOutcome(file).toStdString(), full.toStdString()) << tail.toStdString() << trailing;
+        }
 
     // The package's other parts: relationships, the workbook and its styles.
     const QByteArray wbRels = R"(<Relationships><Relationship Id="a" Target="worksheets/sheet1.xml"/>)"
