@@ -88,6 +88,8 @@ public:
         bool atEnd = false;   // nothing of the part follows the place
     };
     bool restart(Restart* out) const;
+    // Whether the device has failed in what the reader read ahead, after the tokens given.
+    bool deviceFailed() const { return m_failed; }
 
 private:
     bool more(qsizetype need);

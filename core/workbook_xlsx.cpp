@@ -818,7 +818,11 @@ void readLeanly(const XlsxPackage& pkg, const QString& part, const std::function
             LeanXml x(device.get());
             try {
                 lean(x, *device);
-                return;
+                // A reading that stopped before the end of the part stands only where the device
+                // has not failed in what was read ahead: QXmlStreamReader reads ahead less, or
+                // not, and its reading names the failure where it meets it.
+                if (!x.deviceFailed()) return;
+                restartable = resume && x.restart(&restart);
             } catch (const LeanXml::Unsure&) {
                 restartable = resume && x.restart(&restart);
             } catch (const LeanXml::DeviceFailed&) {

@@ -695,8 +695,20 @@ TEST_F(WorkbookTest, TheLeanSheetReadingEndsAsTheFullXmlReader) {
             WorkbookReaders::xlsxLeanReading = false;
             const QString full = readOutcome(file);
             WorkbookReaders::xlsxLeanReading = true;
-            EXPECT_EQ(readOutcome(file).toStdString(), full.toStdString()) << tail.toStdString() << trailing;
+            EXPECT_EQ(readOutcome(file), full) << tail.toStdString() << trailing;
         }
+    // The lean reading, ahead of QXmlStreamReader, may have met the wrong checksum past the
+    // end of the cells where QXmlStreamReader does or does not.
+    for (const int rowCount : {100, 250, 400, 700}) {
+        const QString file = path(QStringLiteral("lean%1.xlsx").arg(++i));
+        const QByteArray rows = longRows("\n");
+        writeSheetXlsx(file, {}, sheet(rows.left(rows.indexOf("<row r=\"" + QByteArray::number(rowCount + 1) + "\""))), strings);
+        spoilChecksum(file, "xl/worksheets/sheet1.xml");
+        WorkbookReaders::xlsxLeanReading = false;
+        const QString full = readOutcome(file);
+        WorkbookReaders::xlsxLeanReading = true;
+        EXPECT_EQ(readOutcome(file), full) << rowCount;
+    }
 
     // The package's other parts: relationships, the workbook and its styles.
     const QByteArray wbRels = R"(<Relationships><Relationship Id="a" Target="worksheets/sheet1.xml"/>)"
