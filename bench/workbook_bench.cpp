@@ -254,6 +254,9 @@ int main(int argc, char** argv) {
         [](const QString& f) { lateInSheet(f, "<row><c r=A2><v>2</v></c></row>", false); });
     run("late_cut.xlsx", QStringLiteral("15M non-cells, cut short (.xlsx)"),
         [](const QString& f) { lateInSheet(f, "<row><c><v>2</v></c>", true); });
+    run("late_long_comment.xlsx", QStringLiteral("a comment of 60 MB in the cells (.xlsx)"), [](const QString& f) {
+        writeXlsx(f, sheetXml(R"(<row r="1"><c r="A1"><v>1</v></c></row><!--)" + QByteArray(60000000, 'x') + "-->"), {});
+    });
     run("late_crc.xlsx", QStringLiteral("15M non-cells, a wrong checksum (.xlsx)"), lateCrcError);
     run("late_strings_comment.xlsx", QStringLiteral("15M non-strings, a comment (.xlsx)"),
         [](const QString& f) { lateInStrings(f, "<!-- end -->"); });

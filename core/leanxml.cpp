@@ -273,12 +273,33 @@ qsizetype LeanXml::find(qsizetype from, QByteArrayView what) {
     }
 }
 
+// Passes over the characters (checked) up to the first `end`, and stands on it. What it has
+// passed over it lets go as it reads on, so that however long it is it is never held whole.
+// Unsure where the part ends first.
+void LeanXml::passOver(QByteArrayView end) {
+    for (;;) {
+        const QByteArrayView have(m_buffer.constData() + m_pos, m_end - m_pos);
+        const qsizetype at = have.indexOf(end);
+        if (at >= 0) {
+            checkCharacters(0, at, true);
+            m_pos += at;
+            return;
+        }
+        // Whole characters, short of what may begin `end`.
+        qsizetype cut = std::max<qsizetype>(0, std::min(m_checked - m_pos, have.size() - (end.size() - 1)));
+        while (cut > 0 && cut < have.size() && (static_cast<unsigned char>(have[cut]) & 0xC0) == 0x80) --cut;
+        checkCharacters(0, cut, true);
+        m_pos += cut;
+        if (!more(m_end - m_pos + 1)) throw Unsure{};
+    }
+}
+
 // <!-- ... -->: the first "--" after its start ends it, and must be followed by '>'.
 void LeanXml::comment() {
-    const qsizetype dashes = find(4, "--");
-    if (!more(dashes + 3) || m_buffer.constData()[m_pos + dashes + 2] != '>') throw Unsure{};
-    checkCharacters(4, dashes, true);
-    m_pos += dashes + 3;
+    m_pos += 4;
+    passOver("--");
+    if (!more(3) || m_buffer.constData()[m_pos + 2] != '>') throw Unsure{};
+    m_pos += 3;
 }
 
 // <?target data?>: an ASCII name other than xml in any case, then "?>" or a space, a line
@@ -294,11 +315,15 @@ void LeanXml::instruction() {
     const QByteArrayView target(m_buffer.constData() + m_pos + 2, i - 2);
     if (target.compare(QByteArrayView("xml"), Qt::CaseInsensitive) == 0) throw Unsure{};
     const char after = m_buffer.constData()[m_pos + i];
-    if (after != '?' && after != ' ' && after != '\n' && after != '\r') throw Unsure{};
-    const qsizetype end = find(i, "?>");
-    if (after == '?' && end != i) throw Unsure{};
-    checkCharacters(i, end, true);
-    m_pos += end + 2;
+    if (after == '?') {
+        if (!more(i + 2) || m_buffer.constData()[m_pos + i + 1] != '>') throw Unsure{};
+        m_pos += i + 2;
+        return;
+    }
+    if (after != ' ' && after != '\n' && after != '\r') throw Unsure{};
+    m_pos += i;
+    passOver("?>");
+    m_pos += 2;
 }
 
 // <![CDATA[ ... ]]> inside the root: its characters as they stand, up to the first "]]>".

@@ -101,6 +101,7 @@ private:
     bool checkText(qsizetype from, qsizetype to, char quote) const;
     void checkCharacters(qsizetype from, qsizetype to, bool lineBreaks) const;
     qsizetype find(qsizetype from, QByteArrayView what);
+    void passOver(QByteArrayView end);
     void comment();
     void instruction();
     void cdata();

@@ -535,6 +535,8 @@ TEST_F(WorkbookTest, TheLeanSheetReadingEndsAsTheFullXmlReader) {
         return rows;
     };
     const auto longSheet = [&](const QByteArray& lineEnd) { return "<worksheet" + ns + ">" + lineEnd + "<sheetData>" + longRows(lineEnd); };
+    const QByteArray longComment = sheet("<row><c><v>1</v></c></row><!--" + QByteArray("-中").repeated(40000) + "--><row><c><v>2</v></c></row>");
+    const QByteArray longInstruction = sheet("<row><c><v>1</v></c></row><?pi " + QByteArray("中?").repeated(40000) + "?><row><c><v>2</v></c></row>");
     const QList<QByteArray> sheets = {
         // Values of every type, in plain and in odd writings.
         cells(R"(<c t="s"><v>1</v></c><c t="s"><v> 0 </v></c><c t="n"><v>1e5</v></c><c><v>-0</v></c><c><v> 7.5 </v></c>)"
@@ -626,6 +628,12 @@ TEST_F(WorkbookTest, TheLeanSheetReadingEndsAsTheFullXmlReader) {
         cells("<c><v><![cdata[1]]></v></c>"),
         cells("<c><v><![CDATA[1"),
         "<![CDATA[1]]>" + cells("<c><v>1</v></c>"),
+        // Comments and instructions longer than the readers' pieces, many-byte characters and
+        // what might begin their end across the pieces' bounds.
+        longComment,
+        longInstruction,
+        sheet("<row><c><v>1</v></c></row><!--" + QByteArray("中-").repeated(40000) + "\x01--><row><c><v>2</v></c></row>"),
+        sheet("<row><c><v>1</v></c></row><!--" + QByteArray("中-").repeated(40000) + "-- --><row><c><v>2</v></c></row>"),
         "<!-- a --><?xml version=\"1.0\"?>" + cells("<c><v>1</v></c>"),
         // Late in a long sheet (over several of the readers' pieces), its lines ended in every
         // way: what QXmlStreamReader makes of the rest, from a cell that has begun on.
@@ -752,7 +760,9 @@ TEST_F(WorkbookTest, TheLeanSheetReadingEndsAsTheFullXmlReader) {
     for (const QString& name : {QStringLiteral("statement.xlsx"), QStringLiteral("hand.xlsx"), QStringLiteral("lean1.xlsx"),
                                 QStringLiteral("lean2.xlsx"), QStringLiteral("lean6.xlsx"), QStringLiteral("lean9.xlsx"),
                                 QStringLiteral("lean16.xlsx"), QStringLiteral("lean24.xlsx"), QStringLiteral("lean54.xlsx"),
-                                QStringLiteral("lean55.xlsx"), QStringLiteral("lean56.xlsx"), QStringLiteral("lean%1.xlsx").arg(sheets.size() + 2)})
+                                QStringLiteral("lean55.xlsx"), QStringLiteral("lean56.xlsx"), QStringLiteral("lean%1.xlsx").arg(sheets.size() + 2),
+                                QStringLiteral("lean%1.xlsx").arg(sheets.indexOf(longComment) + 1),
+                                QStringLiteral("lean%1.xlsx").arg(sheets.indexOf(longInstruction) + 1)})
         readOutcome(path(name));
     EXPECT_EQ(WorkbookReaders::xlsxLeanFallbacks, 0);
 }
