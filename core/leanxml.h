@@ -9,12 +9,12 @@
 // It holds what it reads to the rules of XML at least as strictly as QXmlStreamReader does.
 // Anything it does not take on (a DOCTYPE, an encoding other than UTF-8, a name beyond ASCII,
 // a raw line break inside an attribute or a kept text) and anything malformed throws
-// LeanXml::Unsure, after which the caller reads on
-// with QXmlStreamReader: that reader accepts what is well formed and names the fault of what
-// is not. It need not read the part again from its start: the caller marks the places between
-// tokens where all it holds of the reading is its own state (mark()), and restart() gives the
-// last such place as a document QXmlStreamReader reads on from there as it would have read
-// the whole part. A failed read of the device throws LeanXml::DeviceFailed.
+// LeanXml::Unsure, after which the caller reads on with QXmlStreamReader: that reader accepts
+// what is well formed and names the fault of what is not. It need not read the part again
+// from its start: the caller marks the places between tokens where it can say all it holds of
+// the reading (mark()), and restart() makes of the last such place a document QXmlStreamReader
+// reads on as it would have read on within the whole part. A failed read of the device throws
+// LeanXml::DeviceFailed.
 #include <QByteArray>
 #include <QByteArrayView>
 
@@ -65,19 +65,21 @@ public:
     // Reads on to the end of the element that has just started.
     void skipElement();
 
-    // The caller's reading stands between tokens here.
+    // The caller's reading stands between tokens here, and the caller keeps what it holds of
+    // the reading here, to go on from with QXmlStreamReader.
     void mark() {
         m_markOffset = m_base + m_pos;
         m_markDepth = m_tagStarts.size();
         // Not before the root (a declaration might follow), nor where an empty element owes its end.
         m_markValid = m_started && !m_pendingEnd && (m_markDepth > 0 || m_rootDone);
     }
-    // Where the reading may go on from after Unsure: the bytes of the part before `offset` are
-    // left out, and `opening` stands in for what of them QXmlStreamReader needs to read the
-    // rest as it reads it within the whole part: the XML declaration and the start tags of the
-    // elements open there (their namespace declarations kept; a stand-in root once the root
-    // has ended), padded so that the rest starts at the same place of an 8 KB piece as in the
-    // part, with no line break. `startTags` is how many start elements the opening gives,
+    // Where the reading may go on from after Unsure (the last mark): the bytes of the part
+    // before `offset` are left out, and an opening stands in for what QXmlStreamReader needs of
+    // them to read the rest as within the whole part: the XML declaration as written (the part's
+    // first `declarationEnd` bytes) and `tags`, the start tags of the elements open there with
+    // their namespace declarations (a stand-in root once the root has ended). The caller pads
+    // the opening so that the rest keeps its place in QXmlStreamReader's 8 KB pieces, and turns
+    // its line breaks into spaces. `startTags` is how many start elements `tags` gives,
     // `rootEnded` whether it also gives an end. False when the last mark is no such place.
     struct Restart {
         qint64 offset = 0;

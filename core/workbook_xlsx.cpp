@@ -698,8 +698,6 @@ void readSheetLean(LeanXml& x, const PartDevice& device, const XlsxPackage& pkg,
     }
 }
 
-// A part read leanly by `lean`; where the lean reader is not sure of it, `undo` takes back what
-// it did and `strict` reads the part again through QXmlStreamReader.
 // The part from a restart place of the lean reading on, after the opening that stands in for
 // what came before (see LeanXml::restart): QXmlStreamReader reads it in the pieces, and counts
 // its lines from the place, as it reads and counts the rest of the whole part. The part itself
@@ -807,6 +805,9 @@ bool readOnFrom(const XlsxPackage& pkg, const QString& part, const LeanXml::Rest
     return true;
 }
 
+// A part read leanly by `lean`; where the lean reader is not sure of it, `resume` reads on from
+// its last mark through QXmlStreamReader, or where it cannot, `undo` takes back what `lean` did
+// and `strict` reads the part again through QXmlStreamReader.
 void readLeanly(const XlsxPackage& pkg, const QString& part, const std::function<void(LeanXml&, const PartDevice&)>& lean,
                 const std::function<void()>& undo, const std::function<void()>& strict, const Resume& resume = {}) {
     if (xlsxLeanReading) {
