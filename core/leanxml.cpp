@@ -515,12 +515,22 @@ LeanXml::Token LeanXml::next() {
             m_endName.assign(qname.data() + m_tagLocal.back(), size_t(qname.size() - m_tagLocal.back()));
             m_name = QByteArrayView(m_endName.data(), qsizetype(m_endName.size()));
             const int depth = int(m_tagStarts.size());
+            if (m_markValid && m_tagStarts.size() <= m_markDepth) {
+                // An element open at the mark ends: the mark holds the first such, the end
+                // token right after it (a restart reads that end again); any more undo it.
+                if (m_tagStarts.size() == m_markDepth && m_markEnded.empty()) {
+                    m_markEnded = '<' + std::string(qname.data(), size_t(qname.size()));
+                    if (!m_tagDeclarations.empty() && m_tagDeclarations.back().first == depth) m_markEnded += m_tagDeclarations.back().second;
+                    m_markEnded += '>';
+                } else {
+                    m_markValid = false;
+                }
+            }
             while (!m_prefixes.empty() && m_prefixes.back().second >= depth) m_prefixes.pop_back();
             m_tagNames.resize(size_t(start));
             m_tagStarts.pop_back();
             m_tagLocal.pop_back();
             if (!m_tagDeclarations.empty() && m_tagDeclarations.back().first >= depth) m_tagDeclarations.pop_back();
-            if (m_tagStarts.size() < m_markDepth) m_markValid = false;   // the mark's element has ended
             if (m_tagStarts.empty()) m_rootDone = true;
             return EndElement;
         }
@@ -622,7 +632,7 @@ bool LeanXml::restart(Restart* out) const {
     }
     const QByteArrayView names(m_tagNames.data(), qsizetype(m_tagNames.size()));
     auto declarations = m_tagDeclarations.begin();
-    for (size_t i = 0; i < m_markDepth; ++i) {
+    for (size_t i = 0; i < std::min(m_markDepth, m_tagStarts.size()); ++i) {
         const qsizetype start = m_tagStarts[i];
         const qsizetype end = i + 1 < m_tagStarts.size() ? m_tagStarts[i + 1] : names.size();
         out->tags += '<';
@@ -633,5 +643,6 @@ bool LeanXml::restart(Restart* out) const {
         }
         out->tags += '>';
     }
+    out->tags += QByteArrayView(m_markEnded.data(), qsizetype(m_markEnded.size()));
     return true;
 }

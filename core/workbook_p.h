@@ -9,9 +9,11 @@
 namespace WorkbookReaders {
 
 // Whether .xlsx sheets are read through the lean XML reader first (true; tests compare it with
-// QXmlStreamReader alone), and how many sheets it has left to QXmlStreamReader.
+// QXmlStreamReader alone), how many parts it has left to QXmlStreamReader, and how many of
+// those QXmlStreamReader read again from their start.
 extern bool xlsxLeanReading;
 extern int xlsxLeanFallbacks;
+extern int xlsxWholeRereads;
 
 void readXlsx(const QString& path, const QString& name, const WorkbookLimits& limits, Workbook* sheet);
 // A compound-document .xls (Excel 5 to 2003), through freexl.

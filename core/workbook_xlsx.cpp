@@ -24,6 +24,7 @@ namespace WorkbookReaders {
 
 bool xlsxLeanReading = true;
 int xlsxLeanFallbacks = 0;
+int xlsxWholeRereads = 0;
 
 namespace {
 
@@ -722,7 +723,7 @@ public:
             // the place is given out after the opening, and ends that read.
             const qint64 got = m_part->read(buffer, kPiece);
             const qint64 used = std::min(std::max<qint64>(got, 0), restart.offset - at);
-            if (at + used < restart.offset) return false;
+            if (used < std::min(kPiece, restart.offset - at)) return false;   // it ends or fails first
             for (qint64 i = 0; i < used; ++i) {
                 const char c = buffer[i];
                 // CR LF is one line break, and so is a CR or an LF alone.
@@ -834,6 +835,7 @@ void readLeanly(const XlsxPackage& pkg, const QString& part, const std::function
         }
         ++xlsxLeanFallbacks;
         if (restartable && readOnFrom(pkg, part, restart, resume)) return;
+        ++xlsxWholeRereads;
         undo();
     }
     strict();

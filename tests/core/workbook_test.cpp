@@ -665,7 +665,10 @@ TEST_F(WorkbookTest, TheLeanSheetReadingEndsAsTheFullXmlReader) {
         WorkbookReaders::xlsxLeanReading = false;
         const QString full = readOutcome(file);
         WorkbookReaders::xlsxLeanReading = true;
+        WorkbookReaders::xlsxWholeRereads = 0;
         EXPECT_EQ(readOutcome(file), full) << xml.toStdString();
+        // A long sheet that the lean reading gives up on late is read on from its last mark.
+        if (xml.size() > 64 * 1024) EXPECT_EQ(WorkbookReaders::xlsxWholeRereads, 0) << xml.right(200).toStdString();
     }
     EXPECT_EQ(readOutcome(path("lean1.xlsx")).count(u':'), 2 * 24);   // the first sheet reads
 
@@ -689,7 +692,9 @@ TEST_F(WorkbookTest, TheLeanSheetReadingEndsAsTheFullXmlReader) {
         WorkbookReaders::xlsxLeanReading = false;
         const QString full = readOutcome(file);
         WorkbookReaders::xlsxLeanReading = true;
+        WorkbookReaders::xlsxWholeRereads = 0;
         EXPECT_EQ(readOutcome(file), full) << tail.toStdString();
+        EXPECT_EQ(WorkbookReaders::xlsxWholeRereads, 0) << tail.toStdString();
     }
 
     // A sheet with a wrong checksum shows it once inflated to its end, and a fault near its end
@@ -703,7 +708,9 @@ TEST_F(WorkbookTest, TheLeanSheetReadingEndsAsTheFullXmlReader) {
             WorkbookReaders::xlsxLeanReading = false;
             const QString full = readOutcome(file);
             WorkbookReaders::xlsxLeanReading = true;
+            WorkbookReaders::xlsxWholeRereads = 0;
             EXPECT_EQ(readOutcome(file), full) << tail.toStdString() << trailing;
+            EXPECT_EQ(WorkbookReaders::xlsxWholeRereads, 0) << tail.toStdString() << trailing;
         }
     // The lean reading, ahead of QXmlStreamReader, may have met the wrong checksum past the
     // end of the cells where QXmlStreamReader does or does not.
@@ -715,7 +722,9 @@ TEST_F(WorkbookTest, TheLeanSheetReadingEndsAsTheFullXmlReader) {
         WorkbookReaders::xlsxLeanReading = false;
         const QString full = readOutcome(file);
         WorkbookReaders::xlsxLeanReading = true;
+        WorkbookReaders::xlsxWholeRereads = 0;
         EXPECT_EQ(readOutcome(file), full) << rowCount;
+        EXPECT_EQ(WorkbookReaders::xlsxWholeRereads, 0) << rowCount;
     }
 
     // The package's other parts: relationships, the workbook and its styles.
