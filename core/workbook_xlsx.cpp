@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QIODevice>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QXmlStreamReader>
 
 #include <zip.h>
@@ -323,10 +324,11 @@ struct SheetPlace {
     zip_uint64_t told = 0;
 };
 
-// The sheet through QXmlStreamReader, from `place`.
+// The sheet through QXmlStreamReader, from `place`; the sheet's first `sharedCount` texts are
+// the shared strings (a sheet read on from a mark holds its own texts after them).
 void readSheetFrom(QXmlStreamReader& x, const PartDevice* device, const XlsxPackage& pkg, const QVector<bool>& dateStyles,
-                   bool date1904, const WorkbookLimits& limits, ReadBudget& budget, Workbook* sheet, SheetPlace place) {
-    const int sharedCount = int(sheet->textCount());
+                   bool date1904, const WorkbookLimits& limits, ReadBudget& budget, Workbook* sheet, int sharedCount,
+                   SheetPlace place) {
     int& row = place.row;
     int& column = place.column;
     zip_uint64_t& told = place.told;
@@ -426,7 +428,7 @@ void readSheetStrictly(const XlsxPackage& pkg, const QString& part, const QVecto
     const auto device = pkg.open(part);
     if (!device) return;
     QXmlStreamReader x(device.get());
-    readSheetFrom(x, device.get(), pkg, dateStyles, date1904, limits, budget, sheet, {});
+    readSheetFrom(x, device.get(), pkg, dateStyles, date1904, limits, budget, sheet, int(sheet->textCount()), {});
     checkXml(x, *device, pkg, part);
 }
 
@@ -716,12 +718,18 @@ public:
         constexpr qint64 kPiece = 8 * 1024;   // as QXmlStreamReader reads a device
         QByteArray declaration;
         char buffer[kPiece];
+        // The pieces decoded as QXmlStreamReader decodes them: where the piece that holds the
+        // place is no UTF-8, QXmlStreamReader reads nothing of it and names the fault where the
+        // piece starts, a place before the opening.
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        std::vector<QChar> decoded(size_t(kPiece) + 4);
         qint64 lines = 0, at = 0;
         bool afterCr = false;
         while (at < restart.offset) {
             // Whole pieces, as a reading of the whole part asks for them: the piece that holds
             // the place is given out after the opening, and ends that read.
             const qint64 got = m_part->read(buffer, kPiece);
+            if (got > 0) decoder.appendToBuffer(decoded.data(), QByteArrayView(buffer, got));
             const qint64 used = std::min(std::max<qint64>(got, 0), restart.offset - at);
             if (used < std::min(kPiece, restart.offset - at)) return false;   // it ends or fails first
             for (qint64 i = 0; i < used; ++i) {
@@ -737,6 +745,7 @@ public:
             }
             at += used;
         }
+        if (decoder.hasError()) return false;
         // QXmlStreamReader counts a CR only once it sees what follows it: one that ends the
         // part is no line break.
         *lineBase = restart.atEnd && afterCr ? lines - 1 : lines;
@@ -896,6 +905,7 @@ void readSheet(const XlsxPackage& pkg, const QString& part, const QVector<bool>&
                const WorkbookLimits& limits, ReadBudget& budget, Workbook* sheet) {
     SheetPlace marked;
     qint64 budgetMarked = 0;
+    const int sharedCount = int(sheet->textCount());
     readLeanly(
         pkg, part, budget, sheet,
         [&](LeanXml& x, const PartDevice& device) {
@@ -905,7 +915,7 @@ void readSheet(const XlsxPackage& pkg, const QString& part, const QVector<bool>&
         [&](QXmlStreamReader& x, const PartDevice& device) {
             // The sheet holds what it held at the mark: a cell is held only once it has ended.
             budget.setLeft(budgetMarked);
-            readSheetFrom(x, &device, pkg, dateStyles, date1904, limits, budget, sheet, marked);
+            readSheetFrom(x, &device, pkg, dateStyles, date1904, limits, budget, sheet, sharedCount, marked);
         });
 }
 

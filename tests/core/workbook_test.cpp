@@ -644,6 +644,7 @@ TEST_F(WorkbookTest, TheLeanSheetReadingEndsAsTheFullXmlReader) {
         longSheet("\r\n") + "<row><c><v>2</v></c>\r\r",
         longSheet("\r\n") + "<row><c t=\"s\"><v>1</v><!-- a -- b --></c></row>",
         longSheet("\r\n") + "<row><c t=\"s\"><v>7</v><!-- a -- b --></c></row>",
+        cells("<c t=\"inlineStr\"><is><t>x</t></is></c><c><v>1\r2</v></c><c t=\"s\"><v>2</v></c>"),
         longSheet("\r") + "<row><c t=\"inlineStr\"><is><t>a\rb</t></is></c><c><v>3</v></c></row></sheetData></worksheet>",
         longSheet("\n") + "<row><\xC3\xA9/><c><v>5</v></c></row></sheetData></worksheet>",
         longSheet("\r\n") + "<row><c><v>&bad;</v></c></row></sheetData></worksheet>",
@@ -712,6 +713,17 @@ TEST_F(WorkbookTest, TheLeanSheetReadingEndsAsTheFullXmlReader) {
             EXPECT_EQ(readOutcome(file), full) << tail.toStdString() << trailing;
             EXPECT_EQ(WorkbookReaders::xlsxWholeRereads, 0) << tail.toStdString() << trailing;
         }
+    // A fault early in a sheet whose last piece is no UTF-8 and whose checksum is wrong: the
+    // lean reading meets the fault first, QXmlStreamReader reads nothing of that piece.
+    {
+        const QString file = path(QStringLiteral("lean%1.xlsx").arg(++i));
+        writeSheetXlsx(file, {}, sheet("\r\n<row>\r\n<c><v>&#x41</v></c></row>\r\n") + " \xF5", strings);
+        spoilChecksum(file, "xl/worksheets/sheet1.xml");
+        WorkbookReaders::xlsxLeanReading = false;
+        const QString full = readOutcome(file);
+        WorkbookReaders::xlsxLeanReading = true;
+        EXPECT_EQ(readOutcome(file), full);
+    }
     // The lean reading, ahead of QXmlStreamReader, may have met the wrong checksum past the
     // end of the cells where QXmlStreamReader does or does not.
     for (const int rowCount : {100, 250, 400, 700}) {
