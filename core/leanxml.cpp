@@ -518,7 +518,8 @@ LeanXml::Token LeanXml::next() {
             if (m_markValid && m_tagStarts.size() <= m_markDepth) {
                 // An element open at the mark ends: the mark holds the first such, the end
                 // token right after it (a restart reads that end again); any more undo it.
-                if (m_tagStarts.size() == m_markDepth && m_markEnded.empty()) {
+                if (m_tagStarts.size() == m_markDepth && !m_markEnds) {
+                    m_markEnds = true;
                     m_markEnded = '<' + std::string(qname.data(), size_t(qname.size()));
                     if (!m_tagDeclarations.empty() && m_tagDeclarations.back().first == depth) m_markEnded += m_tagDeclarations.back().second;
                     m_markEnded += '>';
@@ -643,6 +644,6 @@ bool LeanXml::restart(Restart* out) const {
         }
         out->tags += '>';
     }
-    out->tags += QByteArrayView(m_markEnded.data(), qsizetype(m_markEnded.size()));
+    if (m_markEnds) out->tags += QByteArrayView(m_markEnded.data(), qsizetype(m_markEnded.size()));
     return true;
 }

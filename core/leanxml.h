@@ -72,7 +72,7 @@ public:
         m_markDepth = m_tagStarts.size();
         // Not before the root (a declaration might follow), nor where an empty element owes its end.
         m_markValid = m_started && !m_pendingEnd && (m_markDepth > 0 || m_rootDone);
-        m_markEnded.clear();
+        m_markEnds = false;
     }
     // Where the reading may go on from after Unsure (the last mark): the bytes of the part
     // before `offset` are left out, and an opening stands in for what QXmlStreamReader needs of
@@ -136,7 +136,8 @@ private:
     qint64 m_markOffset = 0;
     size_t m_markDepth = 0;
     bool m_markValid = false;
-    std::string m_markEnded;   // the start tag of the element open at the mark that has ended
+    bool m_markEnds = false;   // an element open at the mark has ended, its start tag:
+    std::string m_markEnded;
     // The namespace prefixes in scope and the depth that declared each.
     std::vector<std::pair<QByteArray, int>> m_prefixes;
     std::vector<QByteArrayView> m_attributePrefixes, m_declaredHere;
