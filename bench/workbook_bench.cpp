@@ -94,6 +94,12 @@ void lateInSheet(const QString& file, const QByteArray& tail, bool cut) {
     writeXlsx(file, xml, {});
 }
 
+// The same elements after a construct that only the full reader takes (a document type, a
+// name beyond ASCII) at the sheet's start: the whole sheet is read at the full reader's pace.
+void earlyInSheet(const QString& file, const QByteArray& head, const QByteArray& firstRow) {
+    writeXlsx(file, head + "<worksheet><sheetData>" + firstRow + notCells() + "</sheetData></worksheet>", {});
+}
+
 // As above, the sheet cut short and its checksum wrong in the package: the fault shows only
 // once the sheet is inflated to its end.
 void lateCrcError(const QString& file) {
@@ -258,6 +264,12 @@ int main(int argc, char** argv) {
         writeXlsx(f, sheetXml(R"(<row r="1"><c r="A1"><v>1</v></c></row><!--)" + QByteArray(60000000, 'x') + "-->"), {});
     });
     run("late_crc.xlsx", QStringLiteral("15M non-cells, a wrong checksum (.xlsx)"), lateCrcError);
+    run("early_doctype.xlsx", QStringLiteral("a DOCTYPE, then 15M non-cells (.xlsx)"), [](const QString& f) {
+        earlyInSheet(f, "<!DOCTYPE worksheet>", R"(<row r="1"><c r="A1"><v>1</v></c></row>)");
+    });
+    run("early_name.xlsx", QStringLiteral("a name beyond ASCII, then 15M non-cells (.xlsx)"), [](const QString& f) {
+        earlyInSheet(f, {}, "<row r=\"1\"><c r=\"A1\"><v>1</v></c><\xE5\x90\x8D/></row>");
+    });
     run("late_strings_comment.xlsx", QStringLiteral("15M non-strings, a comment (.xlsx)"),
         [](const QString& f) { lateInStrings(f, "<!-- end -->"); });
     run("late_strings_bad.xlsx", QStringLiteral("15M non-strings, a bad reference (.xlsx)"),
