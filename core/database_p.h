@@ -60,7 +60,7 @@ enum class Reach { Unknown, NoHost, Unreachable, Refused, Open };
 
 Reach probe(const QString& host, int port);
 
-// SQLite (core/sqlitefiles.cpp): the functions of our own on a connection, the checkpoints
+// SQLite: the functions of our own on a connection, the checkpoints
 // of the local work database beside the program, and the wait for them before it closes.
 void addSqliteFunctions(sqlite3* handle);
 void checkpointBeside(sqlite3* handle);

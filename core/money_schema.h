@@ -8,6 +8,6 @@
 SchemaModule moneySchema();
 
 namespace Dialect {
-// The body of that migration, database by database (core/dialect.cpp).
+// The body of that migration, database by database (in core/database.cpp).
 void bringNumbersToScale(const QString& connection);
 }  // namespace Dialect
