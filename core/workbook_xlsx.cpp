@@ -1,7 +1,8 @@
 // The .xlsx reader: the zip through libzip, its XML parts through QXmlStreamReader, each part
 // read as it is inflated (never whole in memory). Parts are found through their relationships:
 // _rels/.rels names the workbook, the workbook's own relationships name its first sheet, the
-// shared strings and the styles.
+// shared strings and the styles. A part with a document type or in an encoding other than
+// UTF-8 is refused (see PartXmlReader).
 #include "core/inputerror.h"
 #include "core/leanxml.h"
 #include "core/workbook_p.h"
@@ -11,6 +12,7 @@
 #include <QHash>
 #include <QIODevice>
 #include <QRegularExpression>
+#include <QStringConverter>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 
@@ -64,6 +66,9 @@ public:
     int zipError() const { return m_zipError; }
     zip_uint64_t done() const { return m_done; }
     zip_uint64_t partSize() const { return m_size; }
+    // The part's first bytes, as far as it has been read: what QXmlStreamReader tells a part in
+    // UTF-16 or UTF-32 by.
+    QByteArrayView head() const { return {m_head, qsizetype(std::min<zip_uint64_t>(m_done, sizeof m_head))}; }
 
 protected:
     qint64 readData(char* data, qint64 max) override {
@@ -73,6 +78,7 @@ protected:
             m_zipError = std::max(1, zip_error_code_zip(zip_file_get_error(m_file)));
             return -1;
         }
+        for (zip_uint64_t i = m_done; i < sizeof m_head && i - m_done < zip_uint64_t(n); ++i) m_head[i] = data[i - m_done];
         m_done += zip_uint64_t(n);
         if (m_done > m_max) {
             m_tooLarge = true;
@@ -85,6 +91,7 @@ protected:
 private:
     zip_file_t* m_file;
     zip_uint64_t m_size, m_max, m_done = 0;
+    char m_head[4] = {};
     bool m_tooLarge = false;
     int m_zipError = 0;
 };
@@ -131,11 +138,86 @@ QString attr(const QXmlStreamAttributes& attributes, QStringView local) {
         if (a.name() == local) return a.value().toString();
     return {};
 }
-QString attr(const QXmlStreamReader& x, QStringView local) { return attr(x.attributes(), local); }
+
+// QXmlStreamReader as the readings of the parts use it: every token is read through next(),
+// which refuses what no part may hold, also where the reading passes over an element or takes
+// an element's text.
+//
+// The package format allows a part no document type, and spreadsheet programs write their
+// parts in UTF-8 alone. QXmlStreamReader takes a document type anywhere, even inside an
+// element, and reads other encodings, declared or told by the first bytes; the lean reader
+// takes neither and leaves such a part to this one, which reads it at a fraction of its pace:
+// a small file could make the import slow. So such a part is refused at the token where
+// QXmlStreamReader meets it, as a part that is no well-formed XML.
+class PartXmlReader : private QXmlStreamReader {
+public:
+    // `input` gives the part `part` (or the rest of it after an opening that stands in for
+    // what came before).
+    PartXmlReader(QIODevice* input, const PartDevice& part) : QXmlStreamReader(input), m_part(part) {}
+
+    using QXmlStreamReader::atEnd;
+    using QXmlStreamReader::attributes;
+    using QXmlStreamReader::error;
+    using QXmlStreamReader::hasError;
+    using QXmlStreamReader::isEndElement;
+    using QXmlStreamReader::isStartElement;
+    using QXmlStreamReader::lineNumber;
+    using QXmlStreamReader::name;
+
+    TokenType next() {
+        readNext();
+        if (tokenType() == DTD) raiseError(QStringLiteral("A part holds no document type."));
+        else if (tokenType() == StartDocument && !utf8()) raiseError(QStringLiteral("A part is written in UTF-8."));
+        return tokenType();
+    }
+
+    // As QXmlStreamReader::skipCurrentElement().
+    void skipElement() {
+        for (int depth = 1; depth > 0 && next() != Invalid;) {
+            if (isEndElement()) --depth;
+            else if (isStartElement()) ++depth;
+        }
+    }
+
+    // As QXmlStreamReader::readElementText(): the text of the element that has started, its
+    // comments and instructions passed over; anything else inside it is an error (of a kind of
+    // its own here, which the messages do not tell apart).
+    QString elementText() {
+        if (!isStartElement()) return {};
+        QString out;
+        for (;;) {
+            switch (next()) {
+            case Characters:
+            case EntityReference: out += text(); break;
+            case EndElement: return out;
+            case ProcessingInstruction:
+            case Comment: break;
+            default:
+                if (!hasError()) raiseError(QStringLiteral("Expected character data."));
+                return out;
+            }
+        }
+    }
+
+private:
+    // Whether the part is read as UTF-8: as declared, or without a declaration as the first
+    // bytes tell (a byte-order mark, or '<' written in two or four bytes).
+    bool utf8() const {
+        const QStringView declared = documentEncoding();
+        if (!declared.isEmpty() && QStringConverter::encodingForName(declared.toLatin1().constData()) != QStringConverter::Utf8)
+            return false;
+        const auto told = QStringConverter::encodingForData(m_part.head(), u'<');
+        return !told || *told == QStringConverter::Utf8;
+    }
+
+    const PartDevice& m_part;
+};
+
+QString attr(const PartXmlReader& x, QStringView local) { return attr(x.attributes(), local); }
 
 // After a part is read: what stopped it, said in the system's words with the part and line
 // (`lineBase` the lines of the part before what the reader read).
-void checkXml(const QXmlStreamReader& x, const PartDevice& device, const XlsxPackage& pkg, const QString& part,
+void checkXml(const PartXmlReader& x, const PartDevice& device, const XlsxPackage& pkg, const QString& part,
               qint64 lineBase = 0) {
     if (device.tooLarge()) throw pkg.tooLarge();
     if (device.zipError())
@@ -163,14 +245,14 @@ QString unescapeOoxml(QString s) {
 }
 
 // The text of a string item (<si> or <is>): its <t> runs, without the phonetic runs.
-QString readStringItem(QXmlStreamReader& x) {
+QString readStringItem(PartXmlReader& x) {
     QString out;
     int depth = 1;
     while (depth > 0 && !x.atEnd()) {
-        x.readNext();
+        x.next();
         if (x.isStartElement()) {
-            if (x.name() == u"rPh") x.skipCurrentElement();
-            else if (x.name() == u"t") out += x.readElementText();
+            if (x.name() == u"rPh") x.skipElement();
+            else if (x.name() == u"t") out += x.elementText();
             else ++depth;
         } else if (x.isEndElement()) {
             --depth;
@@ -195,9 +277,9 @@ void addRelationship(Relationships& rels, const QString& dir, QString target, co
 }
 
 // The relationships part of the part in `dir`, read on through QXmlStreamReader.
-void readRelationshipsFrom(QXmlStreamReader& x, const QString& dir, Relationships& rels) {
+void readRelationshipsFrom(PartXmlReader& x, const QString& dir, Relationships& rels) {
     while (!x.atEnd()) {
-        x.readNext();
+        x.next();
         if (!x.isStartElement() || x.name() != u"Relationship") continue;
         const QXmlStreamAttributes a = x.attributes();
         addRelationship(rels, dir, attr(a, u"Target"), attr(a, u"TargetMode"), attr(a, u"Id"), attr(a, u"Type"));
@@ -209,7 +291,7 @@ Relationships readRelationshipsStrictly(const XlsxPackage& pkg, const QString& r
     Relationships rels;
     const auto device = pkg.open(relsPart);
     if (!device) return rels;
-    QXmlStreamReader x(device.get());
+    PartXmlReader x(device.get(), *device);
     readRelationshipsFrom(x, dir, rels);
     checkXml(x, *device, pkg, relsPart);
     return rels;
@@ -217,9 +299,9 @@ Relationships readRelationshipsStrictly(const XlsxPackage& pkg, const QString& r
 
 // The shared strings become the sheet's first texts, index for index; each is counted before
 // it is held.
-void readSharedStringsFrom(QXmlStreamReader& x, ReadBudget& budget, Workbook* sheet) {
+void readSharedStringsFrom(PartXmlReader& x, ReadBudget& budget, Workbook* sheet) {
     while (!x.atEnd()) {
-        x.readNext();
+        x.next();
         if (!x.isStartElement() || x.name() != u"si") continue;
         budget.take(kTextBytes);
         const QString text = readStringItem(x);
@@ -231,7 +313,7 @@ void readSharedStringsFrom(QXmlStreamReader& x, ReadBudget& budget, Workbook* sh
 void readSharedStringsStrictly(const XlsxPackage& pkg, const QString& part, ReadBudget& budget, Workbook* sheet) {
     const auto device = pkg.open(part);
     if (!device) return;
-    QXmlStreamReader x(device.get());
+    PartXmlReader x(device.get(), *device);
     readSharedStringsFrom(x, budget, sheet);
     checkXml(x, *device, pkg, part);
 }
@@ -245,12 +327,12 @@ struct StyleReading {
     bool inCellXfs = false;
 };
 
-void readDateStylesFrom(QXmlStreamReader& x, ReadBudget& budget, StyleReading& styles) {
+void readDateStylesFrom(PartXmlReader& x, ReadBudget& budget, StyleReading& styles) {
     QHash<int, QString>& custom = styles.custom;
     QVector<bool>& dated = styles.dated;
     bool& inCellXfs = styles.inCellXfs;
     while (!x.atEnd()) {
-        x.readNext();
+        x.next();
         if (x.isStartElement()) {
             if (x.name() == u"numFmt") {
                 const QXmlStreamAttributes a = x.attributes();
@@ -275,7 +357,7 @@ QVector<bool> readDateStylesStrictly(const XlsxPackage& pkg, const QString& part
     StyleReading styles;
     const auto device = pkg.open(part);
     if (!device) return {};
-    QXmlStreamReader x(device.get());
+    PartXmlReader x(device.get(), *device);
     readDateStylesFrom(x, budget, styles);
     checkXml(x, *device, pkg, part);
     return styles.dated;
@@ -326,14 +408,14 @@ struct SheetPlace {
 
 // The sheet through QXmlStreamReader, from `place`; the sheet's first `sharedCount` texts are
 // the shared strings (a sheet read on from a mark holds its own texts after them).
-void readSheetFrom(QXmlStreamReader& x, const PartDevice* device, const XlsxPackage& pkg, const QVector<bool>& dateStyles,
+void readSheetFrom(PartXmlReader& x, const PartDevice* device, const XlsxPackage& pkg, const QVector<bool>& dateStyles,
                    bool date1904, const WorkbookLimits& limits, ReadBudget& budget, Workbook* sheet, int sharedCount,
                    SheetPlace place) {
     int& row = place.row;
     int& column = place.column;
     zip_uint64_t& told = place.told;
     while (!x.atEnd()) {
-        x.readNext();
+        x.next();
         if (x.isEndElement() && x.name() == u"sheetData") break;
         if (!x.isStartElement()) continue;
         if (x.name() == u"row") {
@@ -370,12 +452,12 @@ void readSheetFrom(QXmlStreamReader& x, const PartDevice* device, const XlsxPack
         const int style = styleText.isEmpty() ? 0 : styleText.toInt();
         QString v, inlineText;
         while (!x.atEnd()) {
-            x.readNext();
+            x.next();
             if (x.isEndElement() && x.name() == u"c") break;
             if (!x.isStartElement()) continue;
-            if (x.name() == u"v") v = x.readElementText();
+            if (x.name() == u"v") v = x.elementText();
             else if (x.name() == u"is") inlineText = readStringItem(x);
-            else x.skipCurrentElement();
+            else x.skipElement();
         }
         const auto held = [&] { refuseRowPastLimit(row, limits, pkg); };
         const auto text = [&](const QString& t) { holdText(t, row, column, limits, pkg, budget, sheet); };
@@ -427,7 +509,7 @@ void readSheetStrictly(const XlsxPackage& pkg, const QString& part, const QVecto
                        const WorkbookLimits& limits, ReadBudget& budget, Workbook* sheet) {
     const auto device = pkg.open(part);
     if (!device) return;
-    QXmlStreamReader x(device.get());
+    PartXmlReader x(device.get(), *device);
     readSheetFrom(x, device.get(), pkg, dateStyles, date1904, limits, budget, sheet, int(sheet->textCount()), {});
     checkXml(x, *device, pkg, part);
 }
@@ -791,7 +873,7 @@ private:
 
 // What reads a part on through QXmlStreamReader from a restart place, with the state the lean
 // reading held at its last mark.
-using Resume = std::function<void(QXmlStreamReader&, const PartDevice&)>;
+using Resume = std::function<void(PartXmlReader&, const PartDevice&)>;
 
 // The part read on from `restart` by `resume`, its faults named as in a reading of the whole
 // part. False when the part fails before the place.
@@ -801,12 +883,12 @@ bool readOnFrom(const XlsxPackage& pkg, const QString& part, const LeanXml::Rest
     RestartDevice rest(device.get());
     qint64 lineBase = 0;
     if (!rest.prepare(restart, &lineBase)) return false;
-    QXmlStreamReader x(&rest);
+    PartXmlReader x(&rest, *device);
     // The opening's own tokens.
     int starts = 0;
     bool ended = !restart.rootEnded;
     while (!x.atEnd() && (starts < restart.startTags || !ended)) {
-        x.readNext();
+        x.next();
         if (x.isStartElement()) ++starts;
         else if (x.isEndElement()) ended = true;
     }
@@ -897,7 +979,7 @@ Relationships readRelationships(const XlsxPackage& pkg, const QString& part) {
     };
     readLeanly(
         pkg, relsPart, lean, [&] { rels = {}; }, [&] { rels = readRelationshipsStrictly(pkg, relsPart, dir); },
-        [&](QXmlStreamReader& x, const PartDevice&) { readRelationshipsFrom(x, dir, rels); });
+        [&](PartXmlReader& x, const PartDevice&) { readRelationshipsFrom(x, dir, rels); });
     return rels;
 }
 
@@ -912,7 +994,7 @@ void readSheet(const XlsxPackage& pkg, const QString& part, const QVector<bool>&
             readSheetLean(x, device, pkg, dateStyles, date1904, limits, budget, sheet, marked, budgetMarked);
         },
         [&] { readSheetStrictly(pkg, part, dateStyles, date1904, limits, budget, sheet); },
-        [&](QXmlStreamReader& x, const PartDevice& device) {
+        [&](PartXmlReader& x, const PartDevice& device) {
             // The sheet holds what it held at the mark: a cell is held only once it has ended.
             budget.setLeft(budgetMarked);
             readSheetFrom(x, &device, pkg, dateStyles, date1904, limits, budget, sheet, sharedCount, marked);
@@ -936,7 +1018,7 @@ void readSharedStrings(const XlsxPackage& pkg, const QString& part, ReadBudget& 
     };
     readLeanly(
         pkg, part, budget, sheet, lean, [&] { readSharedStringsStrictly(pkg, part, budget, sheet); },
-        [&](QXmlStreamReader& x, const PartDevice&) {
+        [&](PartXmlReader& x, const PartDevice&) {
             budget.setLeft(budgetMarked);   // a text is held only once its item has ended
             readSharedStringsFrom(x, budget, sheet);
         });
@@ -978,13 +1060,13 @@ QVector<bool> readDateStyles(const XlsxPackage& pkg, const QString& part, ReadBu
             budget = budgetBefore;
         },
         [&] { styles.dated = readDateStylesStrictly(pkg, part, budget); },
-        [&](QXmlStreamReader& x, const PartDevice&) { readDateStylesFrom(x, budget, styles); });
+        [&](PartXmlReader& x, const PartDevice&) { readDateStylesFrom(x, budget, styles); });
     return styles.dated;
 }
 
-void readWorkbookFrom(QXmlStreamReader& x, bool* date1904, QString* firstSheetId) {
+void readWorkbookFrom(PartXmlReader& x, bool* date1904, QString* firstSheetId) {
     while (!x.atEnd()) {
-        x.readNext();
+        x.next();
         if (!x.isStartElement()) continue;
         if (x.name() == u"workbookPr") {
             const QString v = attr(x, u"date1904").trimmed();
@@ -1016,7 +1098,7 @@ void readWorkbookPart(const XlsxPackage& pkg, const QString& part, bool* date190
     const auto strict = [&] {
         const auto device = pkg.open(part);
         if (!device) throw InputError{notWorkbookMessage(pkg.name())};
-        QXmlStreamReader x(device.get());
+        PartXmlReader x(device.get(), *device);
         readWorkbookFrom(x, date1904, firstSheetId);
         checkXml(x, *device, pkg, part);
     };
@@ -1026,7 +1108,7 @@ void readWorkbookPart(const XlsxPackage& pkg, const QString& part, bool* date190
             *date1904 = false;
             *firstSheetId = QString();
         },
-        strict, [&](QXmlStreamReader& x, const PartDevice&) { readWorkbookFrom(x, date1904, firstSheetId); });
+        strict, [&](PartXmlReader& x, const PartDevice&) { readWorkbookFrom(x, date1904, firstSheetId); });
 }
 
 }  // namespace
