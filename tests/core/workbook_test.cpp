@@ -385,7 +385,8 @@ TEST_F(WorkbookTest, FilesThatAreNoWorkbookAreRefusedWithTheirReason) {
     writeZip(path("badxml.xlsx"), {{"xl/workbook.xml", "<workbook>"}});
     QByteArray corrupted = good;
     for (qsizetype i = 200; i < corrupted.size() - 200; i += 7) corrupted[i] = char(corrupted[i] ^ 0x5A);
-    // XML the reader stops at, each for a reason of its own.
+    // XML the reader stops at, each for a reason of its own (a document type is refused as it
+    // stands, before its entities could grow).
     writeSheetXlsx(path("entities.xlsx"), "", R"(<!DOCTYPE w [<!ENTITY a "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa">
         <!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;"><!ENTITY c "&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;">]>)"
                                           "<worksheet><sheetData><row><c t=\"inlineStr\"><is><t>&c;</t></is></c></row></sheetData></worksheet>");
@@ -566,7 +567,8 @@ TEST_F(WorkbookTest, TheLeanSheetReadingEndsAsTheFullXmlReader) {
         sheet(R"(<row xmlns:q=""><c><v>1</v></c></row>)"),
         sheet(R"(<row><c r="A1" r="B1"><v>1</v></c></row>)"),
         sheet(R"(<row xmlns:a="urn:a" xmlns:b="urn:a"><c a:r="A1" b:r="B1"><v>1</v></c></row>)"),
-        // Declarations, byte-order marks, line ends, what the lean reader leaves to the full one.
+        // Declarations, byte-order marks, line ends, what the lean reader leaves to the full one
+        // (of which a document type and another encoding are refused).
         "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\r\n" + cells("<c><v>1</v></c>\r\n"),
         "<?xml version='1.0'?>" + cells(R"(<c t="inlineStr"><is><t>a&#13;b</t></is></c>)"),
         "<?xml version=\"1.0\" encoding=\"GBK\"?>" + cells("<c t=\"inlineStr\"><is><t>\xD6\xD0</t></is></c>"),
@@ -786,6 +788,82 @@ TEST_F(WorkbookTest, TheLeanSheetReadingEndsAsTheFullXmlReader) {
                                 QStringLiteral("lean%1.xlsx").arg(sheets.indexOf(longInstruction) + 1)})
         readOutcome(path(name));
     EXPECT_EQ(WorkbookReaders::xlsxLeanFallbacks, 0);
+}
+
+// A part with a document type, wherever in it, or in an encoding other than UTF-8 is refused
+// as damaged where the reading meets it, in both readings; a declaration that names UTF-8 in
+// another writing reads.
+TEST_F(WorkbookTest, PartsWithADocumentTypeOrAnotherEncodingAreRefused) {
+    const auto utf16 = [](const QString& xml, bool bigEndian, bool byteOrderMark) {
+        QByteArray out;
+        for (const QChar c : (byteOrderMark ? QString(QChar(0xFEFF)) : QString()) + xml) {
+            const char high = char(c.unicode() >> 8), low = char(c.unicode() & 0xFF);
+            out += bigEndian ? QByteArray{high, low} : QByteArray{low, high};
+        }
+        return out;
+    };
+    const QByteArray sheet = "<worksheet>\n<sheetData>\n<row><c t=\"inlineStr\"><is><t>中</t></is></c><c><v>5</v></c></row>\n</sheetData></worksheet>";
+    const auto cells = [](const QByteArray& c) { return "<worksheet>\n<sheetData>\n<row>" + c + "</row>\n</sheetData></worksheet>"; };
+    QByteArray longRows;
+    for (int r = 1; r <= 3000; ++r) longRows += "<row r=\"" + QByteArray::number(r) + "\"><c><v>" + QByteArray::number(r) + "</v></c></row>\n";
+    const QString damaged = QStringLiteral("文件“%1”已损坏，无法作为Excel工作簿读取（%2 第%3行：XML格式不对）。");
+    const QString sheetPart = QStringLiteral("xl/worksheets/sheet1.xml");
+    const struct {
+        const char* name;
+        QList<QPair<QString, QByteArray>> parts;   // in place of the plain workbook's
+        QString outcome;
+    } cases[] = {
+        {"doctype first", {{sheetPart, "<!DOCTYPE worksheet>" + sheet}}, damaged.arg("doctype first.xlsx", sheetPart).arg(1)},
+        {"doctype in formula", {{sheetPart, cells("<c><f>1+1<!DOCTYPE f></f><v>2</v></c>")}},
+         damaged.arg("doctype in formula.xlsx", sheetPart).arg(3)},
+        {"doctype in value", {{sheetPart, cells("<c><v>1<!DOCTYPE v></v></c>")}}, damaged.arg("doctype in value.xlsx", sheetPart).arg(3)},
+        {"doctype in phonetic run",
+         {{sheetPart, cells("<c t=\"inlineStr\"><is><t>a</t><rPh><t>b</t>\n<!DOCTYPE r></rPh></is></c>")}},
+         damaged.arg("doctype in phonetic run.xlsx", sheetPart).arg(4)},
+        {"doctype after the cells", {{sheetPart, cells("<c><v>1</v></c>") + "<!DOCTYPE w>"}}, "1x1 1,1:6:1"},
+        {"doctype late", {{sheetPart, "<worksheet><sheetData>\n" + longRows + "<row><c><v>1<!DOCTYPE v></v></c></row></sheetData></worksheet>"}},
+         damaged.arg("doctype late.xlsx", sheetPart).arg(3002)},
+        {"doctype in shared string",
+         {{sheetPart, cells("<c t=\"s\"><v>0</v></c>")}, {"xl/sharedStrings.xml", "<sst>\n<si><t>a<!DOCTYPE t></t></si></sst>"}},
+         damaged.arg("doctype in shared string.xlsx", "xl/sharedStrings.xml").arg(2)},
+        {"doctype in styles",
+         {{"xl/styles.xml", "<styleSheet><cellXfs><xf/></cellXfs>\n<!DOCTYPE s></styleSheet>"}},
+         damaged.arg("doctype in styles.xlsx", "xl/styles.xml").arg(2)},
+        {"doctype in workbook",
+         {{"xl/workbook.xml", "<workbook><sheets><!DOCTYPE w><sheet name=\"a\"/></sheets></workbook>"}},
+         damaged.arg("doctype in workbook.xlsx", "xl/workbook.xml").arg(1)},
+        {"doctype in relationships", {{"_rels/.rels", "<Relationships><!DOCTYPE r></Relationships>"}},
+         damaged.arg("doctype in relationships.xlsx", "_rels/.rels").arg(1)},
+        {"gbk", {{sheetPart, "<?xml version=\"1.0\" encoding=\"GBK\"?>" + cells("<c t=\"inlineStr\"><is><t>\xD6\xD0</t></is></c>")}},
+         damaged.arg("gbk.xlsx", sheetPart).arg(1)},
+        {"latin1", {{sheetPart, "<?xml version=\"1.0\" encoding=\"latin1\"?>" + sheet}}, damaged.arg("latin1.xlsx", sheetPart).arg(1)},
+        {"latin1 shared strings",
+         {{sheetPart, cells("<c t=\"s\"><v>0</v></c>")}, {"xl/sharedStrings.xml", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><sst/>"}},
+         damaged.arg("latin1 shared strings.xlsx", "xl/sharedStrings.xml").arg(1)},
+        {"utf-16 le", {{sheetPart, utf16("<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + QString::fromUtf8(sheet), false, true)}},
+         damaged.arg("utf-16 le.xlsx", sheetPart).arg(1)},
+        {"utf-16 be", {{sheetPart, utf16(QString::fromUtf8(sheet), true, false)}}, damaged.arg("utf-16 be.xlsx", sheetPart).arg(1)},
+        {"utf-16 styles", {{"xl/styles.xml", utf16("<styleSheet/>", false, false)}}, damaged.arg("utf-16 styles.xlsx", "xl/styles.xml").arg(1)},
+        {"utf8", {{sheetPart, "<?xml version=\"1.0\" encoding=\"utf8\"?>" + sheet}}, "1x2 1,1:10:中 1,2:6:5"},
+        {"UTF8", {{sheetPart, "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF8\" standalone=\"yes\"?>\r\n" + sheet}}, "1x2 1,1:10:中 1,2:6:5"},
+        {"utf_8", {{sheetPart, "<?xml version=\"1.0\" encoding=\"Utf_8\"?>" + sheet}}, "1x2 1,1:10:中 1,2:6:5"},
+    };
+    for (const auto& c : cases) {
+        QList<QPair<QString, QByteArray>> parts = c.parts;
+        for (const auto& plain : QList<QPair<QString, QByteArray>>{{"xl/workbook.xml", "<workbook><sheets><sheet name=\"a\"/></sheets></workbook>"},
+                                                                   {sheetPart, sheet}})
+            if (std::none_of(parts.begin(), parts.end(), [&](const auto& p) { return p.first == plain.first; })) parts += plain;
+        const QString file = path(QString::fromUtf8(c.name) + QStringLiteral(".xlsx"));
+        writeZip(file, parts);
+        for (const bool lean : {false, true}) {
+            WorkbookReaders::xlsxLeanReading = lean;
+            WorkbookReaders::xlsxWholeRereads = 0;
+            EXPECT_EQ(readOutcome(file), c.outcome) << c.name << (lean ? " (lean)" : " (full)");
+            // Late in a long sheet the reading goes on from the lean reading's last mark.
+            if (lean && parts.first().second.size() > 64 * 1024) EXPECT_EQ(WorkbookReaders::xlsxWholeRereads, 0) << c.name;
+        }
+        WorkbookReaders::xlsxLeanReading = true;
+    }
 }
 
 // A cell whose start tag and contents come in different pieces of the part keeps its type and
