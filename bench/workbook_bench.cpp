@@ -94,10 +94,24 @@ void lateInSheet(const QString& file, const QByteArray& tail, bool cut) {
     writeXlsx(file, xml, {});
 }
 
-// The same elements after a construct that only the full reader takes (a document type, a
-// name beyond ASCII) at the sheet's start: the whole sheet is read at the full reader's pace.
+// The same elements after a construct at the sheet's start that the lean reader leaves to the
+// full one: with a name beyond ASCII the whole sheet is read at the full reader's pace, with a
+// document type or another encoding it is refused at once.
 void earlyInSheet(const QString& file, const QByteArray& head, const QByteArray& firstRow) {
     writeXlsx(file, head + "<worksheet><sheetData>" + firstRow + notCells() + "</sheetData></worksheet>", {});
+}
+
+// As many elements that are no cells as fit in a part, after one cell, the sheet written in
+// UTF-16: read at the full reader's pace were it not refused at its start.
+void utf16Sheet(const QString& file) {
+    const QString head = QStringLiteral(R"(<worksheet><sheetData><row r="1"><c r="A1"><v>1</v></c></row>)");
+    const QString tail = QStringLiteral("</sheetData></worksheet>");
+    const qsizetype room = (64ll * 1024 * 1024) / 2 - 1 - head.size() - tail.size();
+    QString xml = QChar(0xFEFF) + head;
+    xml.reserve(room + head.size() + tail.size() + 1);
+    for (qsizetype i = 0; i + 4 <= room; i += 4) xml += u"<x/>";
+    xml += tail;
+    writeXlsx(file, QByteArray(reinterpret_cast<const char*>(xml.utf16()), xml.size() * 2), {});
 }
 
 // As above, the sheet cut short and its checksum wrong in the package: the fault shows only
@@ -267,6 +281,10 @@ int main(int argc, char** argv) {
     run("early_doctype.xlsx", QStringLiteral("a DOCTYPE, then 15M non-cells (.xlsx)"), [](const QString& f) {
         earlyInSheet(f, "<!DOCTYPE worksheet>", R"(<row r="1"><c r="A1"><v>1</v></c></row>)");
     });
+    run("early_gbk.xlsx", QStringLiteral("declared GBK, then 15M non-cells (.xlsx)"), [](const QString& f) {
+        earlyInSheet(f, "<?xml version=\"1.0\" encoding=\"GBK\"?>", R"(<row r="1"><c r="A1"><v>1</v></c></row>)");
+    });
+    run("early_utf16.xlsx", QStringLiteral("UTF-16, 8M non-cells (.xlsx)"), utf16Sheet);
     run("early_name.xlsx", QStringLiteral("a name beyond ASCII, then 15M non-cells (.xlsx)"), [](const QString& f) {
         earlyInSheet(f, {}, "<row r=\"1\"><c r=\"A1\"><v>1</v></c><\xE5\x90\x8D/></row>");
     });
