@@ -142,13 +142,6 @@ QString attr(const QXmlStreamAttributes& attributes, QStringView local) {
 // QXmlStreamReader as the readings of the parts use it: every token is read through next(),
 // which refuses what no part may hold, also where the reading passes over an element or takes
 // an element's text.
-//
-// The package format allows a part no document type, and spreadsheet programs write their
-// parts in UTF-8 alone. QXmlStreamReader takes a document type anywhere, even inside an
-// element, and reads other encodings, declared or told by the first bytes; the lean reader
-// takes neither and leaves such a part to this one, which reads it at a fraction of its pace:
-// a small file could make the import slow. So such a part is refused at the token where
-// QXmlStreamReader meets it, as a part that is no well-formed XML.
 class PartXmlReader : private QXmlStreamReader {
 public:
     // `input` gives the part `part` (or the rest of it after an opening that stands in for
@@ -166,6 +159,11 @@ public:
 
     TokenType next() {
         readNext();
+        // The package format allows a part no document type, and spreadsheet programs write
+        // their parts in UTF-8. QXmlStreamReader would take a document type anywhere (even
+        // inside an element) and read other encodings, declared or told by the first bytes;
+        // the lean reader takes neither, and such a part read at QXmlStreamReader's slower
+        // pace could make a small file slow to import. It is refused as XML not well formed.
         if (tokenType() == DTD) raiseError(QStringLiteral("A part holds no document type."));
         else if (tokenType() == StartDocument && !utf8()) raiseError(QStringLiteral("A part is written in UTF-8."));
         return tokenType();
