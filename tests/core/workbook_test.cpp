@@ -806,6 +806,7 @@ TEST_F(WorkbookTest, PartsWithADocumentTypeOrAnotherEncodingAreRefused) {
     const auto cells = [](const QByteArray& c) { return "<worksheet>\n<sheetData>\n<row>" + c + "</row>\n</sheetData></worksheet>"; };
     QByteArray longRows;
     for (int r = 1; r <= 3000; ++r) longRows += "<row r=\"" + QByteArray::number(r) + "\"><c><v>" + QByteArray::number(r) + "</v></c></row>\n";
+    const QByteArray manyStrings = QByteArray("<si><t>a</t></si>\n").repeated(3000);
     const QString damaged = QStringLiteral("文件“%1”已损坏，无法作为Excel工作簿读取（%2 第%3行：XML格式不对）。");
     const QString sheetPart = QStringLiteral("xl/worksheets/sheet1.xml");
     const struct {
@@ -826,6 +827,9 @@ TEST_F(WorkbookTest, PartsWithADocumentTypeOrAnotherEncodingAreRefused) {
         {"doctype in shared string",
          {{sheetPart, cells("<c t=\"s\"><v>0</v></c>")}, {"xl/sharedStrings.xml", "<sst>\n<si><t>a<!DOCTYPE t></t></si></sst>"}},
          damaged.arg("doctype in shared string.xlsx", "xl/sharedStrings.xml").arg(2)},
+        {"doctype after shared strings",
+         {{sheetPart, cells("<c t=\"s\"><v>0</v></c>")}, {"xl/sharedStrings.xml", "<sst>\n" + manyStrings + "</sst>\n<!DOCTYPE s>"}},
+         damaged.arg("doctype after shared strings.xlsx", "xl/sharedStrings.xml").arg(3003)},
         {"doctype in styles",
          {{"xl/styles.xml", "<styleSheet><cellXfs><xf/></cellXfs>\n<!DOCTYPE s></styleSheet>"}},
          damaged.arg("doctype in styles.xlsx", "xl/styles.xml").arg(2)},
@@ -858,9 +862,10 @@ TEST_F(WorkbookTest, PartsWithADocumentTypeOrAnotherEncodingAreRefused) {
         for (const bool lean : {false, true}) {
             WorkbookReaders::xlsxLeanReading = lean;
             WorkbookReaders::xlsxWholeRereads = 0;
-            EXPECT_EQ(readOutcome(file), c.outcome) << c.name << (lean ? " (lean)" : " (full)");
-            // Late in a long sheet the reading goes on from the lean reading's last mark.
-            if (lean && parts.first().second.size() > 64 * 1024) EXPECT_EQ(WorkbookReaders::xlsxWholeRereads, 0) << c.name;
+            EXPECT_EQ(readOutcome(file).toStdString(), c.outcome.toStdString()) << c.name << (lean ? " (lean)" : " (full)");
+            // Late in a long part the reading goes on from the lean reading's last mark.
+            if (lean && std::any_of(parts.begin(), parts.end(), [](const auto& p) { return p.second.size() > 40000; }))
+                EXPECT_EQ(WorkbookReaders::xlsxWholeRereads, 0) << c.name;
         }
         WorkbookReaders::xlsxLeanReading = true;
     }
