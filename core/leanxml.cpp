@@ -1,6 +1,9 @@
 #include "core/leanxml.h"
 
+#include "core/xmlnames.h"
+
 #include <QIODevice>
+#include <QStringConverter>
 
 #include <algorithm>
 #include <array>
@@ -9,23 +12,38 @@
 namespace {
 
 constexpr qsizetype kChunk = 64 * 1024;   // a multiple of QXmlStreamReader's 8 KB
-// More namespace prefixes in scope than a spreadsheet program declares are left to the full
-// reader, and so are elements with very many attributes.
-constexpr size_t kMaxPrefixes = 64;
-constexpr size_t kMaxAttributes = 64;
+// QXmlStreamReader refuses a longer name (counted in UTF-16 units).
+constexpr qsizetype kMaxNameUnits = 4096;
+// With more namespace prefixes in scope than this, they are looked up by their index.
+constexpr size_t kIndexedPrefixes = 16;
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-// 1: may start a name, 2: may stand in one.
+
+// The ASCII characters of names, as QXmlStreamReader takes them: the names of elements and
+// instructions are XML names; an attribute's name is read up to a delimiter, and only some
+// characters may start one (control characters may stand in one).
+enum : quint8 { kNameStart = 1, kNameChar = 2, kAttributeStart = 4, kAttributeChar = 8 };
 constexpr auto kNameChars = [] {
-    std::array<quint8, 256> t{};
-    for (int c = 0; c < 256; ++c) {
+    std::array<quint8, 128> t{};
+    for (int c = 0; c < 128; ++c) {
         const bool start = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-        t[size_t(c)] = quint8((start ? 1 : 0) | (start || (c >= '0' && c <= '9') || c == '.' || c == '-' ? 2 : 0));
+        const bool digit = c >= '0' && c <= '9';
+        const bool space = c == ' ' || c == '\t' || c == '\n' || c == '\r';
+        const bool upper = (c >= '@' && c <= 'Z') || c == '$' || c == '\\' || c >= '}';
+        const bool attributeStart = upper || (c >= '^' && c <= '{');
+        const bool attributeChar = upper || (c >= '_' && c <= '{') || digit || c == '-' || c == '.' || (c < 0x20 && !space);
+        t[size_t(c)] = quint8((start ? kNameStart : 0) | (start || digit || c == '.' || c == '-' ? kNameChar : 0) |
+                              (attributeStart ? kAttributeStart : 0) | (attributeChar ? kAttributeChar : 0));
     }
     return t;
 }();
-bool isNameStart(char c) { return kNameChars[static_cast<unsigned char>(c)] & 1; }
-bool isNameChar(char c) { return kNameChars[static_cast<unsigned char>(c)] & 2; }
+
+template <size_t N>
+bool inRanges(const std::pair<char32_t, char32_t> (&ranges)[N], char32_t u) {
+    const auto* it = std::upper_bound(std::begin(ranges), std::end(ranges), u,
+                                      [](char32_t v, const std::pair<char32_t, char32_t>& r) { return v < r.first; });
+    return it != std::begin(ranges) && u <= std::prev(it)->second;
+}
 
 // Whether a character may stand in an XML document.
 bool isXmlChar(char32_t u) {
@@ -33,8 +51,9 @@ bool isXmlChar(char32_t u) {
            (u >= 0x10000 && u <= 0x10FFFF);
 }
 
-// The length of the well-formed UTF-8 sequence of an XML character at p[0] (a byte of 0x80 or
-// more), 0 when it is none.
+// The length of the well-formed UTF-8 sequence at p[0] (a byte of 0x80 or more), 0 when it is
+// none. U+FFFE and U+FFFF are well formed (QXmlStreamReader decodes them, and takes them in an
+// attribute's name); isNonCharacter tells them.
 int utf8Length(const unsigned char* p, qsizetype left) {
     const unsigned char b = p[0];
     auto cont = [&](int i) { return i < left && (p[i] & 0xC0) == 0x80; };
@@ -43,7 +62,6 @@ int utf8Length(const unsigned char* p, qsizetype left) {
         if (!cont(1) || !cont(2)) return 0;
         if (b == 0xE0 && p[1] < 0xA0) return 0;   // overlong
         if (b == 0xED && p[1] >= 0xA0) return 0;  // a surrogate
-        if (b == 0xEF && p[1] == 0xBF && (p[2] == 0xBE || p[2] == 0xBF)) return 0;   // U+FFFE, U+FFFF
         return 3;
     }
     if (b >= 0xF0 && b <= 0xF4) {
@@ -53,6 +71,15 @@ int utf8Length(const unsigned char* p, qsizetype left) {
         return 4;
     }
     return 0;
+}
+
+// Whether the well-formed sequence at p (of `len` bytes) is U+FFFE or U+FFFF, no XML character.
+bool isNonCharacter(const unsigned char* p, int len) { return len == 3 && p[0] == 0xEF && p[1] == 0xBF && p[2] >= 0xBE; }
+
+char32_t codePoint(const unsigned char* p, int len) {
+    if (len == 2) return char32_t(p[0] & 0x1F) << 6 | (p[1] & 0x3F);
+    if (len == 3) return char32_t(p[0] & 0x0F) << 12 | char32_t(p[1] & 0x3F) << 6 | (p[2] & 0x3F);
+    return char32_t(p[0] & 0x07) << 18 | char32_t(p[1] & 0x3F) << 12 | char32_t(p[2] & 0x3F) << 6 | (p[3] & 0x3F);
 }
 
 void appendUtf8(std::string* out, char32_t u) {
@@ -82,14 +109,15 @@ qsizetype reference(const char* p, qsizetype n, qsizetype at, char32_t* code) {
         if (hex) ++j;
         const qsizetype digits = j;
         quint64 v = 0;
-        for (; j < n && j - digits < 10; ++j) {
+        for (; j < n; ++j) {
             const char c = p[j];
             int d;
             if (c >= '0' && c <= '9') d = c - '0';
             else if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
             else if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
             else break;
-            v = v * (hex ? 16 : 10) + quint64(d);
+            // Leading zeros are no limit; past the last character the value only has to stay too large.
+            if (v <= 0x10FFFF) v = v * (hex ? 16 : 10) + quint64(d);
         }
         if (j == digits || j >= n || p[j] != ';' || v > 0x10FFFF || !isXmlChar(char32_t(v))) throw LeanXml::Unsure{};
         *code = char32_t(v);
@@ -109,8 +137,8 @@ qsizetype reference(const char* p, qsizetype n, qsizetype at, char32_t* code) {
     throw LeanXml::Unsure{};
 }
 
-// Text with its references resolved; a raw carriage return (which XML turns into a line feed)
-// is left to the full reader.
+// Text with its references resolved and its line breaks as XML reads them: CR LF and a CR alone
+// are a line feed. (An attribute's raw line breaks and tabs are spaces before it comes here.)
 void decode(const char* p, qsizetype n, std::string* out) {
     qsizetype run = 0;
     for (qsizetype i = 0; i < n;) {
@@ -122,12 +150,60 @@ void decode(const char* p, qsizetype n, std::string* out) {
             i += len;
             run = i;
         } else if (p[i] == '\r') {
-            throw LeanXml::Unsure{};
+            out->append(p + run, size_t(i - run));
+            out->push_back('\n');
+            i += i + 1 < n && p[i + 1] == '\n' ? 2 : 1;
+            run = i;
         } else {
             ++i;
         }
     }
     out->append(p + run, size_t(n - run));
+}
+
+// Characters as they stand, their line breaks as XML reads them.
+void appendLines(QByteArrayView t, std::string* out) {
+    qsizetype run = 0;
+    for (qsizetype cr = t.indexOf('\r'); cr >= 0; cr = t.indexOf('\r', run)) {
+        out->append(t.data() + run, size_t(cr - run));
+        out->push_back('\n');
+        run = cr + (cr + 1 < t.size() && t[cr + 1] == '\n' ? 2 : 1);
+    }
+    out->append(t.data() + run, size_t(t.size() - run));
+}
+
+// A namespace's name as QXmlStreamReader holds it: an attribute's value, its raw line breaks
+// and tabs spaces (CR LF one space), its references resolved.
+std::string attributeText(QByteArrayView raw) {
+    std::string out;
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '&') {
+            char32_t code = 0;
+            i += reference(raw.data(), raw.size(), i, &code) - 1;
+            appendUtf8(&out, code);
+        } else if (raw[i] == '\r' || raw[i] == '\n' || raw[i] == '\t') {
+            if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') ++i;
+            out.push_back(' ');
+        } else {
+            out.push_back(raw[i]);
+        }
+    }
+    return out;
+}
+
+// A value written so that QXmlStreamReader reads it back as it stands, between double quotes.
+void appendEscaped(std::string* out, const std::string& value) {
+    for (const char c : value) {
+        switch (c) {
+        case '&': *out += "&amp;"; break;
+        case '<': *out += "&lt;"; break;
+        case '"': *out += "&quot;"; break;
+        case '\t': *out += "&#9;"; break;
+        case '\n': *out += "&#10;"; break;
+        case '\r': *out += "&#13;"; break;
+        default: out->push_back(c);
+        }
+    }
 }
 
 }  // namespace
@@ -194,40 +270,67 @@ void LeanXml::checkEncoding() {
     m_checked = i;
 }
 
-// The end of the name at `at` (relative to the token); *colon where its prefix ends, or -1.
-qsizetype LeanXml::scanName(qsizetype at, qsizetype* colon) {
-    const char* p = m_buffer.constData() + m_pos;
+// The end of the name at `at` (relative to the token), an element's or instruction's or (where
+// `attribute`) an attribute's; *colon where its prefix ends, or -1. The name's characters are in
+// the buffer (they are checked UTF-8).
+qsizetype LeanXml::scanName(qsizetype at, qsizetype* colon, bool attribute) const {
+    const auto* p = reinterpret_cast<const unsigned char*>(m_buffer.constData() + m_pos);
     const qsizetype n = m_end - m_pos;
     *colon = -1;
-    if (at >= n || !isNameStart(p[at])) throw Unsure{};
-    qsizetype i = at + 1;
-    for (; i < n; ++i) {
-        if (isNameChar(p[i])) continue;
-        if (p[i] != ':') break;
-        if (*colon >= 0 || i + 1 >= n || !isNameStart(p[i + 1])) throw Unsure{};
-        *colon = i;
+    qsizetype i = at, units = 0;
+    bool first = true;   // at the start of the name or of its local part
+    while (i < n) {
+        const unsigned char c = p[i];
+        if (c == ':') {
+            if (first || *colon >= 0) throw Unsure{};
+            *colon = i++;
+            ++units;
+            first = true;
+            continue;
+        }
+        // An attribute's local part starts as any of its characters.
+        const bool starting = first && !(attribute && *colon >= 0);
+        if (c < 0x80) {
+            const quint8 bit = attribute ? (starting ? kAttributeStart : kAttributeChar) : (starting ? kNameStart : kNameChar);
+            if (!(kNameChars[c] & bit)) break;
+            ++i;
+            ++units;
+        } else {
+            const int len = utf8Length(p + i, n - i);
+            if (len == 0) throw Unsure{};
+            const bool taken = attribute ? !(starting && isNonCharacter(p + i, len))
+                                         : len < 4 && (starting ? inRanges(kXmlNameStartRanges, codePoint(p + i, len))
+                                                                : inRanges(kXmlNameCharRanges, codePoint(p + i, len)));
+            if (!taken) break;
+            i += len;
+            units += len == 4 ? 2 : 1;
+        }
+        first = false;
     }
+    if (first || units > kMaxNameUnits) throw Unsure{};
     return i;
 }
 
 // Checks the characters of [from, to) (relative to the token): well-formed UTF-8 of XML
-// characters and known references. In an attribute value (`quote` its quote) a raw tab or line
-// break is left to the full reader, and in text "]]>" is an error. Returns whether all of it is
-// white space.
-bool LeanXml::checkText(qsizetype from, qsizetype to, char quote) const {
+// characters and known references. In an attribute value (`quote` its quote) '<' is an error,
+// in text "]]>". Returns whether all of it is white space; *lineBreaks whether it holds a raw
+// tab or line break (where `lineBreaks` is given).
+bool LeanXml::checkText(qsizetype from, qsizetype to, char quote, bool* lineBreaks) const {
     const char* p = m_buffer.constData() + m_pos;
     bool blank = true;
     for (qsizetype i = from; i < to;) {
         const unsigned char c = static_cast<unsigned char>(p[i]);
         if (c >= 0x80) {
-            const int len = utf8Length(reinterpret_cast<const unsigned char*>(p + i), to - i);
-            if (len == 0) throw Unsure{};
+            const auto* u = reinterpret_cast<const unsigned char*>(p + i);
+            const int len = utf8Length(u, to - i);
+            if (len == 0 || isNonCharacter(u, len)) throw Unsure{};
             blank = false;
             i += len;
             continue;
         }
         if (c < 0x20) {
-            if (quote || (c != '\t' && c != '\n' && c != '\r')) throw Unsure{};
+            if (c != '\t' && c != '\n' && c != '\r') throw Unsure{};
+            if (lineBreaks) *lineBreaks = true;
         } else if (c == ' ') {
         } else {
             blank = false;
@@ -244,19 +347,18 @@ bool LeanXml::checkText(qsizetype from, qsizetype to, char quote) const {
     return blank;
 }
 
-// Checks that [from, to) (relative to the token) is well-formed UTF-8 of XML characters; a
-// raw line break only where `lineBreaks` (a CR in kept text is left to the full reader).
-void LeanXml::checkCharacters(qsizetype from, qsizetype to, bool lineBreaks) const {
+// Checks that [from, to) (relative to the token) is well-formed UTF-8 of XML characters.
+void LeanXml::checkCharacters(qsizetype from, qsizetype to) const {
     const auto* p = reinterpret_cast<const unsigned char*>(m_buffer.constData() + m_pos);
     for (qsizetype i = from; i < to;) {
         const unsigned char c = p[i];
         if (c >= 0x80) {
             const int len = utf8Length(p + i, to - i);
-            if (len == 0) throw Unsure{};
+            if (len == 0 || isNonCharacter(p + i, len)) throw Unsure{};
             i += len;
             continue;
         }
-        if (c < 0x20 && c != '\t' && c != '\n' && !(c == '\r' && lineBreaks)) throw Unsure{};
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') throw Unsure{};
         ++i;
     }
 }
@@ -281,14 +383,14 @@ void LeanXml::passOver(QByteArrayView end) {
         const QByteArrayView have(m_buffer.constData() + m_pos, m_end - m_pos);
         const qsizetype at = have.indexOf(end);
         if (at >= 0) {
-            checkCharacters(0, at, true);
+            checkCharacters(0, at);
             m_pos += at;
             return;
         }
         // Whole characters, short of what may begin `end`.
         qsizetype cut = std::max<qsizetype>(0, std::min(m_checked - m_pos, have.size() - (end.size() - 1)));
         while (cut > 0 && cut < have.size() && (static_cast<unsigned char>(have[cut]) & 0xC0) == 0x80) --cut;
-        checkCharacters(0, cut, true);
+        checkCharacters(0, cut);
         m_pos += cut;
         if (!more(m_end - m_pos + 1)) throw Unsure{};
     }
@@ -302,26 +404,27 @@ void LeanXml::comment() {
     m_pos += 3;
 }
 
-// <?target data?>: an ASCII name other than xml in any case, then "?>" or a space, a line
-// break and the data up to the first "?>". Anything else (a tab, a colon after the target,
-// other characters) is left to the full reader.
+// <?target data?>: a name without a colon other than xml in any case, then "?>" or white space
+// and the data up to the first "?>". A target with data is an XML name; one without is read as
+// QXmlStreamReader reads an attribute's name.
 void LeanXml::instruction() {
-    if (!more(3) || !isNameStart(m_buffer.constData()[m_pos + 2])) throw Unsure{};
-    qsizetype i = 3;
-    for (;; ++i) {
-        if (!more(i + 1)) throw Unsure{};
-        if (!isNameChar(m_buffer.constData()[m_pos + i])) break;
+    qsizetype e = 2;
+    for (;; ++e) {
+        if (!more(e + 1) || e > 8 * kMaxNameUnits) throw Unsure{};
+        const char c = m_buffer.constData()[m_pos + e];
+        if (isSpace(c) || c == '?') break;
     }
-    const QByteArrayView target(m_buffer.constData() + m_pos + 2, i - 2);
+    qsizetype colon;
+    const bool withData = m_buffer.constData()[m_pos + e] != '?';
+    if (scanName(2, &colon, !withData) != e || colon >= 0) throw Unsure{};
+    const QByteArrayView target(m_buffer.constData() + m_pos + 2, e - 2);
     if (target.compare(QByteArrayView("xml"), Qt::CaseInsensitive) == 0) throw Unsure{};
-    const char after = m_buffer.constData()[m_pos + i];
-    if (after == '?') {
-        if (!more(i + 2) || m_buffer.constData()[m_pos + i + 1] != '>') throw Unsure{};
-        m_pos += i + 2;
+    if (m_buffer.constData()[m_pos + e] == '?') {
+        if (!more(e + 2) || m_buffer.constData()[m_pos + e + 1] != '>') throw Unsure{};
+        m_pos += e + 2;
         return;
     }
-    if (after != ' ' && after != '\n' && after != '\r') throw Unsure{};
-    m_pos += i;
+    m_pos += e;
     passOver("?>");
     m_pos += 2;
 }
@@ -330,17 +433,10 @@ void LeanXml::instruction() {
 void LeanXml::cdata() {
     if (!more(9) || QByteArrayView(m_buffer.constData() + m_pos, 9) != "<![CDATA[" || m_tagStarts.empty()) throw Unsure{};
     const qsizetype end = find(9, "]]>");
-    checkCharacters(9, end, false);
+    checkCharacters(9, end);
     m_text = QByteArrayView(m_buffer.constData() + m_pos + 9, end - 9);
     m_cdata = true;
     m_pos += end + 3;
-}
-
-bool LeanXml::declared(QByteArrayView prefix) const {
-    if (prefix == "xml") return true;
-    for (auto it = m_prefixes.rbegin(); it != m_prefixes.rend(); ++it)
-        if (same(QByteArrayView(it->first), prefix)) return true;
-    return false;
 }
 
 // <?xml version="1.0" encoding="UTF-8" standalone="yes"?> at the start of the document.
@@ -359,7 +455,15 @@ void LeanXml::declaration() {
         while (i < d.size() && isSpace(d[i])) ++i;
         return i > from;
     };
-    auto pseudo = [&](const char* name, std::initializer_list<const char*> values, bool caseless) {
+    // An encoding's name as XML writes it, one that QXmlStreamReader takes for UTF-8 ("utf8" too).
+    const auto utf8Name = [](QByteArrayView v) {
+        if (v.isEmpty() || !((v[0] >= 'A' && v[0] <= 'Z') || (v[0] >= 'a' && v[0] <= 'z'))) return false;
+        for (const char c : v)
+            if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-'))
+                return false;
+        return QStringConverter::encodingForName(v.toByteArray().constData()) == QStringConverter::Utf8;
+    };
+    auto pseudo = [&](const char* name, std::initializer_list<const char*> values, bool encoding) {
         const qsizetype at = i;
         if (!space() || !d.sliced(i).startsWith(QByteArrayView(name))) {
             i = at;
@@ -375,15 +479,14 @@ void LeanXml::declaration() {
         const qsizetype close = d.indexOf(q, i);
         if (close < 0) throw Unsure{};
         const QByteArrayView v = d.sliced(i, close - i);
-        bool known = false;
-        for (const char* value : values)
-            known = known || (caseless ? v.compare(QByteArrayView(value), Qt::CaseInsensitive) == 0 : v == value);
+        bool known = encoding && utf8Name(v);
+        for (const char* value : values) known = known || v == value;
         if (!known) throw Unsure{};
         i = close + 1;
         return true;
     };
     if (!pseudo("version", {"1.0"}, false)) throw Unsure{};
-    pseudo("encoding", {"UTF-8"}, true);
+    pseudo("encoding", {}, true);
     pseudo("standalone", {"yes", "no"}, false);
     space();
     if (i != d.size()) throw Unsure{};
@@ -406,17 +509,16 @@ void LeanXml::startTag() {
             break;
         }
     }
-    const char* p = m_buffer.constData() + m_pos;
+    char* const p = m_buffer.data() + m_pos;   // an attribute's line breaks are made spaces in place
     qsizetype colon;
-    qsizetype i = scanName(1, &colon);
+    qsizetype i = scanName(1, &colon, false);
     const QByteArrayView qname(p + 1, i - 1);
     const QByteArrayView prefix = colon >= 0 ? QByteArrayView(p + 1, colon - 1) : QByteArrayView();
     bool empty = false;
     m_attributes.clear();
-    m_attributePrefixes.clear();
+    m_attributeNames.clear();
     const int depth = int(m_tagStarts.size()) + 1;
     const size_t prefixesBefore = m_prefixes.size();
-    m_declaredHere.clear();
     m_declarationsHere.clear();
     try {
         for (;;) {
@@ -428,9 +530,8 @@ void LeanXml::startTag() {
                 break;
             }
             if (i == from) throw Unsure{};
-            const qsizetype attributeStart = i;
             qsizetype aColon;
-            const qsizetype nameEnd = scanName(i, &aColon);
+            const qsizetype nameEnd = scanName(i, &aColon, true);
             const QByteArrayView aName(p + i, nameEnd - i);
             const QByteArrayView aPrefix = aColon >= 0 ? QByteArrayView(p + i, aColon - i) : QByteArrayView();
             const QByteArrayView aLocal = aColon >= 0 ? QByteArrayView(p + aColon + 1, nameEnd - aColon - 1) : aName;
@@ -443,40 +544,51 @@ void LeanXml::startTag() {
             const char q = p[i++];
             const qsizetype close = QByteArrayView(p, e).indexOf(q, i);
             if (close < 0) throw Unsure{};
-            checkText(i, close, q);
-            const QByteArrayView raw(p + i, close - i);
+            bool lineBreaks = false;
+            checkText(i, close, q, &lineBreaks);
+            const qsizetype valueStart = i;
+            qsizetype valueLength = close - i;
             i = close + 1;
             if (same(aName, "xmlns") || same(aPrefix, "xmlns")) {
-                // A namespace declaration: left out of the attributes.
-                const QByteArrayView declaredPrefix = same(aName, "xmlns") ? QByteArrayView("") : aLocal;
-                if (raw == "http://www.w3.org/XML/1998/namespace" || raw == "http://www.w3.org/2000/xmlns/") throw Unsure{};
-                if (!declaredPrefix.isEmpty() &&
-                    (raw.isEmpty() || raw.contains('&') || declaredPrefix == "xml" || declaredPrefix == "xmlns"))
-                    throw Unsure{};
-                for (const QByteArrayView& other : m_declaredHere)
-                    if (other == declaredPrefix) throw Unsure{};
-                m_declaredHere.push_back(declaredPrefix);
-                // As written, its white space as spaces (a line break would count as a line).
-                m_declarationsHere.push_back(' ');
-                for (qsizetype k = attributeStart; k < i; ++k) m_declarationsHere.push_back(isSpace(p[k]) ? ' ' : p[k]);
-                if (!declaredPrefix.isEmpty()) {
-                    if (m_prefixes.size() >= kMaxPrefixes) throw Unsure{};
-                    m_prefixes.emplace_back(declaredPrefix.toByteArray(), depth);
+                // A namespace declaration: left out of the attributes. The same prefix may be
+                // declared twice on an element; the last declaration holds.
+                const std::string uri = attributeText(QByteArrayView(p + valueStart, valueLength));
+                const bool xmlUri = uri == "http://www.w3.org/XML/1998/namespace";
+                const bool xmlnsUri = uri == "http://www.w3.org/2000/xmlns/";
+                if (same(aName, "xmlns")) {
+                    if (xmlUri || xmlnsUri) throw Unsure{};
+                } else {
+                    if (valueLength == 0 || same(aLocal, "xmlns") || xmlnsUri || same(aLocal, "xml") != xmlUri) throw Unsure{};
+                    if (!xmlUri) pushPrefix(aLocal, uri, depth);
                 }
+                // As QXmlStreamReader reads it, for an opening to read on from.
+                m_declarationsHere += ' ';
+                m_declarationsHere.append(aName.data(), size_t(aName.size()));
+                m_declarationsHere += "=\"";
+                appendEscaped(&m_declarationsHere, uri);
+                m_declarationsHere += '"';
                 continue;
             }
-            if (m_attributes.size() >= kMaxAttributes) throw Unsure{};
-            for (const Attribute& other : m_attributes)
-                if (same(other.local, aLocal)) throw Unsure{};
-            m_attributes.push_back({aLocal, raw});
-            m_attributePrefixes.push_back(aPrefix);
+            if (lineBreaks) {
+                // Raw tabs and line breaks are spaces in a value (CR LF one space), written over it.
+                char* v = p + valueStart;
+                qsizetype out = 0;
+                for (qsizetype k = 0; k < valueLength; ++k) {
+                    char c = v[k];
+                    if (c == '\r' && k + 1 < valueLength && v[k + 1] == '\n') ++k;
+                    if (c == '\r' || c == '\n' || c == '\t') c = ' ';
+                    v[out++] = c;
+                }
+                valueLength = out;
+            }
+            m_attributes.push_back({aLocal, QByteArrayView(p + valueStart, valueLength)});
+            m_attributeNames.push_back({aName, aPrefix});
         }
         // Prefixes must be declared (on this element or around it).
-        if (!prefix.isEmpty() && (prefix == "xml" || !declared(prefix))) throw Unsure{};
-        for (const QByteArrayView& aPrefix : m_attributePrefixes)
-            if (!aPrefix.isEmpty() && !declared(aPrefix)) throw Unsure{};
+        if (!prefix.isEmpty() && (same(prefix, "xml") || !namespaceOf(prefix))) throw Unsure{};
+        checkAttributeNames();
     } catch (const Unsure&) {
-        m_prefixes.resize(prefixesBefore, {});
+        dropPrefixes(prefixesBefore);
         throw;
     }
     m_tagStarts.push_back(qsizetype(m_tagNames.size()));
@@ -488,20 +600,89 @@ void LeanXml::startTag() {
     m_pos += e + 1;
 }
 
+// Each attribute's prefix is declared, and no two attributes share their qualified name nor, both
+// with a prefix, their namespace and local name.
+void LeanXml::checkAttributeNames() {
+    const size_t n = m_attributes.size();
+    m_attributeNamespaces.assign(n, nullptr);
+    for (size_t k = 0; k < n; ++k) {
+        const QByteArrayView prefix = m_attributeNames[k].second;
+        if (prefix.isEmpty()) continue;
+        m_attributeNamespaces[k] = namespaceOf(prefix);
+        if (!m_attributeNamespaces[k]) throw Unsure{};
+    }
+    const auto clash = [&](size_t a, size_t b) {
+        const std::string* na = m_attributeNamespaces[a];
+        const std::string* nb = m_attributeNamespaces[b];
+        return same(m_attributeNames[a].first, m_attributeNames[b].first) ||
+               (na && nb && *na == *nb && same(m_attributes[a].local, m_attributes[b].local));
+    };
+    if (n <= 8) {
+        for (size_t a = 1; a < n; ++a)
+            for (size_t b = 0; b < a; ++b)
+                if (clash(a, b)) throw Unsure{};
+        return;
+    }
+    // Many attributes: sorted, so that a clash stands next to its like.
+    std::vector<size_t>& order = m_attributeOrder;
+    order.resize(n);
+    for (size_t k = 0; k < n; ++k) order[k] = k;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return m_attributeNames[a].first < m_attributeNames[b].first; });
+    for (size_t k = 1; k < n; ++k)
+        if (same(m_attributeNames[order[k]].first, m_attributeNames[order[k - 1]].first)) throw Unsure{};
+    const auto key = [&](size_t a) {
+        return std::pair(m_attributeNamespaces[a] ? std::string_view(*m_attributeNamespaces[a]) : std::string_view(),
+                         std::string_view(m_attributes[a].local.data(), size_t(m_attributes[a].local.size())));
+    };
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        if (!m_attributeNamespaces[a] || !m_attributeNamespaces[b]) return m_attributeNamespaces[a] < m_attributeNamespaces[b];
+        return key(a) < key(b);
+    });
+    for (size_t k = 1; k < n; ++k)
+        if (m_attributeNamespaces[order[k]] && m_attributeNamespaces[order[k - 1]] && key(order[k]) == key(order[k - 1]))
+            throw Unsure{};
+}
+
+void LeanXml::pushPrefix(QByteArrayView prefix, const std::string& uri, int depth) {
+    m_prefixes.push_back({std::string(prefix.data(), size_t(prefix.size())), uri, depth});
+    m_prefixIndex[m_prefixes.back().name].push_back(m_prefixes.size() - 1);
+}
+
+void LeanXml::dropPrefixes(size_t keep) {
+    while (m_prefixes.size() > keep) {
+        const auto it = m_prefixIndex.find(m_prefixes.back().name);
+        it->second.pop_back();
+        if (it->second.empty()) m_prefixIndex.erase(it);
+        m_prefixes.pop_back();
+    }
+}
+
+// The namespace a prefix stands for where the reading is; null where it is not declared.
+const std::string* LeanXml::namespaceOf(QByteArrayView prefix) const {
+    static const std::string xml = "http://www.w3.org/XML/1998/namespace";
+    if (same(prefix, "xml")) return &xml;
+    if (m_prefixes.size() <= kIndexedPrefixes) {
+        for (auto it = m_prefixes.rbegin(); it != m_prefixes.rend(); ++it)
+            if (same(QByteArrayView(it->name.data(), qsizetype(it->name.size())), prefix)) return &it->uri;
+        return nullptr;
+    }
+    const auto it = m_prefixIndex.find(std::string(prefix.data(), size_t(prefix.size())));
+    return it == m_prefixIndex.end() ? nullptr : &m_prefixes[it->second.back()].uri;
+}
+
+// The end tag of the element open last: its name as the start tag wrote it, then white space.
 void LeanXml::endTag() {
     qsizetype e = 2;
     for (;; ++e) {
         if (e >= m_end - m_pos && !more(e + 1)) throw Unsure{};
         if (m_buffer.constData()[m_pos + e] == '>') break;
     }
+    if (m_tagStarts.empty()) throw Unsure{};
+    const QByteArrayView qname = QByteArrayView(m_tagNames.data(), qsizetype(m_tagNames.size())).sliced(m_tagStarts.back());
     const char* p = m_buffer.constData() + m_pos;
-    qsizetype colon;
-    qsizetype i = scanName(2, &colon);
-    const QByteArrayView qname(p + 2, i - 2);
-    while (i < e && isSpace(p[i])) ++i;
-    if (i != e || m_tagStarts.empty()) throw Unsure{};
-    const qsizetype start = m_tagStarts.back();
-    if (!same(QByteArrayView(m_tagNames.data(), qsizetype(m_tagNames.size())).sliced(start), qname)) throw Unsure{};
+    if (e < 2 + qname.size() || !same(QByteArrayView(p + 2, qname.size()), qname)) throw Unsure{};
+    for (qsizetype i = 2 + qname.size(); i < e; ++i)
+        if (!isSpace(p[i])) throw Unsure{};
     m_pos += e + 1;
     m_pendingEnd = true;   // the pop below is shared with <x/>
 }
@@ -527,7 +708,9 @@ LeanXml::Token LeanXml::next() {
                     m_markValid = false;
                 }
             }
-            while (!m_prefixes.empty() && m_prefixes.back().second >= depth) m_prefixes.pop_back();
+            size_t keep = m_prefixes.size();
+            while (keep > 0 && m_prefixes[keep - 1].depth >= depth) --keep;
+            dropPrefixes(keep);
             m_tagNames.resize(size_t(start));
             m_tagStarts.pop_back();
             m_tagLocal.pop_back();
@@ -603,7 +786,7 @@ LeanXml::Token LeanXml::next() {
 void LeanXml::decodeAttribute(QByteArrayView raw, std::string* out) { decode(raw.data(), raw.size(), out); }
 
 void LeanXml::appendText(std::string* out) const {
-    if (m_cdata) out->append(m_text.data(), size_t(m_text.size()));
+    if (m_cdata) appendLines(m_text, out);   // no references in it, only line breaks to read
     else decode(m_text.data(), m_text.size(), out);
 }
 

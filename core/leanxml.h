@@ -4,13 +4,15 @@
 // text, the five predefined entities and character references, namespace prefixes.
 //
 // Comments and processing instructions are passed over (as QXmlStreamReader's readers pass
-// them over), a CDATA section is text.
+// them over), a CDATA section is text. Line breaks and an attribute's tabs and line breaks are
+// read as XML reads them.
 //
-// It holds what it reads to the rules of XML at least as strictly as QXmlStreamReader does.
-// Anything it does not take on (a DOCTYPE, an encoding other than UTF-8, a name beyond ASCII,
-// a raw line break inside an attribute or a kept text) and anything malformed throws
-// LeanXml::Unsure, after which the caller reads on with QXmlStreamReader: that reader accepts
-// what is well formed and names the fault of what is not. It need not read the part again
+// It takes what QXmlStreamReader (Qt 6.4) takes in a part in UTF-8 without a document type, its
+// leniencies included (the characters of an attribute's name, a namespace declared twice on one
+// element), and holds the rest to the rules at least as strictly. A DOCTYPE, another encoding
+// and anything malformed throw LeanXml::Unsure, after which the caller reads on with
+// QXmlStreamReader: that reader names the fault. So does a name longer than QXmlStreamReader
+// takes (4,096 characters). It need not read the part again
 // from its start: the caller marks the places between tokens where it can say all it holds of
 // the reading (mark()), and restart() makes of the last such place a document QXmlStreamReader
 // reads on as it would have read on within the whole part. A failed read of the device throws
@@ -20,6 +22,7 @@
 
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class QIODevice;
@@ -55,6 +58,13 @@ public:
     QByteArrayView attribute(const char (&local)[N]) const {
         for (const Attribute& a : m_attributes)
             if (same(a.local, local)) return a.raw;
+        return {};
+    }
+    // The raw value of the last attribute of this local name; null when there is none.
+    template <size_t N>
+    QByteArrayView lastAttribute(const char (&local)[N]) const {
+        for (auto it = m_attributes.rbegin(); it != m_attributes.rend(); ++it)
+            if (same(it->local, local)) return it->raw;
         return {};
     }
     // A raw attribute value with its references resolved, appended to *out (UTF-8).
@@ -100,15 +110,18 @@ private:
     void startTag();
     void endTag();
     void declaration();
-    qsizetype scanName(qsizetype at, qsizetype* colon);
-    bool checkText(qsizetype from, qsizetype to, char quote) const;
-    void checkCharacters(qsizetype from, qsizetype to, bool lineBreaks) const;
+    qsizetype scanName(qsizetype at, qsizetype* colon, bool attribute) const;
+    bool checkText(qsizetype from, qsizetype to, char quote, bool* lineBreaks = nullptr) const;
+    void checkCharacters(qsizetype from, qsizetype to) const;
     qsizetype find(qsizetype from, QByteArrayView what);
     void passOver(QByteArrayView end);
     void comment();
     void instruction();
     void cdata();
-    bool declared(QByteArrayView prefix) const;
+    void checkAttributeNames();
+    void pushPrefix(QByteArrayView prefix, const std::string& uri, int depth);
+    void dropPrefixes(size_t keep);
+    const std::string* namespaceOf(QByteArrayView prefix) const;
 
     QIODevice* m_device;
     QByteArray m_buffer;
@@ -138,9 +151,18 @@ private:
     bool m_markValid = false;
     bool m_markEnds = false;   // an element open at the mark has ended, its start tag:
     std::string m_markEnded;
-    // The namespace prefixes in scope and the depth that declared each.
-    std::vector<std::pair<QByteArray, int>> m_prefixes;
-    std::vector<QByteArrayView> m_attributePrefixes, m_declaredHere;
+    // The namespace prefixes in scope, each with its namespace and the depth that declared it,
+    // and where each prefix stands in them (innermost last).
+    struct Prefix {
+        std::string name, uri;
+        int depth;
+    };
+    std::vector<Prefix> m_prefixes;
+    std::unordered_map<std::string, std::vector<size_t>> m_prefixIndex;
+    // The qualified name and prefix of each attribute of the element that starts, and its namespace.
+    std::vector<std::pair<QByteArrayView, QByteArrayView>> m_attributeNames;
+    std::vector<const std::string*> m_attributeNamespaces;
+    std::vector<size_t> m_attributeOrder;
     std::string m_declarationsHere;
     std::string m_endName;   // the name an ending element is seen by (it left the stack)
 };

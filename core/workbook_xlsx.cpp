@@ -577,7 +577,11 @@ bool plainNumber(QByteArrayView b, double* out) {
 }
 
 // A text of the package as Qt reads it.
-QString utf8(QByteArrayView b) { return QString::fromUtf8(b); }
+QString utf8(QByteArrayView b) {
+    // QString::fromUtf8 drops a byte-order mark at the start; in a value it is a character.
+    if (b.startsWith("\xEF\xBB\xBF")) return QChar(0xFEFF) + QString::fromUtf8(b.sliced(3));
+    return QString::fromUtf8(b);
+}
 QByteArrayView view(const std::string& s) { return {s.data(), qsizetype(s.size())}; }
 
 // An attribute's value with its references resolved (`store` holds it when it had any).
@@ -675,10 +679,11 @@ void readSheetLean(LeanXml& x, const PartDevice& device, const XlsxPackage& pkg,
         if (!same(x.name(), "c")) continue;
         // Every cell is counted before anything of it is held.
         budget.take(Workbook::kCellBytes);
-        // The cell's contents are read before these are used.
-        const QByteArrayView ref = heldAttributeValue(x.attribute("r"), &refStore);
-        const QByteArrayView type = heldAttributeValue(x.attribute("t"), &typeStore);
-        const QByteArrayView styleText = attributeValue(x.attribute("s"), &styleStore);
+        // The cell's contents are read before these are used. Of two attributes of one name (in
+        // two namespaces) the last holds, as in readSheetFrom.
+        const QByteArrayView ref = heldAttributeValue(x.lastAttribute("r"), &refStore);
+        const QByteArrayView type = heldAttributeValue(x.lastAttribute("t"), &typeStore);
+        const QByteArrayView styleText = attributeValue(x.lastAttribute("s"), &styleStore);
         int refRow = 0, refColumn = 0;
         if (isAscii(ref)) {
             const QByteArrayView r = trimmedAscii(ref);

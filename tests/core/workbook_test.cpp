@@ -657,6 +657,26 @@ TEST_F(WorkbookTest, TheLeanSheetReadingEndsAsTheFullXmlReader) {
             "<row xmlns=\"urn:d\"><c r:a=\"1\"><v>1\r2</v></c><c xmlns:s=\"urn:r\" r:a=\"1\" s:a=\"2\"><v>3</v></c></row></x:sheetData></x:worksheet>",
         "<x:worksheet xmlns:x=\"urn:x\"\r\n xmlns:r=\"urn:r\"><x:sheetData>" + longRows("\n") +
             "<row xmlns=\"urn:d\"><c r:a=\"1\"><v>1\r2</v></c><c xmlns:s=\"urn:s\" r:a=\"1\" s:a=\"2\"><v>3</v></c><x:c x:t=\"s\"><x:v>1</x:v></x:c></row></x:sheetData></x:worksheet>",
+        // What QXmlStreamReader takes beyond the plain forms: names beyond ASCII, its own leniency in
+        // an attribute's name, tabs and line breaks in values, a namespace declared twice (the
+        // last holds), attributes alike but for their namespace, many attributes and prefixes,
+        // long character references, an encoding named as Qt also names UTF-8.
+        cells("<c r=\"A1\"><\xE5\x90\x8D\xC2\xB7 \xE5\x90\x8D=\"1\"><v>9</v></\xE5\x90\x8D\xC2\xB7 ><v>1</v></c>"
+              "<c r=\"B1\" $=\"1\" ^b=\"2\" x\x01=\"3\" y\xEF\xBF\xBE=\"4\" t=\"s\"><v>0</v></c>"
+              "<c r=\"\tC1\r\n\" t=\"inlineStr\"><is><t>\xEF\xBB\xBF" "a\r\nb\rc</t></is></c><c><v><![CDATA[1\r\n2]]></v></c><c><v>&#00000000049;&#x00032;</v></c>"
+              "<?pi\tx?><?\xE5\x90\x8D x?>"),
+        sheet("<row r=\"1\" xmlns:p=\"urn:a\" xmlns:p=\"urn:b\" p:r=\"2\" xmlns:q=\"urn:a\" q:r=\"3\"><c><v>1</v></c></row>"
+              "<row xmlns:xml=\"http://www.w3.org/XML/1998/namespace\" xml:space=\"preserve\"><c a0=\"\" a1=\"\" a2=\"\" a3=\"\" a4=\"\" a5=\"\" a6=\"\" a7=\"\" a8=\"\" a9=\"\" a10=\"\" a11=\"\" r=\"B5\"><v>2</v></c></row>"),
+        "<worksheet" + ns + " xmlns:p0=\"urn:0\" xmlns:p1=\"urn:1\" xmlns:p2=\"urn:2\" xmlns:p3=\"urn:0\" xmlns:p4=\"urn:1\" xmlns:p5=\"urn:2\" xmlns:p6=\"urn:0\" xmlns:p7=\"urn:1\" xmlns:p8=\"urn:2\" xmlns:p9=\"urn:0\" xmlns:p10=\"urn:1\" xmlns:p11=\"urn:2\" xmlns:p12=\"urn:0\" xmlns:p13=\"urn:1\" xmlns:p14=\"urn:2\" xmlns:p15=\"urn:0\" xmlns:p16=\"urn:1\" xmlns:p17=\"urn:2\" xmlns:p18=\"urn:0\" xmlns:p19=\"urn:1\"><sheetData><row p19:r=\"4\"><p7:x/><c p3:r=\"A1\" p4:r=\"B1\"><v>1</v></c></row></sheetData></worksheet>",
+        "<?xml version=\"1.0\" encoding=\"utf8\"?>" + cells("<c t=\"inlineStr\"><is><t>\xE7\x94\xB2</t></is></c>"),
+        sheet("<row><c r=\"B\r\n2\"><v>1</v></c></row>"),
+        sheet("<row xmlns:p=\"urn:a\" xmlns:p=\"urn:b\" p:r=\"2\" xmlns:q=\"urn:b\" q:r=\"3\"><c><v>1</v></c></row>"),
+        sheet("<row><c a0=\"\" a1=\"\" a2=\"\" a3=\"\" a4=\"\" a5=\"\" a6=\"\" a7=\"\" a8=\"\" a9=\"\" a10=\"\" a11=\"\" a5=\"x\"><v>1</v></c></row>"),
+        "<worksheet" + ns + " xmlns:p0=\"urn:0\" xmlns:p1=\"urn:1\" xmlns:p2=\"urn:2\" xmlns:p3=\"urn:0\" xmlns:p4=\"urn:1\" xmlns:p5=\"urn:2\" xmlns:p6=\"urn:0\" xmlns:p7=\"urn:1\" xmlns:p8=\"urn:2\" xmlns:p9=\"urn:0\" xmlns:p10=\"urn:1\" xmlns:p11=\"urn:2\" xmlns:p12=\"urn:0\" xmlns:p13=\"urn:1\" xmlns:p14=\"urn:2\" xmlns:p15=\"urn:0\" xmlns:p16=\"urn:1\" xmlns:p17=\"urn:2\" xmlns:p18=\"urn:0\" xmlns:p19=\"urn:1\"><sheetData><row p2:r=\"4\" p5:r=\"4\"><c><v>1</v></c></row></sheetData></worksheet>",
+        "<worksheet" + ns + " xmlns:p0=\"urn:0\" xmlns:p1=\"urn:1\" xmlns:p2=\"urn:2\" xmlns:p3=\"urn:0\" xmlns:p4=\"urn:1\" xmlns:p5=\"urn:2\" xmlns:p6=\"urn:0\" xmlns:p7=\"urn:1\" xmlns:p8=\"urn:2\" xmlns:p9=\"urn:0\" xmlns:p10=\"urn:1\" xmlns:p11=\"urn:2\" xmlns:p12=\"urn:0\" xmlns:p13=\"urn:1\" xmlns:p14=\"urn:2\" xmlns:p15=\"urn:0\" xmlns:p16=\"urn:1\" xmlns:p17=\"urn:2\" xmlns:p18=\"urn:0\" xmlns:p19=\"urn:1\"><sheetData><row><p21:x/><c><v>1</v></c></row></sheetData></worksheet>",
+        sheet("<row xmlns:x=\"http://www.w3.org/XML/1998/namespac&#101;\"><c><v>1</v></c></row>"),
+        cells("<c><v>&#x110000;</v></c>"),
+        cells("<c \xEF\xBF\xBE=\"1\"><v>1</v></c>"),
     };
     const QByteArray strings = "<sst><si><t>甲</t></si><si><r><t>乙</t></r><r><t>丙</t></r></si></sst>";
     int i = 0;
@@ -669,7 +689,10 @@ TEST_F(WorkbookTest, TheLeanSheetReadingEndsAsTheFullXmlReader) {
         const QString full = readOutcome(file);
         WorkbookReaders::xlsxLeanReading = true;
         WorkbookReaders::xlsxWholeRereads = 0;
+        WorkbookReaders::xlsxLeanFallbacks = 0;
         EXPECT_EQ(readOutcome(file), full) << xml.toStdString();
+        // What QXmlStreamReader reads, the lean reading reads to the end itself.
+        if (full.front().isDigit()) EXPECT_EQ(WorkbookReaders::xlsxLeanFallbacks, 0) << xml.toStdString();
         // A long sheet that the lean reading gives up on late is read on from its last mark.
         if (xml.size() > 64 * 1024) EXPECT_EQ(WorkbookReaders::xlsxWholeRereads, 0) << xml.right(200).toStdString();
     }
