@@ -94,9 +94,9 @@ void lateInSheet(const QString& file, const QByteArray& tail, bool cut) {
     writeXlsx(file, xml, {});
 }
 
-// The same elements after a construct at the sheet's start that the lean reader leaves to the
-// full one: with a name beyond ASCII the whole sheet is read at the full reader's pace, with a
-// document type or another encoding it is refused at once.
+// The same elements after a construct at the sheet's start that the lean reader once left to
+// the full reader, which then read the whole sheet at its own pace: a name beyond ASCII or a
+// line break in a value is now read leanly, a document type or another encoding refused at once.
 void earlyInSheet(const QString& file, const QByteArray& head, const QByteArray& firstRow) {
     writeXlsx(file, head + "<worksheet><sheetData>" + firstRow + notCells() + "</sheetData></worksheet>", {});
 }
@@ -287,6 +287,9 @@ int main(int argc, char** argv) {
     run("early_utf16.xlsx", QStringLiteral("UTF-16, 8M non-cells (.xlsx)"), utf16Sheet);
     run("early_name.xlsx", QStringLiteral("a name beyond ASCII, then 15M non-cells (.xlsx)"), [](const QString& f) {
         earlyInSheet(f, {}, "<row r=\"1\"><c r=\"A1\"><v>1</v></c><\xE5\x90\x8D/></row>");
+    });
+    run("early_breaks.xlsx", QStringLiteral("a line break in a value, then 15M non-cells (.xlsx)"), [](const QString& f) {
+        earlyInSheet(f, {}, "<row r=\"1\"><c r=\"A1\"\tt=\"n\" s=\"0\r\n\"><v>1</v></c></row>\r\n");
     });
     run("late_strings_comment.xlsx", QStringLiteral("15M non-strings, a comment (.xlsx)"),
         [](const QString& f) { lateInStrings(f, "<!-- end -->"); });

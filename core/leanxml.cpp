@@ -260,10 +260,15 @@ void LeanXml::checkEncoding() {
         const qsizetype left = m_end - i;
         const int len = utf8Length(p + i, left);
         if (len == 0) {
-            // A character cut by the end of the piece waits for the next one.
+            // A character cut by the end of the piece waits for the next one. One cut by the end
+            // of the part QXmlStreamReader never decodes: it leaves it out without a word.
             const int want = p[i] >= 0xF0 ? 4 : p[i] >= 0xE0 ? 3 : 2;
             if ((!m_eof || m_failed) && left < want) break;
-            throw Unsure{};
+            bool cut = left < want && p[i] >= 0xC2 && p[i] <= 0xF4;
+            for (qsizetype k = 1; cut && k < left; ++k) cut = (p[i + k] & 0xC0) == 0x80;
+            if (!cut) throw Unsure{};
+            m_end = i;
+            break;
         }
         i += len;
     }

@@ -1,7 +1,9 @@
 // The .xlsx reader: any package reads without harm, a sheet that reads stays within the
-// limits of the read, and the lean reading of the sheet ends as QXmlStreamReader alone does. The input is a whole file when it starts as a zip does; otherwise it is
-// the XML of the first sheet (before the first NUL byte, the shared strings after it), put
-// into a package here, so the fuzzer reaches the XML rather than the zip's checksums.
+// limits of the read, and the lean reading of the sheet ends as QXmlStreamReader alone does,
+// without QXmlStreamReader where that reads it. The input is a whole file when it starts as a
+// zip does; otherwise it is the XML of the first sheet (before the first NUL byte, the shared
+// strings after it), put into a package here, so the fuzzer reaches the XML rather than the
+// zip's checksums.
 #include "tests/support/craftedbooks.h"
 #include "workbookcheck.h"
 
@@ -14,6 +16,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
+
+namespace {
+
+// Whether the input holds a run of more characters than QXmlStreamReader takes in a name.
+bool longRun(const QByteArray& in) {
+    qsizetype run = 0;
+    for (const char c : in) {
+        run = QByteArrayView(" \t\r\n<>=\"'/?!&;").contains(c) ? 0 : run + 1;
+        if (run > 4096) return true;
+    }
+    return false;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const QString dir = QDir::tempPath() + QStringLiteral("/jyclgl_xlsx_fuzz_%1").arg(getpid());
@@ -35,9 +51,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WorkbookReaders::xlsxLeanReading = false;
     const QString full = WorkbookReadOutcome(file);
     WorkbookReaders::xlsxLeanReading = true;
+    const int fallbacks = WorkbookReaders::xlsxLeanFallbacks;
     const QString lean = WorkbookReadOutcome(file);
     if (lean != full) {
         fprintf(stderr, "lean: %s\nfull: %s\n", qPrintable(lean), qPrintable(full));
+        abort();
+    }
+    // A sheet that QXmlStreamReader reads, the lean reading reads to the end itself (but for
+    // names longer than QXmlStreamReader takes, which it reads in ways of its own).
+    if (!in.startsWith("PK") && full.front().isDigit() && WorkbookReaders::xlsxLeanFallbacks != fallbacks && !longRun(in)) {
+        fprintf(stderr, "read through QXmlStreamReader: %s\n", qPrintable(full));
         abort();
     }
     return 0;
