@@ -245,16 +245,21 @@ bool LeanXml::more(qsizetype need) {
 // QXmlStreamReader decodes each piece it reads (8 KB) before it reads the XML in it, and stops
 // at the first piece that is not UTF-8: nothing after the piece before is read. The lean reader
 // checks each of its pieces (a multiple of those, on the same bounds) as it comes in, so that it
-// gives such a part up before it has read anything that QXmlStreamReader would not.
+// gives such a part up before it has read anything that QXmlStreamReader would not. A NUL byte,
+// which no XML holds, it gives up the same way (the part's device refuses the piece that holds
+// one to QXmlStreamReader, which takes some).
 void LeanXml::checkEncoding() {
     const auto* p = reinterpret_cast<const unsigned char*>(m_buffer.constData());
     qsizetype i = m_checked;
     while (i < m_end) {
         if (p[i] < 0x80) {
-            // Eight ASCII bytes at a time.
+            // Eight ASCII bytes at a time, none of them NUL.
             quint64 word;
-            while (i + 8 <= m_end && (std::memcpy(&word, p + i, 8), (word & 0x8080808080808080ull) == 0)) i += 8;
-            while (i < m_end && p[i] < 0x80) ++i;
+            while (i + 8 <= m_end && (std::memcpy(&word, p + i, 8),
+                                      ((word | ((word - 0x0101010101010101ull) & ~word)) & 0x8080808080808080ull) == 0))
+                i += 8;
+            while (i < m_end && p[i] < 0x80 && p[i] != 0) ++i;
+            if (i < m_end && p[i] == 0) throw Unsure{};
             continue;
         }
         const qsizetype left = m_end - i;
@@ -444,58 +449,102 @@ void LeanXml::cdata() {
     m_pos += end + 3;
 }
 
-// <?xml version="1.0" encoding="UTF-8" standalone="yes"?> at the start of the document.
+// <?xml version="1.0" encoding="UTF-8" standalone="yes"?> at the start of the document, as
+// QXmlStreamReader reads it: after the version, namespace declarations (in scope for the whole
+// document) may stand among the others, and encoding and standalone may come more than once
+// (the last holds), standalone after encoding.
 void LeanXml::declaration() {
-    qsizetype end = 0;
-    for (;;) {
-        const QByteArrayView have(m_buffer.constData() + m_pos, m_end - m_pos);
-        end = have.indexOf("?>");
-        if (end >= 0) break;
-        if (have.size() > 512 || !more(have.size() + 1)) throw Unsure{};
+    // The whole declaration: up to its "?>" outside quotes.
+    qsizetype end = 5;
+    char quote = 0;
+    for (;; ++end) {
+        if (end + 1 >= m_end - m_pos && !more(end + 2)) throw Unsure{};
+        const char c = m_buffer.constData()[m_pos + end];
+        if (c == '<') throw Unsure{};
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '?' && m_buffer.constData()[m_pos + end + 1] == '>') {
+            break;
+        }
     }
-    const QByteArrayView d(m_buffer.constData() + m_pos, end);
+    const char* d = m_buffer.constData() + m_pos;
     qsizetype i = 5;   // after "<?xml"
     auto space = [&] {
         const qsizetype from = i;
-        while (i < d.size() && isSpace(d[i])) ++i;
+        while (i < end && isSpace(d[i])) ++i;
         return i > from;
     };
-    // An encoding's name as XML writes it, one that QXmlStreamReader takes for UTF-8 ("utf8" too).
-    const auto utf8Name = [](QByteArrayView v) {
-        if (v.isEmpty() || !((v[0] >= 'A' && v[0] <= 'Z') || (v[0] >= 'a' && v[0] <= 'z'))) return false;
-        for (const char c : v)
-            if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-'))
-                return false;
-        return QStringConverter::encodingForName(v.toByteArray().constData()) == QStringConverter::Utf8;
-    };
-    auto pseudo = [&](const char* name, std::initializer_list<const char*> values, bool encoding) {
-        const qsizetype at = i;
-        if (!space() || !d.sliced(i).startsWith(QByteArrayView(name))) {
-            i = at;
-            return false;
-        }
-        i += qsizetype(std::strlen(name));
+    // = "value" after a name: the value, raw.
+    auto value = [&] {
         space();
-        if (i >= d.size() || d[i] != '=') throw Unsure{};
+        if (i >= end || d[i] != '=') throw Unsure{};
         ++i;
         space();
-        if (i >= d.size() || (d[i] != '"' && d[i] != '\'')) throw Unsure{};
+        if (i >= end || (d[i] != '"' && d[i] != '\'')) throw Unsure{};
         const char q = d[i++];
-        const qsizetype close = d.indexOf(q, i);
+        const qsizetype close = QByteArrayView(d, end).indexOf(q, i);
         if (close < 0) throw Unsure{};
-        const QByteArrayView v = d.sliced(i, close - i);
-        bool known = encoding && utf8Name(v);
-        for (const char* value : values) known = known || v == value;
-        if (!known) throw Unsure{};
+        checkText(i, close, q);
+        const QByteArrayView raw(d + i, close - i);
         i = close + 1;
-        return true;
+        return raw;
     };
-    if (!pseudo("version", {"1.0"}, false)) throw Unsure{};
-    pseudo("encoding", {}, true);
-    pseudo("standalone", {"yes", "no"}, false);
-    space();
-    if (i != d.size()) throw Unsure{};
+    if (!space() || !QByteArrayView(d + i, end - i).startsWith("version")) throw Unsure{};
+    i += 7;
+    if (value() != "1.0") throw Unsure{};
+    bool standalone = false;
+    std::string encoding;
+    for (;;) {
+        const bool spaced = space();
+        if (i == end) break;
+        if (!spaced) throw Unsure{};
+        qsizetype colon;
+        const qsizetype nameEnd = scanName(i, &colon, true);
+        const QByteArrayView name(d + i, nameEnd - i);
+        const QByteArrayView prefix = colon >= 0 ? QByteArrayView(d + i, colon - i) : QByteArrayView();
+        const QByteArrayView local = colon >= 0 ? QByteArrayView(d + colon + 1, nameEnd - colon - 1) : name;
+        i = nameEnd;
+        const QByteArrayView raw = value();
+        if (same(name, "xmlns") || same(prefix, "xmlns")) {
+            declareNamespace(name, local, raw, 0);
+        } else if (same(name, "encoding")) {
+            if (standalone) throw Unsure{};
+            // Each an encoding's name as XML writes it, one that Qt knows.
+            encoding = attributeText(raw);
+            bool named = !encoding.empty() && ((encoding[0] >= 'A' && encoding[0] <= 'Z') || (encoding[0] >= 'a' && encoding[0] <= 'z'));
+            for (const char c : encoding)
+                named = named && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-');
+            if (!named || !QStringDecoder(encoding.c_str()).isValid()) throw Unsure{};
+        } else if (same(name, "standalone")) {
+            standalone = true;
+            const std::string v = attributeText(raw);
+            if (v != "yes" && v != "no") throw Unsure{};
+        } else {
+            throw Unsure{};
+        }
+    }
+    // Another encoding than UTF-8 (Qt's names for it, such as "utf8", included) is left alone.
+    if (!encoding.empty() && QStringConverter::encodingForName(encoding.c_str()) != QStringConverter::Utf8) throw Unsure{};
     m_pos += end + 2;
+}
+
+// A namespace declaration (xmlns="…" or xmlns:prefix="…", `raw` its value) at `depth`, as
+// QXmlStreamReader holds it: no prefix for nothing, none bound to the XML namespaces but xml to
+// its own. The same prefix may be declared twice on an element; the last declaration holds.
+// Returns the namespace.
+std::string LeanXml::declareNamespace(QByteArrayView name, QByteArrayView local, QByteArrayView raw, int depth) {
+    std::string uri = attributeText(raw);
+    const bool xmlUri = uri == "http://www.w3.org/XML/1998/namespace";
+    const bool xmlnsUri = uri == "http://www.w3.org/2000/xmlns/";
+    if (same(name, "xmlns")) {
+        if (xmlUri || xmlnsUri) throw Unsure{};
+    } else {
+        if (raw.isEmpty() || same(local, "xmlns") || xmlnsUri || same(local, "xml") != xmlUri) throw Unsure{};
+        if (!xmlUri) pushPrefix(local, uri, depth);
+    }
+    return uri;
 }
 
 void LeanXml::startTag() {
@@ -555,17 +604,8 @@ void LeanXml::startTag() {
             qsizetype valueLength = close - i;
             i = close + 1;
             if (same(aName, "xmlns") || same(aPrefix, "xmlns")) {
-                // A namespace declaration: left out of the attributes. The same prefix may be
-                // declared twice on an element; the last declaration holds.
-                const std::string uri = attributeText(QByteArrayView(p + valueStart, valueLength));
-                const bool xmlUri = uri == "http://www.w3.org/XML/1998/namespace";
-                const bool xmlnsUri = uri == "http://www.w3.org/2000/xmlns/";
-                if (same(aName, "xmlns")) {
-                    if (xmlUri || xmlnsUri) throw Unsure{};
-                } else {
-                    if (valueLength == 0 || same(aLocal, "xmlns") || xmlnsUri || same(aLocal, "xml") != xmlUri) throw Unsure{};
-                    if (!xmlUri) pushPrefix(aLocal, uri, depth);
-                }
+                // A namespace declaration: left out of the attributes.
+                const std::string uri = declareNamespace(aName, aLocal, QByteArrayView(p + valueStart, valueLength), depth);
                 // As QXmlStreamReader reads it, for an opening to read on from.
                 m_declarationsHere += ' ';
                 m_declarationsHere.append(aName.data(), size_t(aName.size()));

@@ -118,6 +118,7 @@ private:
     void comment();
     void instruction();
     void cdata();
+    std::string declareNamespace(QByteArrayView name, QByteArrayView local, QByteArrayView raw, int depth);
     void checkAttributeNames();
     void pushPrefix(QByteArrayView prefix, const std::string& uri, int depth);
     void dropPrefixes(size_t keep);

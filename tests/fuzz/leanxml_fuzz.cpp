@@ -130,10 +130,10 @@ Reading readLeanly(const QByteArray& in) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray in(reinterpret_cast<const char*>(data), qsizetype(size));
-    // What QXmlStreamReader would read as UTF-16 or UTF-32 is no concern of the lean reader.
-    if (in.startsWith("\xFF\xFE") || in.startsWith("\xFE\xFF") || in.startsWith(QByteArray("\0", 1)) ||
-        (in.size() > 1 && in[1] == '\0'))
-        return 0;
+    // What QXmlStreamReader would read as UTF-16 or UTF-32 is no concern of the lean reader, nor is
+    // a NUL byte, which no XML holds (QXmlStreamReader leaves some out without a word; the
+    // workbook's device refuses them to it).
+    if (in.startsWith("\xFF\xFE") || in.startsWith("\xFE\xFF") || in.contains('\0')) return 0;
     const Reading full = readFully(in);
     const Reading lean = readLeanly(in);
     const bool leanShould = full.ok && !full.outside && !longRun(in);
