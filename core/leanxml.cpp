@@ -21,10 +21,11 @@ bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // The ASCII characters of names, as QXmlStreamReader takes them: the names of elements and
 // instructions are XML names; an attribute's name is read up to a delimiter, and only some
-// characters may start one (control characters may stand in one).
+// characters may start one (control characters may stand in one). Bytes beyond ASCII have none
+// of these; they are told apart as characters.
 enum : quint8 { kNameStart = 1, kNameChar = 2, kAttributeStart = 4, kAttributeChar = 8 };
 constexpr auto kNameChars = [] {
-    std::array<quint8, 128> t{};
+    std::array<quint8, 256> t{};
     for (int c = 0; c < 128; ++c) {
         const bool start = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
         const bool digit = c >= '0' && c <= '9';
@@ -283,10 +284,18 @@ void LeanXml::checkEncoding() {
 // The end of the name at `at` (relative to the token), an element's or instruction's or (where
 // `attribute`) an attribute's; *colon where its prefix ends, or -1. The name's characters are in
 // the buffer (they are checked UTF-8).
-qsizetype LeanXml::scanName(qsizetype at, qsizetype* colon, bool attribute) const {
+template <bool attribute>
+qsizetype LeanXml::scanName(qsizetype at, qsizetype* colon) const {
     const auto* p = reinterpret_cast<const unsigned char*>(m_buffer.constData() + m_pos);
     const qsizetype n = m_end - m_pos;
     *colon = -1;
+    // The common name: ASCII, without a prefix.
+    if (at < n && (kNameChars[p[at]] & (attribute ? kAttributeStart : kNameStart))) {
+        const quint8 bit = attribute ? kAttributeChar : kNameChar;
+        qsizetype end = at + 1;
+        while (end < n && (kNameChars[p[end]] & bit)) ++end;
+        if (end < n && p[end] != ':' && p[end] < 0x80 && end - at <= kMaxNameUnits) return end;
+    }
     qsizetype i = at, units = 0;
     bool first = true;   // at the start of the name or of its local part
     while (i < n) {
@@ -426,7 +435,7 @@ void LeanXml::instruction() {
     }
     qsizetype colon;
     const bool withData = m_buffer.constData()[m_pos + e] != '?';
-    if (scanName(2, &colon, !withData) != e || colon >= 0) throw Unsure{};
+    if ((withData ? scanName<false>(2, &colon) : scanName<true>(2, &colon)) != e || colon >= 0) throw Unsure{};
     const QByteArrayView target(m_buffer.constData() + m_pos + 2, e - 2);
     if (target.compare(QByteArrayView("xml"), Qt::CaseInsensitive) == 0) throw Unsure{};
     if (m_buffer.constData()[m_pos + e] == '?') {
@@ -501,7 +510,7 @@ void LeanXml::declaration() {
         if (i == end) break;
         if (!spaced) throw Unsure{};
         qsizetype colon;
-        const qsizetype nameEnd = scanName(i, &colon, true);
+        const qsizetype nameEnd = scanName<true>(i, &colon);
         const QByteArrayView name(d + i, nameEnd - i);
         const QByteArrayView prefix = colon >= 0 ? QByteArrayView(d + i, colon - i) : QByteArrayView();
         const QByteArrayView local = colon >= 0 ? QByteArrayView(d + colon + 1, nameEnd - colon - 1) : name;
@@ -565,12 +574,12 @@ void LeanXml::startTag() {
     }
     char* const p = m_buffer.data() + m_pos;   // an attribute's line breaks are made spaces in place
     qsizetype colon;
-    qsizetype i = scanName(1, &colon, false);
+    qsizetype i = scanName<false>(1, &colon);
     const QByteArrayView qname(p + 1, i - 1);
     const QByteArrayView prefix = colon >= 0 ? QByteArrayView(p + 1, colon - 1) : QByteArrayView();
     bool empty = false;
     m_attributes.clear();
-    m_attributeNames.clear();
+    bool prefixed = false;   // an attribute has a prefix
     const int depth = int(m_tagStarts.size()) + 1;
     const size_t prefixesBefore = m_prefixes.size();
     m_declarationsHere.clear();
@@ -585,7 +594,7 @@ void LeanXml::startTag() {
             }
             if (i == from) throw Unsure{};
             qsizetype aColon;
-            const qsizetype nameEnd = scanName(i, &aColon, true);
+            const qsizetype nameEnd = scanName<true>(i, &aColon);
             const QByteArrayView aName(p + i, nameEnd - i);
             const QByteArrayView aPrefix = aColon >= 0 ? QByteArrayView(p + i, aColon - i) : QByteArrayView();
             const QByteArrayView aLocal = aColon >= 0 ? QByteArrayView(p + aColon + 1, nameEnd - aColon - 1) : aName;
@@ -626,12 +635,20 @@ void LeanXml::startTag() {
                 }
                 valueLength = out;
             }
-            m_attributes.push_back({aLocal, QByteArrayView(p + valueStart, valueLength)});
-            m_attributeNames.push_back({aName, aPrefix});
+            m_attributes.push_back({aLocal, QByteArrayView(p + valueStart, valueLength), aPrefix});
+            prefixed = prefixed || !aPrefix.isEmpty();
         }
         // Prefixes must be declared (on this element or around it).
         if (!prefix.isEmpty() && (same(prefix, "xml") || !namespaceOf(prefix))) throw Unsure{};
-        checkAttributeNames();
+        const size_t n = m_attributes.size();
+        if (prefixed || n > 8) {
+            checkAttributeNames();
+        } else {
+            // The common element: a few attributes without prefixes.
+            for (size_t a = 1; a < n; ++a)
+                for (size_t b = 0; b < a; ++b)
+                    if (same(m_attributes[a].local, m_attributes[b].local)) throw Unsure{};
+        }
     } catch (const Unsure&) {
         dropPrefixes(prefixesBefore);
         throw;
@@ -646,20 +663,21 @@ void LeanXml::startTag() {
 }
 
 // Each attribute's prefix is declared, and no two attributes share their qualified name nor, both
-// with a prefix, their namespace and local name.
+// with a prefix, their namespace and local name (for attributes with prefixes, or many).
 void LeanXml::checkAttributeNames() {
     const size_t n = m_attributes.size();
     m_attributeNamespaces.assign(n, nullptr);
     for (size_t k = 0; k < n; ++k) {
-        const QByteArrayView prefix = m_attributeNames[k].second;
+        const QByteArrayView prefix = m_attributes[k].prefix;
         if (prefix.isEmpty()) continue;
         m_attributeNamespaces[k] = namespaceOf(prefix);
         if (!m_attributeNamespaces[k]) throw Unsure{};
     }
+    const auto qname = [&](size_t a) { return m_attributes[a].qualifiedName(); };
     const auto clash = [&](size_t a, size_t b) {
         const std::string* na = m_attributeNamespaces[a];
         const std::string* nb = m_attributeNamespaces[b];
-        return same(m_attributeNames[a].first, m_attributeNames[b].first) ||
+        return same(qname(a), qname(b)) ||
                (na && nb && *na == *nb && same(m_attributes[a].local, m_attributes[b].local));
     };
     if (n <= 8) {
@@ -672,9 +690,9 @@ void LeanXml::checkAttributeNames() {
     std::vector<size_t>& order = m_attributeOrder;
     order.resize(n);
     for (size_t k = 0; k < n; ++k) order[k] = k;
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return m_attributeNames[a].first < m_attributeNames[b].first; });
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return qname(a) < qname(b); });
     for (size_t k = 1; k < n; ++k)
-        if (same(m_attributeNames[order[k]].first, m_attributeNames[order[k - 1]].first)) throw Unsure{};
+        if (same(qname(order[k]), qname(order[k - 1]))) throw Unsure{};
     const auto key = [&](size_t a) {
         return std::pair(m_attributeNamespaces[a] ? std::string_view(*m_attributeNamespaces[a]) : std::string_view(),
                          std::string_view(m_attributes[a].local.data(), size_t(m_attributes[a].local.size())));

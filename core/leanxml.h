@@ -43,7 +43,11 @@ public:
     enum Token { StartElement, EndElement, Characters, EndDocument };
     struct Attribute {
         QByteArrayView local;
-        QByteArrayView raw;   // as written between the quotes
+        QByteArrayView raw;   // as written between the quotes, its tabs and line breaks spaces
+        QByteArrayView prefix;
+        QByteArrayView qualifiedName() const {
+            return prefix.isEmpty() ? local : QByteArrayView(prefix.data(), local.data() + local.size() - prefix.data());
+        }
     };
 
     explicit LeanXml(QIODevice* device);
@@ -110,7 +114,8 @@ private:
     void startTag();
     void endTag();
     void declaration();
-    qsizetype scanName(qsizetype at, qsizetype* colon, bool attribute) const;
+    template <bool attribute>
+    qsizetype scanName(qsizetype at, qsizetype* colon) const;
     bool checkText(qsizetype from, qsizetype to, char quote, bool* lineBreaks = nullptr) const;
     void checkCharacters(qsizetype from, qsizetype to) const;
     qsizetype find(qsizetype from, QByteArrayView what);
@@ -160,8 +165,7 @@ private:
     };
     std::vector<Prefix> m_prefixes;
     std::unordered_map<std::string, std::vector<size_t>> m_prefixIndex;
-    // The qualified name and prefix of each attribute of the element that starts, and its namespace.
-    std::vector<std::pair<QByteArrayView, QByteArrayView>> m_attributeNames;
+    // The namespace of each attribute of the element that starts.
     std::vector<const std::string*> m_attributeNamespaces;
     std::vector<size_t> m_attributeOrder;
     std::string m_declarationsHere;
