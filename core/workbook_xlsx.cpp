@@ -19,6 +19,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cstring>
 #include <charconv>
 #include <functional>
 #include <memory>
@@ -64,6 +65,7 @@ public:
     bool isSequential() const override { return true; }
     bool tooLarge() const { return m_tooLarge; }
     int zipError() const { return m_zipError; }
+    bool nul() const { return m_nul; }   // a piece held a NUL byte and was refused
     zip_uint64_t done() const { return m_done; }
     zip_uint64_t partSize() const { return m_size; }
     // The part's first bytes, as far as it has been read: what QXmlStreamReader tells a part in
@@ -72,7 +74,7 @@ public:
 
 protected:
     qint64 readData(char* data, qint64 max) override {
-        if (m_tooLarge || m_zipError) return -1;
+        if (m_tooLarge || m_zipError || m_nul) return -1;
         const zip_int64_t n = zip_fread(m_file, data, zip_uint64_t(max));
         if (n < 0) {
             m_zipError = std::max(1, zip_error_code_zip(zip_file_get_error(m_file)));
@@ -84,6 +86,13 @@ protected:
             m_tooLarge = true;
             return -1;
         }
+        // No XML holds a NUL byte, and QXmlStreamReader leaves some out without a word (one
+        // after a ']' in text). The piece that holds one is refused, as QXmlStreamReader
+        // refuses a piece that is not UTF-8.
+        if (std::memchr(data, 0, size_t(n))) {
+            m_nul = true;
+            return -1;
+        }
         return n;
     }
     qint64 writeData(const char*, qint64) override { return -1; }
@@ -93,6 +102,7 @@ private:
     zip_uint64_t m_size, m_max, m_done = 0;
     char m_head[4] = {};
     bool m_tooLarge = false;
+    bool m_nul = false;
     int m_zipError = 0;
 };
 
@@ -220,9 +230,10 @@ void checkXml(const PartXmlReader& x, const PartDevice& device, const XlsxPackag
     if (device.tooLarge()) throw pkg.tooLarge();
     if (device.zipError())
         throw InputError{damagedMessage(pkg.name(), QStringLiteral("%1：%2").arg(part, zipReason(device.zipError())))};
-    if (!x.hasError()) return;
-    const QString reason = x.error() == QXmlStreamReader::PrematureEndOfDocumentError ? QStringLiteral("内容不完整")
-                                                                                        : QStringLiteral("XML格式不对");
+    if (!x.hasError() && !device.nul()) return;
+    const QString reason = x.error() == QXmlStreamReader::PrematureEndOfDocumentError && !device.nul()
+                               ? QStringLiteral("内容不完整")
+                               : QStringLiteral("XML格式不对");
     throw InputError{damagedMessage(pkg.name(), QStringLiteral("%1 第%2行：%3").arg(part).arg(lineBase + x.lineNumber()).arg(reason))};
 }
 

@@ -871,6 +871,13 @@ TEST_F(WorkbookTest, PartsWithADocumentTypeOrAnotherEncodingAreRefused) {
          damaged.arg("utf-16 le.xlsx", sheetPart).arg(1)},
         {"utf-16 be", {{sheetPart, utf16(QString::fromUtf8(sheet), true, false)}}, damaged.arg("utf-16 be.xlsx", sheetPart).arg(1)},
         {"utf-16 styles", {{"xl/styles.xml", utf16("<styleSheet/>", false, false)}}, damaged.arg("utf-16 styles.xlsx", "xl/styles.xml").arg(1)},
+        // A NUL byte, which no XML holds (QXmlStreamReader would leave the one after ']' out).
+        {"nul in text", {{sheetPart, cells("<c t=\"inlineStr\"><is><t>x]" + QByteArray(1, '\0') + "</t></is></c>")}},
+         damaged.arg("nul in text.xlsx", sheetPart).arg(1)},
+        {"nul in a name", {{sheetPart, cells("<c b" + QByteArray(1, '\0') + "=\"1\"><v>1</v></c>")}},
+         damaged.arg("nul in a name.xlsx", sheetPart).arg(1)},
+        {"nul late", {{sheetPart, "<worksheet><sheetData>\n" + longRows + "<row><c><v>1]" + QByteArray(1, '\0') + "</v></c></row></sheetData></worksheet>"}},
+         damaged.arg("nul late.xlsx", sheetPart).arg(2998)},
         {"utf8", {{sheetPart, "<?xml version=\"1.0\" encoding=\"utf8\"?>" + sheet}}, "1x2 1,1:10:中 1,2:6:5"},
         {"UTF8", {{sheetPart, "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF8\" standalone=\"yes\"?>\r\n" + sheet}}, "1x2 1,1:10:中 1,2:6:5"},
         {"utf_8", {{sheetPart, "<?xml version=\"1.0\" encoding=\"Utf_8\"?>" + sheet}}, "1x2 1,1:10:中 1,2:6:5"},
