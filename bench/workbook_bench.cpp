@@ -288,6 +288,9 @@ int main(int argc, char** argv) {
     run("early_name.xlsx", QStringLiteral("a name beyond ASCII, then 15M non-cells (.xlsx)"), [](const QString& f) {
         earlyInSheet(f, {}, "<row r=\"1\"><c r=\"A1\"><v>1</v></c><\xE5\x90\x8D/></row>");
     });
+    run("early_longname.xlsx", QStringLiteral("a name of 4,098 characters, then 15M non-cells (.xlsx)"), [](const QString& f) {
+        earlyInSheet(f, {}, "<row r=\"1\" " + QByteArray(4098, 'b') + "=\"1\"><c r=\"A1\"><v>1</v></c></row>");
+    });
     run("early_breaks.xlsx", QStringLiteral("a line break in a value, then 15M non-cells (.xlsx)"), [](const QString& f) {
         earlyInSheet(f, {}, "<row r=\"1\"><c r=\"A1\"\tt=\"n\" s=\"0\r\n\"><v>1</v></c></row>\r\n");
     });

@@ -282,19 +282,22 @@ void LeanXml::checkEncoding() {
 }
 
 // The end of the name at `at` (relative to the token), an element's or instruction's or (where
-// `attribute`) an attribute's; *colon where its prefix ends, or -1. The name's characters are in
-// the buffer (they are checked UTF-8).
+// `attribute`) an attribute's; *colon where its prefix ends, or -1; *nameEnd where the name as
+// QXmlStreamReader reads it ends (see below). The name's characters are in the buffer (they are
+// checked UTF-8).
 template <bool attribute>
-qsizetype LeanXml::scanName(qsizetype at, qsizetype* colon) const {
+qsizetype LeanXml::scanName(qsizetype at, qsizetype* colon, qsizetype* nameEnd) const {
     const auto* p = reinterpret_cast<const unsigned char*>(m_buffer.constData() + m_pos);
     const qsizetype n = m_end - m_pos;
     *colon = -1;
-    // The common name: ASCII, without a prefix.
+    // The common name: ASCII, without a prefix, up to a delimiter.
     if (at < n && (kNameChars[p[at]] & (attribute ? kAttributeStart : kNameStart))) {
         const quint8 bit = attribute ? kAttributeChar : kNameChar;
         qsizetype end = at + 1;
         while (end < n && (kNameChars[p[end]] & bit)) ++end;
-        if (end < n && p[end] != ':' && p[end] < 0x80 && end - at <= kMaxNameUnits) return end;
+        if (end < n && p[end] != ':' && p[end] < 0x80 && (attribute || !(kNameChars[p[end]] & kAttributeChar)) &&
+            end - at <= kMaxNameUnits)
+            return *nameEnd = end;
     }
     qsizetype i = at, units = 0;
     bool first = true;   // at the start of the name or of its local part
@@ -326,8 +329,30 @@ qsizetype LeanXml::scanName(qsizetype at, qsizetype* colon) const {
         }
         first = false;
     }
-    if (first || units > kMaxNameUnits) throw Unsure{};
-    return i;
+    if (first) throw Unsure{};
+    // QXmlStreamReader reads a name up to a delimiter (an element's it checks after) and refuses
+    // one longer than 4,096 characters, but one of exactly 4,098 without a prefix it reads as
+    // its first character (a fault of Qt 6.4), and so does this reader. (One with a prefix it
+    // misreads in ways that the workbook's reading refuses.)
+    const auto lenient = [&](qsizetype k) { return p[k] >= 0x80 || (kNameChars[p[k]] & kAttributeChar); };
+    if (units > kMaxNameUnits || (!attribute && i < n && lenient(i))) {
+        qsizetype end = at, all = 0;
+        bool prefixed = false;
+        while (end < n && all <= kMaxNameUnits + 2 && (p[end] == ':' || lenient(end))) {
+            prefixed = prefixed || p[end] == ':';
+            const int len = p[end] < 0x80 ? 1 : utf8Length(p + end, n - end);
+            if (len == 0) break;
+            end += len;
+            all += len == 4 ? 2 : 1;
+        }
+        const int firstLength = p[at] < 0x80 ? 1 : utf8Length(p + at, n - at);
+        if (all == kMaxNameUnits + 2 && !prefixed && firstLength < 4) {
+            *nameEnd = at + firstLength;
+            return end;
+        }
+        if (units > kMaxNameUnits) throw Unsure{};
+    }
+    return *nameEnd = i;
 }
 
 // Checks the characters of [from, to) (relative to the token): well-formed UTF-8 of XML
@@ -433,10 +458,10 @@ void LeanXml::instruction() {
         const char c = m_buffer.constData()[m_pos + e];
         if (isSpace(c) || c == '?') break;
     }
-    qsizetype colon;
+    qsizetype colon, nameEnd;
     const bool withData = m_buffer.constData()[m_pos + e] != '?';
-    if ((withData ? scanName<false>(2, &colon) : scanName<true>(2, &colon)) != e || colon >= 0) throw Unsure{};
-    const QByteArrayView target(m_buffer.constData() + m_pos + 2, e - 2);
+    if ((withData ? scanName<false>(2, &colon, &nameEnd) : scanName<true>(2, &colon, &nameEnd)) != e || colon >= 0) throw Unsure{};
+    const QByteArrayView target(m_buffer.constData() + m_pos + 2, nameEnd - 2);
     if (target.compare(QByteArrayView("xml"), Qt::CaseInsensitive) == 0) throw Unsure{};
     if (m_buffer.constData()[m_pos + e] == '?') {
         if (!more(e + 2) || m_buffer.constData()[m_pos + e + 1] != '>') throw Unsure{};
@@ -509,12 +534,12 @@ void LeanXml::declaration() {
         const bool spaced = space();
         if (i == end) break;
         if (!spaced) throw Unsure{};
-        qsizetype colon;
-        const qsizetype nameEnd = scanName<true>(i, &colon);
+        qsizetype colon, nameEnd;
+        const qsizetype end = scanName<true>(i, &colon, &nameEnd);
         const QByteArrayView name(d + i, nameEnd - i);
         const QByteArrayView prefix = colon >= 0 ? QByteArrayView(d + i, colon - i) : QByteArrayView();
         const QByteArrayView local = colon >= 0 ? QByteArrayView(d + colon + 1, nameEnd - colon - 1) : name;
-        i = nameEnd;
+        i = end;
         const QByteArrayView raw = value();
         if (same(name, "xmlns") || same(prefix, "xmlns")) {
             declareNamespace(name, local, raw, 0);
@@ -573,9 +598,9 @@ void LeanXml::startTag() {
         }
     }
     char* const p = m_buffer.data() + m_pos;   // an attribute's line breaks are made spaces in place
-    qsizetype colon;
-    qsizetype i = scanName<false>(1, &colon);
-    const QByteArrayView qname(p + 1, i - 1);
+    qsizetype colon, qnameEnd;
+    qsizetype i = scanName<false>(1, &colon, &qnameEnd);
+    const QByteArrayView qname(p + 1, qnameEnd - 1);
     const QByteArrayView prefix = colon >= 0 ? QByteArrayView(p + 1, colon - 1) : QByteArrayView();
     bool empty = false;
     m_attributes.clear();
@@ -593,12 +618,12 @@ void LeanXml::startTag() {
                 break;
             }
             if (i == from) throw Unsure{};
-            qsizetype aColon;
-            const qsizetype nameEnd = scanName<true>(i, &aColon);
+            qsizetype aColon, nameEnd;
+            const qsizetype end = scanName<true>(i, &aColon, &nameEnd);
             const QByteArrayView aName(p + i, nameEnd - i);
             const QByteArrayView aPrefix = aColon >= 0 ? QByteArrayView(p + i, aColon - i) : QByteArrayView();
             const QByteArrayView aLocal = aColon >= 0 ? QByteArrayView(p + aColon + 1, nameEnd - aColon - 1) : aName;
-            i = nameEnd;
+            i = end;
             while (i < e && isSpace(p[i])) ++i;
             if (i >= e || p[i] != '=') throw Unsure{};
             ++i;
@@ -743,8 +768,14 @@ void LeanXml::endTag() {
     if (m_tagStarts.empty()) throw Unsure{};
     const QByteArrayView qname = QByteArrayView(m_tagNames.data(), qsizetype(m_tagNames.size())).sliced(m_tagStarts.back());
     const char* p = m_buffer.constData() + m_pos;
-    if (e < 2 + qname.size() || !same(QByteArrayView(p + 2, qname.size()), qname)) throw Unsure{};
-    for (qsizetype i = 2 + qname.size(); i < e; ++i)
+    qsizetype i = 2 + qname.size();
+    if (e < i || !same(QByteArrayView(p + 2, qname.size()), qname) || (i < e && !isSpace(p[i]))) {
+        // A name that QXmlStreamReader reads as another (see scanName).
+        qsizetype colon, nameEnd;
+        i = scanName<false>(2, &colon, &nameEnd);
+        if (i > e || !same(QByteArrayView(p + 2, nameEnd - 2), qname)) throw Unsure{};
+    }
+    for (; i < e; ++i)
         if (!isSpace(p[i])) throw Unsure{};
     m_pos += e + 1;
     m_pendingEnd = true;   // the pop below is shared with <x/>

@@ -9,14 +9,13 @@
 //
 // It takes what QXmlStreamReader (Qt 6.4) takes in a part in UTF-8 without a document type, its
 // leniencies included (the characters of an attribute's name, a namespace declared twice on one
-// element), and holds the rest to the rules at least as strictly. A DOCTYPE, another encoding
-// and anything malformed throw LeanXml::Unsure, after which the caller reads on with
-// QXmlStreamReader: that reader names the fault. So does a name longer than QXmlStreamReader
-// takes (4,096 characters). It need not read the part again
-// from its start: the caller marks the places between tokens where it can say all it holds of
-// the reading (mark()), and restart() makes of the last such place a document QXmlStreamReader
-// reads on as it would have read on within the whole part. A failed read of the device throws
-// LeanXml::DeviceFailed.
+// element, a name of 4,098 characters read as its first), and holds the rest to the rules at
+// least as strictly. A DOCTYPE, another encoding and anything malformed throw LeanXml::Unsure,
+// after which the caller reads on with QXmlStreamReader: that reader names the fault. It need
+// not read the part again from its start: the caller marks the places between tokens where it
+// can say all it holds of the reading (mark()), and restart() makes of the last such place a
+// document QXmlStreamReader reads on as it would have read on within the whole part. A failed
+// read of the device throws LeanXml::DeviceFailed.
 #include <QByteArray>
 #include <QByteArrayView>
 
@@ -115,7 +114,7 @@ private:
     void endTag();
     void declaration();
     template <bool attribute>
-    qsizetype scanName(qsizetype at, qsizetype* colon) const;
+    qsizetype scanName(qsizetype at, qsizetype* colon, qsizetype* nameEnd) const;
     bool checkText(qsizetype from, qsizetype to, char quote, bool* lineBreaks = nullptr) const;
     void checkCharacters(qsizetype from, qsizetype to) const;
     qsizetype find(qsizetype from, QByteArrayView what);

@@ -176,6 +176,9 @@ public:
         // pace could make a small file slow to import. It is refused as XML not well formed.
         if (tokenType() == DTD) raiseError(QStringLiteral("A part holds no document type."));
         else if (tokenType() == StartDocument && !utf8()) raiseError(QStringLiteral("A part is written in UTF-8."));
+        else if (tokenType() == StartElement && !namedAsWritten()) raiseError(QStringLiteral("A name is misread."));
+        else if (tokenType() == ProcessingInstruction && !processingInstructionTarget().isValidUtf16())
+            raiseError(QStringLiteral("A name is misread."));
         return tokenType();
     }
 
@@ -208,6 +211,23 @@ public:
     }
 
 private:
+    // Whether the names of the element that starts are read as written. QXmlStreamReader (Qt
+    // 6.4) misreads a name of 4,098 characters with a prefix (its parts have sizes that do not
+    // add up, or below zero) or whose first character is beyond 16 bits (it keeps half of
+    // it). The lean reader leaves such names to it, and they are damage.
+    bool namedAsWritten() const {
+        if (!qualifiedName().isValidUtf16() || name().size() <= 0) return false;
+        for (const QXmlStreamAttribute& a : attributes()) {
+            const qsizetype prefix = a.prefix().size();
+            if (prefix < 0 || a.name().size() <= 0 || !a.qualifiedName().isValidUtf16() ||
+                a.qualifiedName().size() != (prefix ? prefix + 1 : 0) + a.name().size())
+                return false;
+        }
+        for (const QXmlStreamNamespaceDeclaration& d : namespaceDeclarations())
+            if (d.prefix().size() < 0) return false;
+        return true;
+    }
+
     // Whether the part is read as UTF-8: as declared, or without a declaration as the first
     // bytes tell (a byte-order mark, or '<' written in two or four bytes).
     bool utf8() const {

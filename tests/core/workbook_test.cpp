@@ -677,6 +677,13 @@ TEST_F(WorkbookTest, TheLeanSheetReadingEndsAsTheFullXmlReader) {
         sheet("<row xmlns:x=\"http://www.w3.org/XML/1998/namespac&#101;\"><c><v>1</v></c></row>"),
         cells("<c><v>&#x110000;</v></c>"),
         cells("<c \xEF\xBF\xBE=\"1\"><v>1</v></c>"),
+        // Names longer than QXmlStreamReader takes: one of 4,098 characters it reads as its first.
+        cells("<c r" + QByteArray(4097, 'b') + "=\"B1\"><v>1</v></c><" + QByteArray(4098, 'x') + "/><c><v>2</v></c></" + QByteArray(4097, 'w') + ">"),
+        cells("<c><v>1</v></c><" + QByteArray(4098, 'x') + "></x>"),
+        cells("<c r" + QByteArray(4096, 'b') + "=\"B1\"><v>1</v></c>"),
+        cells("<c r" + QByteArray(4098, 'b') + "=\"B1\"><v>1</v></c>"),
+        sheet("<row xmlns:p=\"urn:p\"><c p:" + QByteArray(4096, 'b') + "=\"B1\"><v>1</v></c></row>"),
+        sheet("<row><c xmlns:" + QByteArray(4092, 'b') + "=\"urn:b\"><v>1</v></c></row>"),
     };
     const QByteArray strings = "<sst><si><t>甲</t></si><si><r><t>乙</t></r><r><t>丙</t></r></si></sst>";
     int i = 0;
@@ -878,6 +885,9 @@ TEST_F(WorkbookTest, PartsWithADocumentTypeOrAnotherEncodingAreRefused) {
          damaged.arg("nul in a name.xlsx", sheetPart).arg(1)},
         {"nul late", {{sheetPart, "<worksheet><sheetData>\n" + longRows + "<row><c><v>1]" + QByteArray(1, '\0') + "</v></c></row></sheetData></worksheet>"}},
          damaged.arg("nul late.xlsx", sheetPart).arg(2998)},
+        // A name that QXmlStreamReader misreads (4,098 characters with a prefix).
+        {"misread name", {{sheetPart, "<worksheet xmlns:p=\"urn:p\">\n<sheetData>\n<row><c p:" + QByteArray(4096, 'r') + "=\"A1\"><v>1</v></c></row></sheetData></worksheet>"}},
+         damaged.arg("misread name.xlsx", sheetPart).arg(3)},
         {"utf8", {{sheetPart, "<?xml version=\"1.0\" encoding=\"utf8\"?>" + sheet}}, "1x2 1,1:10:中 1,2:6:5"},
         {"UTF8", {{sheetPart, "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF8\" standalone=\"yes\"?>\r\n" + sheet}}, "1x2 1,1:10:中 1,2:6:5"},
         {"utf_8", {{sheetPart, "<?xml version=\"1.0\" encoding=\"Utf_8\"?>" + sheet}}, "1x2 1,1:10:中 1,2:6:5"},

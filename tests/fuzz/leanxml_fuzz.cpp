@@ -25,7 +25,7 @@ QString escaped(const QString& s) {
 struct Reading {
     QString tokens, text;
     bool ok = false;
-    bool outside = false;   // a document type or an encoding the lean reader leaves alone
+    bool outside = false;   // what the workbook's reading refuses: a document type, another encoding, a misread name
     void flush() {
         if (!text.isEmpty()) tokens += QStringLiteral("T|%1\n").arg(escaped(text));
         text.clear();
@@ -47,7 +47,19 @@ Reading readFully(const QByteArray& in) {
             break;
         }
         case QXmlStreamReader::DTD: r.outside = true; break;
+        case QXmlStreamReader::ProcessingInstruction:
+            if (!x.processingInstructionTarget().isValidUtf16()) r.outside = true;
+            break;
         case QXmlStreamReader::StartElement: {
+            // A name that QXmlStreamReader misreads (of 4,098 characters, with a prefix or its
+            // first character beyond 16 bits) the workbook's reading refuses.
+            if (!x.qualifiedName().isValidUtf16() || x.name().size() <= 0) r.outside = true;
+            for (const auto& a : x.attributes())
+                if (a.prefix().size() < 0 || a.name().size() <= 0 || !a.qualifiedName().isValidUtf16() ||
+                    a.qualifiedName().size() != (a.prefix().isEmpty() ? 0 : a.prefix().size() + 1) + a.name().size())
+                    r.outside = true;
+            for (const auto& d : x.namespaceDeclarations())
+                if (d.prefix().size() < 0) r.outside = true;
             r.flush();
             r.tokens += QStringLiteral("S|%1").arg(escaped(x.name().toString()));
             for (const auto& a : x.attributes()) r.tokens += QStringLiteral("|%1=%2").arg(escaped(a.name().toString()), escaped(a.value().toString()));
@@ -74,16 +86,6 @@ QString text(const std::string& s) {
     return QString::fromUtf8(b);
 }
 
-// Whether the input holds a run of more characters than QXmlStreamReader takes in a name, which
-// it reads in ways of its own (a name of 4,098 characters as a shorter one).
-bool longRun(const QByteArray& in) {
-    qsizetype run = 0;
-    for (const char c : in) {
-        run = QByteArrayView(" \t\r\n<>=\"'/?!&;").contains(c) ? 0 : run + 1;
-        if (run > 4096) return true;
-    }
-    return false;
-}
 
 Reading readLeanly(const QByteArray& in) {
     Reading r;
@@ -136,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (in.startsWith("\xFF\xFE") || in.startsWith("\xFE\xFF") || in.contains('\0')) return 0;
     const Reading full = readFully(in);
     const Reading lean = readLeanly(in);
-    const bool leanShould = full.ok && !full.outside && !longRun(in);
+    const bool leanShould = full.ok && !full.outside;
     if ((lean.ok && !full.ok) || (leanShould && !lean.ok) || (lean.ok && lean.tokens != full.tokens)) {
         fprintf(stderr, "full (%s%s):\n%s\nlean (%s):\n%s\n", full.ok ? "read" : "fault", full.outside ? ", outside" : "",
                 qPrintable(full.tokens), lean.ok ? "read" : "gave up", qPrintable(lean.tokens));

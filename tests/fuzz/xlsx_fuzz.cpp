@@ -17,20 +17,6 @@
 #include <cstdlib>
 #include <unistd.h>
 
-namespace {
-
-// Whether the input holds a run of more characters than QXmlStreamReader takes in a name.
-bool longRun(const QByteArray& in) {
-    qsizetype run = 0;
-    for (const char c : in) {
-        run = QByteArrayView(" \t\r\n<>=\"'/?!&;").contains(c) ? 0 : run + 1;
-        if (run > 4096) return true;
-    }
-    return false;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const QString dir = QDir::tempPath() + QStringLiteral("/jyclgl_xlsx_fuzz_%1").arg(getpid());
     static const bool made = QDir().mkpath(dir);
@@ -57,9 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fprintf(stderr, "lean: %s\nfull: %s\n", qPrintable(lean), qPrintable(full));
         abort();
     }
-    // A sheet that QXmlStreamReader reads, the lean reading reads to the end itself (but for
-    // names longer than QXmlStreamReader takes, which it reads in ways of its own).
-    if (!in.startsWith("PK") && full.front().isDigit() && WorkbookReaders::xlsxLeanFallbacks != fallbacks && !longRun(in)) {
+    // A sheet that QXmlStreamReader reads, the lean reading reads to the end itself.
+    if (!in.startsWith("PK") && full.front().isDigit() && WorkbookReaders::xlsxLeanFallbacks != fallbacks) {
         fprintf(stderr, "read through QXmlStreamReader: %s\n", qPrintable(full));
         abort();
     }
