@@ -664,7 +664,7 @@ void LeanXml::startTag() {
             prefixed = prefixed || !aPrefix.isEmpty();
         }
         // Prefixes must be declared (on this element or around it).
-        if (!prefix.isEmpty() && (same(prefix, "xml") || !namespaceOf(prefix))) throw Unsure{};
+        if (!prefix.isEmpty() && !namespaceOf(prefix)) throw Unsure{};
         const size_t n = m_attributes.size();
         if (prefixed || n > 8) {
             checkAttributeNames();
