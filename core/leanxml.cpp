@@ -483,26 +483,31 @@ void LeanXml::cdata() {
     m_pos += end + 3;
 }
 
-// <?xml version="1.0" encoding="UTF-8" standalone="yes"?> at the start of the document, as
-// QXmlStreamReader reads it: after the version, namespace declarations (in scope for the whole
-// document) may stand among the others, and encoding and standalone may come more than once
-// (the last holds), standalone after encoding.
-void LeanXml::declaration() {
-    // The whole declaration: up to its "?>" outside quotes.
-    qsizetype end = 5;
+// Where the tag at the token's start ends, looking from `from` on, outside quotes: its '>' or,
+// for the XML declaration, the '?' of its "?>". Unsure where a '<' or the part's end comes first.
+qsizetype LeanXml::tagEnd(qsizetype from, bool declaration) {
+    const qsizetype last = declaration ? 1 : 0;   // what the end takes after its first byte
     char quote = 0;
-    for (;; ++end) {
-        if (end + 1 >= m_end - m_pos && !more(end + 2)) throw Unsure{};
-        const char c = m_buffer.constData()[m_pos + end];
+    for (qsizetype e = from;; ++e) {
+        if (e + last >= m_end - m_pos && !more(e + last + 1)) throw Unsure{};
+        const char c = m_buffer.constData()[m_pos + e];
         if (c == '<') throw Unsure{};
         if (quote) {
             if (c == quote) quote = 0;
         } else if (c == '"' || c == '\'') {
             quote = c;
-        } else if (c == '?' && m_buffer.constData()[m_pos + end + 1] == '>') {
-            break;
+        } else if (declaration ? c == '?' && m_buffer.constData()[m_pos + e + 1] == '>' : c == '>') {
+            return e;
         }
     }
+}
+
+// <?xml version="1.0" encoding="UTF-8" standalone="yes"?> at the start of the document, as
+// QXmlStreamReader reads it: after the version, namespace declarations (in scope for the whole
+// document) may stand among the others, and encoding and standalone may come more than once
+// (the last holds), standalone after encoding.
+void LeanXml::declaration() {
+    const qsizetype end = tagEnd(5, true);
     const char* d = m_buffer.constData() + m_pos;
     qsizetype i = 5;   // after "<?xml"
     auto space = [&] {
@@ -582,21 +587,7 @@ std::string LeanXml::declareNamespace(QByteArrayView name, QByteArrayView local,
 }
 
 void LeanXml::startTag() {
-    // The whole tag: up to its '>' outside quotes.
-    qsizetype e = 1;
-    char quote = 0;
-    for (;; ++e) {
-        if (e >= m_end - m_pos && !more(e + 1)) throw Unsure{};
-        const char c = m_buffer.constData()[m_pos + e];
-        if (c == '<') throw Unsure{};
-        if (quote) {
-            if (c == quote) quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '>') {
-            break;
-        }
-    }
+    const qsizetype e = tagEnd(1, false);
     char* const p = m_buffer.data() + m_pos;   // an attribute's line breaks are made spaces in place
     qsizetype colon, qnameEnd;
     qsizetype i = scanName<false>(1, &colon, &qnameEnd);

@@ -110,6 +110,7 @@ public:
 private:
     bool more(qsizetype need);
     void checkEncoding();
+    qsizetype tagEnd(qsizetype from, bool declaration);
     void startTag();
     void endTag();
     void declaration();

@@ -25,7 +25,8 @@ QString escaped(const QString& s) {
 struct Reading {
     QString tokens, text;
     bool ok = false;
-    bool outside = false;   // what the workbook's reading refuses: a document type, another encoding, a misread name
+    // What the workbook's reading refuses: a document type, another encoding, a misread name.
+    bool outside = false;
     void flush() {
         if (!text.isEmpty()) tokens += QStringLiteral("T|%1\n").arg(escaped(text));
         text.clear();
@@ -85,7 +86,6 @@ QString text(const std::string& s) {
     if (b.startsWith("\xEF\xBB\xBF")) return QChar(0xFEFF) + QString::fromUtf8(b.sliced(3));
     return QString::fromUtf8(b);
 }
-
 
 Reading readLeanly(const QByteArray& in) {
     Reading r;
