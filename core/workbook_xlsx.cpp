@@ -1,8 +1,8 @@
 // The .xlsx reader: the zip through libzip, its XML parts through QXmlStreamReader, each part
 // read as it is inflated (never whole in memory). Parts are found through their relationships:
 // _rels/.rels names the workbook, the workbook's own relationships name its first sheet, the
-// shared strings and the styles. A part with a document type or in an encoding other than
-// UTF-8 is refused (see PartXmlReader).
+// shared strings and the styles. A part with a document type, in an encoding other than UTF-8
+// or with a NUL byte is refused (see PartXmlReader and PartDevice).
 #include "core/inputerror.h"
 #include "core/leanxml.h"
 #include "core/workbook_p.h"
