@@ -291,6 +291,13 @@ int main(int argc, char** argv) {
     run("early_longname.xlsx", QStringLiteral("a name of 4,098 characters, then 15M non-cells (.xlsx)"), [](const QString& f) {
         earlyInSheet(f, {}, "<row r=\"1\" " + QByteArray(4098, 'b') + "=\"1\"><c r=\"A1\"><v>1</v></c></row>");
     });
+    run("nested_cut.xlsx", QStringLiteral("20M nested elements, cut short (.xlsx)"), [](const QString& f) {
+        writeXlsx(f, "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>" + QByteArray("<x>").repeated(20000000), {});
+    });
+    run("nested.xlsx", QStringLiteral("7M nested elements (.xlsx)"), [](const QString& f) {
+        writeXlsx(f, "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>" + QByteArray("<x>").repeated(7000000) +
+                         QByteArray("</x>").repeated(7000000) + "</sheetData></worksheet>", {});
+    });
     run("early_breaks.xlsx", QStringLiteral("a line break in a value, then 15M non-cells (.xlsx)"), [](const QString& f) {
         earlyInSheet(f, {}, "<row r=\"1\"><c r=\"A1\"\tt=\"n\" s=\"0\r\n\"><v>1</v></c></row>\r\n");
     });

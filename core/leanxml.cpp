@@ -587,6 +587,7 @@ std::string LeanXml::declareNamespace(QByteArrayView name, QByteArrayView local,
 }
 
 void LeanXml::startTag() {
+    if (m_tagStarts.size() >= size_t(kMaxDepth)) throw Unsure{};
     const qsizetype e = tagEnd(1, false);
     char* const p = m_buffer.data() + m_pos;   // an attribute's line breaks are made spaces in place
     qsizetype colon, qnameEnd;

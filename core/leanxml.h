@@ -49,6 +49,11 @@ public:
         }
     };
 
+    // The most elements open at once that a part may have: deeper nesting is refused (the
+    // caller's full reading refuses it at the same element), as nothing a spreadsheet program
+    // writes comes near it and either reader would hold every level.
+    static constexpr int kMaxDepth = 1000;
+
     explicit LeanXml(QIODevice* device);
 
     Token next();

@@ -167,6 +167,9 @@ public:
     using QXmlStreamReader::lineNumber;
     using QXmlStreamReader::name;
 
+    // Whether the part nests its elements deeper than LeanXml::kMaxDepth.
+    bool tooDeep() const { return m_tooDeep; }
+
     TokenType next() {
         readNext();
         // The package format allows a part no document type, and spreadsheet programs write
@@ -177,6 +180,13 @@ public:
         if (tokenType() == DTD) raiseError(QStringLiteral("A part holds no document type."));
         else if (tokenType() == StartDocument && !utf8()) raiseError(QStringLiteral("A part is written in UTF-8."));
         else if (tokenType() == StartElement && !namedAsWritten()) raiseError(QStringLiteral("A name is misread."));
+        else if (tokenType() == StartElement && ++m_depth > LeanXml::kMaxDepth) {
+            // Deeper nesting than any spreadsheet program writes is refused before
+            // QXmlStreamReader holds millions of levels (the lean reader gives it up at the same
+            // element).
+            m_tooDeep = true;
+            raiseError(QStringLiteral("Too deep."));
+        } else if (tokenType() == EndElement) --m_depth;
         else if (tokenType() == ProcessingInstruction && !processingInstructionTarget().isValidUtf16())
             raiseError(QStringLiteral("A name is misread."));
         return tokenType();
@@ -239,6 +249,8 @@ private:
     }
 
     const PartDevice& m_part;
+    int m_depth = 0;   // the elements open
+    bool m_tooDeep = false;
 };
 
 QString attr(const PartXmlReader& x, QStringView local) { return attr(x.attributes(), local); }
@@ -251,7 +263,8 @@ void checkXml(const PartXmlReader& x, const PartDevice& device, const XlsxPackag
     if (device.zipError())
         throw InputError{damagedMessage(pkg.name(), QStringLiteral("%1：%2").arg(part, zipReason(device.zipError())))};
     if (!x.hasError() && !device.nul()) return;
-    const QString reason = x.error() == QXmlStreamReader::PrematureEndOfDocumentError && !device.nul()
+    const QString reason = x.tooDeep() ? QStringLiteral("元素嵌套超过%1层").arg(LeanXml::kMaxDepth)
+                           : x.error() == QXmlStreamReader::PrematureEndOfDocumentError && !device.nul()
                                ? QStringLiteral("内容不完整")
                                : QStringLiteral("XML格式不对");
     throw InputError{damagedMessage(pkg.name(), QStringLiteral("%1 第%2行：%3").arg(part).arg(lineBase + x.lineNumber()).arg(reason))};

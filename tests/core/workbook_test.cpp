@@ -885,6 +885,12 @@ TEST_F(WorkbookTest, PartsWithADocumentTypeOrAnotherEncodingAreRefused) {
          damaged.arg("nul in a name.xlsx", sheetPart).arg(1)},
         {"nul late", {{sheetPart, "<worksheet><sheetData>\n" + longRows + "<row><c><v>1]" + QByteArray(1, '\0') + "</v></c></row></sheetData></worksheet>"}},
          damaged.arg("nul late.xlsx", sheetPart).arg(2998)},
+        // Nesting deeper than any spreadsheet program writes, and as deep as may be.
+        {"too deep", {{sheetPart, "<worksheet>\n<sheetData>\n" + QByteArray("<x>").repeated(998) + "\n<x>"}},
+         QStringLiteral("文件“too deep.xlsx”已损坏，无法作为Excel工作簿读取（%1 第4行：元素嵌套超过1000层）。").arg(sheetPart)},
+        {"deep", {{sheetPart, "<worksheet>\n<sheetData>\n<row><c><v>1</v>" + QByteArray("<x>").repeated(996) + QByteArray("</x>").repeated(996) +
+                                  "</c></row></sheetData></worksheet>"}},
+         "1x1 1,1:6:1"},
         // A name that QXmlStreamReader misreads (4,098 characters with a prefix).
         {"misread name", {{sheetPart, "<worksheet xmlns:p=\"urn:p\">\n<sheetData>\n<row><c p:" + QByteArray(4096, 'r') + "=\"A1\"><v>1</v></c></row></sheetData></worksheet>"}},
          damaged.arg("misread name.xlsx", sheetPart).arg(3)},

@@ -25,7 +25,8 @@ QString escaped(const QString& s) {
 struct Reading {
     QString tokens, text;
     bool ok = false;
-    // What the workbook's reading refuses: a document type, another encoding, a misread name.
+    // What the workbook's reading refuses: a document type, another encoding, a misread name,
+    // nesting too deep.
     bool outside = false;
     void flush() {
         if (!text.isEmpty()) tokens += QStringLiteral("T|%1\n").arg(escaped(text));
@@ -39,6 +40,7 @@ Reading readFully(const QByteArray& in) {
     buffer.setData(in);
     buffer.open(QIODevice::ReadOnly);
     QXmlStreamReader x(&buffer);
+    int depth = 0;
     while (!x.atEnd()) {
         switch (x.readNext()) {
         case QXmlStreamReader::StartDocument: {
@@ -61,6 +63,7 @@ Reading readFully(const QByteArray& in) {
                     r.outside = true;
             for (const auto& d : x.namespaceDeclarations())
                 if (d.prefix().size() < 0) r.outside = true;
+            if (++depth > LeanXml::kMaxDepth) r.outside = true;
             r.flush();
             r.tokens += QStringLiteral("S|%1").arg(escaped(x.name().toString()));
             for (const auto& a : x.attributes()) r.tokens += QStringLiteral("|%1=%2").arg(escaped(a.name().toString()), escaped(a.value().toString()));
@@ -68,6 +71,7 @@ Reading readFully(const QByteArray& in) {
             break;
         }
         case QXmlStreamReader::EndElement:
+            --depth;
             r.flush();
             r.tokens += QStringLiteral("E|%1\n").arg(escaped(x.name().toString()));
             break;
