@@ -298,6 +298,10 @@ int main(int argc, char** argv) {
         writeXlsx(f, "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>" + QByteArray("<x>").repeated(7000000) +
                          QByteArray("</x>").repeated(7000000) + "</sheetData></worksheet>", {});
     });
+    run("same_prefix.xlsx", QStringLiteral("one element declaring a prefix 5M times (.xlsx)"), [](const QString& f) {
+        writeXlsx(f, "<worksheet><sheetData><row r=\"1\"" + QByteArray(" xmlns:p=\"u\"").repeated(5000000) +
+                         "><c r=\"A1\"><v>1</v></c></row></sheetData></worksheet>", {});
+    });
     run("early_breaks.xlsx", QStringLiteral("a line break in a value, then 15M non-cells (.xlsx)"), [](const QString& f) {
         earlyInSheet(f, {}, "<row r=\"1\"><c r=\"A1\"\tt=\"n\" s=\"0\r\n\"><v>1</v></c></row>\r\n");
     });

@@ -66,6 +66,11 @@ public:
     bool tooLarge() const { return m_tooLarge; }
     int zipError() const { return m_zipError; }
     bool nul() const { return m_nul; }   // a piece held a NUL byte and was refused
+    // A piece ran more than kMaxRun bytes past the last '<' and was refused: a start tag or a
+    // text larger than any spreadsheet program writes (a cell holds 32,767 characters), which
+    // either reader would hold whole.
+    bool longRun() const { return m_longRun; }
+    static constexpr qint64 kMaxRun = 1024 * 1024;
     zip_uint64_t done() const { return m_done; }
     zip_uint64_t partSize() const { return m_size; }
     // The part's first bytes, as far as it has been read: what QXmlStreamReader tells a part in
@@ -74,7 +79,8 @@ public:
 
 protected:
     qint64 readData(char* data, qint64 max) override {
-        if (m_tooLarge || m_zipError || m_nul) return -1;
+        if (m_tooLarge || m_zipError || m_nul || m_longRun) return -1;
+        max = std::min<qint64>(max, kMaxRun);   // so that only a run from an earlier piece may pass the bound in it
         const zip_int64_t n = zip_fread(m_file, data, zip_uint64_t(max));
         if (n < 0) {
             m_zipError = std::max(1, zip_error_code_zip(zip_file_get_error(m_file)));
@@ -93,16 +99,34 @@ protected:
             m_nul = true;
             return -1;
         }
+        // So is the piece where a tag or text runs past kMaxRun: no reader holds it then.
+        if (runsLong(data, n)) {
+            m_longRun = true;
+            return -1;
+        }
         return n;
     }
     qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
+    // Whether the bytes since the last '<' run past kMaxRun within these.
+    bool runsLong(const char* data, qint64 n) {
+        const auto* first = static_cast<const char*>(std::memchr(data, '<', size_t(n)));
+        if (!first) return (m_run += n) > kMaxRun;
+        if (m_run + (first - data) > kMaxRun) return true;
+        const char* last = data + n - 1;
+        while (*last != '<') --last;
+        m_run = data + n - 1 - last;
+        return false;
+    }
+
     zip_file_t* m_file;
     zip_uint64_t m_size, m_max, m_done = 0;
+    qint64 m_run = 0;   // the bytes since the last '<'
     char m_head[4] = {};
     bool m_tooLarge = false;
     bool m_nul = false;
+    bool m_longRun = false;
     int m_zipError = 0;
 };
 
@@ -262,8 +286,9 @@ void checkXml(const PartXmlReader& x, const PartDevice& device, const XlsxPackag
     if (device.tooLarge()) throw pkg.tooLarge();
     if (device.zipError())
         throw InputError{damagedMessage(pkg.name(), QStringLiteral("%1：%2").arg(part, zipReason(device.zipError())))};
-    if (!x.hasError() && !device.nul()) return;
-    const QString reason = x.tooDeep() ? QStringLiteral("元素嵌套超过%1层").arg(LeanXml::kMaxDepth)
+    if (!x.hasError() && !device.nul() && !device.longRun()) return;
+    const QString reason = x.tooDeep()           ? QStringLiteral("元素嵌套超过%1层").arg(LeanXml::kMaxDepth)
+                           : device.longRun()    ? QStringLiteral("单个标签或文字超过1MB")
                            : x.error() == QXmlStreamReader::PrematureEndOfDocumentError && !device.nul()
                                ? QStringLiteral("内容不完整")
                                : QStringLiteral("XML格式不对");

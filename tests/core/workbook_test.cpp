@@ -891,6 +891,13 @@ TEST_F(WorkbookTest, PartsWithADocumentTypeOrAnotherEncodingAreRefused) {
         {"deep", {{sheetPart, "<worksheet>\n<sheetData>\n<row><c><v>1</v>" + QByteArray("<x>").repeated(996) + QByteArray("</x>").repeated(996) +
                                   "</c></row></sheetData></worksheet>"}},
          "1x1 1,1:6:1"},
+        // A tag or a text larger than any spreadsheet program writes, and one just within the bound.
+        {"long tag", {{sheetPart, "<worksheet>\n<sheetData>\n<row" + QByteArray(" xmlns:p=\"u\"").repeated(90000) + "><c><v>1</v></c></row></sheetData></worksheet>"}},
+         QStringLiteral("文件“long tag.xlsx”已损坏，无法作为Excel工作簿读取（%1 第%2行：单个标签或文字超过1MB）。").arg(sheetPart).arg(3)},
+        {"long text", {{sheetPart, cells("<c t=\"inlineStr\"><is><t>" + QByteArray(1024 * 1024 + 1, 'a') + "</t></is></c>")}},
+         QStringLiteral("文件“long text.xlsx”已损坏，无法作为Excel工作簿读取（%1 第%2行：单个标签或文字超过1MB）。").arg(sheetPart).arg(3)},
+        {"text within the bound", {{sheetPart, cells("<c t=\"inlineStr\"><is><t>" + QByteArray(1024 * 1024 - 4, 'a') + "</t></is></c>")}},
+         "1x1 1,1:10:" + QString(1024 * 1024 - 4, u'a')},
         // A name that QXmlStreamReader misreads (4,098 characters with a prefix).
         {"misread name", {{sheetPart, "<worksheet xmlns:p=\"urn:p\">\n<sheetData>\n<row><c p:" + QByteArray(4096, 'r') + "=\"A1\"><v>1</v></c></row></sheetData></worksheet>"}},
          damaged.arg("misread name.xlsx", sheetPart).arg(3)},
