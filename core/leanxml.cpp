@@ -355,6 +355,18 @@ qsizetype LeanXml::scanName(qsizetype at, qsizetype* colon, qsizetype* nameEnd) 
     return *nameEnd = i;
 }
 
+// The attribute's name at `at` (relative to the token): as QXmlStreamReader reads it, whole, its
+// prefix (null where it has none) and local name. Returns where it ends.
+qsizetype LeanXml::attributeName(qsizetype at, QByteArrayView* name, QByteArrayView* prefix, QByteArrayView* local) const {
+    qsizetype colon, nameEnd;
+    const qsizetype end = scanName<true>(at, &colon, &nameEnd);
+    const char* p = m_buffer.constData() + m_pos;
+    *name = QByteArrayView(p + at, nameEnd - at);
+    *prefix = colon >= 0 ? QByteArrayView(p + at, colon - at) : QByteArrayView();
+    *local = colon >= 0 ? QByteArrayView(p + colon + 1, nameEnd - colon - 1) : *name;
+    return end;
+}
+
 // Checks the characters of [from, to) (relative to the token): well-formed UTF-8 of XML
 // characters and known references. In an attribute value (`quote` its quote) '<' is an error,
 // in text "]]>". Returns whether all of it is white space; *lineBreaks whether it holds a raw
@@ -539,12 +551,8 @@ void LeanXml::declaration() {
         const bool spaced = space();
         if (i == end) break;
         if (!spaced) throw Unsure{};
-        qsizetype colon, nameEnd;
-        const qsizetype end = scanName<true>(i, &colon, &nameEnd);
-        const QByteArrayView name(d + i, nameEnd - i);
-        const QByteArrayView prefix = colon >= 0 ? QByteArrayView(d + i, colon - i) : QByteArrayView();
-        const QByteArrayView local = colon >= 0 ? QByteArrayView(d + colon + 1, nameEnd - colon - 1) : name;
-        i = end;
+        QByteArrayView name, prefix, local;
+        i = attributeName(i, &name, &prefix, &local);
         const QByteArrayView raw = value();
         if (same(name, "xmlns") || same(prefix, "xmlns")) {
             declareNamespace(name, local, raw, 0);
@@ -610,12 +618,8 @@ void LeanXml::startTag() {
                 break;
             }
             if (i == from) throw Unsure{};
-            qsizetype aColon, nameEnd;
-            const qsizetype end = scanName<true>(i, &aColon, &nameEnd);
-            const QByteArrayView aName(p + i, nameEnd - i);
-            const QByteArrayView aPrefix = aColon >= 0 ? QByteArrayView(p + i, aColon - i) : QByteArrayView();
-            const QByteArrayView aLocal = aColon >= 0 ? QByteArrayView(p + aColon + 1, nameEnd - aColon - 1) : aName;
-            i = end;
+            QByteArrayView aName, aPrefix, aLocal;
+            i = attributeName(i, &aName, &aPrefix, &aLocal);
             while (i < e && isSpace(p[i])) ++i;
             if (i >= e || p[i] != '=') throw Unsure{};
             ++i;

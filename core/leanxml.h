@@ -121,6 +121,7 @@ private:
     void declaration();
     template <bool attribute>
     qsizetype scanName(qsizetype at, qsizetype* colon, qsizetype* nameEnd) const;
+    qsizetype attributeName(qsizetype at, QByteArrayView* name, QByteArrayView* prefix, QByteArrayView* local) const;
     bool checkText(qsizetype from, qsizetype to, char quote, bool* lineBreaks = nullptr) const;
     void checkCharacters(qsizetype from, qsizetype to) const;
     qsizetype find(qsizetype from, QByteArrayView what);

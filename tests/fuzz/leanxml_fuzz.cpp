@@ -34,11 +34,17 @@ struct Reading {
     }
 };
 
+// The input as a device, read in pieces as a part is.
+struct Input : QBuffer {
+    explicit Input(const QByteArray& in) {
+        setData(in);
+        open(QIODevice::ReadOnly);
+    }
+};
+
 Reading readFully(const QByteArray& in) {
     Reading r;
-    QBuffer buffer;
-    buffer.setData(in);
-    buffer.open(QIODevice::ReadOnly);
+    Input buffer(in);
     QXmlStreamReader x(&buffer);
     int depth = 0;
     while (!x.atEnd()) {
@@ -93,9 +99,7 @@ QString text(const std::string& s) {
 
 Reading readLeanly(const QByteArray& in) {
     Reading r;
-    QBuffer buffer;
-    buffer.setData(in);
-    buffer.open(QIODevice::ReadOnly);
+    Input buffer(in);
     LeanXml x(&buffer);
     try {
         for (;;) {
