@@ -23,7 +23,7 @@ bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 // instructions are XML names; an attribute's name is read up to a delimiter, and only some
 // characters may start one (control characters may stand in one). Bytes beyond ASCII have none
 // of these; they are told apart as characters.
-enum : quint8 { kNameStart = 1, kNameChar = 2, kAttributeStart = 4, kAttributeChar = 8 };
+enum : quint8 { kNameStart = 1, kNameChar = 2, kAttributeStart = 4, kAttributeChar = 8, kDelimiter = 16 };
 constexpr auto kNameChars = [] {
     std::array<quint8, 256> t{};
     for (int c = 0; c < 128; ++c) {
@@ -33,8 +33,11 @@ constexpr auto kNameChars = [] {
         const bool upper = (c >= '@' && c <= 'Z') || c == '$' || c == '\\' || c >= '}';
         const bool attributeStart = upper || (c >= '^' && c <= '{');
         const bool attributeChar = upper || (c >= '_' && c <= '{') || digit || c == '-' || c == '.' || (c < 0x20 && !space);
+        // What ends a name as QXmlStreamReader reads one (a colon goes on into the local name).
+        const bool delimiter = !attributeChar && c != ':';
         t[size_t(c)] = quint8((start ? kNameStart : 0) | (start || digit || c == '.' || c == '-' ? kNameChar : 0) |
-                              (attributeStart ? kAttributeStart : 0) | (attributeChar ? kAttributeChar : 0));
+                              (attributeStart ? kAttributeStart : 0) | (attributeChar ? kAttributeChar : 0) |
+                              (delimiter ? kDelimiter : 0));
     }
     return t;
 }();
@@ -286,19 +289,28 @@ void LeanXml::checkEncoding() {
 // QXmlStreamReader reads it ends (see below). The name's characters are in the buffer (they are
 // checked UTF-8).
 template <bool attribute>
-qsizetype LeanXml::scanName(qsizetype at, qsizetype* colon, qsizetype* nameEnd) const {
+inline qsizetype LeanXml::scanName(qsizetype at, qsizetype* colon, qsizetype* nameEnd) const {
     const auto* p = reinterpret_cast<const unsigned char*>(m_buffer.constData() + m_pos);
     const qsizetype n = m_end - m_pos;
-    *colon = -1;
     // The common name: ASCII, without a prefix, up to a delimiter.
     if (at < n && (kNameChars[p[at]] & (attribute ? kAttributeStart : kNameStart))) {
         const quint8 bit = attribute ? kAttributeChar : kNameChar;
         qsizetype end = at + 1;
         while (end < n && (kNameChars[p[end]] & bit)) ++end;
-        if (end < n && p[end] != ':' && p[end] < 0x80 && (attribute || !(kNameChars[p[end]] & kAttributeChar)) &&
-            end - at <= kMaxNameUnits)
+        if (end < n && (kNameChars[p[end]] & kDelimiter) && end - at <= kMaxNameUnits) {
+            *colon = -1;
             return *nameEnd = end;
+        }
     }
+    return scanOtherName<attribute>(at, colon, nameEnd);
+}
+
+// scanName for any other name: with a prefix, beyond ASCII, or long.
+template <bool attribute>
+qsizetype LeanXml::scanOtherName(qsizetype at, qsizetype* colon, qsizetype* nameEnd) const {
+    const auto* p = reinterpret_cast<const unsigned char*>(m_buffer.constData() + m_pos);
+    const qsizetype n = m_end - m_pos;
+    *colon = -1;
     qsizetype i = at, units = 0;
     bool first = true;   // at the start of the name or of its local part
     while (i < n) {
@@ -497,18 +509,25 @@ void LeanXml::cdata() {
 
 // Where the tag at the token's start ends, looking from `from` on, outside quotes: its '>' or,
 // for the XML declaration, the '?' of its "?>". Unsure where a '<' or the part's end comes first.
-qsizetype LeanXml::tagEnd(qsizetype from, bool declaration) {
+template <bool declaration>
+inline qsizetype LeanXml::tagEnd(qsizetype from) {
     const qsizetype last = declaration ? 1 : 0;   // what the end takes after its first byte
+    const char* p = m_buffer.constData() + m_pos;
+    qsizetype n = m_end - m_pos;
     char quote = 0;
     for (qsizetype e = from;; ++e) {
-        if (e + last >= m_end - m_pos && !more(e + last + 1)) throw Unsure{};
-        const char c = m_buffer.constData()[m_pos + e];
+        if (e + last >= n) {
+            if (!more(e + last + 1)) throw Unsure{};
+            p = m_buffer.constData() + m_pos;
+            n = m_end - m_pos;
+        }
+        const char c = p[e];
         if (c == '<') throw Unsure{};
         if (quote) {
             if (c == quote) quote = 0;
         } else if (c == '"' || c == '\'') {
             quote = c;
-        } else if (declaration ? c == '?' && m_buffer.constData()[m_pos + e + 1] == '>' : c == '>') {
+        } else if (declaration ? c == '?' && p[e + 1] == '>' : c == '>') {
             return e;
         }
     }
@@ -519,7 +538,7 @@ qsizetype LeanXml::tagEnd(qsizetype from, bool declaration) {
 // document) may stand among the others, and encoding and standalone may come more than once
 // (the last holds), standalone after encoding.
 void LeanXml::declaration() {
-    const qsizetype end = tagEnd(5, true);
+    const qsizetype end = tagEnd<true>(5);
     const char* d = m_buffer.constData() + m_pos;
     qsizetype i = 5;   // after "<?xml"
     auto space = [&] {
@@ -596,7 +615,7 @@ std::string LeanXml::declareNamespace(QByteArrayView name, QByteArrayView local,
 
 void LeanXml::startTag() {
     if (m_tagStarts.size() >= size_t(kMaxDepth)) throw Unsure{};
-    const qsizetype e = tagEnd(1, false);
+    const qsizetype e = tagEnd<false>(1);
     char* const p = m_buffer.data() + m_pos;   // an attribute's line breaks are made spaces in place
     qsizetype colon, qnameEnd;
     qsizetype i = scanName<false>(1, &colon, &qnameEnd);
@@ -798,9 +817,11 @@ LeanXml::Token LeanXml::next() {
                     m_markValid = false;
                 }
             }
-            size_t keep = m_prefixes.size();
-            while (keep > 0 && m_prefixes[keep - 1].depth >= depth) --keep;
-            dropPrefixes(keep);
+            if (!m_prefixes.empty() && m_prefixes.back().depth >= depth) {
+                size_t keep = m_prefixes.size();
+                while (keep > 0 && m_prefixes[keep - 1].depth >= depth) --keep;
+                dropPrefixes(keep);
+            }
             m_tagNames.resize(size_t(start));
             m_tagStarts.pop_back();
             m_tagLocal.pop_back();

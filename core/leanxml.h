@@ -115,12 +115,15 @@ public:
 private:
     bool more(qsizetype need);
     void checkEncoding();
-    qsizetype tagEnd(qsizetype from, bool declaration);
+    template <bool declaration>
+    qsizetype tagEnd(qsizetype from);
     void startTag();
     void endTag();
     void declaration();
     template <bool attribute>
     qsizetype scanName(qsizetype at, qsizetype* colon, qsizetype* nameEnd) const;
+    template <bool attribute>
+    qsizetype scanOtherName(qsizetype at, qsizetype* colon, qsizetype* nameEnd) const;
     qsizetype attributeName(qsizetype at, QByteArrayView* name, QByteArrayView* prefix, QByteArrayView* local) const;
     bool checkText(qsizetype from, qsizetype to, char quote, bool* lineBreaks = nullptr) const;
     void checkCharacters(qsizetype from, qsizetype to) const;
