@@ -302,6 +302,11 @@ int main(int argc, char** argv) {
         writeXlsx(f, "<worksheet><sheetData><row r=\"1\"" + QByteArray(" xmlns:p=\"u\"").repeated(5000000) +
                          "><c r=\"A1\"><v>1</v></c></row></sheetData></worksheet>", {});
     });
+    run("nested_prefixes.xlsx", QStringLiteral("60 elements nested, each declaring a prefix 80,000 times (.xlsx)"), [](const QString& f) {
+        const QByteArray open = "<x" + QByteArray(" xmlns:p=\"u\"").repeated(80000) + ">";
+        writeXlsx(f, "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>" + open.repeated(60) +
+                         QByteArray("</x>").repeated(60) + "</sheetData></worksheet>", {});
+    });
     run("early_breaks.xlsx", QStringLiteral("a line break in a value, then 15M non-cells (.xlsx)"), [](const QString& f) {
         earlyInSheet(f, {}, "<row r=\"1\"><c r=\"A1\"\tt=\"n\" s=\"0\r\n\"><v>1</v></c></row>\r\n");
     });

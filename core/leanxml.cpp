@@ -626,7 +626,8 @@ void LeanXml::startTag() {
     bool prefixed = false;   // an attribute has a prefix
     const int depth = int(m_tagStarts.size()) + 1;
     const size_t prefixesBefore = m_prefixes.size();
-    m_declarationsHere.clear();
+    std::string defaultNamespace;
+    bool defaultDeclared = false;
     try {
         for (;;) {
             const qsizetype from = i;
@@ -654,13 +655,11 @@ void LeanXml::startTag() {
             i = close + 1;
             if (same(aName, "xmlns") || same(aPrefix, "xmlns")) {
                 // A namespace declaration: left out of the attributes.
-                const std::string uri = declareNamespace(aName, aLocal, QByteArrayView(p + valueStart, valueLength), depth);
-                // As QXmlStreamReader reads it, for an opening to read on from.
-                m_declarationsHere += ' ';
-                m_declarationsHere.append(aName.data(), size_t(aName.size()));
-                m_declarationsHere += "=\"";
-                appendEscaped(&m_declarationsHere, uri);
-                m_declarationsHere += '"';
+                std::string uri = declareNamespace(aName, aLocal, QByteArrayView(p + valueStart, valueLength), depth);
+                if (same(aName, "xmlns")) {
+                    defaultNamespace = std::move(uri);
+                    defaultDeclared = true;
+                }
                 continue;
             }
             if (lineBreaks) {
@@ -693,8 +692,23 @@ void LeanXml::startTag() {
         dropPrefixes(prefixesBefore);
         throw;
     }
+    // The declarations as QXmlStreamReader holds them, for an opening to read on from: the
+    // default namespace and each prefix as last declared here.
+    if (defaultDeclared || m_prefixes.size() > prefixesBefore) {
+        std::string declarations;
+        if (defaultDeclared) {
+            declarations += " xmlns=\"";
+            appendEscaped(&declarations, defaultNamespace);
+            declarations += '"';
+        }
+        for (size_t k = prefixesBefore; k < m_prefixes.size(); ++k) {
+            declarations += " xmlns:" + m_prefixes[k].name + "=\"";
+            appendEscaped(&declarations, m_prefixes[k].uri);
+            declarations += '"';
+        }
+        m_tagDeclarations.emplace_back(depth, std::move(declarations));
+    }
     m_tagStarts.push_back(qsizetype(m_tagNames.size()));
-    if (!m_declarationsHere.empty()) m_tagDeclarations.emplace_back(depth, m_declarationsHere);
     m_tagLocal.push_back(colon >= 0 ? int(colon) : 0);   // colon counts from '<', the name from 1
     m_tagNames.append(qname.data(), size_t(qname.size()));
     m_name = colon >= 0 ? qname.sliced(colon) : qname;
@@ -746,9 +760,16 @@ void LeanXml::checkAttributeNames() {
             throw Unsure{};
 }
 
+// A prefix declared at `depth`; declared there again, it is the one entry that changes, so that
+// an element declaring one prefix many times holds it once.
 void LeanXml::pushPrefix(QByteArrayView prefix, const std::string& uri, int depth) {
+    std::vector<size_t>& entries = m_prefixIndex[std::string(prefix.data(), size_t(prefix.size()))];
+    if (!entries.empty() && m_prefixes[entries.back()].depth == depth) {
+        m_prefixes[entries.back()].uri = uri;
+        return;
+    }
     m_prefixes.push_back({std::string(prefix.data(), size_t(prefix.size())), uri, depth});
-    m_prefixIndex[m_prefixes.back().name].push_back(m_prefixes.size() - 1);
+    entries.push_back(m_prefixes.size() - 1);
 }
 
 void LeanXml::dropPrefixes(size_t keep) {

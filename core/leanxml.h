@@ -177,6 +177,5 @@ private:
     // The namespace of each attribute of the element that starts.
     std::vector<const std::string*> m_attributeNamespaces;
     std::vector<size_t> m_attributeOrder;
-    std::string m_declarationsHere;
     std::string m_endName;   // the name an ending element is seen by (it left the stack)
 };

@@ -677,6 +677,11 @@ TEST_F(WorkbookTest, TheLeanSheetReadingEndsAsTheFullXmlReader) {
         sheet("<row xmlns:x=\"http://www.w3.org/XML/1998/namespac&#101;\"><c><v>1</v></c></row>"),
         cells("<c><v>&#x110000;</v></c>"),
         cells("<c \xEF\xBF\xBE=\"1\"><v>1</v></c>"),
+        // Late in a long sheet, read on from an opening that gives each prefix as last declared.
+        "<x:worksheet xmlns:x=\"urn:x\" xmlns:p=\"urn:a\" xmlns:p=\"urn:b\" xmlns=\"urn:c\" xmlns=\"urn:d\"><x:sheetData>" + longRows("\n") +
+            "<row xmlns:q=\"urn:b\"><c p:r=\"A1\" q:r=\"B1\"><v>1</v></c></row></x:sheetData></x:worksheet>",
+        "<x:worksheet xmlns:x=\"urn:x\" xmlns:p=\"urn:b\" xmlns:p=\"urn:a\"><x:sheetData>" + longRows("\n") +
+            "<row xmlns:q=\"urn:b\"><c p:r=\"A1\" q:r=\"B1\"><v>1</v></c><c><v>&bad;</v></c></row></x:sheetData></x:worksheet>",
         // Names longer than QXmlStreamReader takes: one of 4,098 characters it reads as its first.
         cells("<c r" + QByteArray(4097, 'b') + "=\"B1\"><v>1</v></c><" + QByteArray(4098, 'x') + "/><c><v>2</v></c></" + QByteArray(4097, 'w') + ">"),
         cells("<c><v>1</v></c><" + QByteArray(4098, 'x') + "></x>"),
