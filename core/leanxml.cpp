@@ -176,22 +176,11 @@ void appendLines(QByteArrayView t, std::string* out) {
     out->append(t.data() + run, size_t(t.size() - run));
 }
 
-// A namespace's name as QXmlStreamReader holds it: an attribute's value, its raw line breaks
-// and tabs spaces (CR LF one space), its references resolved.
+// An attribute's value as QXmlStreamReader holds it (a namespace's name, a declaration's
+// encoding): `raw` as LeanXml::value gives it, its references resolved.
 std::string attributeText(QByteArrayView raw) {
     std::string out;
-    for (qsizetype i = 0; i < raw.size(); ++i) {
-        if (raw[i] == '&') {
-            char32_t code = 0;
-            i += reference(raw.data(), raw.size(), i, &code) - 1;
-            appendUtf8(&out, code);
-        } else if (raw[i] == '\r' || raw[i] == '\n' || raw[i] == '\t') {
-            if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') ++i;
-            out.push_back(' ');
-        } else {
-            out.push_back(raw[i]);
-        }
-    }
+    decode(raw.data(), raw.size(), &out);
     return out;
 }
 
@@ -552,14 +541,7 @@ void LeanXml::declaration() {
         if (i >= end || d[i] != '=') throw Unsure{};
         ++i;
         space();
-        if (i >= end || (d[i] != '"' && d[i] != '\'')) throw Unsure{};
-        const char q = d[i++];
-        const qsizetype close = QByteArrayView(d, end).indexOf(q, i);
-        if (close < 0) throw Unsure{};
-        checkText(i, close, q);
-        const QByteArrayView raw(d + i, close - i);
-        i = close + 1;
-        return raw;
+        return this->value(&i, end);
     };
     if (!space() || !QByteArrayView(d + i, end - i).startsWith("version")) throw Unsure{};
     i += 7;
@@ -596,6 +578,34 @@ void LeanXml::declaration() {
     m_pos += end + 2;
 }
 
+// The quoted value at *at (relative to the token) in a tag that ends at `end`, checked, and *at
+// after its closing quote. Raw tabs and line breaks are spaces in it, as QXmlStreamReader reads
+// them (CR LF one space): written over it in the buffer, the value is what the view gives.
+QByteArrayView LeanXml::value(qsizetype* at, qsizetype end) {
+    char* const p = m_buffer.data() + m_pos;
+    qsizetype i = *at;
+    if (i >= end || (p[i] != '"' && p[i] != '\'')) throw Unsure{};
+    const char q = p[i++];
+    const qsizetype close = QByteArrayView(p, end).indexOf(q, i);
+    if (close < 0) throw Unsure{};
+    bool lineBreaks = false;
+    checkText(i, close, q, &lineBreaks);
+    *at = close + 1;
+    qsizetype length = close - i;
+    if (lineBreaks) {
+        char* v = p + i;
+        qsizetype out = 0;
+        for (qsizetype k = 0; k < length; ++k) {
+            char c = v[k];
+            if (c == '\r' && k + 1 < length && v[k + 1] == '\n') ++k;
+            if (c == '\r' || c == '\n' || c == '\t') c = ' ';
+            v[out++] = c;
+        }
+        length = out;
+    }
+    return QByteArrayView(p + i, length);
+}
+
 // A namespace declaration (xmlns="…" or xmlns:prefix="…", `raw` its value) at `depth`, as
 // QXmlStreamReader holds it: no prefix for nothing, none bound to the XML namespaces but xml to
 // its own. The same prefix may be declared twice on an element; the last declaration holds.
@@ -616,7 +626,7 @@ std::string LeanXml::declareNamespace(QByteArrayView name, QByteArrayView local,
 void LeanXml::startTag() {
     if (m_tagStarts.size() >= size_t(kMaxDepth)) throw Unsure{};
     const qsizetype e = tagEnd<false>(1);
-    char* const p = m_buffer.data() + m_pos;   // an attribute's line breaks are made spaces in place
+    const char* const p = m_buffer.constData() + m_pos;
     qsizetype colon, qnameEnd;
     qsizetype i = scanName<false>(1, &colon, &qnameEnd);
     const QByteArrayView qname(p + 1, qnameEnd - 1);
@@ -644,37 +654,17 @@ void LeanXml::startTag() {
             if (i >= e || p[i] != '=') throw Unsure{};
             ++i;
             while (i < e && isSpace(p[i])) ++i;
-            if (i >= e || (p[i] != '"' && p[i] != '\'')) throw Unsure{};
-            const char q = p[i++];
-            const qsizetype close = QByteArrayView(p, e).indexOf(q, i);
-            if (close < 0) throw Unsure{};
-            bool lineBreaks = false;
-            checkText(i, close, q, &lineBreaks);
-            const qsizetype valueStart = i;
-            qsizetype valueLength = close - i;
-            i = close + 1;
+            const QByteArrayView raw = value(&i, e);
             if (same(aName, "xmlns") || same(aPrefix, "xmlns")) {
                 // A namespace declaration: left out of the attributes.
-                std::string uri = declareNamespace(aName, aLocal, QByteArrayView(p + valueStart, valueLength), depth);
+                std::string uri = declareNamespace(aName, aLocal, raw, depth);
                 if (same(aName, "xmlns")) {
                     defaultNamespace = std::move(uri);
                     defaultDeclared = true;
                 }
                 continue;
             }
-            if (lineBreaks) {
-                // Raw tabs and line breaks are spaces in a value (CR LF one space), written over it.
-                char* v = p + valueStart;
-                qsizetype out = 0;
-                for (qsizetype k = 0; k < valueLength; ++k) {
-                    char c = v[k];
-                    if (c == '\r' && k + 1 < valueLength && v[k + 1] == '\n') ++k;
-                    if (c == '\r' || c == '\n' || c == '\t') c = ' ';
-                    v[out++] = c;
-                }
-                valueLength = out;
-            }
-            m_attributes.push_back({aLocal, QByteArrayView(p + valueStart, valueLength), aPrefix});
+            m_attributes.push_back({aLocal, raw, aPrefix});
             prefixed = prefixed || !aPrefix.isEmpty();
         }
         // Prefixes must be declared (on this element or around it).

@@ -132,6 +132,7 @@ private:
     void comment();
     void instruction();
     void cdata();
+    QByteArrayView value(qsizetype* at, qsizetype end);
     std::string declareNamespace(QByteArrayView name, QByteArrayView local, QByteArrayView raw, int depth);
     void checkAttributeNames();
     void pushPrefix(QByteArrayView prefix, const std::string& uri, int depth);

@@ -6,6 +6,8 @@
 
 #include <QByteArray>
 
+class QXmlStreamReader;
+
 namespace WorkbookReaders {
 
 // Whether .xlsx sheets are read through the lean XML reader first (true; tests compare it with
@@ -16,6 +18,11 @@ extern int xlsxLeanFallbacks;
 extern int xlsxWholeRereads;
 
 void readXlsx(const QString& path, const QString& name, const WorkbookLimits& limits, Workbook* sheet);
+// Whether the names of the element that starts in `x` are read as written. QXmlStreamReader
+// (Qt 6.4) misreads a name of 4,098 characters with a prefix (its parts have sizes that do not
+// add up, or below zero) or whose first character is beyond 16 bits (it keeps half of it).
+// The lean reader leaves such names to it, and the .xlsx reading refuses them as damage.
+bool namedAsWritten(const QXmlStreamReader& x);
 // A compound-document .xls (Excel 5 to 2003), through freexl.
 void readCompoundXls(const QString& path, const QString& name, const WorkbookLimits& limits, Workbook* sheet);
 // A BIFF2 worksheet stream (the program's own .xls files).

@@ -203,7 +203,7 @@ public:
         // pace could make a small file slow to import. It is refused as XML not well formed.
         if (tokenType() == DTD) raiseError(QStringLiteral("A part holds no document type."));
         else if (tokenType() == StartDocument && !utf8()) raiseError(QStringLiteral("A part is written in UTF-8."));
-        else if (tokenType() == StartElement && !namedAsWritten()) raiseError(QStringLiteral("A name is misread."));
+        else if (tokenType() == StartElement && !namedAsWritten(*this)) raiseError(QStringLiteral("A name is misread."));
         else if (tokenType() == StartElement && ++m_depth > LeanXml::kMaxDepth) {
             // Deeper nesting than any spreadsheet program writes is refused before
             // QXmlStreamReader holds millions of levels (the lean reader gives it up at the same
@@ -245,23 +245,6 @@ public:
     }
 
 private:
-    // Whether the names of the element that starts are read as written. QXmlStreamReader (Qt
-    // 6.4) misreads a name of 4,098 characters with a prefix (its parts have sizes that do not
-    // add up, or below zero) or whose first character is beyond 16 bits (it keeps half of
-    // it). The lean reader leaves such names to it, and they are damage.
-    bool namedAsWritten() const {
-        if (!qualifiedName().isValidUtf16() || name().size() <= 0) return false;
-        for (const QXmlStreamAttribute& a : attributes()) {
-            const qsizetype prefix = a.prefix().size();
-            if (prefix < 0 || a.name().size() <= 0 || !a.qualifiedName().isValidUtf16() ||
-                a.qualifiedName().size() != (prefix ? prefix + 1 : 0) + a.name().size())
-                return false;
-        }
-        for (const QXmlStreamNamespaceDeclaration& d : namespaceDeclarations())
-            if (d.prefix().size() < 0) return false;
-        return true;
-    }
-
     // Whether the part is read as UTF-8: as declared, or without a declaration as the first
     // bytes tell (a byte-order mark, or '<' written in two or four bytes).
     bool utf8() const {
@@ -1184,6 +1167,19 @@ void readWorkbookPart(const XlsxPackage& pkg, const QString& part, bool* date190
 }
 
 }  // namespace
+
+bool namedAsWritten(const QXmlStreamReader& x) {
+    if (!x.qualifiedName().isValidUtf16() || x.name().size() <= 0) return false;
+    for (const QXmlStreamAttribute& a : x.attributes()) {
+        const qsizetype prefix = a.prefix().size();
+        if (prefix < 0 || a.name().size() <= 0 || !a.qualifiedName().isValidUtf16() ||
+            a.qualifiedName().size() != (prefix ? prefix + 1 : 0) + a.name().size())
+            return false;
+    }
+    for (const QXmlStreamNamespaceDeclaration& d : x.namespaceDeclarations())
+        if (d.prefix().size() < 0) return false;
+    return true;
+}
 
 void readXlsx(const QString& path, const QString& name, const WorkbookLimits& limits, Workbook* sheet) {
     const XlsxPackage pkg(path, name, limits.bytes);

@@ -704,9 +704,13 @@ TEST_F(WorkbookTest, TheLeanSheetReadingEndsAsTheFullXmlReader) {
         WorkbookReaders::xlsxLeanFallbacks = 0;
         EXPECT_EQ(readOutcome(file), full) << xml.toStdString();
         // What QXmlStreamReader reads, the lean reading reads to the end itself.
-        if (full.front().isDigit()) EXPECT_EQ(WorkbookReaders::xlsxLeanFallbacks, 0) << xml.toStdString();
+        if (full.front().isDigit()) {
+            EXPECT_EQ(WorkbookReaders::xlsxLeanFallbacks, 0) << xml.toStdString();
+        }
         // A long sheet that the lean reading gives up on late is read on from its last mark.
-        if (xml.size() > 64 * 1024) EXPECT_EQ(WorkbookReaders::xlsxWholeRereads, 0) << xml.right(200).toStdString();
+        if (xml.size() > 64 * 1024) {
+            EXPECT_EQ(WorkbookReaders::xlsxWholeRereads, 0) << xml.right(200).toStdString();
+        }
     }
     EXPECT_EQ(readOutcome(path("lean1.xlsx")).count(u':'), 2 * 24);   // the first sheet reads
 
@@ -922,8 +926,9 @@ TEST_F(WorkbookTest, PartsWithADocumentTypeOrAnotherEncodingAreRefused) {
             WorkbookReaders::xlsxWholeRereads = 0;
             EXPECT_EQ(readOutcome(file).toStdString(), c.outcome.toStdString()) << c.name << (lean ? " (lean)" : " (full)");
             // Late in a long part the reading goes on from the lean reading's last mark.
-            if (lean && std::any_of(parts.begin(), parts.end(), [](const auto& p) { return p.second.size() > 40000; }))
+            if (lean && std::any_of(parts.begin(), parts.end(), [](const auto& p) { return p.second.size() > 40000; })) {
                 EXPECT_EQ(WorkbookReaders::xlsxWholeRereads, 0) << c.name;
+            }
         }
         WorkbookReaders::xlsxLeanReading = true;
     }

@@ -3,6 +3,7 @@
 // the same elements, attributes and text; and what the lean reader reads to the end,
 // QXmlStreamReader reads the same way.
 #include "core/leanxml.h"
+#include "core/workbook_p.h"
 
 #include <QBuffer>
 #include <QStringConverter>
@@ -62,13 +63,7 @@ Reading readFully(const QByteArray& in) {
         case QXmlStreamReader::StartElement: {
             // A name that QXmlStreamReader misreads (of 4,098 characters, with a prefix or its
             // first character beyond 16 bits) the workbook's reading refuses.
-            if (!x.qualifiedName().isValidUtf16() || x.name().size() <= 0) r.outside = true;
-            for (const auto& a : x.attributes())
-                if (a.prefix().size() < 0 || a.name().size() <= 0 || !a.qualifiedName().isValidUtf16() ||
-                    a.qualifiedName().size() != (a.prefix().isEmpty() ? 0 : a.prefix().size() + 1) + a.name().size())
-                    r.outside = true;
-            for (const auto& d : x.namespaceDeclarations())
-                if (d.prefix().size() < 0) r.outside = true;
+            if (!WorkbookReaders::namedAsWritten(x)) r.outside = true;
             if (++depth > LeanXml::kMaxDepth) r.outside = true;
             r.flush();
             r.tokens += QStringLiteral("S|%1").arg(escaped(x.name().toString()));
