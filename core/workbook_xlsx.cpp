@@ -77,6 +77,27 @@ public:
     // UTF-16 or UTF-32 by.
     QByteArrayView head() const { return {m_head, qsizetype(std::min<zip_uint64_t>(m_done, sizeof m_head))}; }
 
+    // Inflates what the reading left of the part (a sheet's reading ends with its cells), held
+    // to the same largest size: the zip library checks the part against its checksum only once
+    // it has given the part's last byte. A part that failed before is left as it stands.
+    void readToEnd() {
+        if (m_tooLarge || m_zipError || m_nul || m_longRun) return;
+        char rest[64 * 1024];
+        for (;;) {
+            const zip_int64_t n = zip_fread(m_file, rest, sizeof rest);
+            if (n < 0) {
+                m_zipError = std::max(1, zip_error_code_zip(zip_file_get_error(m_file)));
+                return;
+            }
+            if (n == 0) return;
+            m_done += zip_uint64_t(n);
+            if (m_done > m_max) {
+                m_tooLarge = true;
+                return;
+            }
+        }
+    }
+
 protected:
     qint64 readData(char* data, qint64 max) override {
         if (m_tooLarge || m_zipError || m_nul || m_longRun) return -1;
@@ -143,7 +164,12 @@ public:
     XlsxPackage(const XlsxPackage&) = delete;
     XlsxPackage& operator=(const XlsxPackage&) = delete;
 
-    bool has(const QString& part) const { return zip_name_locate(m_zip, part.toUtf8().constData(), ZIP_FL_NOCASE) >= 0; }
+    bool has(const QString& part) const { return locate(part) >= 0; }
+    // Whether two names find the same part (names are found in any letter case).
+    bool samePart(const QString& a, const QString& b) const {
+        const zip_int64_t at = locate(a);
+        return at >= 0 && at == locate(b);
+    }
 
     // A part to read; null when the package has no such part.
     std::unique_ptr<PartDevice> open(const QString& part) const {
@@ -161,6 +187,10 @@ public:
     InputError tooLarge() const { return {tooLargeMessage(m_name, qint64(m_maxPartBytes), Oversize::Inflated)}; }
 
 private:
+    zip_int64_t locate(const QString& part) const {
+        return zip_name_locate(m_zip, part.toUtf8().constData(), ZIP_FL_NOCASE);
+    }
+
     zip_t* m_zip = nullptr;
     QString m_name;
     zip_uint64_t m_maxPartBytes;
@@ -262,13 +292,27 @@ private:
 
 QString attr(const PartXmlReader& x, QStringView local) { return attr(x.attributes(), local); }
 
-// After a part is read: what stopped it, said in the system's words with the part and line
-// (`lineBase` the lines of the part before what the reader read).
-void checkXml(const PartXmlReader& x, const PartDevice& device, const XlsxPackage& pkg, const QString& part,
-              qint64 lineBase = 0) {
+// A part too large, or one the zip library could not give (its data not what its checksum
+// says, among others), refuses the file.
+void refuseFailedPart(const PartDevice& device, const XlsxPackage& pkg, const QString& part) {
     if (device.tooLarge()) throw pkg.tooLarge();
     if (device.zipError())
         throw InputError{damagedMessage(pkg.name(), QStringLiteral("%1：%2").arg(part, zipReason(device.zipError())))};
+}
+
+// A part read as far as its reading needs, then read to its end, where its checksum is checked.
+void finishPart(PartDevice& device, const XlsxPackage& pkg, const QString& part) {
+    device.readToEnd();
+    refuseFailedPart(device, pkg, part);
+}
+
+// After a part is read: what stopped it, said in the system's words with the part and line
+// (`lineBase` the lines of the part before what the reader read). A reading without a fault
+// goes on to the part's end, where its checksum is checked.
+void checkXml(const PartXmlReader& x, PartDevice& device, const XlsxPackage& pkg, const QString& part,
+              qint64 lineBase = 0) {
+    if (!x.hasError()) device.readToEnd();
+    refuseFailedPart(device, pkg, part);
     if (!x.hasError() && !device.nul() && !device.longRun()) return;
     const QString reason = x.tooDeep()           ? QStringLiteral("元素嵌套超过%1层").arg(LeanXml::kMaxDepth)
                            : device.longRun()    ? QStringLiteral("单个标签或文字超过1MB")
@@ -969,7 +1013,7 @@ void readLeanly(const XlsxPackage& pkg, const QString& part, const std::function
                 // A reading that stopped before the end of the part stands only where the device
                 // has not failed in what was read ahead: QXmlStreamReader reads ahead less, or
                 // not, and its reading names the failure where it meets it.
-                if (!x.deviceFailed()) return;
+                if (!x.deviceFailed()) return finishPart(*device, pkg, part);
                 restartable = resume && x.restart(&restart);
             } catch (const LeanXml::Unsure&) {
                 restartable = resume && x.restart(&restart);
@@ -1197,12 +1241,17 @@ void readXlsx(const QString& path, const QString& name, const WorkbookLimits& li
     const QString dir = workbookPart.section(u'/', 0, -2);
     const QString prefix = dir.isEmpty() ? QString() : dir + u'/';
     const QString sheetPart = rels.byId.value(firstSheetId, prefix + QStringLiteral("worksheets/sheet1.xml"));
-    if (!pkg.has(sheetPart)) throw InputError{damagedMessage(name, QStringLiteral("找不到第一个工作表"))};
+    const QString stringsPart = rels.byType.value(QStringLiteral("sharedStrings"), prefix + QStringLiteral("sharedStrings.xml"));
+    const QString stylesPart = rels.byType.value(QStringLiteral("styles"), prefix + QStringLiteral("styles.xml"));
+    // A sheet that is the workbook itself, a relationships part or another part read for what
+    // it is would import as an empty sheet: the package is damaged.
+    bool sheetIsAnotherPart = sheetPart.endsWith(QStringLiteral(".rels"), Qt::CaseInsensitive);
+    for (const QString& other : {workbookPart, stringsPart, stylesPart})
+        sheetIsAnotherPart = sheetIsAnotherPart || pkg.samePart(sheetPart, other);
+    if (!pkg.has(sheetPart) || sheetIsAnotherPart) throw InputError{damagedMessage(name, QStringLiteral("找不到第一个工作表"))};
 
-    readSharedStrings(pkg, rels.byType.value(QStringLiteral("sharedStrings"), prefix + QStringLiteral("sharedStrings.xml")),
-                      budget, sheet);
-    const QVector<bool> dateStyles =
-        readDateStyles(pkg, rels.byType.value(QStringLiteral("styles"), prefix + QStringLiteral("styles.xml")), budget);
+    readSharedStrings(pkg, stringsPart, budget, sheet);
+    const QVector<bool> dateStyles = readDateStyles(pkg, stylesPart, budget);
     readSheet(pkg, sheetPart, dateStyles, date1904, limits, budget, sheet);
 }
 

@@ -59,24 +59,6 @@ void writeZip(const QString& path, const QList<QPair<QString, QByteArray>>& part
     ASSERT_EQ(zip_close(z), 0);   // reads the buffers, which `parts` keeps alive
 }
 
-// The package with the checksum of its entry `name` made wrong, in both places the zip holds it.
-void spoilChecksum(const QString& path, const QByteArray& name) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    QByteArray zip = f.readAll();
-    int spoilt = 0;
-    // The local header (the CRC-32 at 14, the name at 30) and the central directory's (16, 46).
-    for (const auto& [signature, crcAt, nameAt] : {std::tuple{QByteArray("PK\x03\x04"), 14, 30}, std::tuple{QByteArray("PK\x01\x02"), 16, 46}})
-        for (qsizetype at = zip.indexOf(signature); at >= 0; at = zip.indexOf(signature, at + 4))
-            if (zip.mid(at + nameAt, name.size()) == name) {
-                zip[at + crcAt] = char(zip[at + crcAt] ^ 1);
-                ++spoilt;
-            }
-    ASSERT_EQ(spoilt, 2);
-    f.seek(0);
-    f.write(zip);
-}
-
 // A workbook of one sheet whose cells are `rows` (the <row> elements of its sheetData), or
 // whose sheet is `sheet` as given; with shared strings when `strings` is given.
 void writeSheetXlsx(const QString& path, const QByteArray& rows, const QByteArray& sheet = {},
@@ -746,7 +728,7 @@ TEST_F(WorkbookTest, TheLeanSheetReadingEndsAsTheFullXmlReader) {
         for (const int trailing : {0, 6000, 12000, 16000, 30000}) {
             const QString file = path(QStringLiteral("lean%1.xlsx").arg(++i));
             writeSheetXlsx(file, {}, longSheet("\r\n") + tail + QByteArray(trailing, ' '), strings);
-            spoilChecksum(file, "xl/worksheets/sheet1.xml");
+            ASSERT_TRUE(crafted::spoilChecksum(file, "xl/worksheets/sheet1.xml"));
             WorkbookReaders::xlsxLeanReading = false;
             const QString full = readOutcome(file);
             WorkbookReaders::xlsxLeanReading = true;
@@ -759,7 +741,7 @@ TEST_F(WorkbookTest, TheLeanSheetReadingEndsAsTheFullXmlReader) {
     {
         const QString file = path(QStringLiteral("lean%1.xlsx").arg(++i));
         writeSheetXlsx(file, {}, sheet("\r\n<row>\r\n<c><v>&#x41</v></c></row>\r\n") + " \xF5", strings);
-        spoilChecksum(file, "xl/worksheets/sheet1.xml");
+        ASSERT_TRUE(crafted::spoilChecksum(file, "xl/worksheets/sheet1.xml"));
         WorkbookReaders::xlsxLeanReading = false;
         const QString full = readOutcome(file);
         WorkbookReaders::xlsxLeanReading = true;
@@ -771,7 +753,7 @@ TEST_F(WorkbookTest, TheLeanSheetReadingEndsAsTheFullXmlReader) {
         const QString file = path(QStringLiteral("lean%1.xlsx").arg(++i));
         const QByteArray rows = longRows("\n");
         writeSheetXlsx(file, {}, sheet(rows.left(rows.indexOf("<row r=\"" + QByteArray::number(rowCount + 1) + "\""))), strings);
-        spoilChecksum(file, "xl/worksheets/sheet1.xml");
+        ASSERT_TRUE(crafted::spoilChecksum(file, "xl/worksheets/sheet1.xml"));
         WorkbookReaders::xlsxLeanReading = false;
         const QString full = readOutcome(file);
         WorkbookReaders::xlsxLeanReading = true;

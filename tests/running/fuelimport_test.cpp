@@ -14,9 +14,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 #include <xlsxwriter.h>
+#include <zlib.h>
 
 using drive::exec;
+
 using drive::rowCount;
 
 namespace {
@@ -84,6 +88,53 @@ protected:
 
     QTemporaryDir m_dir;
 };
+
+// The raw deflated `data` inflated to `size` bytes; null when it does not inflate to them.
+QByteArray InflatedRaw(const QByteArray& data, qsizetype size) {
+    QByteArray out(size + 1, '\0');
+    z_stream s{};
+    if (inflateInit2(&s, -MAX_WBITS) != Z_OK) return {};
+    s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+    s.avail_in = uInt(data.size());
+    s.next_out = reinterpret_cast<Bytef*>(out.data());
+    s.avail_out = uInt(out.size());
+    const int end = inflate(&s, Z_FINISH);
+    const qsizetype given = out.size() - qsizetype(s.avail_out);
+    inflateEnd(&s);
+    return end == Z_STREAM_END && given == size ? out.left(size) : QByteArray();
+}
+
+// The package `file` with one bit of its deflated sheet flipped, its checksum left as it was:
+// the bit whose flip leaves the sheet whole but for the number `was`, which turns into another
+// of its digits. False when no bit does.
+bool FlipABitOfTheSheet(const QString& file, const QByteArray& was) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadWrite)) return false;
+    QByteArray zip = f.readAll();
+    const auto u16 = [&](qsizetype at) { return qsizetype(qFromLittleEndian<quint16>(zip.constData() + at)); };
+    const auto u32 = [&](qsizetype at) { return qsizetype(qFromLittleEndian<quint32>(zip.constData() + at)); };
+    const QByteArray name = "xl/worksheets/sheet1.xml";
+    qsizetype at = zip.indexOf("PK\x03\x04");
+    while (at >= 0 && zip.mid(at + 30, name.size()) != name) at = zip.indexOf("PK\x03\x04", at + 4);
+    if (at < 0 || u16(at + 8) != 8) return false;   // deflated
+    const qsizetype data = at + 30 + u16(at + 26) + u16(at + 28), packed = u32(at + 18), size = u32(at + 22);
+    const QByteArray sheet = InflatedRaw(zip.mid(data, packed), size);
+    const qsizetype from = sheet.indexOf(was);
+    if (from < 0) return false;
+    for (qsizetype bit = 0; bit < packed * 8; ++bit) {
+        QByteArray flipped = zip.mid(data, packed);
+        flipped[bit / 8] = char(flipped[bit / 8] ^ (1 << (bit % 8)));
+        const QByteArray changed = InflatedRaw(flipped, size);
+        const QByteArray now = changed.mid(from, was.size());
+        if (changed.isNull() || now == was || changed.left(from) != sheet.left(from) ||
+            changed.mid(from + was.size()) != sheet.mid(from + was.size()) ||
+            !std::all_of(now.begin(), now.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        zip.replace(data, packed, flipped);
+        return f.seek(0) && f.write(zip) == zip.size();
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -277,6 +328,38 @@ TEST_F(FuelImportTest, DamagedAndOversizedFilesAreRefusedWithNothingWritten) {
                           R"(<!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;">)"
                           R"(<!ENTITY c "&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;">]>)"
                           R"(<worksheet><sheetData><row><c t="inlineStr"><is><t>&c;</t></is></c></row></sheetData></worksheet>)"));
+    // A line that imports as it stands, in packages whose sheet is not what its checksum says:
+    // a bit flipped in the deflated sheet (123 reads as another amount), an amount changed in a
+    // sheet stored as it is, a checksum changed over the sheet as it was written.
+    const QByteArray line = sheetXml(
+        {header, textCell("A2", "T1") + textCell("B2", "K1") + numberCell("F2", 123) + textCell("J2", "2024-03-01")});
+    ASSERT_TRUE(writeXlsx(path("flipped.xlsx"), line));
+    ASSERT_TRUE(FlipABitOfTheSheet(path("flipped.xlsx"), "123"));
+    ASSERT_TRUE(writeXlsx(path("stored.xlsx"), line, {}, false, ZIP_CM_STORE));
+    {
+        QFile f(path("stored.xlsx"));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        QByteArray bytes = f.readAll();
+        ASSERT_EQ(bytes.count("<v>123</v>"), 1);
+        bytes.replace("<v>123</v>", "<v>923</v>");
+        f.seek(0);
+        f.write(bytes);
+    }
+    ASSERT_TRUE(writeXlsx(path("checksum.xlsx"), line));
+    ASSERT_TRUE(spoilChecksum(path("checksum.xlsx"), "xl/worksheets/sheet1.xml"));
+    // Packages whose first sheet is the workbook itself or a relationships part.
+    const auto pointingAt = [&](const char* name, const QByteArray& target) {
+        ASSERT_TRUE(writePackage(
+            path(name), {{"xl/workbook.xml", R"(<workbook xmlns:r="r"><sheets><sheet name="a" r:id="s1"/></sheets></workbook>)"},
+                         {"xl/_rels/workbook.xml.rels", R"(<Relationships><Relationship Id="s1" Target=")" + target +
+                                                            R"("/></Relationships>)"},
+                         {"xl/worksheets/sheet1.xml", line},
+                         {"_rels/.rels", R"(<Relationships><Relationship Type="x/officeDocument" Target="xl/workbook.xml"/></Relationships>)"}}));
+    };
+    pointingAt("itself.xlsx", "workbook.xml");
+    pointingAt("ITSELF.xlsx", "/XL/Workbook.XML");
+    pointingAt("rels.xlsx", "_rels/workbook.xml.rels");
+    pointingAt("package rels.xlsx", "../_rels/.rels");
     const QByteArray sst1 = codepage(1200) + sst({QStringLiteral("T1")});
     const QByteArray cellsOk = dimension(2, 2) + labelSst(0, 0, 0);
     const struct {
@@ -288,6 +371,13 @@ TEST_F(FuelImportTest, DamagedAndOversizedFilesAreRefusedWithNothingWritten) {
         {"shared-5.xlsx", {}, "文件“shared-5.xlsx”已损坏，无法作为Excel工作簿读取（单元格B2引用的编号为-5的共享文字不存在）。"},
         {"entities.xlsx", {}, "文件“entities.xlsx”已损坏，无法作为Excel工作簿读取（xl/worksheets/sheet1.xml 第1行：XML格式不对）。"},
         {"nozip.xlsx", QByteArray("PK\x03\x04", 4) + QByteArray(100, 'z'), "文件“nozip.xlsx”已损坏，无法作为Excel工作簿读取（它不是zip压缩包）。"},
+        {"flipped.xlsx", {}, "文件“flipped.xlsx”已损坏，无法作为Excel工作簿读取（xl/worksheets/sheet1.xml：压缩的数据校验不对）。"},
+        {"stored.xlsx", {}, "文件“stored.xlsx”已损坏，无法作为Excel工作簿读取（xl/worksheets/sheet1.xml：压缩的数据校验不对）。"},
+        {"checksum.xlsx", {}, "文件“checksum.xlsx”已损坏，无法作为Excel工作簿读取（xl/worksheets/sheet1.xml：压缩的数据校验不对）。"},
+        {"itself.xlsx", {}, "文件“itself.xlsx”已损坏，无法作为Excel工作簿读取（找不到第一个工作表）。"},
+        {"ITSELF.xlsx", {}, "文件“ITSELF.xlsx”已损坏，无法作为Excel工作簿读取（找不到第一个工作表）。"},
+        {"rels.xlsx", {}, "文件“rels.xlsx”已损坏，无法作为Excel工作簿读取（找不到第一个工作表）。"},
+        {"package rels.xlsx", {}, "文件“package rels.xlsx”已损坏，无法作为Excel工作簿读取（找不到第一个工作表）。"},
         {"codepage.xls", xls(codepage(0x1234) + sst({QStringLiteral("T1")}), cellsOk),
          "文件“codepage.xls”已损坏，无法作为Excel工作簿读取（无法读取其中的工作表）。"},
         {"surrogate.xls", xls(sst1, dimension(2, 2) + label(1, 0, QString(QChar(0xD800)) + u'1')),
@@ -310,8 +400,10 @@ TEST_F(FuelImportTest, DamagedAndOversizedFilesAreRefusedWithNothingWritten) {
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write(c.bytes);
         }
-        EXPECT_EQ(refusal(FuelImport::Kind::Fuel, file), QString::fromUtf8(c.message)) << c.name;
-        EXPECT_EQ(refusal(FuelImport::Kind::TopUp, file), QString::fromUtf8(c.message)) << c.name;
+        for (const auto kind : {FuelImport::Kind::Fuel, FuelImport::Kind::TopUp}) {
+            const QString said = refusal(kind, file);
+            EXPECT_EQ(said, QString::fromUtf8(c.message)) << c.name << ": " << said.toStdString();
+        }
     }
     EXPECT_EQ(rowCount("cl_jyjlb"), 0);
     EXPECT_EQ(rowCount("cl_xhmxb"), 0);

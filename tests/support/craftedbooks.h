@@ -125,27 +125,55 @@ inline QByteArray xls(const QByteArray& globals, const QByteArray& sheet) {
 
 // ---- .xlsx
 
-// A package of a workbook, its first sheet (`sheet`, the whole XML) and, when given, its
-// shared strings (`strings`, the whole XML); with `emptyParts` an empty sheet or string part
-// is written as an empty file rather than left out. False when the file cannot be written.
-inline bool writeXlsx(const QString& path, const QByteArray& sheet, const QByteArray& strings = {},
-                      bool emptyParts = false) {
-    static const QByteArray workbook = R"(<workbook><sheets><sheet name="a"/></sheets></workbook>)";
+// A package of the given parts (name, bytes), each compressed by `method` (ZIP_CM_STORE keeps
+// them as they are). False when the file cannot be written.
+inline bool writePackage(const QString& path, const QList<QPair<const char*, QByteArray>>& parts,
+                         zip_int32_t method = ZIP_CM_DEFAULT) {
     int error = 0;
     zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (!z) return false;
-    const QList<QPair<const char*, const QByteArray*>> parts = {
-        {"xl/workbook.xml", &workbook}, {"xl/worksheets/sheet1.xml", &sheet}, {"xl/sharedStrings.xml", &strings}};
     for (const auto& [name, bytes] : parts) {
-        if (bytes->isEmpty() && !emptyParts) continue;
-        zip_source_t* src = zip_source_buffer(z, bytes->constData(), zip_uint64_t(bytes->size()), 0);
-        if (!src || zip_file_add(z, name, src, ZIP_FL_OVERWRITE) < 0) {
-            if (src) zip_source_free(src);
+        zip_source_t* src = zip_source_buffer(z, bytes.constData(), zip_uint64_t(bytes.size()), 0);
+        const zip_int64_t at = src ? zip_file_add(z, name, src, ZIP_FL_OVERWRITE) : -1;
+        if (at < 0 || zip_set_file_compression(z, zip_uint64_t(at), method, 0) < 0) {
+            if (src && at < 0) zip_source_free(src);
             zip_discard(z);
             return false;
         }
     }
-    return zip_close(z) == 0;
+    return zip_close(z) == 0;   // reads the buffers, which `parts` keeps alive
+}
+
+// A package of a workbook, its first sheet (`sheet`, the whole XML) and, when given, its
+// shared strings (`strings`, the whole XML); with `emptyParts` an empty sheet or string part
+// is written as an empty file rather than left out. False when the file cannot be written.
+inline bool writeXlsx(const QString& path, const QByteArray& sheet, const QByteArray& strings = {},
+                      bool emptyParts = false, zip_int32_t method = ZIP_CM_DEFAULT) {
+    QList<QPair<const char*, QByteArray>> parts = {{"xl/workbook.xml", R"(<workbook><sheets><sheet name="a"/></sheets></workbook>)"}};
+    if (!sheet.isEmpty() || emptyParts) parts.append({"xl/worksheets/sheet1.xml", sheet});
+    if (!strings.isEmpty() || emptyParts) parts.append({"xl/sharedStrings.xml", strings});
+    return writePackage(path, parts, method);
+}
+
+// The package with the checksum of its entry `name` made wrong, in both places the zip holds it
+// (the data left as they are). False when the file holds no such entry.
+inline bool spoilChecksum(const QString& path, const QByteArray& name) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite)) return false;
+    QByteArray zip = f.readAll();
+    int spoilt = 0;
+    // The local header (the CRC-32 at 14, the name at 30) and the central directory's (16, 46).
+    const struct {
+        QByteArray signature;
+        int crcAt, nameAt;
+    } headers[] = {{QByteArray("PK\x03\x04"), 14, 30}, {QByteArray("PK\x01\x02"), 16, 46}};
+    for (const auto& h : headers)
+        for (qsizetype at = zip.indexOf(h.signature); at >= 0; at = zip.indexOf(h.signature, at + 4))
+            if (zip.mid(at + h.nameAt, name.size()) == name) {
+                zip[at + h.crcAt] = char(zip[at + h.crcAt] ^ 1);
+                ++spoilt;
+            }
+    return spoilt == 2 && f.seek(0) && f.write(zip) == zip.size();
 }
 
 // A sheet of the given rows: each row its cells' XML (<c .../> elements).
