@@ -8,9 +8,12 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <algorithm>
 
 namespace {
 
@@ -87,6 +90,121 @@ QString canonicalFolder(const QString& folder) {
 
 enum class FileKind { MainDatabase, NotOurs, Damaged };
 
+// The shape of a database as a restore compares it: the columns of each table, its indexes,
+// and the triggers and views (names in lower case; types as declared).
+struct Shape {
+    struct Column {
+        QString name, type;
+    };
+    struct Index {
+        QString name;      // as the database names it
+        QString columns;   // the columns in order, joined by "、"; an expression is "?"
+        bool unique = false, partial = false, constraint = false;   // constraint: made by the table's own definition
+        bool sameAs(const Index& o) const { return columns == o.columns && unique == o.unique && partial == o.partial; }
+    };
+    QStringList tables;   // in the order they were made
+    QHash<QString, QList<Column>> columns;
+    QHash<QString, QList<Index>> indexes;
+    QList<QPair<QString, QString>> triggers, views;   // name, definition
+};
+
+// The shape of the database on `db` (only read). False when it cannot be read.
+bool readShape(QSqlDatabase& db, Shape* shape) {
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("select type, name, sql from sqlite_master where type in ('table', 'trigger', 'view') "
+                               "and name not like 'sqlite!_%' escape '!' order by rowid")))
+        return false;
+    while (q.next()) {
+        const QString type = q.value(0).toString(), name = q.value(1).toString().toLower();
+        const QString sql = q.value(2).toString().simplified();
+        if (type == QStringLiteral("table")) shape->tables << name;
+        else (type == QStringLiteral("trigger") ? shape->triggers : shape->views) << qMakePair(name, sql);
+    }
+    QSqlQuery part(db);
+    for (const QString& table : std::as_const(shape->tables)) {
+        q.prepare(QStringLiteral("select name, type from pragma_table_info(:t) order by cid"));
+        q.bindValue(QStringLiteral(":t"), table);
+        if (!q.exec()) return false;
+        while (q.next())
+            shape->columns[table] << Shape::Column{q.value(0).toString().toLower(), q.value(1).toString().simplified().toUpper()};
+        q.prepare(QStringLiteral("select name, \"unique\", origin, partial from pragma_index_list(:t)"));
+        q.bindValue(QStringLiteral(":t"), table);
+        if (!q.exec()) return false;
+        while (q.next()) {
+            Shape::Index index{q.value(0).toString(), {}, q.value(1).toInt() != 0, q.value(3).toInt() != 0,
+                               q.value(2).toString() != QStringLiteral("c")};
+            part.prepare(QStringLiteral("select name from pragma_index_info(:i) order by seqno"));
+            part.bindValue(QStringLiteral(":i"), index.name);
+            if (!part.exec()) return false;
+            QStringList columns;
+            while (part.next()) columns << (part.value(0).isNull() ? QStringLiteral("?") : part.value(0).toString().toLower());
+            index.columns = columns.join(QStringLiteral("、"));
+            shape->indexes[table] << index;
+        }
+    }
+    return true;
+}
+
+// The shape the program's own migrations `applied` make, on an empty database in memory.
+bool referenceShape(const QStringList& applied, Shape* shape) {
+    static int serial = 0;
+    const QString conn = QStringLiteral("restoreshape%1").arg(++serial);
+    bool read = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conn);
+        db.setDatabaseName(QStringLiteral(":memory:"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            // A statement that fails here (one that changes what a migration the file lacks
+            // made) makes nothing in the file either.
+            for (const QString& st : Schema::shapeStatements(DbTarget::Main, applied, DbKind::Sqlite)) q.exec(st);
+            read = readShape(db, shape);
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(conn);
+    return read;
+}
+
+// The first way the shape `file` differs from what the program makes (`ours`) that a restore
+// cannot take: a table, column or index of ours it lacks, a column of another type, a trigger
+// or view the program does not make. Empty when there is none; *kind says whether the file
+// lacks something (Damaged) or holds what is not ours (NotOurs).
+QString firstDifference(const Shape& ours, const Shape& file, FileKind* kind) {
+    *kind = FileKind::Damaged;
+    for (const QString& table : ours.tables) {
+        if (!file.tables.contains(table)) return QStringLiteral("文件中缺少数据表：%1").arg(table);
+        const QList<Shape::Column> fileColumns = file.columns.value(table);
+        for (const Shape::Column& c : ours.columns.value(table)) {
+            const auto found = std::find_if(fileColumns.begin(), fileColumns.end(),
+                                            [&](const Shape::Column& f) { return f.name == c.name; });
+            if (found == fileColumns.end()) return QStringLiteral("数据表%1中缺少列%2。").arg(table, c.name);
+            if (found->type != c.type) {
+                *kind = FileKind::NotOurs;
+                return QStringLiteral("数据表%1中的列%2类型不对。").arg(table, c.name);
+            }
+        }
+        const QList<Shape::Index> fileIndexes = file.indexes.value(table);
+        for (const Shape::Index& i : ours.indexes.value(table)) {
+            if (std::any_of(fileIndexes.begin(), fileIndexes.end(), [&](const Shape::Index& f) { return f.sameAs(i); }))
+                continue;
+            if (i.constraint) return QStringLiteral("数据表%1中缺少列%2上的唯一约束。").arg(table, i.columns);
+            return QStringLiteral("数据表%1中缺少索引%2。").arg(table, i.name);
+        }
+    }
+    *kind = FileKind::NotOurs;
+    const auto notOurs = [](const QList<QPair<QString, QString>>& made, const QList<QPair<QString, QString>>& found) {
+        for (const auto& f : found)
+            if (!made.contains(f)) return f.first;
+        return QString();
+    };
+    if (const QString t = notOurs(ours.triggers, file.triggers); !t.isEmpty())
+        return QStringLiteral("文件中有本系统不建立的触发器%1。").arg(t);
+    if (const QString v = notOurs(ours.views, file.views); !v.isEmpty())
+        return QStringLiteral("文件中有本系统不建立的视图%1。").arg(v);
+    return {};
+}
+
 // Whether `file` is a main database of this program (only read): a database
 // that passes SQLite's integrity check and holds every table of the main schema at the
 // migrations it records (an older backup lacks what later migrations add; opening it after
@@ -151,6 +269,23 @@ FileKind examine(const QString& file, Why* detail) {
                     QString named = missing.mid(0, kNamed).join(QStringLiteral("、"));
                     if (missing.size() > kNamed) named += QStringLiteral("等%1个").arg(missing.size());
                     *detail = {QStringLiteral("文件中缺少数据表：") + named, {}};
+                }
+            }
+            // A file that holds every table may still be of another shape: a column dropped, a
+            // table made again of other columns, a trigger that empties a table on the next
+            // save. It is compared with what the program's own migrations make.
+            if (kind == FileKind::MainDatabase) {
+                Shape ours, theirs;
+                if (!referenceShape(applied, &ours) || !readShape(db, &theirs)) {
+                    kind = FileKind::Damaged;
+                    *detail = {QStringLiteral("文件中的数据表结构无法读取。"), {}};
+                } else {
+                    FileKind differs = FileKind::MainDatabase;
+                    const QString difference = firstDifference(ours, theirs, &differs);
+                    if (!difference.isEmpty()) {
+                        kind = differs;
+                        *detail = {difference, {}};
+                    }
                 }
             }
         }

@@ -20,6 +20,12 @@ std::vector<int>& places() {
     static std::vector<int> p;
     return p;
 }
+// A statement of a migration as it runs on a database of that kind: the portable DDL
+// written for it, any other statement as it stands.
+QString forKind(const QString& statement, DbKind kind) {
+    const QString head = statement.trimmed().left(6).toLower();
+    return head == QStringLiteral("create") || head == QStringLiteral("alter ") ? Dialect::ddl(statement, kind) : statement;
+}
 }  // namespace
 
 namespace Schema {
@@ -59,11 +65,7 @@ void migrate(const QString& connection, DbTarget target) {
         for (const Migration& m : module.migrations()) {
             if (done.contains(m.id)) continue;
             Query s(connection);
-            for (const QString& st : m.statements) {
-                const QString head = st.trimmed().left(6).toLower();
-                s.sql(head == QStringLiteral("create") || head == QStringLiteral("alter ") ? Dialect::ddl(st, kind) : st)
-                    .exec();
-            }
+            for (const QString& st : m.statements) s.sql(forKind(st, kind)).exec();
             if (m.seed) m.seed(connection);
             s.sql(QStringLiteral("insert into schema_migrations (id, applied) values (:id, :t)"))
                 .bind(QStringLiteral("id"), m.id)
@@ -81,6 +83,22 @@ QStringList migrationIds(DbTarget target) {
         if (module.target == target)
             for (const Migration& m : module.migrations()) ids << m.id;
     return ids;
+}
+
+QStringList shapeStatements(DbTarget target, const QStringList& applied, DbKind kind) {
+    QStringList out;
+    for (const auto& module : modules()) {
+        if (module.target != target) continue;
+        for (const Migration& m : module.migrations()) {
+            if (!applied.contains(m.id)) continue;
+            for (const QString& st : m.statements) {
+                const QString head = st.trimmed().left(6).toLower();
+                if (head == QStringLiteral("create") || head == QStringLiteral("alter ") || head.startsWith(QStringLiteral("drop ")))
+                    out << forKind(st, kind);
+            }
+        }
+    }
+    return out;
 }
 
 QStringList tablesAfter(DbTarget target, const QStringList& applied) {

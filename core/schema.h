@@ -12,6 +12,7 @@
 // bit, memo, IDENTITY).
 
 enum class DbTarget { Main, Local };
+enum class DbKind;   // core/database.h
 
 struct Migration {
     QString id;               // unique over the whole program, e.g. "core.0001.userk"
@@ -42,6 +43,10 @@ void migrate(const QString& connection, DbTarget target);
 
 // The ids of the migrations of every module of that target.
 QStringList migrationIds(DbTarget target);
+// The statements of the migrations `applied` that make the shape of a database of that
+// target (its tables, columns and indexes; no rows), in order, written for `kind`: run on an
+// empty database they make what those migrations make.
+QStringList shapeStatements(DbTarget target, const QStringList& applied, DbKind kind);
 // The tables (lower case) a database of that target holds once the migrations `applied`
 // ran: those their statements create, less those they drop.
 QStringList tablesAfter(DbTarget target, const QStringList& applied);

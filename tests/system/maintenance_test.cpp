@@ -216,6 +216,65 @@ TEST_F(BackupTest, RestoreTakesOnlyAWholeMainDatabaseOfThisSystem) {
         EXPECT_NO_THROW(Query().sql("select count(*) as expr1000 from " + t).open()) << t.toStdString();
 }
 
+// A backup of another shape than the program's own migrations make is refused before anything
+// is replaced, in one line that names its first difference: a trigger or view the program
+// does not make, a table, column or index it lacks, a column of another type. What a later
+// version of the program may add (a table, a column, an index) is taken.
+TEST_F(BackupTest, RestoreRefusesABackupOfAnotherShape) {
+    ASSERT_EQ(Backup::backupTo(Backup::defaultFolder()), QString());
+    const QString good = Backup::defaultFolder() + QStringLiteral("/jyclgl.db");
+    // The fuel cards' table made again with its balance a text.
+    QStringList cardColumns;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "columns");
+        db.setDatabaseName(good);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q("select name, type from pragma_table_info('cl_ykxxb') order by cid", db);
+        while (q.next())
+            cardColumns << q.value(0).toString() + u' ' +
+                               (q.value(0).toString().compare("dqye", Qt::CaseInsensitive) == 0 ? QStringLiteral("text")
+                                                                                                 : q.value(1).toString());
+    }
+    QSqlDatabase::removeDatabase("columns");
+    ASSERT_TRUE(cardColumns.contains(QStringLiteral("dqye text"), Qt::CaseInsensitive));
+    const QString notOurs = QStringLiteral("所选文件不是本系统的数据库备份，不能恢复！原有数据没有改变。\n原因：");
+    const QString broken = QStringLiteral("所选备份文件已损坏或不完整，不能恢复！原有数据没有改变。\n原因：");
+    const struct {
+        const char* name;
+        QStringList statements;
+        QString said;   // empty: restored
+    } cases[] = {
+        {"触发器.db", {"create trigger qk after insert on cl_jyjlb begin delete from cl_ykxxb; end"},
+         notOurs + QStringLiteral("文件中有本系统不建立的触发器qk。")},
+        {"视图.db", {"create view ykxx as select * from cl_ykxxb"}, notOurs + QStringLiteral("文件中有本系统不建立的视图ykxx。")},
+        {"缺列.db", {"alter table cl_ykxxb drop column dqye"}, broken + QStringLiteral("数据表cl_ykxxb中缺少列dqye。")},
+        {"一列.db", {"drop table cl_jyjlb", "create table cl_jyjlb (x text)"}, broken + QStringLiteral("数据表cl_jyjlb中缺少列")},
+        {"缺索引.db", {"drop index ix_cl_jyjlb_drxh"}, broken + QStringLiteral("数据表cl_jyjlb中缺少索引ix_cl_jyjlb_drxh。")},
+        {"改类型.db",
+         {"create table ykxx (" + cardColumns.join(", ") + ")", "insert into ykxx select * from cl_ykxxb", "drop table cl_ykxxb",
+          "alter table ykxx rename to cl_ykxxb"},
+         notOurs + QStringLiteral("数据表cl_ykxxb中的列dqye类型不对。")},
+        {"新版本.db", {"create table cl_xbb (a text)", "alter table cl_bmb add column xbz text", "create index ix_xbb on cl_bmb (bmmc)"}, {}},
+    };
+    Query().sql("delete from cl_bmb").exec();
+    addDepartment("维修部");
+    for (const auto& c : cases) {
+        const QString file = home() + u'/' + QString::fromUtf8(c.name);
+        ASSERT_TRUE(QFile::copy(good, file));
+        OnFile(file, c.statements);
+        const QString said = Backup::restoreFrom(file);
+        if (c.said.isEmpty()) {
+            EXPECT_EQ(said, QString());
+            EXPECT_EQ(departments(), QStringList{"运输部"});
+            continue;
+        }
+        EXPECT_TRUE(said.startsWith(c.said)) << c.name << ": " << said.toStdString();
+        EXPECT_EQ(said.count(u'\n'), 1) << said.toStdString();
+        EXPECT_TRUE(Database::isOpen(kMainDb));
+        EXPECT_EQ(departments(), QStringList{"维修部"});
+    }
+}
+
 // A damaged backup is refused in a few lines: the system's sentence, a short Chinese reason,
 // and at most one line of the library's own words (its integrity check can report a hundred
 // problems), so the box fits the screen. The live database stays.
