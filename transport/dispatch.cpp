@@ -131,6 +131,9 @@ std::optional<Refusal> FillSheet(const Texts& t, const Times& times) {
     if (TextOf(t, QStringLiteral("cphm")).isEmpty()) return Refusal{QStringLiteral("车牌号不能为空！"), QStringLiteral("cphm")};
     if (TextOf(t, QStringLiteral("Ccsj")).isEmpty()) return Refusal{QStringLiteral("出车时间不能为空！"), QStringLiteral("Ccsj")};
     const auto withTime = [](const QString& date, const QTime& time) { return date + QLatin1Char(' ') + Fmt::time(time); };
+    // The user prints after the kind and a colon; without a kind, the name alone.
+    const QString kind = TextOf(t, QStringLiteral("yclx"));
+    const QString user = kind.isEmpty() ? TextOf(t, QStringLiteral("Ycrxm")) : kind + QLatin1Char(':') + TextOf(t, QStringLiteral("Ycrxm"));
     Transaction tx(kLocalDb);
     Query(kLocalDb).sql(QStringLiteral("delete from x_ccdyb  ")).exec();
     InsertRow(QStringLiteral("x_ccdyb"),
@@ -139,7 +142,7 @@ std::optional<Refusal> FillSheet(const Texts& t, const Times& times) {
                {QStringLiteral("hcsj"), withTime(TextOf(t, QStringLiteral("Yjhcsj")), times.expected)},
                {QStringLiteral("cclc"), TextOf(t, QStringLiteral("Cclc"))},
                {QStringLiteral("ycbm"), TextOf(t, QStringLiteral("Ycbm"))},
-               {QStringLiteral("ycr"), TextOf(t, QStringLiteral("yclx")) + QLatin1Char(':') + TextOf(t, QStringLiteral("Ycrxm"))},
+               {QStringLiteral("ycr"), user},
                {QStringLiteral("sxry"), TextOf(t, QStringLiteral("Sxry"))},
                {QStringLiteral("jsy"), TextOf(t, QStringLiteral("Jsrxm"))},
                {QStringLiteral("ccyy"), TextOf(t, QStringLiteral("Ccyy"))},

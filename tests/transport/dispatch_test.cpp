@@ -267,6 +267,12 @@ TEST_F(DispatchTest, SheetHoldsTheFieldsAsTheyStand) {
     EXPECT_EQ(q.str("czy"), "操作员甲");
     EXPECT_EQ(q.str("gsmc"), "捷垣运输");
     EXPECT_EQ(Dispatch::FillSheet(dispatch(""), {})->message, "车牌号不能为空！");
+    // Without a kind the user prints by name alone, no colon before it.
+    t["yclx"] = "";
+    t["Ycrxm"] = "买买提·艾力";
+    ASSERT_FALSE(Dispatch::FillSheet(t, {QTime(8, 5, 9), QTime(18, 0)}));
+    q.sql("select * from x_ccdyb").open();
+    EXPECT_EQ(q.str("ycr"), "买买提·艾力");
 }
 
 TEST_F(DispatchTest, BoardListsByFiltersAndScope) {
