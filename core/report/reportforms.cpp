@@ -141,6 +141,7 @@ ReportTemplate leaveStatistics() {
     header.elements << text(QStringLiteral("页码:"), W - 30, 21, 12, 6, Qt::AlignRight)
                     << system(QStringLiteral("page"), W - 18, 21, 18, 6);
     ReportBand detail = band(BandType::MasterData, 7);
+    detail.fitColumns = true;   // long names take what the remark leaves
     double x = 0;
     for (const Col& c : cols) {
         const double w = c.width > 0 ? c.width : W - x;

@@ -9,7 +9,9 @@
 #include "core/settings.h"
 
 #include <QDir>
+#include <QMap>
 #include <QMutex>
+#include <QSet>
 #include <QVarLengthArray>
 
 #include <array>
@@ -377,6 +379,12 @@ private:
             if (ReportTemplates::isDataBand(b.type) && !m_data.find(b.dataset))
                 fail(b.sourceLine, QStringLiteral("数据集“%1”没有数据").arg(b.dataset));
             if (b.type == BandType::GroupHeader) m_groupKey = resolveField(b.groupField, b.sourceLine);
+            if (!b.totalField.isEmpty()) {
+                const Resolved r = resolveField(b.totalField, b.sourceLine);
+                if (r.set->name != b.dataset)
+                    fail(b.sourceLine, QStringLiteral("合计行字段“%1”不在数据集“%2”中").arg(b.totalField, b.dataset));
+                m_totals.insert(&b, r);
+            }
             for (const ReportElement& e : b.elements) {
                 if (e.kind != ReportElement::Kind::Field && e.kind != ReportElement::Kind::Sum) continue;
                 const Resolved r = resolveField(e.field, e.sourceLine);
@@ -880,6 +888,10 @@ private:
         return {};
     }
 
+    bool isTotalLine(const ReportBand& b, const Resolved& field, int row) const {
+        return b.totalValues.contains(Fmt::cell(field.set->rows.value(row, field.column)).trimmed());
+    }
+
     void accumulate(const ReportDataSet* set, int row) {
         auto it = m_sumsBySet.constFind(set);
         if (it == m_sumsBySet.constEnd()) return;
@@ -1053,11 +1065,23 @@ private:
             emitBand(*header, true, keep, rows.size() <= 1 ? below : 0);
         }
         open = true;
+        const auto totals = m_totals.constFind(data);
+        const Resolved* total = totals == m_totals.constEnd() ? nullptr : &totals.value();
         for (qsizetype i = 0; i < rows.size(); ++i) {
             const int r = rows[i];
             const bool last = i + 1 == rows.size();
+            double after = last ? afterLast() : 0;
+            // A line keeps the total lines right after it with it (and what follows the
+            // last of them), so that no total opens a page alone.
+            if (total && !sub && !band(BandType::SubDetailData)) {
+                qsizetype j = i + 1;
+                for (; j < rows.size() && isTotalLine(*data, *total, rows[j]); ++j) {
+                    setCurrent(set, rows[j]);
+                    after += measure(*data);
+                }
+                if (j > i + 1 && j == rows.size()) after += afterLast();
+            }
             setCurrent(set, r);
-            const double after = last ? afterLast() : 0;
             emitBand(*data, true, lineKeep(dataType, set, r, after), last ? below : 0);
             accumulate(set, r);
             if (!sub && band(BandType::SubDetailData)) details(BandType::SubDetailData, set, r, after, last ? below : 0);
@@ -1077,6 +1101,7 @@ private:
     QHash<const ReportElement*, double> m_sums;
     CurrentRows m_current;
     Resolved m_groupKey;
+    QHash<const ReportBand*, Resolved> m_totals;   // the total lines' field of a data band
     QList<std::tuple<int, int, bool>> m_pageCountItems;
     const ReportBand* m_pageFooter = nullptr;
     const ReportBand* m_columnFooter = nullptr;
@@ -1098,7 +1123,158 @@ private:
 
 }  // namespace
 
+namespace {
+
+// The width a text needs on one line of its box (millimetres, with the box's padding).
+double oneLineWidth(const QString& text, const ReportFont& font) {
+    double w = 0;
+    for (QStringView l : QStringView(text).split(QLatin1Char('\n'))) w = std::max(w, ReportText::width(l, font));
+    return w * 1.03 + 2 * ReportText::kTextPad + 0.1;
+}
+
+// How deep a band lies among the lists: master 0, detail 1, sub-detail 2, the page's bands -1.
+int levelOf(BandType t) {
+    switch (t) {
+    case BandType::MasterHeader:
+    case BandType::MasterData:
+    case BandType::MasterFooter: return 0;
+    case BandType::DetailHeader:
+    case BandType::DetailData:
+    case BandType::DetailFooter: return 1;
+    case BandType::SubDetailHeader:
+    case BandType::SubDetailData:
+    case BandType::SubDetailFooter: return 2;
+    default: return -1;
+    }
+}
+
+// Widens the boxes of each row of a band marked fitColumns whose texts would wrap, by what
+// the boxes of the same row can spare (the width beyond their widest text and their heading),
+// and moves the boxes right of them and the headings and totals over and under them along.
+void FitColumns(ReportTemplate& t, const ReportData& data) {
+    for (ReportBand& b : t.bands) {
+        if (!b.fitColumns || !ReportTemplates::isDataBand(b.type)) continue;
+        // The boxes of each row: same top and height, side by side.
+        QMap<std::pair<double, double>, QList<int>> rows;
+        for (int i = 0; i < b.elements.size(); ++i) {
+            const ReportElement& e = b.elements[i];
+            if (e.kind == ReportElement::Kind::Line || e.kind == ReportElement::Kind::Rect || e.w <= 0) continue;
+            rows[{std::round(e.y * 10), std::round(e.h * 10)}].append(i);
+        }
+        for (QList<int>& row : rows) {
+            std::sort(row.begin(), row.end(), [&](int a, int c) { return b.elements[a].x < b.elements[c].x; });
+            bool apart = row.size() > 1;
+            for (int k = 1; k < row.size(); ++k)
+                apart &= b.elements[row[k]].x >= b.elements[row[k - 1]].x + b.elements[row[k - 1]].w - 0.01;
+            if (!apart) continue;
+            const qsizetype n = row.size();
+            QVarLengthArray<double, 16> need(n), floor(n);
+            QList<QList<ReportElement*>> along(n);   // headings and totals of the same box in other bands
+            for (qsizetype k = 0; k < n; ++k) {
+                const ReportElement& e = b.elements[row[k]];
+                const ReportFont font = ResolvedFont(e, t.font);
+                double widest = 0;
+                bool fixed = e.kind == ReportElement::Kind::Sum || e.kind == ReportElement::Kind::System;
+                if (e.kind == ReportElement::Kind::Text) widest = oneLineWidth(e.text, font);
+                if (e.kind == ReportElement::Kind::Field) {
+                    const qsizetype dot = e.field.indexOf(QLatin1Char('.'));
+                    const ReportDataSet* set = data.find(e.field.left(dot));
+                    const int column = set ? set->fieldIndex(e.field.mid(dot + 1)) : -1;
+                    if (column < 0) {
+                        fixed = true;
+                    } else {
+                        QSet<QString> seen;
+                        for (int r = 0; r < set->rows.rowCount(); ++r) {
+                            const QString text = FormatReportValue(set->rows.value(r, column), e.format);
+                            if (text.isEmpty() || seen.contains(text)) continue;
+                            seen.insert(text);
+                            // A figure asks for no more than its box: it prints in smaller type.
+                            const double w = oneLineWidth(text, font);
+                            widest = std::max(widest, ReportText::isFigure(text) ? std::min(w, e.w) : w);
+                        }
+                    }
+                }
+                double heading = 0;
+                for (ReportBand& other : t.bands) {
+                    // Headings and totals of the band's own level or further out: not those of
+                    // lists further in, nor other rows.
+                    if (ReportTemplates::isDataBand(other.type) || levelOf(other.type) > levelOf(b.type)) continue;
+                    for (ReportElement& o : other.elements)
+                        if (o.kind != ReportElement::Kind::Line && std::abs(o.x - e.x) < 0.05 && std::abs(o.w - e.w) < 0.05) {
+                            along[k].append(&o);
+                            if (o.kind == ReportElement::Kind::Text) {
+                                // A heading of four characters or more may take two lines.
+                                const QString title = o.text.trimmed();
+                                const qsizetype keep = title.size() <= 3 ? title.size() : (title.size() + 1) / 2;
+                                heading = std::max(heading, oneLineWidth(title.left(keep), ResolvedFont(o, t.font)));
+                            }
+                            if (o.kind != ReportElement::Kind::Text) fixed = true;
+                        }
+                }
+                need[k] = std::max(widest, heading);
+                floor[k] = fixed ? e.w : std::min(e.w, need[k]);
+            }
+            double room = 0, want = 0;
+            for (qsizetype k = 0; k < n; ++k) {
+                const double w = b.elements[row[k]].w;
+                room += w - floor[k];
+                want += std::max(0.0, need[k] - w);
+            }
+            if (room <= 0.01 || want <= 0.01) continue;
+            const double give = std::min(room, want);
+            // The boxes that wrap share their width and what is given in proportion to the width
+            // they need, so that they wrap into about as many lines; none narrower than designed.
+            QVarLengthArray<double, 16> widths(n);
+            QVarLengthArray<bool, 16> taking(n);
+            double pool = give, needed = 0;
+            for (qsizetype k = 0; k < n; ++k) {
+                const double w = b.elements[row[k]].w;
+                taking[k] = need[k] > w;
+                widths[k] = taking[k] ? w : w - (w - floor[k]) * give / room;
+                if (taking[k]) {
+                    pool += w;
+                    needed += need[k];
+                }
+            }
+            for (bool again = true; again;) {
+                again = false;
+                for (qsizetype k = 0; k < n; ++k)
+                    if (taking[k] && need[k] * pool / needed < b.elements[row[k]].w) {
+                        taking[k] = false;   // keeps its width
+                        pool -= b.elements[row[k]].w;
+                        needed -= need[k];
+                        again = true;
+                    }
+            }
+            for (qsizetype k = 0; k < n; ++k)
+                if (taking[k]) widths[k] = std::min(need[k], need[k] * pool / needed);
+            double shift = 0;
+            for (qsizetype k = 0; k < n; ++k) {
+                ReportElement& e = b.elements[row[k]];
+                const double w = e.w;
+                const double nw = widths[k];
+                const double x = e.x + shift;
+                for (ReportElement* o : along[k]) {
+                    o->x = x;
+                    o->w = nw;
+                }
+                e.x = x;
+                e.w = nw;
+                shift += nw - w;
+            }
+        }
+    }
+}
+
+}  // namespace
+
 ReportDocument LayoutReport(const ReportTemplate& tpl, const ReportData& data, const ReportContext& ctx) {
+    for (const ReportBand& b : tpl.bands)
+        if (b.fitColumns) {
+            ReportTemplate fitted = tpl;
+            FitColumns(fitted, data);
+            return Layouter(fitted, data, ctx).run();
+        }
     return Layouter(tpl, data, ctx).run();
 }
 

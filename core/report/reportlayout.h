@@ -113,6 +113,12 @@ bool isFigure(QStringView text);
 // below kMinFigureSize points.
 inline constexpr double kMinFigureSize = 6;
 double fittedSize(const QString& text, const ReportFont& font, double boxWidth);
+// Whether a text needs shaping to print as it reads: letters that join or combine (Arabic,
+// Uyghur, the Indic scripts, Thai, Tibetan, Mongolian, ...) or a right-to-left script. Such
+// a text is measured, broken (the toolkit's line-breaking rules, between words) and drawn
+// shaped, each line in its own direction; Chinese and Latin texts are measured and drawn
+// glyph by glyph.
+bool needsShaping(QStringView text);
 // Whether the text of a page item shows whole in its box: every line within the width, the
 // lines within the height.
 bool fits(const PageItem& item);

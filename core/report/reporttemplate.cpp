@@ -154,6 +154,11 @@ private:
         b.dataset = o.value(QStringLiteral("dataset")).toString();
         b.groupField = o.value(QStringLiteral("groupField")).toString();
         b.newPage = o.value(QStringLiteral("newPage")).toBool();
+        b.fitColumns = o.value(QStringLiteral("fitColumns")).toBool();
+        b.totalField = o.value(QStringLiteral("totalField")).toString();
+        for (const QJsonValue& v : o.value(QStringLiteral("totalValues")).toArray()) b.totalValues.append(v.toString());
+        if (!b.totalField.isEmpty() && !b.totalField.contains(QLatin1Char('.')))
+            fail(line, QStringLiteral("合计行字段需要写成“数据集.字段”"));
         if (ReportTemplates::isDataBand(b.type)) {
             if (b.dataset.isEmpty()) fail(line, QStringLiteral("数据区域没有指定数据集"));
             if (!ReportDataSets::isKnown(b.dataset)) fail(line, QStringLiteral("未知的数据集“%1”").arg(b.dataset));
@@ -349,6 +354,11 @@ QByteArray toJson(const ReportTemplate& t) {
         if (!b.dataset.isEmpty()) bo.insert(QStringLiteral("dataset"), b.dataset);
         if (!b.groupField.isEmpty()) bo.insert(QStringLiteral("groupField"), b.groupField);
         if (b.newPage) bo.insert(QStringLiteral("newPage"), true);
+        if (b.fitColumns) bo.insert(QStringLiteral("fitColumns"), true);
+        if (!b.totalField.isEmpty()) {
+            bo.insert(QStringLiteral("totalField"), b.totalField);
+            bo.insert(QStringLiteral("totalValues"), QJsonArray::fromStringList(b.totalValues));
+        }
         QJsonArray elements;
         for (const ReportElement& e : b.elements) {
             QJsonObject eo;

@@ -76,11 +76,20 @@ struct ReportBand {
     QString dataset;      // data bands: the data set whose rows the band prints
     QString groupField;   // group header: "dataset.column" whose change starts a new group
     bool newPage = false; // data bands: every row after the first starts a new page
+    // Data bands: the rows whose `totalField` ("dataset.column") holds one of `totalValues`
+    // are total lines (小计, 总计): a total line never opens a page without the line before it.
+    QString totalField;
+    QStringList totalValues;
+    // Data bands: the boxes of a row of the band (and the headings over them) give the width
+    // that wrapping texts need from the boxes that hold theirs with room to spare.
+    bool fitColumns = false;
     QList<ReportElement> elements;
     int sourceLine = 0;
     bool operator==(const ReportBand& o) const {
         return type == o.type && height == o.height && dataset == o.dataset && groupField == o.groupField &&
-               newPage == o.newPage && elements == o.elements;
+               newPage == o.newPage && totalField == o.totalField && totalValues == o.totalValues &&
+               fitColumns == o.fitColumns &&
+               elements == o.elements;
     }
 };
 

@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QMutex>
 #include <QRawFont>
+#include <QTextLayout>
 #include <QVarLengthArray>
 
 #include <unicode/brkiter.h>
@@ -101,6 +102,49 @@ double emMm(const ReportFont& f) { return (f.size > 0 ? f.size : 10) * 25.4 / 72
 
 // Reckoned a little wider than the font says: a preview at a small zoom rounds advances up.
 constexpr double kSlack = 1.03;
+
+bool shapedCharacter(char16_t c) {
+    return (c >= 0x0590 && c < 0x1E00) || (c >= 0x200E && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069) || (c >= 0xA800 && c < 0xAC00) || (c >= 0xFB1D && c < 0xFE00) ||
+           (c >= 0xFE70 && c < 0xFF00);
+}
+
+// Texts that need shaping are measured and broken by the text layout of the toolkit, in the
+// report font at 100 pixels to the em and its design metrics; letters the font lacks come
+// from the fonts the system has for their script, as when they are drawn.
+QFont shapingFont(const ReportFont& f) {
+    QFont font(f.family);
+    font.setStyleStrategy(QFont::PreferAntialias);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setPixelSize(100);
+    font.setBold(f.bold);
+    font.setItalic(f.italic);
+    return font;
+}
+
+// Lays `text` out at `limit` ems a line (no limit: one line), in the direction of its
+// first letter; calls `line` with each line's start, length and width in ems.
+template <typename Line>
+void shapedLayout(const QString& text, const ReportFont& f, double limit, Line&& line) {
+    QTextLayout layout(text, shapingFont(f));
+    QTextOption o;
+    o.setUseDesignMetrics(true);
+    o.setWrapMode(limit > 0 ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    o.setTextDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    layout.setTextOption(o);
+    layout.beginLayout();
+    for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine()) {
+        l.setLineWidth(limit > 0 ? limit * 100 : 1e9);
+        line(l.textStart(), l.textLength(), l.naturalTextWidth() / 100);
+    }
+    layout.endLayout();
+}
+
+double shapedWidth(QStringView text, const ReportFont& f) {
+    double w = 0;
+    shapedLayout(text.toString(), f, 0, [&](int, int, double width) { w = std::max(w, width); });
+    return w;
+}
 
 bool isWide(char16_t c) { return c >= 0x2E80; }
 bool isSpace(char16_t c) { return c == u' ' || c == u'\t' || c == 0x3000; }
@@ -279,9 +323,33 @@ void breakParagraph(QStringView p, Face& face, double avail, QStringList& out, b
     }
 }
 
+// Breaks a paragraph that needs shaping where the toolkit's line-breaking rules allow (between
+// words; inside one only when it is wider than the box), measured shaped. The lines come in
+// reading order.
+void breakShaped(QStringView p, const ReportFont& font, double avail, QStringList& out) {
+    const QString text = p.toString();
+    if (shapedWidth(p, font) * kSlack <= avail) {
+        out.append(text);
+        return;
+    }
+    shapedLayout(text, font, std::max(0.5, avail / kSlack), [&](int start, int length, double) {
+        QStringView l = QStringView(text).mid(start, length);
+        while (!l.isEmpty() && l.back().isSpace()) l.chop(1);
+        while (!l.isEmpty() && l.front().isSpace()) l = l.mid(1);
+        if (!l.isEmpty()) out.append(l.toString());
+    });
+}
+
 }  // namespace
 
+bool needsShaping(QStringView text) {
+    for (const QChar c : text)
+        if (c.unicode() >= 0x0590 && shapedCharacter(c.unicode())) return true;
+    return false;
+}
+
 double width(QStringView line, const ReportFont& font) {
+    if (needsShaping(line)) return shapedWidth(line, font) * emMm(font);
     Face& face = faceOf(font);
     double em = 0;
     for (const QChar c : line)
@@ -351,7 +419,9 @@ bool isOneLine(QStringView text, const ReportFont& font, double boxWidth) {
     double total = 0;
     float last = 0;
     for (const QChar c : text) {
-        last = unitAdvance(face, c.unicode());
+        const char16_t u = c.unicode();
+        if (u >= 0x0590 && shapedCharacter(u)) return shapedWidth(text, font) * kSlack <= avail;
+        last = unitAdvance(face, u);
         total += last;
     }
     return wholeFits(text, total, last, avail);
@@ -366,14 +436,18 @@ QStringList lines(const QString& text, const ReportFont& font, double boxWidth, 
         return out;
     }
     Face& face = faceOf(font);
+    auto paragraph = [&](QStringView p) {
+        if (needsShaping(p)) breakShaped(p, font, avail, out);
+        else breakParagraph(p, face, avail, out, balanced);
+    };
     if (!multi) {
-        breakParagraph(text, face, avail, out, balanced);
+        paragraph(text);
         return out;
     }
     for (QStringView p : QStringView(text).split(QLatin1Char('\n'))) {
         if (p.endsWith(QLatin1Char('\r'))) p.chop(1);
         if (p.isEmpty()) out.append(QString());
-        else breakParagraph(p, face, avail, out, balanced);
+        else paragraph(p);
     }
     return out;
 }

@@ -4,6 +4,7 @@
 
 #include "core/query.h"
 #include "core/report/reportforms.h"
+#include "core/report/ui/reportrender.h"
 #include "core/report/ui/reports.h"
 #include "core/session.h"
 
@@ -141,14 +142,18 @@ TEST_F(ReportTest, PrintsThreeLevelCarryOnWhole) {
     tx.commit();
     struct Case {
         const char* report;
-        double itemLeft;   // where the item column starts
+        const char* itemHeading;   // the title over the item column
         const char* dayTotal;
         const char* total;
     };
-    for (const Case& c : {Case{"104", 10, "当日小计：", "工资合计："}, Case{"105", 16, "当日小计：", "支出合计："}}) {
+    for (const Case& c : {Case{"104", "车牌号", "当日小计：", "工资合计："}, Case{"105", "费用类别", "当日小计：", "支出合计："}}) {
         const QString report = QString::fromLatin1(c.report);
         const ReportDocument doc = Reports::prepare(report);
         ASSERT_GE(doc.pageCount(), 3) << c.report;
+        // The columns follow what they hold: the item column starts where its title does.
+        const QList<const PageItem*> heading = itemsWithText(doc.pages[0], QString::fromUtf8(c.itemHeading));
+        ASSERT_EQ(heading.size(), 1) << c.report;
+        const double itemLeft = heading[0]->rect.left() - doc.page.marginLeft;
         expectNothingCut(doc, c.report);
         // Lines break between names, never inside an amount and its unit.
         EXPECT_TRUE(doc.allText().contains(QStringLiteral("赵六(430元)"))) << c.report;
@@ -156,7 +161,7 @@ TEST_F(ReportTest, PrintsThreeLevelCarryOnWhole) {
             const auto items = column(doc.pages[p], 0, 1000);
             const QString where = report + QStringLiteral(" page %1").arg(p + 1);
             expectGroupedColumn(items, doc.page.marginLeft, QStringLiteral("日期："), QStringLiteral("序号"),
-                                QStringLiteral("2026-07-"), c.itemLeft, where);
+                                QStringLiteral("2026-07-"), itemLeft, where);
             // Group totals never open a page: a line of theirs comes first.
             for (const char* total : {c.dayTotal, c.total}) {
                 const QString t = QString::fromUtf8(total);
@@ -518,8 +523,166 @@ TEST_F(ReportTest, StatementHostileDataAndLinesPerPage) {
     fill(QStringLiteral("天津港散货物流中心12号库"), QStringLiteral("客户付款，月底对账"), 67);
     const ReportDocument ordinary = Reports::prepare(QStringLiteral("sdgck2w_dz"));
     expectApartAndWhole(ordinary, "ordinary statement");
-    for (int p = 0; p + 1 < ordinary.pageCount(); ++p)
+    // Full pages hold at least 15 lines; the last lines that go over with 总计 and the
+    // signatures take theirs from the page before.
+    const int n = ordinary.pageCount();
+    for (int p = 0; p + 2 < n; ++p)
         EXPECT_GE(linesOn(ordinary.pages[p], QStringLiteral("甘A1")), 15) << "page " << p + 1;
+    ASSERT_GE(n, 2);
+    EXPECT_GE(linesOn(ordinary.pages[n - 2], QStringLiteral("甘A1")) + linesOn(ordinary.pages[n - 1], QStringLiteral("甘A1")) - 1, 15);
+}
+
+// A driver named in Uyghur: his name breaks between words only, its lines come in reading
+// order, and each line is drawn with the joined glyphs of its letters, right to left.
+TEST_F(ReportTest, UyghurNamesPrintShapedInWholeWords) {
+    const QString name = QStringLiteral("مۇھەممەتئىمىن ئابدۇرەھىم تۇرسۇنباي نىيازئەلى ئابلىكىم");
+    const QStringList words = name.split(u' ');
+    const ReportFont font{QStringLiteral("Noto Sans CJK SC"), 10};
+    for (double w = 30; w <= 90; w += 3.5) {
+        const QStringList ls = ReportText::lines(name, font, w);
+        EXPECT_EQ(ls.join(u' '), name) << w << " mm";
+        for (const QString& l : ls) EXPECT_LE(ReportText::width(l, font), w - 2 * ReportText::kTextPad + 1e-6) << w << " mm";
+    }
+    // Printed on the transport sheet (驾驶员) and the dispatch sheet (用车人, 驾驶员).
+    fillTransportSheet(QStringLiteral("新A001"), 3);
+    Query(kLocalDb).sql(QStringLiteral("update tb_khb set jsyxm = :n")).bind("n", name).exec();
+    Query(kLocalDb)
+        .sql(QStringLiteral("insert into x_ccdyb (cphm, ccsj, ycr, jsy, djh, gsmc) values ('新A1', '2026-07-25 13:00:00', "
+                            ":n, :n, 'CC001', '哈密运输')"))
+        .bind("n", name)
+        .exec();
+    for (const char* report : {"sdg", "st"}) {
+        const ReportDocument doc = Reports::prepare(QString::fromLatin1(report));
+        expectNothingCut(doc, report);
+        int found = 0;
+        for (const PageItem& i : doc.pages[0].items) {
+            if (i.kind != PageItem::Kind::Text || !i.text.contains(words[0])) continue;
+            ++found;
+            EXPECT_EQ(QString(i.text).replace(u'\n', u' '), name) << report;
+            const QList<QGlyphRun> runs = ReportRender::shapedGlyphs(i, 10, nullptr);
+            ASSERT_FALSE(runs.isEmpty()) << report;
+            QSet<quint32> isolated;   // the glyphs of the letters standing alone
+            for (const quint32 g : runs[0].rawFont().glyphIndexesForString(name)) isolated.insert(g);
+            int joined = 0, glyphs = 0;
+            for (const QGlyphRun& run : runs) {
+                EXPECT_TRUE(run.isRightToLeft()) << report;
+                for (const quint32 g : run.glyphIndexes()) {
+                    ++glyphs;
+                    joined += isolated.contains(g) ? 0 : 1;
+                }
+            }
+            // Most letters of a word join their neighbours: their glyphs are other than alone.
+            EXPECT_GT(joined, glyphs / 2) << report;
+        }
+        EXPECT_GT(found, 0) << report;
+    }
+}
+
+// Columns give wrapping texts the width the others can spare: with long names the pay slip
+// holds at least 15 trips a page, the statement 15 lines, the leave statistics 20 rows.
+TEST_F(ReportTest, LongNamesKeepThePageFloors) {
+    const QString uyghur40 = QStringLiteral("مۇھەممەتئىمىن ئابدۇرەھىم تۇرسۇنباي نىياز");
+    const QString name20 = QStringLiteral("阿卜杜热合曼·买买提·艾力·库尔班江");
+    const QString customer60 = QStringLiteral("新疆维吾尔自治区哈密市伊州区天山北路煤炭物流园区第二运输车队有限责任公司客户服务中心第三业务部煤炭销售科");
+    auto expectFloor = [](const ReportDocument& doc, const QString& prefix, int floor, const char* what) {
+        ASSERT_GE(doc.pageCount(), 2) << what;
+        expectNothingCut(doc, what);
+        expectApartAndWhole(doc, what);
+        for (int p = 0; p + 1 < doc.pageCount(); ++p)
+            EXPECT_GE(linesOn(doc.pages[p], prefix), floor) << what << " page " << p + 1;
+    };
+    // The pay slip: 200 trips over three months, each with the trip's drivers and their pay.
+    QStringList days;
+    QList<QStringList> items;
+    for (int i = 0; i < 200; ++i) {
+        const QString day = QDate(2026, 9, 1).addDays(i * 92 / 200).toString(Qt::ISODate);
+        if (days.isEmpty() || days.last() != day) days << day;
+        items << QStringList{day, QStringLiteral("新M%1").arg(10000 + i), QStringLiteral("1720.00"), QStringLiteral("300.00")};
+    }
+    fillThreeLevel(uyghur40, days, items);
+    Query(kLocalDb).sql(QStringLiteral("update items set bzsm = :b, xhgg = '原煤', dw = '吨', sl = '32.5', dj = '52.92'"))
+        .bind("b", uyghur40 + QStringLiteral(",李四(600元)")).exec();
+    expectFloor(Reports::prepare(QStringLiteral("104")), QStringLiteral("新M1"), 15, "pay slip");
+
+    // The statement of a customer with a 60-character name in the customer number's box.
+    {
+        Transaction tx(kLocalDb);
+        for (int i = 1; i <= 60; ++i)
+            Query(kLocalDb)
+                .sql(QStringLiteral("insert into tb_mxb (zdjh, strdrq, ddbh, khbh, khmc, spmc, xhgg, ddje, ye, ixh) values "
+                                    "('新M001_1', :d, :b, :k, :k, '哈密', '乌鲁木齐', '1250.50', '191611.54', :i)"))
+                .bind("d", QDate(2026, 9, 1).addDays(i).toString(Qt::ISODate))
+                .bind("b", QStringLiteral("新M%1").arg(10000 + i))
+                .bind("k", customer60)
+                .bind("i", i)
+                .exec();
+        Query(kLocalDb)
+            .sql(QStringLiteral("insert into tb_khb (zdjh, khbh, khmc, lxr, bzsm, czy, drq, gsmc) values "
+                                "('新M001_1', :k, :k, '王经理', '账期：2026-09-01 到 2026-12-18', '管理员', :drq, '哈密运输')"))
+            .bind("k", customer60)
+            .bind("drq", QDate(2026, 12, 18))
+            .exec();
+        tx.commit();
+    }
+    expectFloor(Reports::prepare(QStringLiteral("sdgck2w_dz")), QStringLiteral("新M1"), 15, "statement");
+
+    // The leave statistics: 300 leaves of drivers with 20-character names.
+    CompanyName = kCompany41;
+    QStringList parts;
+    for (int i = 0; i < 300; ++i)
+        parts << QStringLiteral("select '甘A%1' as cphm, '%2' as Jsrxm, '事假' as Sjmc, '2026-07-25 13:00:00' as Kssj, "
+                                "'2026-07-26 09:00:00' as Jssj, '是' as wjbz, '' as bz")
+                     .arg(10000 + i)
+                     .arg(i % 2 ? name20 : uyghur40);
+    expectFloor(FixedForms::prepare(FixedForms::leaveStatistics(), localRows(parts)), QStringLiteral("甘A1"), 20, "leave");
+}
+
+// The statement's totals: whatever number of lines puts 总计 at the top of a page, it goes
+// there with at least the line before it and the signatures; no 小计 opens a page either.
+TEST_F(ReportTest, StatementTotalsNeverOpenAPage) {
+    for (int lines = 28; lines <= 44; ++lines) {
+        Transaction tx(kLocalDb);
+        Query(kLocalDb).sql(QStringLiteral("delete from tb_khb")).exec();
+        Query(kLocalDb).sql(QStringLiteral("delete from tb_mxb")).exec();
+        for (int i = 1; i <= lines; ++i) {
+            const bool total = i == lines, sub = i == lines - 1 || i % 12 == 0;
+            Query(kLocalDb)
+                .sql(QStringLiteral("insert into tb_mxb (zdjh, strdrq, ddbh, khbh, khmc, spmc, xhgg, ddje, yfkje, ye, ixh) "
+                                    "values ('甘A001_1', :strdrq, :ddbh, 'K01', '哈密煤业', '哈密', '乌鲁木齐', :ddje, "
+                                    ":yfkje, :ye, :ixh)"))
+                .bind("strdrq", total ? QStringLiteral("总计") : sub ? QStringLiteral("小计")
+                                                                     : QDate(2026, 9, 1).addDays(i).toString(Qt::ISODate))
+                .bind("ddbh", total || sub ? QString() : QStringLiteral("新M%1").arg(10000 + i))
+                .bind("ddje", QStringLiteral("987901933.47"))
+                .bind("yfkje", QStringLiteral("0.01"))
+                .bind("ye", QStringLiteral("191611.54"))
+                .bind("ixh", i)
+                .exec();
+        }
+        Query(kLocalDb)
+            .sql(QStringLiteral("insert into tb_khb (zdjh, khbh, khmc, bzsm, czy, drq, gsmc) values "
+                                "('甘A001_1', 'K01', '哈密煤业', '账期：2026-09-01 到 2026-12-18', '管理员', :drq, '哈密运输')"))
+            .bind("drq", QDate(2026, 12, 18))
+            .exec();
+        tx.commit();
+        const ReportDocument doc = Reports::prepare(QStringLiteral("sdgck2w_dz"));
+        const std::string what = "statement of " + std::to_string(lines) + " lines";
+        EXPECT_EQ(doc.tableRows.size(), lines) << what;
+        for (int p = 0; p < doc.pageCount(); ++p) {
+            const QStringList texts = doc.pages[p].texts();
+            auto at = [&](const QString& t) {
+                const qsizetype k = texts.indexOf(t);
+                return k < 0 ? texts.size() : k;
+            };
+            const qsizetype firstTotal = std::min(at(QStringLiteral("小计")), at(QStringLiteral("总计")));
+            if (firstTotal == texts.size()) continue;
+            bool lineBefore = false;
+            for (qsizetype k = 0; k < firstTotal; ++k) lineBefore |= texts[k].startsWith(QStringLiteral("新M"));
+            EXPECT_TRUE(lineBefore) << what << ", page " << p + 1 << ": a total opens the page";
+        }
+        EXPECT_TRUE(doc.pages.last().texts().contains(QStringLiteral("总计"))) << what;
+        EXPECT_TRUE(doc.pages.last().texts().contains(QStringLiteral("客户确认（签章）："))) << what;
+    }
 }
 
 // The pay slip and the expense detail with days of one line falling at every place of a

@@ -8,11 +8,14 @@
 #include <QHash>
 #include <QRawFont>
 #include <QRegularExpression>
+#include <QTextLayout>
 #include <QSaveFile>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
+
+#include <memory>
 
 namespace ReportRender {
 
@@ -26,11 +29,13 @@ QPageSize::PageSizeId pageSizeId(const QString& paper) {
     return QPageSize::A4;
 }
 
-QFont makeFont(const ReportFont& f, double pxPerMm, const QPaintDevice* device) {
+QFont makeFont(const ReportFont& f, double pxPerMm, const QPaintDevice* device, bool shaped = false) {
     QFont font(f.family);
-    // Without shaping: the CJK fonts otherwise substitute digits after Latin letters with
-    // glyphs that PDF text extraction cannot name ("YS2024" would read "YS").
-    font.setStyleStrategy(QFont::StyleStrategy(QFont::PreferAntialias | QFont::PreferNoShaping));
+    // Without shaping unless the text needs it: the CJK fonts otherwise substitute digits
+    // after Latin letters with glyphs that PDF text extraction cannot name ("YS2024" would
+    // read "YS").
+    font.setStyleStrategy(shaped ? QFont::PreferAntialias : QFont::StyleStrategy(QFont::PreferAntialias | QFont::PreferNoShaping));
+    if (shaped) font.setHintingPreference(QFont::PreferNoHinting);
     const int dpi = device && device->logicalDpiY() > 0 ? device->logicalDpiY() : 96;
     // Points on paper -> device pixels -> points of the device.
     font.setPointSizeF(std::max(1.0, f.size * 25.4 / 72.0 * pxPerMm * 72.0 / dpi));
@@ -129,6 +134,50 @@ void fixPdfTextMaps(const QString& path) {
 
 }  // namespace
 
+QList<QGlyphRun> shapedGlyphs(const PageItem& item, double pxPerMm, const QPaintDevice* device) {
+    QList<QGlyphRun> out;
+    const QFont font = makeFont(item.font, pxPerMm, device, true);
+    const double pad = ReportText::kTextPad * pxPerMm;
+    const QRectF inner = QRectF(item.rect.x() * pxPerMm, item.rect.y() * pxPerMm, item.rect.width() * pxPerMm,
+                                item.rect.height() * pxPerMm)
+                             .adjusted(pad, 0, -pad, 0);
+    const QStringList lines = item.text.split(QLatin1Char('\n'));
+    std::vector<std::unique_ptr<QTextLayout>> layouts;
+    double height = 0;
+    for (const QString& line : lines) {
+        auto layout = std::make_unique<QTextLayout>(line, font, const_cast<QPaintDevice*>(device));
+        QTextOption o;
+        o.setUseDesignMetrics(true);
+        o.setWrapMode(QTextOption::NoWrap);
+        o.setTextDirection(line.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+        // Placed in the box as the item is aligned, whatever the line's direction.
+        o.setAlignment(Qt::AlignAbsolute | (item.align & Qt::AlignHorizontal_Mask));
+        layout->setTextOption(o);
+        layout->beginLayout();
+        QTextLine l = layout->createLine();
+        if (l.isValid()) {
+            l.setLineWidth(std::max(1.0, inner.width()));
+            l.setPosition(QPointF(0, height));
+            height += l.height();
+        }
+        layout->endLayout();
+        layouts.push_back(std::move(layout));
+    }
+    double top = inner.top();
+    if (item.align & Qt::AlignBottom) top = inner.bottom() - height;
+    else if (item.align & Qt::AlignVCenter) top = inner.center().y() - height / 2;
+    for (const auto& layout : layouts) {
+        const QPointF at(inner.left(), top);
+        for (QGlyphRun run : layout->glyphRuns()) {
+            QList<QPointF> positions = run.positions();
+            for (QPointF& p : positions) p += at;
+            run.setPositions(positions);
+            out.append(run);
+        }
+    }
+    return out;
+}
+
 void paintPage(QPainter& painter, const ReportPage& page, double pxPerMm) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
@@ -158,6 +207,10 @@ void paintPage(QPainter& painter, const ReportPage& page, double pxPerMm) {
             if (it.borderRight) painter.drawLine(r.topRight(), r.bottomRight());
             if (it.borderBottom) painter.drawLine(r.bottomLeft(), r.bottomRight());
             if (it.text.isEmpty()) break;
+            if (ReportText::needsShaping(it.text)) {
+                for (const QGlyphRun& run : shapedGlyphs(it, pxPerMm, painter.device())) painter.drawGlyphRun(QPointF(), run);
+                break;
+            }
             if (!haveFont || lastSpec.id() != it.font.id()) {
                 lastFont = makeFont(it.font, pxPerMm, painter.device());
                 lastSpec = it.font;

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/report/reportlayout.h"
 
+#include <QGlyphRun>
 #include <QImage>
 
 class QPainter;
@@ -12,6 +13,11 @@ namespace ReportRender {
 // Paints one page with its top-left corner at the painter's origin, `pxPerMm` device
 // pixels to the millimetre.
 void paintPage(QPainter& painter, const ReportPage& page, double pxPerMm);
+
+// The glyphs of a text item that needs shaping (ReportText::needsShaping), as paintPage draws
+// them on `device` (null: 96 dpi): each line shaped, in the direction of its first letter,
+// placed in the item's box by its alignment, in device pixels.
+QList<QGlyphRun> shapedGlyphs(const PageItem& item, double pxPerMm, const QPaintDevice* device);
 
 // Sets the printer's paper, orientation and full-page mode from the report's page setup.
 void setupPrinter(QPrinter& printer, const ReportPageSetup& page);
