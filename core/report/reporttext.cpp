@@ -147,6 +147,7 @@ double shapedWidth(QStringView text, const ReportFont& f) {
 }
 
 bool isWide(char16_t c) { return c >= 0x2E80; }
+bool isHan(char16_t c) { return (c >= 0x3400 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF); }
 bool isSpace(char16_t c) { return c == u' ' || c == u'\t' || c == 0x3000; }
 // Marks that never begin a line, and those that never end one.
 bool noLineStart(char16_t c) {
@@ -216,6 +217,9 @@ void breakParagraph(QStringView p, Face& face, double avail, QStringList& out, b
         // A figure keeps its unit ("430元", "88号"), a word the bracket after it ("赵六(430元)").
         if (isWide(cur) && prev < 0x80 && QChar::isLetterOrNumber(prev)) return false;
         if (noLineEnd(cur)) return false;
+        // A two-character name or word between marks, figures or blanks (",李四(300元)") stays whole.
+        if (isHan(prev) && isHan(cur) && (i < 2 || !isHan(p[i - 2].unicode())) && (i + 1 >= n || !isHan(p[i + 1].unicode())))
+            return false;
         return isWide(prev) || isWide(cur);
     };
     auto skipSpaces = [&](qsizetype i) {

@@ -368,6 +368,15 @@ TEST(ReportText, LineBreaks) {
         item.text = lines.join(QLatin1Char('\n'));
         EXPECT_TRUE(ReportText::fits(item)) << c.text;
     }
+    // A two-character name is never split between lines, whatever the width of the box.
+    const QString drivers = QStringLiteral("阿卜杜热合曼(300元),李四(300元),王五(300元)");
+    for (double w = 10; w <= 40; w += 0.5) {
+        const QStringList lines = ReportText::lines(drivers, font, w);
+        EXPECT_EQ(lines.join(QString()), drivers) << w;
+        for (const QString& l : lines) {
+            EXPECT_FALSE(l.endsWith(u'李') || l.endsWith(u'王')) << w << " mm: " << lines.join(u'|').toStdString();
+        }
+    }
 }
 
 namespace {
