@@ -67,8 +67,12 @@ TFormzxbz::TFormzxbz(QWidget* parent) : QWidget(parent) {
 }
 
 void TFormzxbz::checkForUpgrade() {
-    // The program does not upgrade itself; it says so plainly.
-    Prompt::info(QStringLiteral("当前没有可用的升级，无需升级。"));
+    // The program does not upgrade itself and checks nothing: it says so, and how a new
+    // version comes.
+    Prompt::info(QStringLiteral("本程序没有在线升级功能，不会检查是否有新版本。\n"
+                                "新版本由管理员按安装说明覆盖安装在旧版本上，"
+                                "各操作员的设置、数据库和报表模板保持不变。"),
+                 QStringLiteral("自动升级"));
 }
 
 void TFormzxbz::repairRights() {

@@ -8,11 +8,15 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSpacerItem>
 #include <QUrl>
 
 namespace {
@@ -34,11 +38,29 @@ QMessageBox::Icon toBoxIcon(Prompt::Icon i) {
     return QMessageBox::NoIcon;
 }
 
+// Room the window manager's title bar takes besides the title: the window icon, the close
+// button and the margins between them.
+constexpr int kTitleBarRoom = 96;
+
+// A box of a short text would be narrower than its title, which the window manager then cuts
+// to "…": the box is made as wide as its title in the title bar's bold face needs.
+void fitTitle(QMessageBox& box) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid) return;
+    QFont bold = box.font();
+    bold.setBold(true);
+    const QMargins m = grid->contentsMargins();
+    const int need = QFontMetrics(bold).horizontalAdvance(box.windowTitle()) + kTitleBarRoom - m.left() - m.right();
+    grid->addItem(new QSpacerItem(need, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
 void showBox(Prompt::Icon icon, const QString& title, const QString& text) {
     g_shown.append({icon, title, text});
     if (g_scripted) return;
     QMessageBox box(toBoxIcon(icon), title, text, QMessageBox::NoButton, QApplication::activeWindow());
     box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
+    fitTitle(box);
     box.exec();
 }
 
@@ -85,6 +107,7 @@ bool Prompt::ask(const QString& text, const QString& title, Icon icon) {
     QPushButton* no = box.addButton(QStringLiteral("否"), QMessageBox::NoRole);
     box.setDefaultButton(yes);
     box.setEscapeButton(no);
+    fitTitle(box);
     box.exec();
     return box.clickedButton() == yes;
 }
@@ -137,10 +160,38 @@ QString Prompt::existingDirectory(QWidget* parent, const QString& caption, const
     });
 }
 
+namespace {
+// The desktop has no program for the path (a bare window manager): the clerk is told where it is.
+void notOpened(const QString& path) {
+    const QString where = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    showBox(Prompt::Icon::Information, QStringLiteral("提示"),
+            QFileInfo(path).isDir()
+                ? QStringLiteral("这台电脑的桌面没有打开文件夹的程序，请在文件管理器中打开这个文件夹：\n%1").arg(where)
+                : QStringLiteral("这台电脑的桌面没有打开这个文件的程序，文件在：\n%1").arg(where));
+}
+}  // namespace
+
 void Prompt::openPath(const QString& path) {
     g_opened << path;
     if (g_scripted) return;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    // The desktop's opener is asked directly: it says by its exit status whether it found a
+    // program for the path, which the desktop services do not pass on.
+    auto* opener = new QProcess(qApp);
+    opener->setProcessChannelMode(QProcess::ForwardedChannels);
+    QObject::connect(opener, &QProcess::finished, opener, [opener, path](int code, QProcess::ExitStatus status) {
+        opener->deleteLater();
+        if (status != QProcess::NormalExit || code != 0) notOpened(path);
+    });
+    QObject::connect(opener, &QProcess::errorOccurred, opener, [opener, path](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart) return;
+        opener->deleteLater();
+        notOpened(path);
+    });
+    opener->start(QStringLiteral("xdg-open"), {path});
+#else
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path))) notOpened(path);
+#endif
 }
 
 void Prompt::setScripted(bool on) { g_scripted = on; }

@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMessageBox>
+#include <QTimer>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QTest>
@@ -42,6 +44,29 @@ TEST(Prompt, ScriptedAnswersAndRecordedTexts) {
     EXPECT_EQ(Prompt::saveFileName(nullptr, "", "", ""), "");
     Prompt::openPath("/tmp");
     EXPECT_EQ(Prompt::openedPaths(), QStringList{"/tmp"});
+}
+
+// A box of a short text is still as wide as its title needs in the title bar (the title's
+// bold face, the window icon and the close button), so the window manager does not cut it.
+TEST(Prompt, AMessageBoxIsWideEnoughForItsTitle) {
+    Prompt::setScripted(false);
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const std::pair<const char*, const char*> cases[] = {
+        {"提示", "新增成功"}, {"询问", "删除？"}, {"挂靠项目到期数据提醒与处理", "好"}};
+    for (const auto& [title, text] : cases) {
+        int width = 0;
+        QTimer::singleShot(0, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                width = box->width();
+                box->done(0);
+            }
+        });
+        if (QString::fromUtf8(text).endsWith(u'？')) Prompt::ask(QString::fromUtf8(text), QString::fromUtf8(title));
+        else Prompt::info(QString::fromUtf8(text), QString::fromUtf8(title));
+        EXPECT_GE(width, QFontMetrics(bold).horizontalAdvance(QString::fromUtf8(title)) + 96) << title;
+    }
+    Prompt::setScripted(true);
 }
 
 TEST(Prompt, FileDialogsStartInTheFolderLastUsedWithTheSuggestedName) {
