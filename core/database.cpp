@@ -217,8 +217,11 @@ bool open(const QString& name, const ConnParams& p, QString* error) {
     };
     QElapsedTimer opening;
     opening.start();
-    if (!db.open())
-        return fail(openFailure(p, db.lastError(), opening.elapsed() >= kConnectWaitS * 1000 - 500));
+    bool opened = false;
+    // The server may keep the clerk waiting up to the connect limit: shown as a statement's wait.
+    if (p.kind == DbKind::Postgres) DataLayer::awaitOpening([&] { opened = db.open(); });
+    else opened = db.open();
+    if (!opened) return fail(openFailure(p, db.lastError(), opening.elapsed() >= kConnectWaitS * 1000 - 500));
     {
         QMutexLocker lock(&g_mutex);
         g_params.insert(name, p);
@@ -1638,9 +1641,8 @@ void setWaitNotice(std::function<void(bool waiting)> notice) {
 }
 
 void awaitAnswer(const QString& name, const std::function<void()>& work) {
-    if (!g_waitNotice || std::this_thread::get_id() != g_noticeThread || kind(name) != DbKind::Postgres)
-        return work();
-    AnswerRunner::instance().run(work, g_waitNotice);
+    if (kind(name) != DbKind::Postgres) return work();
+    DataLayer::awaitOpening(work);
 }
 
 UserAction::UserAction() {
@@ -1654,6 +1656,11 @@ UserAction::~UserAction() {
 }
 
 }  // namespace Database
+
+void DataLayer::awaitOpening(const std::function<void()>& work) {
+    if (!g_waitNotice || std::this_thread::get_id() != g_noticeThread) return work();
+    AnswerRunner::instance().run(work, g_waitNotice);
+}
 
 // ================================================================================================
 // The embedded SQLite files: our own functions on every connection, the checkpoints of the

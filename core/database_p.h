@@ -66,4 +66,7 @@ void addSqliteFunctions(sqlite3* handle);
 void checkpointBeside(sqlite3* handle);
 void settleCheckpoints();
 
+// Database::awaitAnswer for the opening of a server connection, which has no kind yet.
+void awaitOpening(const std::function<void()>& work);
+
 }  // namespace DataLayer

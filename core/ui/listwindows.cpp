@@ -140,6 +140,8 @@ MasterListWindow::MasterListWindow(const ListWindowSpec& desc, QWidget* parent) 
         const CountBar counted = MakeCountBar(this, desc.countLabel, desc.statusName, desc.countName);
         m_status = counted.bar;
         m_count = counted.count;
+        if (!desc.showCount)
+            for (QLabel* l : m_status->findChildren<QLabel*>()) l->hide();
         if (!desc.sumField.isEmpty()) m_spec.totals.prepend({desc.sumLabel, desc.sumField, QStringLiteral("sb1_sum")});
         // The totals wrap as well, so a long bar never makes the window wider than the area.
         if (!m_spec.totals.isEmpty()) {
@@ -566,8 +568,9 @@ void ScopeFleetCombo(QComboBox* box, const QStringList& fleets, const QString& s
 }
 
 void FillFleetCombo(QComboBox* box, const std::function<QStringList()>& fleets, const QString& shown) {
+    // Unread, the box still shows (and queries with) the scope it would show: it is not left blank.
     if (!FillOnUse(box, [box, fleets, shown] { ScopeFleetCombo(box, fleets(), shown); }))
-        ScopeFleetCombo(box, {}, shown);
+        ScopeFleetCombo(box, shown.isEmpty() || SessionFleet != kAllFleets ? QStringList() : QStringList{shown}, shown);
 }
 
 QList<GridColumn> Columns(std::initializer_list<std::pair<const char*, const char*>> list, int width) {

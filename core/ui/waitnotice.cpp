@@ -7,6 +7,7 @@
 #include <QInputEvent>
 #include <QMainWindow>
 #include <QStatusBar>
+#include <QTimer>
 
 #include <limits>
 
@@ -73,19 +74,42 @@ QStatusBar* mainStatusBar() {
 
 }  // namespace
 
-void ShowWaitNotice(bool waiting) {
+namespace {
+
+bool g_shown = false;       // the wait cursor and the line are up
+bool g_endQueued = false;   // their end waits for the program's loop
+
+// The user action that waited has ended (the program's loop runs again, or a message box of
+// the action shows): the cursor and the line go.
+void endWait() {
+    g_endQueued = false;
+    if (!g_shown) return;
+    g_shown = false;
+    QApplication::restoreOverrideCursor();
     QStatusBar* bar = mainStatusBar();
+    if (bar && bar->currentMessage() == QString::fromUtf8(kWaitNoticeText)) bar->clearMessage();
+    gate()->waitEnded();
+}
+
+}  // namespace
+
+// One action waits for the server statement after statement, between them for a reconnect
+// or a check of the link: the notice stays up from its first wait to the action's end, so the
+// clerk does not see the arrow while his clicks are still being dropped.
+void ShowWaitNotice(bool waiting) {
     if (waiting) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        if (bar) {
+        if (!g_shown) QApplication::setOverrideCursor(Qt::WaitCursor);
+        g_shown = true;
+        if (QStatusBar* bar = mainStatusBar()) {
             bar->showMessage(QString::fromUtf8(kWaitNoticeText));
             bar->repaint();   // now: no event is handled until the answer comes
         }
         return;
     }
-    QApplication::restoreOverrideCursor();
-    if (bar && bar->currentMessage() == QString::fromUtf8(kWaitNoticeText)) bar->clearMessage();
     gate()->waitEnded();
+    if (g_endQueued) return;
+    g_endQueued = true;
+    QTimer::singleShot(0, qApp, &endWait);
 }
 
 void InstallWaitNotice() {

@@ -68,8 +68,10 @@ TEST_F(ServerDownTest, AWindowOpenedWithoutTheServerSaysSoOnceAndItsFleetListFil
     auto* fleets = window->findChild<QComboBox*>(QStringLiteral("ComboBox3"));
     ASSERT_TRUE(fleets);
     EXPECT_EQ(fleets->findText("一车队"), -1);
+    EXPECT_EQ(fleets->currentText(), "管理所有车队");   // the scope it queries with, not a blank
 
     server("start");
+    EXPECT_EQ(fleets->currentText(), "管理所有车队");
     QTest::mouseClick(fleets, Qt::LeftButton);
     fleets->hidePopup();
     EXPECT_GE(fleets->findText("一车队"), 0);
@@ -198,7 +200,7 @@ TEST_F(ServerDownTest, AListWhoseQueryFailedSaysSoInsteadOfCountingNothing) {
 }
 
 // A wait of more than a second shows a wait cursor and the line in the main window's status
-// bar while it lasts; what was clicked during it is dropped, what is clicked after it is not.
+// bar until the action that waited ends; what was clicked during it is dropped, what is clicked after it is not.
 TEST_F(ServerDownTest, ALongWaitShowsItselfAndDropsTheClicksMadeMeanwhile) {
     w->show();
     InstallWaitNotice();
@@ -238,8 +240,13 @@ TEST_F(ServerDownTest, ALongWaitShowsItselfAndDropsTheClicksMadeMeanwhile) {
     ASSERT_EQ(seen.size(), 2);
     EXPECT_TRUE(seen[0].waiting && seen[0].waitCursor);
     EXPECT_EQ(seen[0].status, QString::fromUtf8(kWaitNoticeText));
-    EXPECT_FALSE(seen[1].waiting || seen[1].waitCursor);
-    EXPECT_EQ(seen[1].status, "");
+    // The statement answered, but the action goes on: the notice stays until it ends.
+    EXPECT_FALSE(seen[1].waiting);
+    EXPECT_TRUE(seen[1].waitCursor);
+    EXPECT_EQ(seen[1].status, QString::fromUtf8(kWaitNoticeText));
+    QCoreApplication::processEvents();   // the action has ended
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(w->statusBar()->currentMessage(), "");
 
     clickAt(ended / 2);   // during the wait: handled only now
     EXPECT_EQ(clicks, 1);

@@ -298,3 +298,26 @@ TEST_F(TripWindowTest, PickerFindsATripByPartOfItsNumberPlateOrDriver) {
 }
 
 }  // namespace
+
+namespace {
+
+// Fleet lists that could not be read when the window opened (the server was away) leave the
+// boxes on the operator's scope, never blank, and fill at their next use.
+TEST_F(TripWindowTest, UnreadFleetBoxesShowTheScopeAndFillAtTheirNextUse) {
+    Query().sql("alter table cl_sscdb rename to zz_moved").exec();
+    TFormclysgl w;
+    w.show();
+    Query().sql("alter table zz_moved rename to cl_sscdb").exec();
+    for (const char* name : {"ComboBox3", "ComboBox4"}) {
+        auto* box = w.findChild<QComboBox*>(QString::fromLatin1(name));
+        ASSERT_TRUE(box) << name;
+        EXPECT_EQ(box->findText(QStringLiteral("一车队")), -1) << name;
+        EXPECT_EQ(box->currentText(), QStringLiteral("管理所有车队")) << name;
+        QTest::mouseClick(box, Qt::LeftButton);
+        box->hidePopup();
+        EXPECT_GE(box->findText(QStringLiteral("一车队")), 0) << name;
+        EXPECT_EQ(box->currentText(), QStringLiteral("管理所有车队")) << name;
+    }
+}
+
+}  // namespace
