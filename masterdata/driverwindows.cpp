@@ -28,6 +28,14 @@ FieldSpec years(const char* column, const char* label, const char* name, const c
     return f;
 }
 
+// The licence number, the first of the licence fields under their heading.
+FieldSpec licence(bool edit) {
+    FieldSpec f = Field(QStringLiteral("Jsyzh"), edit ? QStringLiteral("驾驶证号码") : QStringLiteral("驾驶证证码"),
+                        QStringLiteral("Edit18"));
+    f.heading = QStringLiteral("驾驶员证件信息");
+    return f;
+}
+
 FormSpec driverForm(bool edit) {
     FormSpec s;
     s.caption = edit ? QStringLiteral("修改驾驶员信息") : QStringLiteral("驾驶员信息管理");
@@ -57,8 +65,7 @@ FormSpec driverForm(bool edit) {
                 Field(QStringLiteral("Addr"), QStringLiteral("住址"), QStringLiteral("Edit16")),
                 Field(QStringLiteral("bz"), QStringLiteral("备注"), QStringLiteral("Edit17")),
                 dateField("bxrq", "购买社会保险日期", "Edit5", "Edit18"),
-                Field(QStringLiteral("Jsyzh"), edit ? QStringLiteral("驾驶证号码") : QStringLiteral("驾驶证证码"),
-                      QStringLiteral("Edit18")),
+                licence(edit),
                 dateField("Fzrq", "领证日期", "Edit19", next("Edit20")),
                 years("Yxqx", "有效期限", "Edit20", "年"),
                 Field(QStringLiteral("Zjcx"), edit ? QStringLiteral("准驾车型") : QStringLiteral("准车车型"),

@@ -56,6 +56,8 @@ TFormgbcx::TFormgbcx(QWidget* parent)
                                    {"Xl", "学历"}, {"Tell", "电话"}, {"Sjhm", "手机号码"}, {"email", "邮箱"},
                                    {"Addr", "地址"}, {"rzrq", "入职日期"}, {"Bz", "备注"}, {"Sfty", "是否停用"}});
               s.closeCaption = QStringLiteral("返回");
+              s.buttonOrder = {ListWindowSpec::Search, ListWindowSpec::Close, ListWindowSpec::Add,
+                               ListWindowSpec::Delete, ListWindowSpec::Edit, ListWindowSpec::Export};
               return s;
           }(),
           parent) {

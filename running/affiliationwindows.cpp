@@ -127,8 +127,11 @@ TFormxzgk::TFormxzgk(QWidget* owner) : MasterForm(feeForm(), owner) {
     clearFields();
 }
 
+// The reset before the next fee keeps 备注说明: fees entered one after another often share it.
 void TFormxzgk::clearFields() {
+    const QString remark = text(QStringLiteral("bzsm"));
     MasterForm::clearFields();
+    setText(QStringLiteral("bzsm"), remark);
     auto* projects = static_cast<QComboBox*>(field(QStringLiteral("xmmc")));
     projects->clear();
     projects->addItems(Affiliation::ProjectNames());

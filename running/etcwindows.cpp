@@ -89,6 +89,7 @@ ListWindowSpec pageSpec(EtcPage::Kind kind) {
     s.deleteAsk = ListWindowSpec::DeleteAsk::Plain;
     s.storeClickedId = false;
     s.countLabel = QStringLiteral("总记录数");
+    s.showCount = kind == EtcPage::Cards;   // the other tabs' bars: their total alone
     const int paying = ListWindowSpec::Search | ListWindowSpec::Add | ListWindowSpec::Delete | ListWindowSpec::Export |
                        ListWindowSpec::Close;
     switch (kind) {

@@ -300,8 +300,7 @@ void TFormqcgl::saveOrder() {
     Edit20->setText(saved);
     m_saved = true;
     clearLine();
-    emit orderChanged();
-    Prompt::info(QStringLiteral("整张维修单保存成功！"));
+    emit orderChanged();   // no message: the saved order's number and lines stay in view
 }
 
 void TFormqcgl::deleteOrder() {

@@ -89,6 +89,7 @@ struct ListWindowSpec {
     QString addCaption = QStringLiteral("新增");
     QString deleteCaption = QStringLiteral("删除");
     QString countLabel = QStringLiteral("记录数：");   // empty: no status bar
+    bool showCount = true;           // false: the bar shows its totals only (the count is kept unseen)
     QString statusName = QStringLiteral("sb1");
     QString countName = QStringLiteral("sb1_count");
     QList<TotalSpec> totals;         // sums beside the count

@@ -184,8 +184,17 @@ MasterForm::MasterForm(const FormSpec& desc, QWidget* parent) : QDialog(parent),
             w->hide();
             continue;
         }
-        // A text box takes a whole row.
-        if (f.type == FieldSpec::Memo && slot % desc.columnsPerRow != 0) slot += desc.columnsPerRow - slot % desc.columnsPerRow;
+        // A text box and a heading take a whole row.
+        if ((f.type == FieldSpec::Memo || !f.heading.isEmpty()) && slot % desc.columnsPerRow != 0)
+            slot += desc.columnsPerRow - slot % desc.columnsPerRow;
+        if (!f.heading.isEmpty()) {
+            auto* heading = new QLabel(f.heading, this);
+            QFont bold = heading->font();
+            bold.setBold(true);
+            heading->setFont(bold);
+            grid->addWidget(heading, slot / desc.columnsPerRow, 0, 1, desc.columnsPerRow * 3);
+            slot += desc.columnsPerRow;
+        }
         const int row = slot / desc.columnsPerRow;
         const int col = (slot % desc.columnsPerRow) * 3;
         slot += f.type == FieldSpec::Memo ? desc.columnsPerRow : 1;

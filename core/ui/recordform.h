@@ -35,6 +35,7 @@ struct FieldSpec {
     QString pickNext;     // object name focused after a pick (empty: none)
     bool pickNextAlways = false;  // ... also when nothing was picked
     QString hint;         // a note shown after the field
+    QString heading;      // a heading on a row of its own over this field and those after it
     bool numeric = false;   // FilterNumericKey
     bool readOnly = false;
     bool hidden = false;    // the hidden 是否停用 check boxes, the number edjh

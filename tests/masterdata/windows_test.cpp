@@ -6,6 +6,7 @@
 #include "masterdata/employeewindows.h"
 #include "masterdata/fuelcardwindows.h"
 #include "masterdata/goodswindows.h"
+#include "masterdata/guestwindows.h"
 #include "masterdata/masterwindows.h"
 #include "masterdata/partnerwindows.h"
 #include "support/modal.h"
@@ -264,6 +265,7 @@ TEST_F(WindowsTest, ListsShowTheirButtonsInTheirOwnOrder) {
         {[] { return new TFormykxx; }, {"查询", "退出", "新增", "删除", "修改", "导出Excel"}},
         {[] { return new TFormykczcx; }, {"查询", "退出", "充值", "导出Excel", "充值删除"}},
         {[] { return new TFormspxxcx; }, {"查询", "返回", "导出Excel", "新增", "修改", "删除"}},
+        {[] { return new TFormgbcx; }, {"查询", "返回", "新增", "删除", "修改", "导出Excel"}},
     };
     for (const auto& [make, order] : cases) {
         std::unique_ptr<QWidget> w(make());

@@ -74,8 +74,9 @@ TEST_F(RepairWindowTest, LinesAreTypedAddedTotalledAndTheOrderSavedWhole) {
     d.BitBtn1->click();
     EXPECT_EQ(d.Edit4->text(), QStringLiteral("350"));
     d.Edit4->setText(QStringLiteral("340"));
+    Prompt::reset();
     d.BitBtn5->click();
-    EXPECT_EQ(Prompt::lastText(), QStringLiteral("整张维修单保存成功！"));
+    EXPECT_TRUE(Prompt::texts().isEmpty()) << Prompt::texts().join(u'\n').toStdString();   // saved without a message
     EXPECT_EQ(rowCount("cl_wbpjb"), 2);
     EXPECT_EQ(Query().sql("select wbfy from cl_wbjlb").open().num("wbfy"), 340);
     EXPECT_EQ(d.DBGrid1->rowCount(), 2);   // the lines stay with the saved order

@@ -12,6 +12,8 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QLabel>
+#include <QStatusBar>
 #include <QTabWidget>
 
 using drive::click;
@@ -67,6 +69,15 @@ TEST_F(RunningWindowsTest, EtcWindowAddsACardTopsItUpAndDeletesTheTopUpWithTheRi
     });
     topUps->onAdd();
     EXPECT_EQ(topUps->sumText(), QStringLiteral("100"));
+    // Each bar shows its own panels: the card tab its count, the top-up tab its total alone.
+    const auto panels = [](QWidget* page) {
+        QStringList shown;
+        for (QLabel* l : page->findChild<QStatusBar*>(QStringLiteral("sb1"))->findChildren<QLabel*>())
+            if (l->isVisibleTo(page)) shown << l->text();
+        return shown;
+    };
+    EXPECT_EQ(panels(cards), QStringList({QStringLiteral("总记录数"), QStringLiteral("1")}));
+    EXPECT_EQ(panels(topUps), QStringList({QStringLiteral("总充值金额"), QStringLiteral("100")}));
     EXPECT_EQ(scalar("select ye as v from x_etcb"), 150);
 
     SessionModifyRight = QStringLiteral("无");
@@ -195,8 +206,13 @@ TEST_F(RunningWindowsTest, AffiliationDialogProposesTheDueDateAndTheStatusBarTot
         d->setText("xmmc", QStringLiteral("管理费"));
         d->setText("je", "1200");
         d->setText("sfsr", QStringLiteral("收入"));
+        d->setText("bzsm", QStringLiteral("二〇二五年度管理费"));
         click(d, "BitBtn1");
         EXPECT_EQ(Prompt::lastText(), QStringLiteral("新增成功"));
+        // Ready for the next fee: the vehicle and amount go, the remark stays.
+        EXPECT_EQ(d->text("cphm"), QString());
+        EXPECT_EQ(d->text("je"), QString());
+        EXPECT_EQ(d->text("bzsm"), QStringLiteral("二〇二五年度管理费"));
         click(d, "BitBtn2");
     });
     fees->onAdd();
