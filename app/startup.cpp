@@ -12,6 +12,7 @@
 #include "core/ui/style.h"
 #include "core/ui/waitbox.h"
 #include "core/ui/waitnotice.h"
+#include "core/ui/widgetkit.h"
 
 #include <QApplication>
 
@@ -23,6 +24,7 @@ int RunProgram(QApplication& app) {
         ApplyAppStyle(app);
         LoadQtChineseTranslation(app);
         InstallKeyboardConventions();
+        InstallWholeValues();
         InstallWaitNotice();
         TFormmain::setReminderHandler(ShowDueReminders);
         RegisterSubsystems();   // before the main window builds its menu; no connection is opened yet

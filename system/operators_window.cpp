@@ -285,6 +285,7 @@ void Tuserfm::reload() {
         for (const QString& v : {o.dm, o.loginuser, o.userid, o.grant1, o.qxsm}) cells << new QStandardItem(v);
         m_model->appendRow(cells);
     }
+    FitColumnsToValues(DBGrid1);
 }
 
 int Tuserfm::currentRow() const {

@@ -6,7 +6,13 @@
 #include "core/ui/prompt.h"
 #include "core/textlimits.h"
 
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
+#include <QHelpEvent>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
+#include <QTableView>
+#include <QToolTip>
 #include <QApplication>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -220,4 +226,90 @@ bool FillChoicesOnUse(QComboBox* box, const std::function<QStringList()>& read) 
         box->setCurrentIndex(-1);
         box->setCurrentText(shown);
     });
+}
+
+namespace {
+
+// Room a line edit gives its text: its width less its frame and margins.
+int textRoom(const QLineEdit* e) {
+    QStyleOptionFrame opt;
+    opt.initFrom(e);
+    opt.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
+    const QRect r = e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e);
+    const QMargins m = e->textMargins();
+    return r.width() - m.left() - m.right() - 4;
+}
+
+// The whole of a value that its control cuts, for the control's tooltip; empty when it fits.
+QString cutValue(QObject* obj, const QPoint& at) {
+    if (auto* e = qobject_cast<QLineEdit*>(obj)) {
+        if ((!e->isReadOnly() && e->isEnabled()) || e->echoMode() != QLineEdit::Normal) return {};
+        return e->fontMetrics().horizontalAdvance(e->text()) > textRoom(e) ? e->text() : QString();
+    }
+    if (auto* c = qobject_cast<QComboBox*>(obj)) {
+        QStyleOptionComboBox opt;
+        opt.initFrom(c);
+        opt.editable = c->isEditable();
+        const QRect r = c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c);
+        return c->fontMetrics().horizontalAdvance(c->currentText()) > r.width() - 4 ? c->currentText() : QString();
+    }
+    auto* viewport = qobject_cast<QWidget*>(obj);
+    auto* view = viewport ? qobject_cast<QAbstractItemView*>(viewport->parentWidget()) : nullptr;
+    if (!view || view->viewport() != viewport) return {};
+    const QModelIndex i = view->indexAt(at);
+    if (!i.isValid() || i.data(Qt::ToolTipRole).isValid()) return {};
+    const QString text = i.data(Qt::DisplayRole).toString();
+    return view->fontMetrics().horizontalAdvance(text) > view->visualRect(i).width() - 8 ? text : QString();
+}
+
+// Shows a long value whole where its control cannot grow: a read-only or disabled field, a
+// combo or a grid cell that cuts its text shows the text as its tooltip; a drop-down list opens
+// as wide as its longest item.
+class WholeValues : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* obj, QEvent* ev) override {
+        if (ev->type() == QEvent::ToolTip) {
+            const auto* help = static_cast<QHelpEvent*>(ev);
+            auto* w = qobject_cast<QWidget*>(obj);
+            if (!w || !w->toolTip().isEmpty()) return false;
+            const QString whole = cutValue(obj, help->pos());
+            if (whole.isEmpty()) return false;
+            QToolTip::showText(help->globalPos(), whole, w);
+            return true;
+        }
+        if (ev->type() == QEvent::MouseButtonPress || ev->type() == QEvent::KeyPress) {
+            auto* c = qobject_cast<QComboBox*>(obj);
+            if (!c) {
+                auto* e = qobject_cast<QLineEdit*>(obj);
+                c = e ? qobject_cast<QComboBox*>(e->parentWidget()) : nullptr;
+            }
+            if (c) WidenDropDown(c);
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+void WidenDropDown(QComboBox* box) {
+    QAbstractItemView* view = box->view();
+    if (!view || box->count() == 0) return;
+    const int frame = 2 * view->frameWidth() + view->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 16;
+    view->setMinimumWidth(std::min(view->sizeHintForColumn(0) + frame, 900));
+}
+
+void InstallWholeValues() {
+    static WholeValues* installed = nullptr;
+    if (installed || !qApp) return;
+    installed = new WholeValues(qApp);
+    qApp->installEventFilter(installed);
+}
+
+void FitColumnsToValues(QTableView* view, int widest) {
+    view->resizeColumnsToContents();
+    for (int c = 0; c < view->model()->columnCount(); ++c)
+        if (view->columnWidth(c) > widest) view->setColumnWidth(c, widest);
 }

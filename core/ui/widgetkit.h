@@ -12,6 +12,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStatusBar;
+class QTableView;
 class QTimeEdit;
 class QWidget;
 
@@ -60,6 +61,16 @@ void FitFieldWidth(QLineEdit* edit, int characters);
 // A text put into the field by the program (not typed) is shown from its first character,
 // so a long name or number shows its beginning rather than its end.
 void ShowTextFromStart(QLineEdit* edit);
+
+// For every window at once (installed on the application): a read-only or disabled field, a
+// combo or a grid cell that cuts its value shows the whole value as its tooltip, and a
+// drop-down list opens as wide as its longest item (WidenDropDown).
+void InstallWholeValues();
+// Makes the drop-down list of `box` as wide as its longest item (bounded by the screen's room).
+void WidenDropDown(QComboBox* box);
+// A plain table's columns as wide as their title and longest value, up to `widest` pixels
+// (a longer value shows whole as the cell's tooltip).
+void FitColumnsToValues(QTableView* view, int widest = 480);
 
 // Fills a lookup list (say the choices of a combo, read from the database) by running
 // `fill` as a handler. When that fails, the widget fills itself again at its next use (a

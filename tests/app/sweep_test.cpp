@@ -183,7 +183,8 @@ protected:
         if (buttons != HasCaptionButtons(frame))
             m_problems << where + (buttons ? QStringLiteral(": has caption buttons") : QStringLiteral(": lacks caption buttons"));
         const QRect room = w->mdiArea()->viewport()->rect();
-        if (!room.contains(sub->geometry())) {
+        // A maximised frame is as large as the area: a window that needs more overflows it.
+        if (!room.contains(sub->geometry()) || !sub->rect().contains(child->geometry())) {
             // Name the innermost visible controls that want more room than the frame has.
             QStringList widest;
             for (QWidget* c : child->findChildren<QWidget*>()) {
@@ -198,7 +199,8 @@ protected:
                 if (inner) widest << QStringLiteral("%1 %2×%3").arg(describe(c)).arg(need.width()).arg(need.height());
             }
             m_problems << QStringLiteral("%1: the window (%2×%3) does not fit the frame (%4×%5): %6")
-                              .arg(where).arg(sub->width()).arg(sub->height()).arg(room.width()).arg(room.height())
+                              .arg(where).arg(std::max(sub->width(), child->width()))
+                              .arg(std::max(sub->height(), child->height())).arg(room.width()).arg(room.height())
                               .arg(widest.join(QStringLiteral(", ")));
         }
         checkEveryTab(where, child);

@@ -3,6 +3,7 @@
 #include "core/ui/keyboard.h"
 #include "core/passwords.h"
 #include "core/ui/style.h"
+#include "core/ui/widgetkit.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     InitCoreResources();
     InstallKeyboardConventions();
+    InstallWholeValues();
     RegisterSubsystems();
     Passwords::useCheapCostForTests();   // every test database seeds a hashed password
     ::testing::InitGoogleTest(&argc, argv);
