@@ -9,6 +9,7 @@
 #include "support/modal.h"
 #include "support/testenv.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -203,6 +204,22 @@ TEST_F(OperatorWindowTest, OnlyTheAdministratorSavesDeletesAndChangesFleetOrRigh
     EXPECT_EQ(operators(), 2);
 }
 
+// A long fleet name shows whole: the grid's column is as wide as it, and the fleet box's
+// drop-down as wide as its longest item.
+TEST_F(OperatorWindowTest, ALongFleetNameIsNotCut) {
+    const QString fleet = QStringLiteral("石家庄第一运输车队长途干线冷链运输分队甲组");
+    Query().sql(QStringLiteral("insert into cl_sscdb (sscd) values (:s)")).bind("s", fleet).exec();
+    Query().sql(QStringLiteral("update userk set grant1= :s")).bind("s", fleet).exec();
+    w = std::make_unique<Tuserfm>();
+    w->show();
+    const int whole = w->DBGrid1->fontMetrics().horizontalAdvance(fleet);
+    EXPECT_GE(w->DBGrid1->columnWidth(3), whole);
+    QTest::mouseClick(w->ComboBox1, Qt::LeftButton);
+    ASSERT_GE(w->ComboBox1->findText(fleet), 0);
+    EXPECT_GE(w->ComboBox1->view()->width(), w->ComboBox1->view()->fontMetrics().horizontalAdvance(fleet));
+    w->ComboBox1->hidePopup();
+}
+
 TEST_F(OperatorWindowTest, PasswordChange) {
     click(QStringLiteral("admin"));
     const QString before = passwordOf(QStringLiteral("admin"));
@@ -274,7 +291,10 @@ TEST_F(SupportWindowTest, UpgradeIsHonestAndRepairNeedsTheAdministratorPassword)
     EXPECT_FALSE(w.BitBtn4->isVisible());
     QTest::mouseClick(w.BitBtn6, Qt::LeftButton);
     EXPECT_FALSE(Prompt::lastText().contains(QStringLiteral("完成")));
-    EXPECT_TRUE(Prompt::lastText().contains(QStringLiteral("没有可用的升级")));
+    // Nothing is checked, so nothing is claimed about a newer version.
+    EXPECT_FALSE(Prompt::lastText().contains(QStringLiteral("没有可用的升级")));
+    EXPECT_TRUE(Prompt::lastText().contains(QStringLiteral("没有在线升级功能")));
+    EXPECT_TRUE(Prompt::lastText().contains(QStringLiteral("覆盖安装")));
 
     Rights::revokeAll(QStringLiteral("admin"));
     SessionUserCode = QStringLiteral("zhang");

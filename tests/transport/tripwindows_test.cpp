@@ -13,7 +13,10 @@
 #include "transport/tripwindow.h"
 #include "tripfixture.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QLabel>
 #include <QTabBar>
 #include <QTabWidget>
@@ -318,6 +321,27 @@ TEST_F(TripWindowTest, UnreadFleetBoxesShowTheScopeAndFillAtTheirNextUse) {
         EXPECT_GE(box->findText(QStringLiteral("一车队")), 0) << name;
         EXPECT_EQ(box->currentText(), QStringLiteral("管理所有车队")) << name;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The editor's read-only 所属车队 cannot grow: a fleet name it cuts shows whole as its tooltip.
+TEST_F(TripWindowTest, AReadOnlyFieldShowsACutValueWholeAsItsTooltip) {
+    TFormxzys d;
+    d.show();
+    const QString fleet = QStringLiteral("石家庄第一运输车队长途干线冷链运输分队甲组");
+    d.Edit19->setText(fleet);
+    d.Edit19->setFixedWidth(d.Edit19->fontMetrics().horizontalAdvance(fleet) / 2);   // a narrow screen's room
+    ASSERT_GT(d.Edit19->fontMetrics().horizontalAdvance(fleet), d.Edit19->width());
+    QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), d.Edit19->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(d.Edit19, &help);
+    EXPECT_EQ(QToolTip::text(), fleet);
+    QToolTip::hideText();
+    d.Edit19->setText(QStringLiteral("一车队"));   // a value that fits has no tooltip
+    QApplication::sendEvent(d.Edit19, &help);
+    EXPECT_NE(QToolTip::text(), QStringLiteral("一车队"));
 }
 
 }  // namespace
