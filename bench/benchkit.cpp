@@ -4,6 +4,9 @@
 #include "core/apppaths.h"
 #include "core/dialect.h"
 #include "core/query.h"
+#include "core/rights.h"
+#include "core/session.h"
+#include "core/ui/prompt.h"
 #include "core/settings.h"
 
 #include <QCoreApplication>
@@ -191,6 +194,51 @@ void resetPeak() {
     malloc_trim(0);   // memory freed before is handed back, so that what follows shows
     QFile f(QStringLiteral("/proc/self/clear_refs"));
     if (f.open(QIODevice::WriteOnly)) f.write("5");
+}
+
+const TripCostTable kTripCostTables[6] = {
+    {"cl_jyjlb", "je", "djh", 3}, {"x_etcxhb", "xhje", "zddjh", 4}, {"x_btqtfyb", "xhje", "zddjh", 2},
+    {"cl_ltb", "je", "djh", 1},   {"x_btclwxb", "je", "zddjh", 1}, {"x_btxcb", "je", "zddjh", 1}};
+
+const char* const kLedgerKinds[12][2] = {
+    {"运输收入", "收入"}, {"驾驶员工资", "支出"}, {"开发票税费", "支出"}, {"加油费", "支出"},
+    {"过路费ETC", "支出"}, {"过路费现金", "支出"}, {"其它收费", "支出"}, {"轮胎费", "支出"},
+    {"洗车收费", "支出"}, {"维修收费", "支出"}, {"公里补贴", "支出"}, {"停车费", "支出"},
+};
+
+void makeDaysAndKinds(const QDate& first, int days) {
+    const DbKind kind = Database::kind(kMainDb);
+    Query(kMainDb).sql(Dialect::ddl(QStringLiteral("create table bench_days (k integer, drq datetime)"), kind)).exec();
+    Query(kMainDb)
+        .sql(Dialect::ddl(QStringLiteral("create table bench_kinds (k integer, fylb text(20), srbz text(10))"), kind))
+        .exec();
+    Transaction tx(kMainDb);
+    Query q(kMainDb);
+    for (int k = 0; k < days; ++k)
+        q.sql(QStringLiteral("insert into bench_days (k, drq) values (:k, :drq)"))
+            .bind(QStringLiteral("k"), k)
+            .bind(QStringLiteral("drq"), first.addDays(k).startOfDay())
+            .exec();
+    for (int k = 0; k < int(std::size(kLedgerKinds)); ++k)
+        q.sql(QStringLiteral("insert into bench_kinds (k, fylb, srbz) values (:k, :fylb, :srbz)"))
+            .bind(QStringLiteral("k"), k)
+            .bind(QStringLiteral("fylb"), QString::fromUtf8(kLedgerKinds[k][0]))
+            .bind(QStringLiteral("srbz"), QString::fromUtf8(kLedgerKinds[k][1]))
+            .exec();
+    tx.commit();
+}
+
+int count(const char* table) {
+    return int(Query().sql(QStringLiteral("select count(*) as expr1000 from %1").arg(QString::fromLatin1(table)))
+                   .open()
+                   .integer(QStringLiteral("expr1000")));
+}
+
+void actAsClerk() {
+    Prompt::setScripted(true);
+    SessionUserCode = QStringLiteral("admin");
+    SessionFleet = kAllFleets;
+    SessionModifyRight = QStringLiteral("有");
 }
 
 void heading(const QString& text) { std::printf("\n== %s\n", qPrintable(text)); }

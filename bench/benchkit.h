@@ -7,6 +7,7 @@
 // at the end. BENCH_REPEATS (default 5) sets how many runs a figure takes its best of.
 #include "core/database.h"
 
+#include <QDate>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -67,6 +68,27 @@ qint64 valueBytes(const Query& q);
 long rssKb();
 long peakKb();      // the highest resident size since the last resetPeak()
 void resetPeak();    // also hands freed memory back to the system
+
+// The cost tables of a trip with their amount and number columns and the rows each
+// generated trip gets (twelve in all).
+struct TripCostTable {
+    const char* table;
+    const char* amount;
+    const char* number;
+    int perTrip;
+};
+extern const TripCostTable kTripCostTables[6];
+// The ledger's categories (费用类别) with their direction (收入/支出), twelve of them.
+extern const char* const kLedgerKinds[12][2];
+
+// Two small tables that generated rows join to, so that one statement fills a table on both
+// editions: bench_days (k, drq), `days` days from `first` numbered from 0, and bench_kinds
+// (k, fylb, srbz), the ledger's categories numbered from 0.
+void makeDaysAndKinds(const QDate& first, int days);
+// The rows of a table of the main database.
+int count(const char* table);
+// The windows run as the administrator of every fleet, with message boxes answered.
+void actAsClerk();
 
 void heading(const QString& text);
 void time(const QString& what, double ms);

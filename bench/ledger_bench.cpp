@@ -22,12 +22,6 @@
 
 namespace {
 
-const char* const kKinds[][2] = {
-    {"运输收入", "收入"}, {"驾驶员工资", "支出"}, {"开发票税费", "支出"}, {"加油费", "支出"},
-    {"过路费ETC", "支出"}, {"过路费现金", "支出"}, {"其它收费", "支出"}, {"轮胎费", "支出"},
-    {"洗车收费", "支出"}, {"维修收费", "支出"}, {"公里补贴", "支出"}, {"停车费", "支出"},
-};
-
 bool ledgerExists() {
     try {
         Query(kMainDb).sql(QStringLiteral("select count(*) as expr1000 from cl_xhmxb where 1 = 0")).open();
@@ -48,23 +42,9 @@ void generate(int rows) {
             .exec();
     // Dates and categories come from small tables, so that one statement fills the ledger on
     // both editions.
-    Query(kMainDb).sql(Dialect::ddl(QStringLiteral("create table bench_days (k integer, drq datetime)"), kind)).exec();
-    Query(kMainDb)
-        .sql(Dialect::ddl(QStringLiteral("create table bench_kinds (k integer, fylb text(20), srbz text(10))"), kind))
-        .exec();
+    Bench::makeDaysAndKinds(QDate(2021, 1, 1), 1500);
     Transaction tx(kMainDb);
     Query q(kMainDb);
-    for (int k = 0; k < 1500; ++k)
-        q.sql(QStringLiteral("insert into bench_days (k, drq) values (:k, :drq)"))
-            .bind(QStringLiteral("k"), k)
-            .bind(QStringLiteral("drq"), QDate(2021, 1, 1).addDays(k))
-            .exec();
-    for (int k = 0; k < int(std::size(kKinds)); ++k)
-        q.sql(QStringLiteral("insert into bench_kinds (k, fylb, srbz) values (:k, :fylb, :srbz)"))
-            .bind(QStringLiteral("k"), k)
-            .bind(QStringLiteral("fylb"), QString::fromUtf8(kKinds[k][0]))
-            .bind(QStringLiteral("srbz"), QString::fromUtf8(kKinds[k][1]))
-            .exec();
     q.sql(QStringLiteral(
              "insert into cl_xhmxb (riid, Cphm, Fsrq, Fylb, Je, Jsrxm, Czy, sscd, rsqdh, srbz, djh) "
              "with recursive n(i) as (select 1 union all select i + 1 from n where i < :rows) "

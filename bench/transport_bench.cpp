@@ -7,10 +7,8 @@
 #include "bench/benchkit.h"
 #include "core/dialect.h"
 #include "core/formats.h"
-#include "core/ui/prompt.h"
 #include "core/query.h"
 #include "core/rights.h"
-#include "core/session.h"
 #include "transport/tripqueries.h"
 #include "transport/tripwindow.h"
 
@@ -99,12 +97,6 @@ void generate(int trips) {
     Bench::settleTables();
 }
 
-int count(const char* table) {
-    return int(Query().sql(QStringLiteral("select count(*) as expr1000 from %1").arg(QString::fromLatin1(table)))
-                   .open()
-                   .integer(QStringLiteral("expr1000")));
-}
-
 // A button of the window timed beside the bare SQL of the two statements it runs.
 void timeBesideBare(QWidget* w, const char* button, const Query& list, const Query& sums, const QString& what,
                     const QString& bareName) {
@@ -130,17 +122,14 @@ int main(int argc, char** argv) {
     RegisterSubsystemRules();
     Bench::Env env(true);
     if (!env.ok()) return 1;
-    Prompt::setScripted(true);
-    SessionUserCode = QStringLiteral("admin");
-    SessionFleet = kAllFleets;
-    SessionModifyRight = QStringLiteral("有");
+    Bench::actAsClerk();
 
     QElapsedTimer genTime;
     genTime.start();
     generate(trips);
     Bench::time(QStringLiteral("generate trips and their rows"), double(genTime.nsecsElapsed()) / 1e6);
     std::printf("%s: trips %d, ledger rows %d, pay rows %d, goods lines %d\n", qPrintable(env.edition()),
-                count("cl_ysb"), count("cl_xhmxb"), count("cl_jsygzb"), count("x_hwmxb"));
+                Bench::count("cl_ysb"), Bench::count("cl_xhmxb"), Bench::count("cl_jsygzb"), Bench::count("x_hwmxb"));
 
     TFormclysgl w;
     w.resize(1400, 900);

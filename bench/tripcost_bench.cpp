@@ -18,15 +18,6 @@
 
 namespace {
 
-// The cost tables with their amount column and the rows each trip gets.
-const struct {
-    const char* table;
-    const char* amount;
-    const char* number;
-    int perTrip;
-} kCosts[] = {{"cl_jyjlb", "je", "djh", 3},  {"x_etcxhb", "xhje", "zddjh", 4}, {"x_btqtfyb", "xhje", "zddjh", 2},
-              {"cl_ltb", "je", "djh", 1},    {"x_btclwxb", "je", "zddjh", 1}, {"x_btxcb", "je", "zddjh", 1}};
-
 void generate(int trips) {
     Transaction tx(kMainDb);
     Query q(kMainDb);
@@ -40,7 +31,7 @@ void generate(int trips) {
         .bind(QStringLiteral("rows"), trips)
         .bind(QStringLiteral("drq"), QDate(2024, 3, 5).startOfDay())
         .exec();
-    for (const auto& c : kCosts) {
+    for (const auto& c : Bench::kTripCostTables) {
         q.sql(QStringLiteral("insert into %1 (wydjh, %2, %3, cphm) ").arg(QString::fromLatin1(c.table),
                                                                          QString::fromLatin1(c.amount),
                                                                          QString::fromLatin1(c.number)) +
@@ -60,7 +51,7 @@ void generate(int trips) {
 // freight, pay and tax.
 QString handWritten() {
     QStringList parts;
-    for (const auto& c : kCosts)
+    for (const auto& c : Bench::kTripCostTables)
         parts << QStringLiteral("select wydjh, %1 as a from %2").arg(QString::fromLatin1(c.amount), QString::fromLatin1(c.table));
     return QStringLiteral("select t.djh, t.je - t.jsygz - t.fpje - coalesce(c.s, 0) as llje from cl_ysb t "
                           "left join (select wydjh, sum(a) as s from (") +

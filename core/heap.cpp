@@ -19,3 +19,11 @@ void KeepFreedMemoryForReuse() {
     mallopt(M_TOP_PAD, int(kKeptFreeBytes));
 #endif
 }
+
+void GiveBackFreedMemory(std::size_t kept) {
+#if defined(__GLIBC__)
+    malloc_trim(kept);
+#else
+    (void)kept;
+#endif
+}

@@ -11,3 +11,11 @@ void KeepFreedMemoryForReuse();
 
 // The most freed memory the program keeps at the top of its heap.
 inline constexpr std::size_t kKeptFreeBytes = std::size_t(64) << 20;
+
+// Hands the freed memory inside the heap back to the system, keeping `kept` bytes at its top
+// for the next list or report. Run when an action of the user has ended (keeping
+// kKeptFreeBytes) and when a window has closed (keeping none): without it the memory a long
+// list or run freed stays with the program (the heap keeps it where it was freed, between
+// blocks still in use, and the threads that read and write keep their own), and a session
+// that repeats such actions only grows.
+void GiveBackFreedMemory(std::size_t kept);

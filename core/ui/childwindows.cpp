@@ -1,9 +1,11 @@
 #include "core/ui/childwindows.h"
 
+#include "core/heap.h"
 #include "core/mainmenu.h"
 #include "core/session.h"
 #include "core/windowframes.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -70,6 +72,8 @@ QWidget* show(const QString& className, const std::function<QWidget*()>& make) {
     g_windows.insert(className, w);
     QObject::connect(w, &QObject::destroyed, [className, w] {
         if (g_windows.value(className).isNull() || g_windows.value(className) == w) g_windows.remove(className);
+        // Once the window and its lists are gone (they are freed after this signal).
+        QMetaObject::invokeMethod(qApp, [] { GiveBackFreedMemory(0); }, Qt::QueuedConnection);
     });
     if (g_area) {
         const WindowFrame frame = WindowFrameOf(className);

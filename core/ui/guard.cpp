@@ -1,6 +1,7 @@
 #include "core/ui/guard.h"
 
 #include "core/database.h"
+#include "core/heap.h"
 #include "core/ui/prompt.h"
 
 #include <QList>
@@ -47,7 +48,9 @@ bool Guarded(const std::function<void()>& body) {
     struct Leave {
         bool starts;
         ~Leave() {
-            if (starts) g_actions.removeLast();
+            if (!starts) return;
+            g_actions.removeLast();
+            GiveBackFreedMemory(kKeptFreeBytes);   // what the action freed goes back before the next one
         }
     } leave{starts};
     try {

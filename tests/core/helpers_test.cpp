@@ -3,10 +3,12 @@
 #include "core/helpers.h"
 #include "core/ui/widgetkit.h"
 
+#include <QFile>
 #include <QLineEdit>
 #include <QTest>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -57,6 +59,41 @@ TEST(KeepFreedMemoryForReuse, KeepsTheBoundAndReturnsTheRest) {
     const std::size_t kept = mallinfo2().keepcost;
     EXPECT_GE(kept, kKeptFreeBytes - kBlock);
     EXPECT_LE(kept, kKeptFreeBytes + kBlock);
+#endif
+}
+
+namespace {
+long residentKb() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
+}
+}  // namespace
+
+// Memory freed between blocks still in use (a list freed under the rows read after it) is
+// handed back, all of it when nothing is to be kept; the blocks in use stay as they were.
+TEST(GiveBackFreedMemory, ReturnsWhatIsFreedBetweenBlocksInUse) {
+#if !defined(__GLIBC__) || defined(JY_OWN_ALLOCATOR)
+    GTEST_SKIP() << "the C library's own heap only";
+#else
+    KeepFreedMemoryForReuse();
+    constexpr std::size_t kBlock = std::size_t(1) << 20, kBlocks = 200;
+    std::vector<char*> big, pins;
+    for (std::size_t i = 0; i < kBlocks; ++i) {
+        big.push_back(static_cast<char*>(std::malloc(kBlock)));
+        std::memset(big.back(), 1, kBlock);   // resident
+        pins.push_back(static_cast<char*>(std::malloc(64)));
+        pins.back()[0] = char(i);
+    }
+    const long full = residentKb();
+    for (char* b : big) std::free(b);
+    GiveBackFreedMemory(0);
+    const long after = residentKb();
+    EXPECT_LT(after, full - long(kBlocks * kBlock / 1024) * 3 / 4) << full << " kB before, " << after << " kB after";
+    for (std::size_t i = 0; i < kBlocks; ++i) EXPECT_EQ(pins[i][0], char(i));
+    for (char* p : pins) std::free(p);
 #endif
 }
 
