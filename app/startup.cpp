@@ -16,8 +16,17 @@
 
 #include <QApplication>
 
+#include <cstdio>
+
 int RunProgram(QApplication& app) {
-    AppPaths::init(app.arguments());
+    if (const QString problem = AppPaths::init(app.arguments()); !problem.isEmpty()) {
+        // Nothing can be kept where nothing can be written: one message, then stop.
+        fprintf(stderr, "%s\n", problem.toLocal8Bit().constData());
+        ApplyAppStyle(app);
+        LoadQtChineseTranslation(app);
+        Prompt::warning(problem);
+        return 2;
+    }
     int rc = 0;
     {
         TGlobal settings;   // loads the settings file; saves it when the run ends

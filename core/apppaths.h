@@ -17,9 +17,13 @@ inline const QString kAppTitle = QStringLiteral("捷垣车辆运输费用管理�
 
 namespace AppPaths {
 
+// The line that says how the program is started.
+inline const QString kUsage = QStringLiteral("用法：jyclgl [--home 程序文件夹]");
+
 struct Folders {
     QString program;   // the program folder
     QString shipped;   // the program's own files
+    QString problem;   // the arguments are wrong: the usage line (the folders are not to be used)
 };
 
 // The folders of a program started with `arguments` from an executable in `exeDir`;
@@ -28,9 +32,15 @@ Folders resolve(const QStringList& arguments, const QString& envHome, const QStr
                 const QString& userDataDir);
 
 // Resolves the folders of this run (of a program in `exeDir`, by default the executable's
-// folder) and creates the program folder.
-void init(const QStringList& arguments);
-void init(const QStringList& arguments, const QString& exeDir);
+// folder) and creates the program folder owner-only (0700); from then on whatever the
+// program writes is made owner-only too (files 0600). Returns the one message to show
+// before the program stops: the usage line for wrong arguments, or the folder and why it
+// cannot be written; empty when all is well.
+QString init(const QStringList& arguments);
+QString init(const QStringList& arguments, const QString& exeDir);
+// Makes `dir` (owner-only) when it is not there and checks that it can be written; the
+// message naming the folder and the reason when not, else empty.
+QString checkWritable(const QString& dir);
 void setProgramFolder(const QString& dir);
 void setShippedFolder(const QString& dir);
 void setProgramName(const QString& name);

@@ -4,6 +4,7 @@
 #include "core/tablewrite.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -37,13 +38,30 @@ bool isMetafile(const QString& path, const QByteArray& b) {
     return b.startsWith(QByteArray::fromHex("01000900")) || b.startsWith(QByteArray::fromHex("02000900"));
 }
 
-QImage decodeAny(const QByteArray& bytes) {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
-    return reader.read();
+// Bounds of a picture taken in. Phones take 48 to 108 megapixels: such a picture is read
+// (a JPEG decoded straight at its stored size), and stored no larger than kLongSide pixels on
+// its long side, which keeps a driving licence legible.
+constexpr int kLongSide = 2000;
+constexpr qint64 kStoredBytes = 2 * 1024 * 1024;        // a larger JPEG is stored scaled down
+constexpr qint64 kFileBytes = 256 * 1024 * 1024;        // files read at all
+constexpr qint64 kPixels = 120'000'000;                 // a picture read at all
+constexpr int kAllocationMb = 512;                      // kPixels at 4 bytes a pixel
+
+// The toolkit refuses images above 128 MB by default: raised once so that phone pictures read.
+void allowPhonePictures() {
+    static const bool done = [] {
+        QImageReader::setAllocationLimit(kAllocationMb);
+        return true;
+    }();
+    (void)done;
+}
+
+// Why the reader could not read a picture, in words for the clerk.
+QString unreadable(const QImageReader& reader, const QString& path) {
+    const QString shown = QDir::toNativeSeparators(path);
+    if (reader.error() == QImageReader::UnsupportedFormatError)
+        return QStringLiteral("无法识别的图片文件：%1（不是JPG、BMP、PNG、GIF或ICO图片）").arg(shown);
+    return QStringLiteral("无法识别的图片文件：%1（图片数据已损坏或不完整）").arg(shown);
 }
 
 }  // namespace
@@ -68,19 +86,50 @@ QByteArray JpegFromFile(const QString& path, QString* refusal) {
         if (refusal) *refusal = why;
         return QByteArray();
     };
+    allowPhonePictures();
+    const QString shown = QDir::toNativeSeparators(path);
+    const QFileInfo info(path);
+    if (!info.exists()) return refuse(QStringLiteral("无法读取图片文件：%1（文件不存在）").arg(shown));
+    if (info.isDir()) return refuse(QStringLiteral("无法读取图片文件：%1（这是一个文件夹）").arg(shown));
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return refuse(QStringLiteral("无法读取图片文件：%1").arg(path));
-    const QByteArray bytes = f.readAll();
-    if (isMetafile(path, bytes))
+    if (!f.open(QIODevice::ReadOnly)) return refuse(QStringLiteral("无法读取图片文件：%1（没有读取权限）").arg(shown));
+    if (f.size() > kFileBytes)
+        return refuse(QStringLiteral("图片文件太大：%1（%2 MB，最大 %3 MB）")
+                          .arg(shown)
+                          .arg(f.size() / (1024 * 1024))
+                          .arg(kFileBytes / (1024 * 1024)));
+    if (f.size() == 0) return refuse(QStringLiteral("无法识别的图片文件：%1（文件是空的）").arg(shown));
+    if (isMetafile(path, f.peek(64)))
         return refuse(QStringLiteral("不能使用EMF/WMF图元文件，请选择JPG、BMP、PNG或ICO图片！"));
-    const QImage image = decodeAny(bytes);
-    if (image.isNull()) return refuse(QStringLiteral("无法识别的图片文件：%1").arg(path));
-    if (isJpeg(bytes)) return bytes;
+    // Read from the file itself: only a picture kept byte for byte is held in memory whole.
+    QImageReader reader(&f);
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(true);   // a phone's picture stands as it was taken
+    const QSize size = reader.size();
+    if (size.isValid() && qint64(size.width()) * size.height() > kPixels)
+        return refuse(QStringLiteral("图片太大：%1（%2×%3 像素，最多 %4 万像素）")
+                          .arg(shown)
+                          .arg(size.width())
+                          .arg(size.height())
+                          .arg(kPixels / 10000));
+    const bool large = !size.isValid() || std::max(size.width(), size.height()) > kLongSide;
+    if (large && size.isValid()) reader.setScaledSize(size.scaled(kLongSide, kLongSide, Qt::KeepAspectRatio));
+    const QImage image = reader.read();
+    if (image.isNull()) return refuse(unreadable(reader, path));
+    // A JPEG within the bounds is kept byte for byte; anything else is stored as a JPEG of
+    // at most kLongSide pixels.
+    if (!large && f.size() <= kStoredBytes && f.seek(0)) {
+        const QByteArray bytes = f.readAll();
+        if (isJpeg(bytes)) return bytes;
+    }
+    if (std::max(image.width(), image.height()) > kLongSide)
+        return EncodeJpeg(image.scaled(kLongSide, kLongSide, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     return EncodeJpeg(image);
 }
 
 QImage Decode(const QByteArray& bytes) {
     if (bytes.isEmpty()) return {};
+    allowPhonePictures();
     QImage image;
     image.loadFromData(bytes, "JPEG");
     return image;

@@ -18,10 +18,12 @@ QString OpenFilter();
 // The filter of the dialogs that save a picture.
 QString SaveFilter();
 
-// The bytes to store for a picture file: a JPEG file byte for byte; any other image the
-// platform reads (BMP, PNG, ICO, GIF) encoded as JPEG at quality 90, transparent parts on
-// white. Metafiles (EMF, WMF) and files that cannot be read or decoded give an empty
-// array and *refusal says why, in words for the user.
+// The bytes to store for a picture file: a JPEG of at most 2,000 pixels on its long side and
+// 2 MB byte for byte; any other image the platform reads (BMP, PNG, ICO, GIF), and a larger
+// JPEG such as a phone's photo, encoded as JPEG at quality 90 and scaled down to 2,000
+// pixels on its long side, transparent parts on white. Metafiles (EMF, WMF), files that
+// cannot be read or decoded and pictures beyond 120 megapixels or 256 MB give an empty array
+// and *refusal says why, in words for the user.
 QByteArray JpegFromFile(const QString& path, QString* refusal);
 
 // The JPEG bytes of an image (quality 90).

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 
 namespace {
 
@@ -75,6 +76,7 @@ void TGlobal::Load() {
     IniFile ini;
     ini.load(path);
     m_unopened.clear();
+    m_keyProblem = SecretBox::keyProblem(keyPath);
     for (const auto& k : kKeys) {
         QString v = ini.value(kSectionRead, QString::fromLatin1(k.key), QString::fromUtf8(k.def));
         if (k.secret) {
@@ -106,7 +108,7 @@ bool TGlobal::secretLost(const QString& key) const {
 
 QString TGlobal::lostKeyMessage() const {
     const QStringList lost = unopenedSecrets();
-    if (lost.isEmpty()) return {};
+    if (lost.isEmpty()) return m_keyProblem;
     // The passwords as a clerk knows them, not by their keys in the file.
     static const QList<QPair<QString, QString>> names = {{QStringLiteral("str_pass"), QStringLiteral("数据库密码")},
                                                          {QStringLiteral("str_adminpass"), QStringLiteral("管理员初始密码")},
@@ -117,6 +119,7 @@ QString TGlobal::lostKeyMessage() const {
     const bool ask = lost.contains(QStringLiteral("str_pass")) && usesPostgres();
     QString text = ask ? QStringLiteral("密钥文件丢失，请在登录时重新输入数据库密码。")
                        : QStringLiteral("密钥文件丢失。");
+    if (!m_keyProblem.isEmpty()) text = m_keyProblem + QLatin1Char('\n') + text;
     text += QStringLiteral("\n设置文件中加密保存的%1无法解开，已原样保留（密钥文件 %2 不在或不是原来的）。")
                 .arg(named.join(QStringLiteral("、")), QDir::toNativeSeparators(keyPath));
     if (ask && named.size() > 1)
@@ -148,19 +151,31 @@ bool TGlobal::Save() {
             if (key.compare(QString::fromLatin1(k.key), Qt::CaseInsensitive) == 0) known = true;
         if (!known) others.append({key, ini.value(kSectionRead, key)});
     }
+    QHash<QString, QString> previous;   // the stored text of each key, as the file holds it
+    for (const auto& k : kKeys) previous.insert(QString::fromLatin1(k.key), ini.value(kSectionRead, QString::fromLatin1(k.key)));
     ini.removeSection(kSectionRead);
     ini.setSectionName(kSectionWritten, kSectionWritten);
+    bool sealed = true;
     for (const auto& k : kKeys) {
         const QString& v = this->*k.field;
         const QString key = QString::fromLatin1(k.key);
         QString stored = v;
         if (k.secret) {
-            stored = SecretBox::seal(v, keyPath);
+            bool ok = true;
+            QString problem;
+            stored = SecretBox::seal(v, keyPath, &ok, &problem);
+            if (!ok) {
+                // Never an empty password for one that could not be sealed: the file keeps
+                // what it held, and the save reports failure.
+                stored = previous.value(key);
+                sealed = false;
+                m_keyProblem = problem;
+            }
             for (const auto& u : m_unopened)
                 if (u.first == key && secretLost(key)) stored = u.second;   // never overwrite what cannot be read
         }
         ini.setValue(kSectionWritten, key, stored);
     }
     for (const auto& o : others) ini.setValue(kSectionWritten, o.first, o.second);
-    return ini.save(path);
+    return ini.save(path) && sealed;
 }

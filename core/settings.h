@@ -15,7 +15,8 @@ public:
     TGlobal& operator=(const TGlobal&) = delete;
 
     void Load();
-    // Writes every key; false when the file cannot be written (the values stay in memory).
+    // Writes every key; false when the file cannot be written or a password cannot be sealed
+    // (the values stay in memory, the file keeps the password it held; see keyProblem()).
     bool Save();
 
     QString path;      // full path of the settings file
@@ -55,13 +56,16 @@ public:
     QStringList unopenedSecrets() const;
     // Whether the value of `key` could not be opened and no new one has been assigned.
     bool secretLost(const QString& key) const;
-    // The message for the start of the program when a value could not be opened (empty
-    // when every one opened); it names the passwords, not their keys.
+    // The message for the start of the program when a value could not be opened or the key
+    // file is refused (empty when all is well); it names the passwords, not their keys.
     QString lostKeyMessage() const;
     // The database password was typed anew and opened the database, so the lost key is gone
     // for good (a new one seals from now on): the values that could not be opened are
     // cleared, written empty at the next save, and no longer reported.
     void giveUpUnopenedSecrets();
+    // What is wrong with the key file (not a key, a link, readable by others and not made
+    // private); empty when it is usable or not there yet.
+    QString keyProblem() const { return m_keyProblem; }
     // The default of a key.
     static QString defaultOf(const QString& key);
 
@@ -70,6 +74,7 @@ public:
 
 private:
     QList<QPair<QString, QString>> m_unopened;   // key, stored text
+    QString m_keyProblem;
 };
 
 // Shorthand for TGlobal::instance(), which must exist.

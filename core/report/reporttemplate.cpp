@@ -13,6 +13,8 @@
 #include <QMultiHash>
 #include <QSaveFile>
 
+#include <cmath>
+
 namespace {
 
 struct BandName {
@@ -82,6 +84,43 @@ int lineOfOffset(const QByteArray& json, int offset) {
     return int(json.left(offset).count('\n')) + 1;
 }
 
+// What the JSON reader found wrong, in the clerk's words.
+QString jsonErrorText(QJsonParseError::ParseError e) {
+    switch (e) {
+    case QJsonParseError::UnterminatedObject: return QStringLiteral("对象没有结束，缺少“}”");
+    case QJsonParseError::MissingNameSeparator: return QStringLiteral("名称后缺少“:”");
+    case QJsonParseError::UnterminatedArray: return QStringLiteral("数组没有结束，缺少“]”");
+    case QJsonParseError::MissingValueSeparator: return QStringLiteral("值之间缺少“,”");
+    case QJsonParseError::IllegalValue: return QStringLiteral("无效的值");
+    case QJsonParseError::TerminationByNumber: return QStringLiteral("数字后文件意外结束");
+    case QJsonParseError::IllegalNumber: return QStringLiteral("无效的数字");
+    case QJsonParseError::IllegalEscapeSequence: return QStringLiteral("无效的转义字符");
+    case QJsonParseError::IllegalUTF8String: return QStringLiteral("文字不是有效的 UTF-8 编码");
+    case QJsonParseError::UnterminatedString: return QStringLiteral("文字没有结束，缺少引号");
+    case QJsonParseError::MissingObject: return QStringLiteral("应是一个对象");
+    case QJsonParseError::DeepNesting: return QStringLiteral("嵌套层次太深");
+    case QJsonParseError::DocumentTooLarge: return QStringLiteral("文件太大");
+    case QJsonParseError::GarbageAtEnd: return QStringLiteral("结尾有多余的内容");
+    default: return QStringLiteral("无法解析");
+    }
+}
+
+// Bounds of a template. Nothing larger than the page can print, and no page shows more than
+// this many elements; beyond them a template would only keep the preview busy for minutes.
+constexpr int kMaxElements = 10000;
+constexpr double kPointMm = 25.4 / 72;
+
+// Bands that every page carries, and bands repeated at the top of a page that carries on.
+bool onEveryPage(BandType t) {
+    return t == BandType::PageHeader || t == BandType::PageFooter || t == BandType::ColumnFooter;
+}
+bool repeatedOnNewPage(BandType t) {
+    return t == BandType::MasterHeader || t == BandType::GroupHeader || t == BandType::MasterData ||
+           t == BandType::DetailHeader || t == BandType::DetailData || t == BandType::SubDetailHeader;
+}
+
+QString mm(double v) { return QString::number(v, 'g', 6); }
+
 class Parser {
 public:
     Parser(const QByteArray& json, const QString& path) : m_json(json), m_path(path), m_keys(scanKeyLines(json)) {}
@@ -90,7 +129,7 @@ public:
         QJsonParseError err;
         const QJsonDocument doc = QJsonDocument::fromJson(m_json, &err);
         if (err.error != QJsonParseError::NoError)
-            fail(lineOfOffset(m_json, err.offset), QStringLiteral("格式错误（%1）").arg(err.errorString()));
+            fail(lineOfOffset(m_json, err.offset), QStringLiteral("格式错误（%1）").arg(jsonErrorText(err.error)));
         if (!doc.isObject()) fail(1, QStringLiteral("模板应是一个 JSON 对象"));
         const QJsonObject root = doc.object();
         ReportTemplate t;
@@ -102,6 +141,7 @@ public:
         if (t.font.size <= 0) t.font.size = 10;
         const QJsonArray bands = root.value(QStringLiteral("bands")).toArray();
         for (const QJsonValue& b : bands) t.bands.append(readBand(b.toObject()));
+        checkHeights(t);
         return t;
     }
 
@@ -117,7 +157,33 @@ private:
         return v.toDouble();
     }
 
-    void readPage(const QJsonObject& o, ReportPageSetup* p) const {
+    // The bands must fit the page: each with the bands every page carries, and the headings a
+    // page that carries on repeats, so that every page makes progress.
+    void checkHeights(const ReportTemplate& t) const {
+        const double usable = t.page.paperHeight() - t.page.marginTop - t.page.marginBottom;
+        double fixed = 0, repeated = 0;
+        for (const ReportBand& b : t.bands) {
+            if (onEveryPage(b.type)) fixed += b.height;
+            if (repeatedOnNewPage(b.type)) repeated += b.height;
+        }
+        for (const ReportBand& b : t.bands) {
+            const double need = b.height + (onEveryPage(b.type) ? 0 : fixed);
+            if (need > usable || (onEveryPage(b.type) && fixed > usable))
+                fail(b.sourceLine, QStringLiteral("%1区域高 %2 毫米，加上每页都有的页眉页脚超出页面可用高度 %3 毫米")
+                                       .arg(ReportTemplates::bandCaption(b.type), mm(b.height), mm(usable)));
+        }
+        if (fixed + repeated > usable)
+            fail(1, QStringLiteral("页眉、页脚和换页时重复的标题区域共高 %1 毫米，超出页面可用高度 %2 毫米")
+                        .arg(mm(fixed + repeated), mm(usable)));
+    }
+
+    // A size or position no larger than the page (in millimetres).
+    void withinPage(double v, const char* key, int line) const {
+        if (!(std::abs(v) <= m_pageSide))
+            fail(line, QStringLiteral("%1 为 %2 毫米，超出页面大小").arg(QLatin1String(key), mm(v)));
+    }
+
+    void readPage(const QJsonObject& o, ReportPageSetup* p) {
         p->paper = o.value(QStringLiteral("paper")).toString(QStringLiteral("A4"));
         bool known = false;
         for (const char* name : kPapers) known = known || p->paper == QLatin1String(name);
@@ -132,13 +198,23 @@ private:
         }
         p->columns = std::max(1, o.value(QStringLiteral("columns")).toInt(1));
         p->columnGap = o.value(QStringLiteral("columnGap")).toDouble(6);
+        if (p->marginLeft < 0 || p->marginTop < 0 || p->marginRight < 0 || p->marginBottom < 0)
+            fail(1, QStringLiteral("页边距不能为负数"));
         if (p->contentWidth() <= 10 || p->paperHeight() - p->marginTop - p->marginBottom <= 10)
             fail(1, QStringLiteral("页边距太大"));
+        m_pageSide = std::max(p->paperWidth(), p->paperHeight());
+        m_usableHeight = p->paperHeight() - p->marginTop - p->marginBottom;
+        if (!(p->columnGap >= 0 && p->columnGap <= p->contentWidth()))
+            fail(1, QStringLiteral("栏间距 %1 毫米超出页面").arg(mm(p->columnGap)));
+        if ((p->contentWidth() - (p->columns - 1) * p->columnGap) / p->columns < 1)
+            fail(1, QStringLiteral("分栏太多（%1 栏），页面放不下").arg(p->columns));
     }
 
     void readFont(const QJsonObject& o, ReportFont* f, int line) const {
         f->family = o.value(QStringLiteral("family")).toString();
         f->size = number(o, "size", 0, line);
+        if (!(f->size * kPointMm <= m_usableHeight))
+            fail(line, QStringLiteral("字号 %1 磅超出页面可用高度").arg(mm(f->size)));
         f->bold = o.value(QStringLiteral("bold")).toBool();
         f->italic = o.value(QStringLiteral("italic")).toBool();
     }
@@ -151,6 +227,9 @@ private:
         if (!ReportTemplates::bandTypeFromName(type, &b.type)) fail(line, QStringLiteral("未知的区域类型“%1”").arg(type));
         b.height = number(o, "height", 8, line);
         if (b.height <= 0) fail(line, QStringLiteral("区域高度必须大于 0"));
+        if (!(b.height <= m_usableHeight))
+            fail(line, QStringLiteral("%1区域高 %2 毫米，超出页面可用高度 %3 毫米")
+                           .arg(ReportTemplates::bandCaption(b.type), mm(b.height), mm(m_usableHeight)));
         b.dataset = o.value(QStringLiteral("dataset")).toString();
         b.groupField = o.value(QStringLiteral("groupField")).toString();
         b.newPage = o.value(QStringLiteral("newPage")).toBool();
@@ -166,7 +245,11 @@ private:
         if (b.type == BandType::GroupHeader) {
             if (!b.groupField.contains(QLatin1Char('.'))) fail(line, QStringLiteral("分组头需要分组字段（数据集.字段）"));
         }
-        for (const QJsonValue& e : o.value(QStringLiteral("elements")).toArray()) b.elements.append(readElement(e.toObject()));
+        const QJsonArray elements = o.value(QStringLiteral("elements")).toArray();
+        m_elementCount += elements.size();
+        if (m_elementCount > kMaxElements)
+            fail(line, QStringLiteral("元素太多（超过 %1 个），一页显示不下").arg(kMaxElements));
+        for (const QJsonValue& e : elements) b.elements.append(readElement(e.toObject()));
         return b;
     }
 
@@ -190,6 +273,11 @@ private:
         e.format = o.value(QStringLiteral("format")).toString();
         e.wrap = o.value(QStringLiteral("wrap")).toBool();
         e.lineWidth = number(o, "lineWidth", 0.2, line);
+        withinPage(e.x, "x", line);
+        withinPage(e.y, "y", line);
+        withinPage(e.w, "w", line);
+        withinPage(e.h, "h", line);
+        withinPage(e.lineWidth, "lineWidth", line);
         if (o.contains(QStringLiteral("font"))) readFont(o.value(QStringLiteral("font")).toObject(), &e.font, line);
         const QString align = o.value(QStringLiteral("align")).toString(QStringLiteral("left"));
         Qt::Alignment h;
@@ -232,6 +320,9 @@ private:
     KeyLines m_keys;
     int m_band = 0;
     int m_element = 0;
+    qsizetype m_elementCount = 0;
+    double m_pageSide = 0;       // the longer side of the paper
+    double m_usableHeight = 0;   // the paper's height inside the margins
 };
 
 QJsonObject fontJson(const ReportFont& f) {

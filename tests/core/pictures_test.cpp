@@ -7,6 +7,7 @@
 #include "support/testenv.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -105,6 +106,60 @@ TEST_F(PicturesTest, MetafilesAndUnreadableFilesAreRefusedUndecodableBytesShowNo
     EXPECT_FALSE(box.hasPicture());
     EXPECT_TRUE(box.bytes().isEmpty());
     EXPECT_TRUE(Prompt::texts().isEmpty());
+}
+
+// Pictures as phones take them read, and are stored scaled down to 2,000 pixels on the long
+// side as JPEG, the left half still red and the right half blue; a file that really cannot
+// be read says why.
+TEST_F(PicturesTest, PhonePicturesAreStoredScaledDownAndUnreadableFilesSayWhy) {
+    auto phone = [&](const char* name, const char* format) {
+        QImage img(7000, 5000, QImage::Format_RGB32);   // 35 megapixels
+        img.fill(Qt::blue);
+        QPainter(&img).fillRect(0, 0, 3500, 5000, Qt::red);
+        const QString path = home() + QStringLiteral("/") + QString::fromLatin1(name);
+        EXPECT_TRUE(img.save(path, format)) << name;
+        return path;
+    };
+    for (const QString& path : {phone("phone.jpg", "JPEG"), phone("phone.png", "PNG")}) {
+        SCOPED_TRACE(path.toStdString());
+        QString why;
+        const QByteArray stored = Pictures::JpegFromFile(path, &why);
+        ASSERT_FALSE(stored.isEmpty()) << why.toStdString();
+        EXPECT_TRUE(stored.startsWith(QByteArray::fromHex("ffd8ff")));
+        EXPECT_LE(stored.size(), 2 * 1024 * 1024);
+        const QImage back = Pictures::Decode(stored);
+        ASSERT_EQ(back.width(), 2000);
+        EXPECT_NEAR(back.height(), 1429, 1);
+        EXPECT_GT(qRed(back.pixel(500, 700)), 200);
+        EXPECT_LT(qBlue(back.pixel(500, 700)), 60);
+        EXPECT_GT(qBlue(back.pixel(1500, 700)), 200);
+        EXPECT_LT(qRed(back.pixel(1500, 700)), 60);
+    }
+
+    const QByteArray jpeg = read(picture("small.jpg", "JPEG"));
+    QByteArray huge = jpeg;   // the frame header claims 20000 x 20000 pixels
+    const qsizetype sof = huge.indexOf(QByteArray::fromHex("ffc0"));
+    ASSERT_GT(sof, 0);
+    huge.replace(sof + 5, 4, QByteArray::fromHex("4e204e20"));
+    QDir().mkpath(home() + QStringLiteral("/folder.jpg"));
+    const struct {
+        QString path;
+        const char* says;
+    } cases[] = {
+        {bytesFile("huge.jpg", huge), "图片太大"},
+        {bytesFile("cut.jpg", jpeg.left(jpeg.size() / 2)), "图片数据已损坏或不完整"},
+        {bytesFile("text.png", "just some text, not a picture\n"), "不是JPG、BMP、PNG、GIF或ICO图片"},
+        {bytesFile("empty.jpg", {}), "文件是空的"},
+        {home() + QStringLiteral("/folder.jpg"), "这是一个文件夹"},
+        {home() + QStringLiteral("/none.jpg"), "文件不存在"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        QString why;
+        EXPECT_TRUE(Pictures::JpegFromFile(c.path, &why).isEmpty());
+        EXPECT_TRUE(why.contains(QString::fromUtf8(c.says))) << why.toStdString();
+        EXPECT_TRUE(why.contains(c.path)) << why.toStdString();
+    }
 }
 
 TEST_F(PicturesTest, ChooserRefusesAMetafileAndDownloadWritesTheStoredBytesOrSaysWhyNot) {

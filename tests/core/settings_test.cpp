@@ -6,6 +6,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
 
 namespace {
 
@@ -141,7 +145,7 @@ TEST(Settings, ProgramFolderAndOwnFilesOfBuildAndInstall) {
         {"install", {"jyclgl"}, {}, prefix + "/bin", user, prefix + "/share/jyclgl"},
         {"install, --home over JYCLGL_HOME", {"jyclgl", "--home", chosen}, user, prefix + "/bin/", chosen,
          prefix + "/share/jyclgl"},
-        {"install, JYCLGL_HOME", {"jyclgl", "--home"}, chosen, prefix + "/bin", chosen, prefix + "/share/jyclgl"},
+        {"install, JYCLGL_HOME", {"jyclgl"}, chosen, prefix + "/bin", chosen, prefix + "/share/jyclgl"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -241,4 +245,204 @@ TEST(Settings, ALostKeyFileKeepsTheSealedValuesUntouched) {
     EXPECT_EQ(g.str_pass, "neu123");
     EXPECT_EQ(g.unopenedSecrets(), QStringList{"str_adminpass"});
     EXPECT_EQ(g.lostKeyMessage().split('\n').first(), "密钥文件丢失。");
+}
+
+// A key file that is there is never replaced: one that is not a key of this program is named
+// at the start and left as it is, the sealed passwords stay in the settings file as they
+// were, and a password typed anew is not written empty. A key others may read becomes the
+// owner's alone and is used.
+TEST(Settings, AWrongKeyFileIsReportedAndNeverReplaced) {
+    struct Case {
+        const char* what;
+        std::function<void(const QString& keyFile, const QByteArray& key, const QString& dir)> make;
+        const char* message;   // empty: the key is used
+    };
+    auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    };
+    const Case cases[] = {
+        {"empty", [&](const QString& k, const QByteArray&, const QString&) { write(k, {}); }, "实为 0 字节"},
+        {"31 bytes", [&](const QString& k, const QByteArray& key, const QString&) { write(k, key.left(31)); }, "实为 31 字节"},
+        {"longer", [&](const QString& k, const QByteArray& key, const QString&) { write(k, key + key); }, "实为 64 字节"},
+        {"folder", [](const QString& k, const QByteArray&, const QString&) { ASSERT_TRUE(QDir().mkpath(k)); }, "是一个文件夹"},
+        {"link", [&](const QString& k, const QByteArray&, const QString& d) {
+             write(d + "/notes.txt", "the clerk's own notes");
+             ASSERT_TRUE(QFile::link(d + "/notes.txt", k));
+         }, "是一个链接"},
+        {"link to a key", [&](const QString& k, const QByteArray& key, const QString& d) {
+             write(d + "/elsewhere.key", key);
+             ASSERT_TRUE(QFile::link(d + "/elsewhere.key", k));
+         }, "是一个链接"},
+        {"readable by all", [&](const QString& k, const QByteArray& key, const QString&) {
+             write(k, key);
+             QFile::setPermissions(k, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther |
+                                          QFile::WriteOther);
+         }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("jyclgl.ini");
+        const QString keyFile = dir.filePath("jyclgl.key");
+        {
+            TGlobal g(path);
+            g.str_pass = "123456abcdef";
+        }
+        QByteArray key;
+        {
+            QFile k(keyFile);
+            ASSERT_TRUE(k.open(QIODevice::ReadOnly));
+            key = k.readAll();
+        }
+        ASSERT_EQ(key.size(), 32);
+        ASSERT_TRUE(QFile::remove(keyFile));
+        c.make(keyFile, key, dir.path());
+        auto snapshot = [&] {
+            QStringList s;
+            for (const QFileInfo& fi : QDir(dir.path()).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)) {
+                if (fi.fileName() == "jyclgl.ini") continue;   // compared line by line below
+                QFile f(fi.absoluteFilePath());
+                const QByteArray bytes = fi.isFile() && f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+                s << fi.fileName() + (fi.isSymLink() ? "->" + fi.symLinkTarget() : QString()) + ":" + bytes.toBase64();
+            }
+            return s;
+        };
+        const QString before = readAll(path);
+        const QStringList files = snapshot();
+        if (!*c.message) {
+            {
+                TGlobal g(path);
+                EXPECT_EQ(g.str_pass, "123456abcdef");
+                EXPECT_TRUE(g.lostKeyMessage().isEmpty()) << g.lostKeyMessage().toStdString();
+            }
+            EXPECT_EQ(QFileInfo(keyFile).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther), 0);
+            continue;
+        }
+        {
+            TGlobal g(path);
+            EXPECT_EQ(g.str_pass, "");
+            const QString msg = g.lostKeyMessage();
+            EXPECT_TRUE(msg.contains(keyFile)) << msg.toStdString();
+            EXPECT_TRUE(msg.contains(QString::fromUtf8(c.message))) << msg.toStdString();
+            g.strjczy = "zhang";
+            g.str_mdbpass = "typed anew";   // cannot be sealed: not written, and not written empty
+            EXPECT_FALSE(g.Save());
+            EXPECT_TRUE(g.keyProblem().contains(QString::fromUtf8(c.message)));
+        }
+        const QString after = readAll(path);
+        EXPECT_TRUE(after.contains("strjczy=zhang"));
+        EXPECT_EQ(QString(after).replace("strjczy=zhang", "strjczy=admin"), before);
+        EXPECT_FALSE(after.contains("typed anew"));
+        EXPECT_EQ(snapshot(), files);
+    }
+}
+
+// A settings file of the older program is GBK: it reads as GBK and is saved as UTF-8. A value
+// that reads in no encoding is written back as the bytes it was, never as replacement marks.
+TEST(Settings, AFileInAnotherEncodingReadsAndNothingUnreadableIsWritten) {
+    const QByteArray gbkName = "\xBD\xDD\xD4\xAB\xCE\xEF\xC1\xF7\xD3\xD0\xCF\xDE\xB9\xAB\xCB\xBE";   // 捷垣物流有限公司
+    const QByteArray broken = "\xFF\xFE\x80 x \xC3";   // neither UTF-8 nor GBK
+    struct Case {
+        const char* what;
+        QByteArray file;
+        QString company;       // s_gsmc as read
+        QByteArray savedLine;  // the s_gsdz line after the save at exit
+    };
+    const Case cases[] = {
+        {"GBK", "[judge]\r\ns_gsmc=" + gbkName + "\r\ns_gsdz=\xB1\xB1\xBE\xA9\r\n", QStringLiteral("捷垣物流有限公司"),
+         "s_gsdz=北京"},
+        {"UTF-8 with GBK lines", "[judge]\ns_gsmc=捷垣物流有限公司\ns_gsdz=\xB1\xB1\xBE\xA9\n",
+         QStringLiteral("捷垣物流有限公司"), "s_gsdz=北京"},
+        {"unreadable value", "[judge]\ns_gsmc=" + gbkName + "\ns_gsdz=" + broken + "\n",
+         QStringLiteral("捷垣物流有限公司"), "s_gsdz=" + broken},
+        {"unreadable key part", "[judge]\ns_gsmc=" + gbkName + "\ns_gsdz\xFF=\xB1\xB1\xBE\xA9\ns_gsdz=" + broken + "\n",
+         QStringLiteral("捷垣物流有限公司"), "s_gsdz=" + broken},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("jyclgl.ini");
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.file);
+        }
+        {
+            TGlobal g(path);
+            EXPECT_EQ(g.s_gsmc, c.company);
+        }
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray saved = f.readAll();
+        EXPECT_TRUE(saved.contains("s_gsmc=" + c.company.toUtf8() + "\n")) << saved.toStdString();
+        EXPECT_TRUE(saved.contains("\n" + c.savedLine + "\n")) << saved.toStdString();
+        EXPECT_FALSE(saved.contains("\xEF\xBF\xBD")) << "replacement marks written";
+        TGlobal again(path);
+        EXPECT_EQ(again.s_gsmc, c.company);
+    }
+}
+
+// --home without its folder is refused with the usage line, never taken as no --home.
+TEST(Settings, HomeWithoutAFolderIsRefused) {
+    for (const QStringList& args : {QStringList{"jyclgl", "--home"}, QStringList{"jyclgl", "--home", ""}}) {
+        const AppPaths::Folders f = AppPaths::resolve(args, "/tmp/env-home", "/opt/jyclgl/bin", "/tmp/user");
+        EXPECT_EQ(f.problem, AppPaths::kUsage);
+        EXPECT_EQ(AppPaths::init(args, "/opt/jyclgl/bin"), AppPaths::kUsage);
+    }
+}
+
+// The program folder is made owner-only, and what the program writes there is the clerk's
+// alone; a folder that cannot be written is named with the reason, and nothing is made.
+TEST(Settings, ProgramFolderIsTheClerksOwnOrNamedWithTheReason) {
+    QTemporaryDir root;
+    const QString file = root.filePath("a-file");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QString readOnly = root.filePath("read-only");
+    ASSERT_TRUE(QDir().mkpath(readOnly));
+    QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ExeOwner);
+    struct Case {
+        QString folder;
+        const char* reason;
+    };
+    QList<Case> cases = {
+        {file, "这是一个文件，不是文件夹"},
+        {file + "/sub/home", "a-file 是一个文件，不是文件夹"},
+        {"/proc/jyclgl-home", "不能创建文件夹 /proc/jyclgl-home"},
+    };
+    if (geteuid() != 0) cases.append({readOnly, "不能写入（没有写入权限）"});   // an administrator writes anywhere
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder.toStdString());
+        const QString message = AppPaths::checkWritable(c.folder);
+        EXPECT_TRUE(message.startsWith(QStringLiteral("程序文件夹 %1 不能使用：").arg(c.folder))) << message.toStdString();
+        EXPECT_TRUE(message.contains(QString::fromUtf8(c.reason))) << message.toStdString();
+        EXPECT_EQ(QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  (QStringList{"a-file", "read-only"}));
+    }
+
+    const QString home = root.filePath("new/home");
+    const mode_t old = ::umask(022);
+    EXPECT_EQ(AppPaths::init({"jyclgl", "--home", home}, root.path()), QString());
+    {
+        TGlobal g(home + "/jyclgl.ini");
+        g.str_pass = "secret";
+        ASSERT_TRUE(g.Save());
+    }
+    QDir(home).mkpath("backup");
+    {
+        QFile made(home + "/backup/jyclgl.bak");
+        ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+    }
+    ::umask(old);
+    for (const QString& name : {QString(), QString("jyclgl.ini"), QString("jyclgl.key"), QString("backup/jyclgl.bak"), QString("backup")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QFileInfo fi(home + "/" + name);
+        ASSERT_TRUE(fi.exists());
+        EXPECT_EQ(fi.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                                      QFile::WriteOther | QFile::ExeOther), 0);
+    }
 }

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace {
 
@@ -154,6 +155,64 @@ TEST_F(ReportTest, BrokenTemplatesNameFileAndLine) {
             EXPECT_TRUE(e.message().contains(QStringLiteral("第 %1 行").arg(c.line))) << e.message().toStdString();
             EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.what))) << e.message().toStdString();
         }
+    }
+}
+
+// A template that is larger than the page, or holds more than a page can show, is refused
+// when it is read, naming the file and what is wrong; the reader's own words never show, and
+// the file stays as it was.
+TEST_F(ReportTest, OversizedTemplatesRefusedInChinese) {
+    QByteArray many = "{\"bands\": [{\"type\": \"pageHeader\", \"elements\": [";
+    for (int i = 0; i < 200000; ++i) many += i ? ",{\"kind\":\"text\"}" : "{\"kind\":\"text\"}";
+    many += "]}]}";
+    const QByteArray deep = QByteArray(2000, '[') + QByteArray(2000, ']');
+    struct Case {
+        QByteArray json;
+        const char* what;
+    };
+    const Case cases[] = {
+        {"{\"bands\": [{\"type\": \"pageHeader\", \"height\": 400}]}", "页眉区域高 400 毫米，超出页面可用高度 273 毫米"},
+        {"{\"bands\": [{\"type\": \"masterData\", \"dataset\": \"qkhdb_s\", \"height\": 1e9}]}",
+         "主项数据区域高 1e+09 毫米，超出页面可用高度"},
+        {"{\"bands\": [{\"type\": \"pageHeader\", \"elements\": [{\"kind\": \"text\", \"font\": {\"size\": 5000}}]}]}",
+         "字号 5000 磅超出页面可用高度"},
+        {"{\"font\": {\"size\": 5000}, \"bands\": []}", "字号 5000 磅超出页面可用高度"},
+        {"{\"bands\": [{\"type\": \"pageHeader\", \"elements\": [{\"kind\": \"text\", \"w\": 1e9}]}]}",
+         "w 为 1e+09 毫米，超出页面大小"},
+        {"{\"bands\": [{\"type\": \"pageHeader\", \"elements\": [{\"kind\": \"line\", \"lineWidth\": 500}]}]}",
+         "lineWidth 为 500 毫米，超出页面大小"},
+        {"{\"bands\": [{\"type\": \"pageHeader\", \"height\": 150}, {\"type\": \"masterData\", \"dataset\": "
+         "\"qkhdb_s\", \"height\": 150}]}",
+         "主项数据区域高 150 毫米，加上每页都有的页眉页脚超出页面可用高度 273 毫米"},
+        {"{\"bands\": [{\"type\": \"masterHeader\", \"height\": 100}, {\"type\": \"masterData\", \"dataset\": "
+         "\"qkhdb_s\", \"height\": 100}, {\"type\": \"detailHeader\", \"height\": 100}]}",
+         "换页时重复的标题区域共高 300 毫米"},
+        {"{\"page\": {\"columns\": 100000}, \"bands\": []}", "分栏太多"},
+        {"{\"page\": {\"margins\": [-1e9, 12, 15, 12]}, \"bands\": []}", "页边距不能为负数"},
+        {many, "元素太多（超过 10000 个）"},
+        {"{\"bands\": [", "格式错误（数组没有结束"},
+        {"{\"bands\": []", "格式错误（对象没有结束"},
+        {deep, "格式错误（嵌套层次太深）"},
+        {"{\"a\" 1}", "格式错误（名称后缺少"},
+    };
+    const QString path = home() + QStringLiteral("/report/big.json");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json.left(200).toStdString());
+        writeFile(path, c.json);
+        try {
+            ReportTemplates::load(path);
+            ADD_FAILURE() << "no error";
+        } catch (const ReportError& e) {
+            const QString m = e.message();
+            EXPECT_TRUE(m.contains(QStringLiteral("big.json"))) << m.toStdString();
+            EXPECT_TRUE(m.contains(QString::fromUtf8(c.what))) << m.toStdString();
+            if (m.contains(QStringLiteral("格式错误")))   // no words of the JSON reader's own
+                EXPECT_FALSE(m.mid(m.indexOf(QStringLiteral("格式错误"))).contains(QRegularExpression(QStringLiteral("[A-Za-z]"))))
+                    << m.toStdString();
+        }
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), c.json);
     }
 }
 
