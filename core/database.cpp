@@ -8,6 +8,7 @@
 #include "core/database_p.h"
 #include "core/dialect.h"
 #include "core/schema.h"
+#include "core/transactionend.h"
 #include "core/writekept.h"
 
 #include <QCoreApplication>
@@ -47,6 +48,8 @@ const bool g_sqliteUntallied = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQL
 constexpr int kLocalPageSize = 16384;
 QHash<QString, ConnParams> g_lastParams;   // what each connection was last opened with
 QHash<QString, int> g_txDepth;
+// What runs when the outermost transaction of a connection ends (whenTransactionEnds).
+QHash<QString, QList<std::function<void(Database::TransactionEnd)>>> g_txEndWork;
 
 // SQLite keeps dates as text: the columns declared datetime, and every column name the
 // database declares, so that a text column never turns into a date when read.
@@ -354,6 +357,11 @@ bool inTransaction(const QString& name) {
     return g_txDepth.value(name, 0) > 0;
 }
 
+void whenTransactionEnds(const QString& name, std::function<void(TransactionEnd)> work) {
+    QMutexLocker lock(&g_mutex);
+    if (g_txDepth.value(name, 0) > 0) g_txEndWork[name].append(std::move(work));
+}
+
 bool connectionLost(const QString& name, const QSqlError& e) {
     if (kind(name) != DbKind::Postgres) return false;
     const QString code = e.nativeErrorCode();
@@ -506,12 +514,23 @@ void begin(const QString& name) {
     }
 }
 
+// Runs what waited for the end of the outermost transaction of `name`.
+void transactionEnded(const QString& name, Database::TransactionEnd how) {
+    QList<std::function<void(Database::TransactionEnd)>> work;
+    {
+        QMutexLocker lock(&g_mutex);
+        work = g_txEndWork.take(name);
+    }
+    for (const auto& w : work) w(how);
+}
+
 }  // namespace
 
 Transaction::Transaction(const QString& connection) : m_conn(connection) {
     m_outer = !Database::inTransaction(m_conn);
     if (m_outer) begin(m_conn);   // may reopen the connection, which resets its depth
     QMutexLocker lock(&g_mutex);
+    if (m_outer) g_txEndWork.remove(m_conn);
     g_txDepth[m_conn] = g_txDepth.value(m_conn, 0) + 1;
 }
 
@@ -525,6 +544,7 @@ Transaction::~Transaction() {
         Database::AnswerWatch watch(m_conn);
         QSqlDatabase db = Database::handle(m_conn);
         Database::awaitAnswer(m_conn, [&] { db.rollback(); });
+        transactionEnded(m_conn, Database::TransactionEnd::RolledBack);
     }
 }
 
@@ -547,6 +567,7 @@ void Transaction::commit() {
     if (!committed) {
         const bool cut = watch.end();
         db.rollback();
+        transactionEnded(m_conn, cut ? Database::TransactionEnd::Unanswered : Database::TransactionEnd::RolledBack);
         // Cut off while the server held the commit: a server that comes back commits it.
         if (cut)
             throw DbError(withDetail(QStringLiteral("数据库服务器在保存的最后一步没有应答，连接已断开；这次保存可能已经完成，"
@@ -560,6 +581,7 @@ void Transaction::commit() {
         throw DbError(withDetail(QStringLiteral("保存失败，数据未写入。"), Dialect::describe(e)),
                       Dialect::isBusy(e, Database::kind(m_conn)) ? DbError::Kind::Busy : DbError::Kind::Other);
     }
+    transactionEnded(m_conn, Database::TransactionEnd::Committed);
     Database::noteWriteKept(m_conn);
 }
 

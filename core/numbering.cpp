@@ -1,6 +1,7 @@
 #include "core/numbering.h"
 
 #include "core/query.h"
+#include "core/savemarks.h"
 #include "core/session.h"
 
 #include <map>
@@ -79,6 +80,11 @@ bool taken(const DocSeries& s, const QString& number, const QString& connection)
 QString SaveWithDocumentNo(DocKind kind, const std::function<void(const QString&)>& write,
                            const QString& proposed, const QString& connection) {
     const DocSeries& s = docSeries(kind);
+    // The number the form showed names the entry: saved again after a commit that went
+    // unanswered, the number that save took is looked for first (core/savemarks.h).
+    const QString key = QStringLiteral("docno:%1:%2").arg(int(kind)).arg(proposed);
+    const bool marked = !proposed.isEmpty();
+    if (marked) SaveMarks::requireNotDone(key, connection);
     QString saved;
     for (int attempt = 0;; ++attempt) {
         try {
@@ -93,8 +99,12 @@ QString SaveWithDocumentNo(DocKind kind, const std::function<void(const QString&
                     }
                     write(number);
                     saved = number;
+                    if (marked)
+                        SaveMarks::note(key, QString::fromLatin1(s.table), QString::fromLatin1(s.column), number,
+                                        number, connection);
                 },
                 connection);
+            SaveMarks::numberSaved(saved);
             return saved;
         } catch (const DbError& e) {
             // The unique index stays the guard: a number written past the lock (a program

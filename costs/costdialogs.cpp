@@ -138,7 +138,7 @@ std::optional<Master::Refusal> TripCostForm::writeRecord(const Master::Texts& t,
 void TripCostForm::afterWrite() {
     startNew();
     focusFirst();
-    if (!m_spec.addMessage.isEmpty()) Prompt::info(m_spec.addMessage);
+    if (!m_spec.addMessage.isEmpty()) Prompt::info(savedMessage(m_spec.addMessage));
 }
 
 // ================================================================ fuel amounts

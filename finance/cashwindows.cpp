@@ -8,6 +8,7 @@
 #include "core/ui/flowlayout.h"
 #include "core/formats.h"
 #include "core/ui/guard.h"
+#include "core/ui/guardedsave.h"
 #include "core/numbering.h"
 #include "core/ui/prompt.h"
 #include "core/ui/widgetkit.h"
@@ -133,7 +134,7 @@ void CashEntryDialog::prepare() {
 }
 
 void CashEntryDialog::onSave() {
-    Guarded([&] {
+    GuardedSave([&] {
         const Master::Texts fields{{QStringLiteral("zy"), Edit1->text()},    {QStringLiteral("hkje"), Edit2->text()},
                                    {QStringLiteral("skfs"), ComboBox5->currentText()},
                                    {QStringLiteral("djrq"), Edit3->text()},  {QStringLiteral("sgdh"), Edit6->text()},
@@ -145,6 +146,10 @@ void CashEntryDialog::onSave() {
         if (m_afterSave) m_afterSave();
         prepare();
         Prompt::info(QStringLiteral("数据保存成功！"));
+    }, [&] {
+        // Saved by the attempt the server never answered: the list shows it, the form starts anew.
+        if (m_afterSave) m_afterSave();
+        prepare();
     });
 }
 

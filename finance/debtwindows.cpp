@@ -280,9 +280,11 @@ std::optional<Master::Refusal> TFormxzhk::writeRecord(const Master::Texts& texts
 }
 
 void TFormxzhk::afterWrite() {
-    Prompt::info(QStringLiteral("还款保存成功！"));
+    Prompt::info(savedMessage(QStringLiteral("还款保存成功！")));
     accept();
 }
+
+void TFormxzhk::afterAlreadySaved() { accept(); }
 
 // ================================================================ 欠款还款管理
 

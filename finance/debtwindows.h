@@ -33,6 +33,7 @@ public:
 protected:
     std::optional<Master::Refusal> writeRecord(const Master::Texts& texts, qint64* iid) override;
     void afterWrite() override;
+    void afterAlreadySaved() override;
 };
 
 // 欠款还款管理: the debts above, the repayments of the selected debt below.

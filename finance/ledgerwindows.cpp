@@ -245,7 +245,7 @@ void TFormxzfp::afterWrite() {
     if (m_added && desc().isEdit) {
         startNew();
         focusFirst();
-        Prompt::info(desc().addMessage);
+        Prompt::info(savedMessage(desc().addMessage));
         return;
     }
     MasterForm::afterWrite();

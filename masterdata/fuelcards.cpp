@@ -3,6 +3,7 @@
 #include "core/formats.h"
 #include "core/money.h"
 #include "core/query.h"
+#include "core/savemarks.h"
 #include "core/session.h"
 #include "core/tablewrite.h"
 #include "core/textlimits.h"
@@ -13,9 +14,9 @@ namespace {
 
 const QString kCardBalance = QStringLiteral("油卡余额");
 
-void insertRow(const QString& connection, const QString& card, const QString& unit, double before, double amount,
-               const QString& remark, const QString& kind) {
-    Query(connection)
+qint64 insertRow(const QString& connection, const QString& card, const QString& unit, double before, double amount,
+                 const QString& remark, const QString& kind) {
+    return Query(connection)
         .sql(QStringLiteral("insert into cl_ykczb(Ykbh,ykdw,Czqje,czje,czhje,Bz,drq,jsr,fkfs)"
                             " values(:Ykbh,:ykdw,:Czqje,:czje,:czhje,:Bz,:drq,:jsr,:fkfs)"))
         .bind(QStringLiteral("Ykbh"), card)
@@ -27,7 +28,7 @@ void insertRow(const QString& connection, const QString& card, const QString& un
         .bind(QStringLiteral("drq"), QDate::currentDate().startOfDay())
         .bind(QStringLiteral("jsr"), SessionUserCode)
         .bind(QStringLiteral("fkfs"), kind)
-        .exec();
+        .insertReturningId();
 }
 
 Master::Refusal refusal(const char* message, const char* field) {
@@ -98,12 +99,17 @@ std::optional<Master::Refusal> SaveTopUp(const TopUp& t, double* balance, const 
     if (!(amount > 0)) return refusal("本次充值金额必须大于0！", "Edit4");
     if (!Money::inRange(amount)) return Master::Refusal{OutOfRangeMessage(QStringLiteral("本次充值金额")), QStringLiteral("Edit4")};
 
+    // A top-up of this card whose commit went unanswered is looked for first: a clerk who
+    // saves it again must not charge the card twice.
+    const QString entry = QStringLiteral("topup:") + card;
+    SaveMarks::requireNotDone(entry, connection);
     Transaction tx(connection);
     const std::optional<double> before = lockedBalance(card, connection);
     if (!before) return refusal("没有这张油卡，请重新输入油卡编号！", "Edit1");
     if (!Money::inRange(*before + amount)) return Master::Refusal{OutOfRangeMessage(kCardBalance), QStringLiteral("Edit4")};
     addToBalance(card, amount, connection);
-    insertRow(connection, card, t.unit, *before, amount, t.remark, QStringLiteral("充值金额"));
+    const qint64 iid = insertRow(connection, card, t.unit, *before, amount, t.remark, QStringLiteral("充值金额"));
+    SaveMarks::note(entry, QStringLiteral("cl_ykczb"), QStringLiteral("iid"), iid, QString(), connection);
     tx.commit();
     if (balance) *balance = Money::exact(*before + amount);
     return std::nullopt;

@@ -1,6 +1,7 @@
 #include "masterdata/fuelcardwindows.h"
 
 #include "core/ui/guard.h"
+#include "core/ui/guardedsave.h"
 #include "core/formats.h"
 #include "core/helpers.h"
 #include "core/ui/prompt.h"
@@ -226,7 +227,7 @@ void TFormykcz::onLookup() {
 
 bool TFormykcz::onSave() {
     bool saved = false;
-    Guarded([&] {
+    GuardedSave([&] {
         double balance = 0;
         const auto refusal =
             FuelCards::SaveTopUp({m_card->text(), m_unit->text(), m_amount->text(), m_remark->text()}, &balance);
@@ -238,6 +239,10 @@ bool TFormykcz::onSave() {
         saved = true;
         if (m_afterSave) m_afterSave();
         Prompt::info(FuelCards::TopUpMessage(balance));
+        clearFields();
+    }, [&] {
+        // Done by the save the server never answered: the list and the form show the card as it is.
+        if (m_afterSave) m_afterSave();
         clearFields();
     });
     return saved;

@@ -3,6 +3,7 @@
 #include "core/formats.h"
 #include "core/money.h"
 #include "core/query.h"
+#include "core/savemarks.h"
 #include "core/tablewrite.h"
 #include "core/textlimits.h"
 
@@ -154,6 +155,9 @@ std::optional<Refusal> SaveTopUp(const TopUp& t, double* balance, const QString&
     std::optional<Refusal> refused;
     double after = 0;
     QString fleet;
+    // A top-up of this card whose commit went unanswered is looked for first (core/savemarks.h).
+    const QString entry = QStringLiteral("etctopup:") + t.cardDjh;
+    SaveMarks::requireNotDone(entry, connection);
     RunInTransaction(
         [&] {
             refused.reset();
@@ -163,7 +167,7 @@ std::optional<Refusal> SaveTopUp(const TopUp& t, double* balance, const QString&
             if (refused) return;
             after = Money::exact(before + amount);
             Costs::AddToEtcCard(t.cardDjh, amount, connection);
-            InsertRow(QStringLiteral("x_etcczb"),
+            const qint64 iid = InsertRow(QStringLiteral("x_etcczb"),
                       {{QStringLiteral("etcbh"), t.etcbh},
                        {QStringLiteral("cphm"), t.cphm.trimmed()},
                        {QStringLiteral("drq"), date},
@@ -175,6 +179,7 @@ std::optional<Refusal> SaveTopUp(const TopUp& t, double* balance, const QString&
                        {QStringLiteral("bzsm"), t.bzsm},
                        {QStringLiteral("sscd"), fleet}},
                       connection);
+            SaveMarks::note(entry, QStringLiteral("x_etcczb"), QStringLiteral("iid"), iid, QString(), connection);
         },
         connection);
     if (refused) return refused;

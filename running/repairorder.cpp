@@ -4,6 +4,8 @@
 #include "core/ui/datepicker.h"
 #include "core/formats.h"
 #include "core/ui/guard.h"
+#include "core/ui/guardedsave.h"
+#include "core/savemarks.h"
 #include "core/numbering.h"
 #include "core/ui/prompt.h"
 #include "core/session.h"
@@ -199,7 +201,14 @@ TFormqcgl::TFormqcgl(QWidget* owner) : QDialog(owner), m_lines(kLocalDb) {
     on(BitBtn2, [this] { saveLine(); });
     on(BitBtn3, [this] { deleteLine(); });
     on(BitBtn4, [this] { clearLine(); });
-    on(BitBtn5, [this] { saveOrder(); });
+    connect(BitBtn5, &QPushButton::clicked, this, [this] {
+        GuardedSave([this] { saveOrder(); }, [this] {
+            // Saved by the attempt the server never answered: from here on it is edited.
+            m_saved = true;
+            clearLine();
+            emit orderChanged();
+        });
+    });
     on(BitBtn6, [this] { deleteOrder(); });
     on(BitBtn7, [this] { newOrder(); });
     on(BitBtn9, [this] { pickup(); });
@@ -295,12 +304,16 @@ void TFormqcgl::saveOrder() {
     for (auto [field, fallback] : {std::pair{Edit4, QStringLiteral("0")}, {Edit5, QStringLiteral("0")}})
         if (field->text().trimmed().isEmpty()) field->setText(fallback);
     if (Edit7->text().trimmed().isEmpty()) Edit7->setText(Edit5->text());
+    const QString shown = m_saved ? QString() : Edit20->text();
     const QString saved = Repairs::SaveOrder(order(), m_saved);
     if (saved.isEmpty()) return;
     Edit20->setText(saved);
     m_saved = true;
     clearLine();
     emit orderChanged();   // no message: the saved order's number and lines stay in view
+    // unless another workstation took the number shown: then the clerk is told which one it is
+    if (const QString note = NumberChangedNote(shown, saved); !note.isEmpty())
+        Prompt::info(QStringLiteral("整张维修单保存成功！") + note);
 }
 
 void TFormqcgl::deleteOrder() {

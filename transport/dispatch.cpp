@@ -6,6 +6,7 @@
 #include "core/money.h"
 #include "core/numbering.h"
 #include "core/rights.h"
+#include "core/savemarks.h"
 #include "core/session.h"
 #include "core/tablewrite.h"
 #include "core/textlimits.h"
@@ -74,10 +75,15 @@ std::optional<Refusal> Save(const Texts& t, const Times& times, Saved* saved, co
     // "0" stands for no application: it marks none.
     const bool usesApplication = !application.isEmpty() && application != QStringLiteral("0");
     Saved result;
+    // The dispatch shows no number: a dispatch of this vehicle whose commit went unanswered is
+    // looked for by the number it took (core/savemarks.h).
+    const QString entry = QStringLiteral("dispatch:") + plate;
+    SaveMarks::requireNotDone(entry, connection);
     try {
         result.number = SaveWithDocumentNo(
             DocKind::Dispatch,
             [&](const QString& number) {
+                SaveMarks::note(entry, QStringLiteral("cl_ccdjb"), QStringLiteral("rsqdh"), number, QString(), connection);
                 // Each change is made only from the state it requires, so that of two
                 // workstations using one application or one vehicle only the first succeeds.
                 if (usesApplication &&
@@ -253,9 +259,14 @@ std::optional<Refusal> SaveReturn(const OpenTrip& trip, const Texts& t, const QT
                           {QStringLiteral("Hcbz"), QStringLiteral("回车备注"), TextOf(t, QStringLiteral("Hcbz"))}}))
         return r;
 
+    // A return of this trip whose commit went unanswered is looked for first: saved again,
+    // its allowances would not be booked twice, but the clerk is told it was done.
+    const QString entry = QStringLiteral("return:") + trip.number;
+    SaveMarks::requireNotDone(entry);
     Transaction tx;
     const QString fleet = Master::VehicleFleet(plate);
     ColumnValues values = {{QStringLiteral("Hcsj"), dateWithTime(date, time)}};
+    SaveMarks::note(entry, QStringLiteral("cl_ccdjb"), {{QStringLiteral("rsqdh"), trip.number}, values.first()});
     for (const ReturnNumber& n : ReturnNumbers()) values.append({n.column, amounts.value(n.column)});
     values.append({QStringLiteral("Tcwz"), TextOf(t, QStringLiteral("Tcwz"))});
     values.append({QStringLiteral("Hcbz"), TextOf(t, QStringLiteral("Hcbz"))});

@@ -233,6 +233,11 @@ void TFormccdj::afterWrite() {
     MasterForm::afterWrite();
 }
 
+void TFormccdj::afterAlreadySaved() {
+    m_presets.remove(QStringLiteral("cphm"));
+    MasterForm::afterAlreadySaved();
+}
+
 void TFormccdj::printSheet() {
     if (auto refusal = Dispatch::FillSheet(collect(), times())) {
         refuse(*refusal);
@@ -386,6 +391,8 @@ void TFormhcdj::afterWrite() {
     Prompt::info(QStringLiteral("保存成功！"));
     accept();
 }
+
+void TFormhcdj::afterAlreadySaved() { accept(); }
 
 void TFormhcdj::addFuel() {
     if (!VehicleActions::addFuel) return;

@@ -44,6 +44,7 @@ public:
 protected:
     std::optional<Master::Refusal> writeRecord(const Master::Texts& texts, qint64* iid) override;
     void afterWrite() override;
+    void afterAlreadySaved() override;
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
@@ -65,6 +66,7 @@ public:
 protected:
     std::optional<Master::Refusal> writeRecord(const Master::Texts& texts, qint64* iid) override;
     void afterWrite() override;
+    void afterAlreadySaved() override;
 
 private:
     void computeDistance();

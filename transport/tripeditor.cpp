@@ -3,6 +3,8 @@
 #include "core/ui/datepicker.h"
 #include "core/formats.h"
 #include "core/ui/guard.h"
+#include "core/ui/guardedsave.h"
+#include "core/savemarks.h"
 #include "core/ui/keyboard.h"
 #include "core/helpers.h"
 #include "core/ui/linegrid.h"
@@ -216,7 +218,15 @@ TFormxzys::TFormxzys(QWidget* owner) : QDialog(owner) {
     const auto on = [this](QPushButton* b, std::function<void()> f) {
         connect(b, &QPushButton::clicked, this, [f = std::move(f)] { Guarded(f); });
     };
-    on(BitBtn1, [this] { save(); });
+    connect(BitBtn1, &QPushButton::clicked, this, [this] {
+        GuardedSave([this] { save(); }, [this] {
+            // Saved by the attempt the server never answered: the list shows it, the form
+            // starts the next trip.
+            Buffer::Clear();
+            if (onSaved) onSaved();
+            reset();
+        });
+    });
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     on(BitBtn3, [this] { pickVehicle(); });
     on(BitBtn4, [this] { pickAddress(Edit17); });
@@ -345,6 +355,7 @@ void TFormxzys::save() {
         return;
     }
     zeroEmptyAmounts();
+    const QString shown = Edit2->text();
     const QString number = SaveTrip(texts(), Buffer::Lines(), m_edit);
     Edit2->setText(number);
     if (cb1->isChecked()) printSheet(true);
@@ -356,7 +367,7 @@ void TFormxzys::save() {
         return;
     }
     reset();
-    Prompt::info(QStringLiteral("新增成功！"));
+    Prompt::info(QStringLiteral("新增成功！") + NumberChangedNote(shown, number));
 }
 
 void TFormxzys::printSheet(bool direct) {

@@ -1,7 +1,9 @@
 #include "core/ui/guard.h"
+#include "core/ui/guardedsave.h"
 
 #include "core/database.h"
 #include "core/heap.h"
+#include "core/savemarks.h"
 #include "core/ui/prompt.h"
 
 #include <QList>
@@ -69,4 +71,18 @@ bool Guarded(const std::function<void()>& body) {
         showOnce(QStringLiteral("操作失败。"), false);
     }
     return false;
+}
+
+bool GuardedSave(const std::function<void()>& body, const std::function<void()>& done) {
+    bool saved = false;
+    Guarded([&] {
+        try {
+            body();
+            saved = true;
+        } catch (const AlreadySaved& a) {
+            Prompt::info(a.message);
+            if (done) done();
+        }
+    });
+    return saved;
 }

@@ -10,6 +10,8 @@
 #include "core/ui/export.h"
 #include "core/formats.h"
 #include "core/ui/guard.h"
+#include "core/ui/guardedsave.h"
+#include "core/savemarks.h"
 #include "core/helpers.h"
 #include "core/ui/menurights.h"
 #include "core/numbering.h"
@@ -338,18 +340,37 @@ std::optional<Master::Refusal> MasterForm::writeRecord(const Master::Texts& t, q
 
 bool MasterForm::save() {
     bool written = false;
-    Guarded([&] {
-        const Master::Texts t = collect();
-        qint64 iid = m_iid;
-        if (const auto refusal = writeRecord(t, &iid)) {
-            refuse(*refusal);
-            return;
-        }
-        written = true;
-        if (m_afterSave) m_afterSave();
-        afterWrite();
-    });
+    // The number the clerk sees (a hidden one names nothing to him).
+    const QWidget* numberField = m_spec.record.numbered && !editing() ? field(QStringLiteral("djh")) : nullptr;
+    const QString shown = numberField && !numberField->isHidden() ? text(QStringLiteral("djh")) : QString();
+    m_numberNote.clear();
+    GuardedSave(
+        [&] {
+            const Master::Texts t = collect();
+            qint64 iid = m_iid;
+            TakeLastSavedDocumentNo();
+            if (const auto refusal = writeRecord(t, &iid)) {
+                refuse(*refusal);
+                return;
+            }
+            written = true;
+            m_numberNote = NumberChangedNote(shown, TakeLastSavedDocumentNo());
+            if (m_afterSave) m_afterSave();
+            afterWrite();
+        },
+        [&] {
+            if (m_afterSave) m_afterSave();
+            afterAlreadySaved();
+        });
     return written;
+}
+
+QString MasterForm::savedMessage(const QString& text) const { return text + m_numberNote; }
+
+void MasterForm::afterAlreadySaved() {
+    m_presets.remove(QStringLiteral("djh"));
+    startNew();
+    focusFirst();
 }
 
 void MasterForm::afterWrite() {
@@ -361,7 +382,7 @@ void MasterForm::afterWrite() {
     m_presets.remove(QStringLiteral("djh"));   // a number handed over is used once
     startNew();
     focusFirst();
-    if (!m_spec.addMessage.isEmpty()) Prompt::info(m_spec.addMessage);
+    if (!m_spec.addMessage.isEmpty()) Prompt::info(savedMessage(m_spec.addMessage));
 }
 
 void MasterForm::focusFirst() {

@@ -137,6 +137,13 @@ protected:
     // After a successful write: add forms start a new record and focus the first field;
     // edit forms say editMessage and close.
     virtual void afterWrite();
+    // After a save that found the entry saved already by an attempt the server never
+    // answered (the message was shown, the opener's list read again): add forms start a new
+    // record.
+    virtual void afterAlreadySaved();
+    // A success message with, when the save took another number than the form showed, the
+    // number saved.
+    QString savedMessage(const QString& text) const;
     // The refusal's message and focus.
     virtual void refuse(const Master::Refusal& r);
     void onPick(const FieldSpec& f);
@@ -155,6 +162,7 @@ protected:
     class QHBoxLayout* m_buttonRow = nullptr;
     std::function<void()> m_afterSave;
     qint64 m_iid = 0;
+    QString m_numberNote;   // savedMessage's addition for the last save
 };
 
 // Makes a ">>>" button that shows while `edit` has the focus and hides when the focus goes

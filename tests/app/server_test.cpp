@@ -2,13 +2,18 @@
 // test stops and starts the suite's throwaway cluster through JYCLGL_TEST_PG_CTL, so these
 // cases run while no other test runs.
 #include "core/ui/childwindows.h"
+#include "core/formats.h"
 #include "core/ui/guard.h"
 #include "core/ui/prompt.h"
 #include "core/query.h"
 #include "core/ui/waitnotice.h"
+#include "core/savemarks.h"
+#include "finance/cashwindows.h"
+#include "finance/debtwindows.h"
 #include "masterdata/fuelcardwindows.h"
 #include "masterdata/lookupdialogs.h"
 #include "transport/dispatchwindows.h"
+#include "support/drive.h"
 #include "support/mainwindowtest.h"
 #include "support/testserver.h"
 
@@ -19,6 +24,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QComboBox>
+#include <QDate>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
@@ -38,10 +44,15 @@ protected:
         MainWindowTestBase::SetUp();
     }
     void TearDown() override {
+        if (m_commitsHang) hangCommits(false);
         m_server.startIfDown();
         MainWindowTestBase::TearDown();
     }
     void server(const char* what) { m_server.control(what); }
+    void hangCommits(bool on) {
+        TestServer::hangCommits(on);
+        m_commitsHang = on;
+    }
     void loginAdmin() {
         w->show();
         Login::startSession(QStringLiteral("admin"));
@@ -50,6 +61,7 @@ protected:
 
 private:
     TestServer m_server;
+    bool m_commitsHang = false;
 };
 
 TEST_F(ServerDownTest, AWindowOpenedWithoutTheServerSaysSoOnceAndItsFleetListFillsAtItsNextUse) {
@@ -253,6 +265,93 @@ TEST_F(ServerDownTest, ALongWaitShowsItselfAndDropsTheClicksMadeMeanwhile) {
     clickAt(clock.elapsed() + 50);
     EXPECT_EQ(clicks, 2);
     Database::setWaitNotice({});
+}
+
+// A save whose commit the server takes but never answers may have completed. Saved again from
+// the same dialog once the server answers, it is found instead of written twice: the clerk is
+// told the save was done, the list behind shows it and the dialog the figures as they are.
+TEST_F(ServerDownTest, ASaveTheServerTookButNeverAnsweredIsFoundWhenSavedAgainNotMadeTwice) {
+    Login::startSession(QStringLiteral("admin"));
+    Query().sql("insert into cl_ykxxb (ykbh, ykdw, dqye) values ('1001', '中石化', 1000)").exec();
+    ConnParams p = Database::params(kMainDb);
+    p.answerLimitMs = 1000;
+    QString error;
+    ASSERT_TRUE(Database::open(kMainDb, p, &error)) << error.toStdString();
+    const auto count = [](const char* sql) { return Query().sql(QString::fromUtf8(sql)).open().integer("expr1000"); };
+
+    struct Case {
+        const char* what;
+        // Opens the dialog filled with one entry; its 保存 button and the rows it writes.
+        std::function<QDialog*(std::function<void()> afterSave)> open;
+        const char* saveButton;
+        const char* rows;
+    };
+    QString shown;   // the number the dialog shows (none for a top-up)
+    const std::vector<Case> cases = {
+        {"油卡充值",
+         [&shown](std::function<void()> afterSave) {
+             auto* d = new TFormykcz;
+             shown.clear();
+             d->setAfterSave(std::move(afterSave));
+             d->show();
+             drive::type(d, "Edit1", "1001");
+             QTest::keyClick(d->findChild<QLineEdit*>("Edit1"), Qt::Key_Return);
+             EXPECT_EQ(d->findChild<QLineEdit*>("Edit3")->text(), "1000");
+             drive::type(d, "Edit4", "500");
+             return d;
+         },
+         "BitBtn1", "select count(*) as expr1000 from cl_ykczb where czje = 500"},
+        {"新增收入",
+         [&shown](std::function<void()> afterSave) {
+             auto* d = new TFormxzsr(nullptr);
+             d->setAfterSave(std::move(afterSave));
+             d->prepare();
+             d->show();
+             shown = d->edjh->text();
+             d->Edit1->setText("运费");
+             d->Edit2->setText("250");
+             return d;
+         },
+         "BitBtn1", "select count(*) as expr1000 from dd_hkb where hkje = 250"},
+        {"欠款登记",
+         [&shown](std::function<void()> afterSave) {
+             auto* d = new TFormqkdj;
+             d->setAfterSave(std::move(afterSave));
+             d->startNew();
+             d->show();
+             shown = d->text("djh");
+             d->setText("khmc", "张三");
+             d->setText("qkje", "100");
+             d->setText("yghrq", Fmt::date(QDate::currentDate().addDays(30)));
+             return d;
+         },
+         "BitBtn1", "select count(*) as expr1000 from x_khqkmxb where qkje = 100"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int listReads = 0;
+        std::unique_ptr<QDialog> d(c.open([&] { ++listReads; }));
+        hangCommits(true);
+        Prompt::reset();
+        drive::click(d.get(), c.saveButton);
+        ASSERT_EQ(Prompt::texts().size(), 1) << Prompt::texts().join("\n---\n").toStdString();
+        EXPECT_TRUE(Prompt::texts().first().startsWith("数据库服务器在保存的最后一步没有应答")) << Prompt::texts().first().toStdString();
+        EXPECT_EQ(listReads, 0);
+        hangCommits(false);
+        ASSERT_EQ(count(c.rows), 1);   // the server committed it after all
+
+        drive::click(d.get(), c.saveButton);   // the clerk "checks" and saves again
+        ASSERT_EQ(Prompt::texts().size(), 2) << Prompt::texts().join("\n---\n").toStdString();
+        // It names the number it found, where the dialog took one.
+        EXPECT_EQ(Prompt::texts().last(), SaveMarks::doneMessage(shown));
+        EXPECT_EQ(count(c.rows), 1);
+        EXPECT_EQ(listReads, 1);
+        // The entry after it is saved as any other.
+        d.reset(c.open([&] { ++listReads; }));
+        drive::click(d.get(), c.saveButton);
+        EXPECT_EQ(count(c.rows), 2) << Prompt::texts().join("\n---\n").toStdString();
+    }
+    EXPECT_EQ(Query().sql("select dqye from cl_ykxxb where ykbh = '1001'").open().num("dqye"), 2000);
 }
 
 }  // namespace

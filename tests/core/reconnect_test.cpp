@@ -3,7 +3,9 @@
 // stop / start / restart, set by scripts/test.sh); these cases run while no other test runs.
 #include "core/dialect.h"
 #include "core/errorlog.h"
+#include "core/numbering.h"
 #include "core/query.h"
+#include "core/savemarks.h"
 #include "support/testenv.h"
 #include "support/testserver.h"
 
@@ -74,29 +76,9 @@ protected:
         QProcess::startDetached("sh", {"-c", "exec >/dev/null 2>&1 </dev/null; sleep 40; kill -CONT " + pids.join(' ') + " 2>/dev/null"});
         for (const qint64 pid : m_frozen) ::kill(pid_t(pid), SIGSTOP);
     }
-    // Every commit of the cluster waits for a standby that never comes (as a commit waits
-    // for a stalled disk): the server takes the commit and does not answer. Undone by false.
+    // Every commit of the cluster is taken and never answered (TestServer::hangCommits).
     void hangCommits(bool on) {
-        const ConnParams p = Database::params(kMainDb);
-        {
-            // A connection of its own, outside the program's: it must not wait for a commit.
-            QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", "admin");
-            db.setHostName(p.host);
-            db.setPort(p.port);
-            db.setDatabaseName(p.database);
-            db.setUserName(p.user);
-            db.setPassword(p.password);
-            ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
-            QSqlQuery q(db);
-            ASSERT_TRUE(q.exec(on ? "alter system set synchronous_standby_names = 'nosuchstandby'"
-                                  : "alter system reset synchronous_standby_names"))
-                << q.lastError().text().toStdString();
-            ASSERT_TRUE(q.exec("select pg_reload_conf()"));
-            // The server takes the new setting in its own time.
-            ASSERT_TRUE(q.exec("select pg_sleep(0.5)"));
-            db.close();
-        }
-        QSqlDatabase::removeDatabase("admin");
+        TestServer::hangCommits(on);
         m_commitsHang = on;
     }
     // Stops the server process of the program's own connection only: the server takes new
@@ -278,6 +260,45 @@ TEST_F(ReconnectTest, ACommitTheServerTakesButNeverAnswersIsCutOffAndMayHaveComp
     Query q;
     q.sql("select mc from t_r where mc = 'c'").open();
     EXPECT_EQ(q.rowCount(), 1);
+}
+
+// A numbered save whose commit went unanswered names its entry by the number the form showed:
+// saved again, the number it took is looked for first and nothing is written twice, also when
+// it took another number than shown and when the save was part of a larger transaction.
+TEST_F(ReconnectTest, ANumberedSaveWhoseCommitWentUnansweredIsFoundWhenSavedAgain) {
+    reopenWith(8000, 5000, 1000);
+    const auto put = [](const QString& no) { Query().sql("insert into cl_ysb (djh) values (:djh)").bind("djh", no).exec(); };
+    const auto rowsOf = [](const QString& no) {
+        return Query().sql("select count(*) as expr1000 from cl_ysb where djh = :djh").bind("djh", no).open().integer("expr1000");
+    };
+    for (const bool shownTaken : {false, true}) {
+        for (const bool nested : {false, true}) {
+            SCOPED_TRACE(std::to_string(shownTaken) + std::to_string(nested));
+            const QString shown = NewTransportNo();
+            if (shownTaken) put(shown);   // another workstation saved the number shown
+            const QString taken = shownTaken ? NextDocumentNo(DocKind::Transport) : shown;
+            const auto save = [&] {
+                if (!nested) return SaveWithDocumentNo(DocKind::Transport, put, shown);
+                Transaction tx;
+                const QString saved = SaveWithDocumentNo(DocKind::Transport, put, shown);
+                tx.commit();
+                return saved;
+            };
+            hangCommits(true);
+            EXPECT_THROW(save(), DbError);
+            hangCommits(false);
+            try {
+                save();
+                FAIL() << "saved twice";
+            } catch (const AlreadySaved& done) {
+                EXPECT_EQ(done.message, SaveMarks::doneMessage(taken));
+            }
+            EXPECT_EQ(rowsOf(shown), 1);
+            EXPECT_EQ(rowsOf(taken), 1);
+            // Saved once more, it is an entry of its own.
+            EXPECT_NE(save(), shown);
+        }
+    }
 }
 
 TEST_F(ReconnectTest, AStatementTheServerTakesButNeverAnswersIsCutOffAtTheLimitAndNotRunAgain) {

@@ -171,6 +171,28 @@ TEST_F(TripWindowTest, AFailedSaveSaysSoAndKeepsWhatWasTyped) {
     EXPECT_EQ(Buffer::TotalQuantity(), 10);
 }
 
+// Two workstations show the same number; the second to save takes the next one and says so.
+TEST_F(TripWindowTest, ASaveThatTookAnotherNumberThanShownNamesTheNumberSaved) {
+    TFormxzys d;
+    d.reset();
+    enterTrip(&d);
+    const QString shown = d.Edit2->text();
+    Query().sql("insert into cl_ysb (djh) values (:djh)").bind("djh", shown).exec();   // the other workstation
+    click(&d, "BitBtn1");
+    Query saved;
+    saved.sql("select djh from cl_ysb where djh <> :djh").bind("djh", shown).open();
+    ASSERT_EQ(saved.rowCount(), 1);
+    const QString number = saved.str("djh");
+    EXPECT_NE(number, shown);
+    EXPECT_EQ(Prompt::lastText(),
+              QStringLiteral("新增成功！\n单据号%1已被其他工作站使用，这次保存的单据号是%2。").arg(shown, number));
+    // A number kept as shown is not mentioned.
+    d.reset();
+    enterTrip(&d);
+    click(&d, "BitBtn1");
+    EXPECT_EQ(Prompt::lastText(), "新增成功！");
+}
+
 TEST_F(TripWindowTest, PickersAndGoodsLinesTakeTheKeyboard) {
     for (const char* sql : {"insert into x_hwmcb (spmc, xhgg, dw, pyzjh) values ('槽钢', '10#', '吨', 'cg')",
                             "insert into x_hwmcb (spmc, xhgg, dw, pyzjh) values ('钢材', 'Φ8', '吨', 'gc')",
