@@ -80,8 +80,8 @@ bool GuardedSave(const std::function<void()>& body, const std::function<void()>&
             body();
             saved = true;
         } catch (const AlreadySaved& a) {
+            if (done) done();   // the figures behind the message are the current ones
             Prompt::info(a.message);
-            if (done) done();
         }
     });
     return saved;

@@ -286,17 +286,18 @@ TEST_F(ServerDownTest, ASaveTheServerTookButNeverAnsweredIsFoundWhenSavedAgainNo
         const char* saveButton;
         const char* rows;
     };
-    QString shown;   // the number the dialog shows (none for a top-up)
+    QString shown;         // the number the dialog shows (none for a top-up)
+    QStringList balances;  // the card's balance as each top-up dialog showed it
     const std::vector<Case> cases = {
         {"油卡充值",
-         [&shown](std::function<void()> afterSave) {
+         [&shown, &balances](std::function<void()> afterSave) {
              auto* d = new TFormykcz;
              shown.clear();
              d->setAfterSave(std::move(afterSave));
              d->show();
              drive::type(d, "Edit1", "1001");
              QTest::keyClick(d->findChild<QLineEdit*>("Edit1"), Qt::Key_Return);
-             EXPECT_EQ(d->findChild<QLineEdit*>("Edit3")->text(), "1000");
+             balances << d->findChild<QLineEdit*>("Edit3")->text();
              drive::type(d, "Edit4", "500");
              return d;
          },
@@ -351,6 +352,7 @@ TEST_F(ServerDownTest, ASaveTheServerTookButNeverAnsweredIsFoundWhenSavedAgainNo
         drive::click(d.get(), c.saveButton);
         EXPECT_EQ(count(c.rows), 2) << Prompt::texts().join("\n---\n").toStdString();
     }
+    EXPECT_EQ(balances, QStringList({"1000", "1500"}));   // the next top-up starts from the one found
     EXPECT_EQ(Query().sql("select dqye from cl_ykxxb where ykbh = '1001'").open().num("dqye"), 2000);
 }
 
