@@ -130,6 +130,30 @@ constexpr int kConnectWaitS = 5;
 constexpr int kCutAfterLimitMs = 2000;
 int answerLimit(const ConnParams& p) { return std::max(p.answerLimitMs, 100); }
 
+// A server that is there and answers but takes no login for now: starting up or recovering
+// after a backend ended (SQLSTATE 57P03, 57P02), shutting down (57P03, 57P01), or full
+// (53300). At login libpq keeps the code to itself and hands only the message, in English
+// or in the server's Chinese translation; any other refusal is a refused login.
+QString notTakingLogins(const QString& detail) {
+    const auto says = [&detail](std::initializer_list<const char*> texts) {
+        for (const char* t : texts)
+            if (detail.contains(QString::fromUtf8(t), Qt::CaseInsensitive)) return true;
+        return false;
+    };
+    if (says({"the database system is shutting down", "数据库系统停止中", "terminating connection due to administrator command",
+              "由于管理员命令中断联接"}))
+        return QStringLiteral("数据库服务器正在停止或重新启动，暂时不接受登录，请稍等片刻再试。");
+    if (says({"the database system is starting up", "the database system is in recovery mode",
+              "the database system is not yet accepting connections", "the database system is not accepting connections",
+              "terminating connection because of crash of another server process", "数据库系统启动中",
+              "数据库系统在恢复模式中", "中断联接, 因为其它服务器进程崩溃"}))
+        return QStringLiteral("数据库服务器正在启动或恢复，暂时不接受登录，请稍等片刻再试。");
+    if (says({"too many clients already", "too many connections for", "remaining connection slots are reserved",
+              "已经有太多的客户", "发起的连接太多了", "的连接太多了", "已保留的连接位置"}))
+        return QStringLiteral("数据库服务器的连接已满（同时登录的工作站太多），请稍等片刻再试。");
+    return {};
+}
+
 // Why opening failed, as the user reads it: the reason, then the driver's text.
 QString openFailure(const ConnParams& p, const QSqlError& e, bool timedOut = false) {
     const QString detail = Dialect::describe(e);
@@ -169,6 +193,7 @@ QString openFailure(const ConnParams& p, const QSqlError& e, bool timedOut = fal
                               .arg(p.host.isEmpty() ? QStringLiteral("localhost") : p.host)
                               .arg(kConnectWaitS),
                           detail);
+    if (const QString notNow = notTakingLogins(detail); !notNow.isEmpty()) return withDetail(notNow, detail);
     if (detail.contains(QStringLiteral("database \"%1\" does not exist").arg(p.database)))
         return withDetail(QStringLiteral("服务器上没有数据库“%1”。").arg(p.database), detail);
     return withDetail(QStringLiteral("服务器拒绝了登录（登录名 strdblogin 或密码不对，或服务器不允许本机连接）。"), detail);

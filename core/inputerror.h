@@ -6,4 +6,5 @@
 // database error (see Guarded in core/ui/guard.h).
 struct InputError {
     QString message;
+    QString column{};   // the column of the field it concerns (a form focuses it); empty: none
 };

@@ -245,7 +245,8 @@ void Query::requireNumbersInRange() const {
     for (const auto& b : m_binds) {
         if (b.second.typeId() != QMetaType::Double || b.second.isNull()) continue;
         const double v = *static_cast<const double*>(b.second.constData());
-        if (!Money::inRange(v) && usesParameter(m_text, b.first)) throw InputError{NumberOutOfRangeMessage(v)};
+        // A parameter named as its column names the field of a form's save in hand.
+        if (!Money::inRange(v) && usesParameter(m_text, b.first)) RequireValueInRange(v, b.first);
     }
 }
 

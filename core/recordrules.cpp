@@ -23,7 +23,8 @@ QVariant bindValue(const Column& column, const QString& text, const BindWords* w
         if (!ParseNumberText(text, &v))
             throw InputError{words ? words->number.arg(column.label, text)
                                    : QStringLiteral("“%1”不是有效的数值。").arg(text)};
-        RequireInRange(v, column.label.isEmpty() ? column.name : column.label);
+        const QString label = column.label.isEmpty() ? FieldCaptions::of(column.name) : column.label;
+        RequireInRange(v, label.isEmpty() ? column.name : label, column.name);
         return v;
     }
     case Kind::DateTime: {

@@ -55,9 +55,14 @@ void requireInRange(const QVariant& v) {
     if (!Money::inRange(d)) throw InputError{NumberOutOfRangeMessage(d)};
 }
 
+// A row written by column: a form's save in hand names the field by its caption.
 void requireFits(const QString& table, const ColumnValues& values, const QString& connection) {
-    for (const auto& [column, value] : values)
-        if (value.typeId() == QMetaType::QString) requireFits(value, columnLimit(table, column, connection));
+    for (const auto& [column, value] : values) {
+        if (value.typeId() == QMetaType::QString)
+            RequireTextFits(*static_cast<const QString*>(value.constData()), columnLimit(table, column, connection), column);
+        else if (value.typeId() == QMetaType::Double && connection != kLocalDb)
+            RequireValueInRange(*static_cast<const double*>(value.constData()), column);
+    }
 }
 
 // Bound values a statement may carry on both databases.

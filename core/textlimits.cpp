@@ -47,13 +47,38 @@ QString StorableText(const QString& text) {
     return out;
 }
 
+namespace {
+thread_local QList<const QHash<QString, QString>*> t_captions;   // innermost last
+}  // namespace
+
+FieldCaptions::FieldCaptions(const QHash<QString, QString>& byColumn) {
+    for (auto i = byColumn.constBegin(); i != byColumn.constEnd(); ++i)
+        if (!i.value().isEmpty()) m_byColumn.insert(i.key().toLower(), i.value());
+    t_captions.append(&m_byColumn);
+}
+
+FieldCaptions::~FieldCaptions() { t_captions.removeOne(&m_byColumn); }
+
+QString FieldCaptions::of(const QString& column) {
+    if (t_captions.isEmpty() || column.isEmpty()) return {};
+    const QString key = column.toLower();
+    for (qsizetype i = t_captions.size() - 1; i >= 0; --i)
+        if (const auto found = t_captions.at(i)->constFind(key); found != t_captions.at(i)->constEnd()) return *found;
+    return {};
+}
+
+namespace {
+QString tooLong(const QString& label, int limit) { return QStringLiteral("%1不能超过%2个字！").arg(label).arg(limit); }
+}  // namespace
+
 QString TooLongMessage(const QString& table, const QList<FieldText>& fields, QString* column,
                        const QString& connection) {
     for (const FieldText& f : fields) {
         const int limit = Database::textLength(connection, table, f.column);
         if (limit <= 0 || TextLength(f.text) <= limit) continue;
         if (column) *column = f.column;
-        return QStringLiteral("%1不能超过%2个字！").arg(f.label.isEmpty() ? f.column : f.label).arg(limit);
+        QString label = f.label.isEmpty() ? FieldCaptions::of(f.column) : f.label;
+        return tooLong(label.isEmpty() ? f.column : label, limit);
     }
     return {};
 }
@@ -84,11 +109,26 @@ QString NumberOutOfRangeMessage(double value) {
     return QStringLiteral("数值“%1”").arg(QString::number(value, 'g', 15)) + rangeText();
 }
 
-void RequireInRange(double value, const QString& label) {
-    if (!Money::inRange(value)) throw InputError{OutOfRangeMessage(label)};
+void RequireInRange(double value, const QString& label, const QString& column) {
+    if (!Money::inRange(value)) throw InputError{OutOfRangeMessage(label), column};
+}
+
+void RequireValueInRange(double value, const QString& column) {
+    if (Money::inRange(value)) return;
+    const QString caption = FieldCaptions::of(column);
+    if (!caption.isEmpty()) throw InputError{OutOfRangeMessage(caption), column};
+    throw InputError{NumberOutOfRangeMessage(value)};
+}
+
+void RequireTextFits(const QString& text, int limit, const QString& column) {
+    if (limit <= 0 || text.size() <= limit || TextLength(text) <= limit) return;   // UTF-16 units never undercount
+    const QString caption = FieldCaptions::of(column);
+    if (!caption.isEmpty()) throw InputError{tooLong(caption, limit), column};
+    throw InputError{TooLongTextMessage(text, limit)};
 }
 
 void RequireTextsFit(const QString& table, const QList<FieldText>& fields, const QString& connection) {
-    const QString message = TooLongMessage(table, fields, nullptr, connection);
-    if (!message.isEmpty()) throw InputError{message};
+    QString column;
+    const QString message = TooLongMessage(table, fields, &column, connection);
+    if (!message.isEmpty()) throw InputError{message, column};
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/database.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -14,6 +15,23 @@ struct FieldText {
     QString text;
 };
 
+// The captions of the fields of the form whose save is under way, by column: a range or
+// length check that knows only a column names it by its field's caption (never by the
+// column) and says which field to focus (InputError::column). A form's save holds one while
+// it runs; they nest, the innermost first. Per thread.
+class FieldCaptions {
+public:
+    explicit FieldCaptions(const QHash<QString, QString>& byColumn);   // columns in any case
+    ~FieldCaptions();
+    FieldCaptions(const FieldCaptions&) = delete;
+    FieldCaptions& operator=(const FieldCaptions&) = delete;
+    // The caption of the column's field; empty when no form in hand has one.
+    static QString of(const QString& column);
+
+private:
+    QHash<QString, QString> m_byColumn;   // by lower-case column
+};
+
 // The number of characters of a text as the database counts them.
 int TextLength(const QString& text);
 
@@ -25,7 +43,8 @@ bool IsStorableText(QStringView text);
 QString StorableText(const QString& text);
 
 // "<label>不能超过N个字！" for the first text longer than its column of `table` takes, or an
-// empty text. *column (when given) receives that text's column.
+// empty text (a field without a label is named by its caption, FieldCaptions, else by its
+// column). *column (when given) receives that text's column.
 QString TooLongMessage(const QString& table, const QList<FieldText>& fields, QString* column = nullptr,
                        const QString& connection = kMainDb);
 
@@ -40,8 +59,14 @@ QString OutOfRangeMessage(const QString& label);
 // The same for a number whose field's caption is not known (the check every write makes):
 // "数值“<the number>”必须在…之间！".
 QString NumberOutOfRangeMessage(double value);
-// Throws InputError with OutOfRangeMessage(label) when `value` lies outside the range.
-void RequireInRange(double value, const QString& label);
+// Throws InputError with OutOfRangeMessage(label) when `value` lies outside the range;
+// `column` is the field to focus.
+void RequireInRange(double value, const QString& label, const QString& column = {});
+
+// The checks of a value written into `column` where the caller gave no caption: the field's
+// caption when a form in hand has one (FieldCaptions), else the value itself.
+void RequireValueInRange(double value, const QString& column);
+void RequireTextFits(const QString& text, int limit, const QString& column);
 
 // Throws InputError with that message.
 void RequireTextsFit(const QString& table, const QList<FieldText>& fields, const QString& connection = kMainDb);

@@ -145,12 +145,17 @@ void TripCostForm::afterWrite() {
 
 namespace {
 
-// Runs a fuel amount rule over the form's three fields when 金额 or 加油量 is left.
+// Runs a fuel amount rule over the form's three fields when 金额 or 加油量 is left. Leaving
+// 加油量 rewrites 金额 only when the clerk changed 加油量: litres computed from a typed
+// amount (940.98 at 7 gives 134.43) and passed through would otherwise round the amount
+// the card is charged (to 941).
 class FuelAmountWatch : public QObject {
 public:
     explicit FuelAmountWatch(MasterForm* form) : QObject(form), m_form(form) {
         form->field(QStringLiteral("je"))->installEventFilter(this);
         form->field(QStringLiteral("jyl"))->installEventFilter(this);
+        if (auto* litres = qobject_cast<QLineEdit*>(form->field(QStringLiteral("jyl"))))
+            connect(litres, &QLineEdit::textEdited, this, [this] { m_litresEdited = true; });
     }
     void apply(void (*rule)(FuelAmounts&)) {
         FuelAmounts a{m_form->text(QStringLiteral("dj")), m_form->text(QStringLiteral("je")),
@@ -159,19 +164,21 @@ public:
         m_form->setText(QStringLiteral("dj"), a.dj);
         m_form->setText(QStringLiteral("je"), a.je);
         m_form->setText(QStringLiteral("jyl"), a.jyl);
+        m_litresEdited = false;
     }
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override {
         if (e->type() == QEvent::FocusOut) {
             if (o == m_form->field(QStringLiteral("je"))) apply(&AfterAmount);
-            if (o == m_form->field(QStringLiteral("jyl"))) apply(&AfterLitres);
+            if (o == m_form->field(QStringLiteral("jyl")) && m_litresEdited) apply(&AfterLitres);
         }
         return false;
     }
 
 private:
     MasterForm* m_form;
+    bool m_litresEdited = false;   // typed into 加油量 since a rule last set it
 };
 
 }  // namespace

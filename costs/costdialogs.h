@@ -68,7 +68,8 @@ protected:
 };
 
 // The amount rules of a fuel form with the fields dj, je, jyl and bz: leaving 金额
-// (Costs::AfterAmount), leaving 加油量 (AfterLitres), and `computeLitres` (ComputeLitres,
+// (Costs::AfterAmount), leaving 加油量 after the clerk changed it (AfterLitres), and
+// `computeLitres` (ComputeLitres,
 // then the focus to 备注: always, or with `focusOnlyWithPrice` only when 金额 and 单价 were given).
 void InstallFuelAmountRules(MasterForm* form, QPushButton* computeLitres, bool focusOnlyWithPrice = false);
 

@@ -75,4 +75,26 @@ void MakeAllVehiclesAvailable(const QList<VehicleHold>& holds) {
     q.exec();
 }
 
+namespace {
+VehicleHold& fuelRecordsHold() {
+    static VehicleHold hold;
+    return hold;
+}
+}  // namespace
+
+void SetFuelRecordsHold(VehicleHold hold) { fuelRecordsHold() = std::move(hold); }
+
+void CarryInitialOdometer(qint64 iid, double initial) {
+    const VehicleHold& hold = fuelRecordsHold();
+    Query q;
+    q.sql(QStringLiteral("update cl_cldab set sclc= :sclc where iid= :iid "))
+        .bind(QStringLiteral("sclc"), initial)
+        .bind(QStringLiteral("iid"), iid);
+    if (!hold.condition.isEmpty()) {
+        q.add(QStringLiteral(" and not (%1) ").arg(hold.condition));
+        for (const auto& [name, value] : hold.values) q.bind(name, value);
+    }
+    q.exec();
+}
+
 }  // namespace Archive

@@ -32,4 +32,12 @@ struct VehicleHold {
 // of `holds` keeps (out on an open dispatch, on open leave).
 void MakeAllVehiclesAvailable(const QList<VehicleHold>& holds = {});
 
+// A vehicle's last-fill odometer (sclc) starts at its 初始里程: an edit that corrects the
+// 初始里程 carries it into sclc while the vehicle has no fuel record, so the first fill counts
+// its distance from the corrected figure. The subsystem that keeps the fuel records
+// registers what a vehicle with one looks like; unset, every vehicle has none.
+void SetFuelRecordsHold(VehicleHold hold);
+// Inside the edit's transaction of the vehicle row `iid`.
+void CarryInitialOdometer(qint64 iid, double initial);
+
 }  // namespace Archive

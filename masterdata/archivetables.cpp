@@ -4,6 +4,7 @@
 #include "core/rights.h"
 #include "core/search.h"
 #include "core/session.h"
+#include "masterdata/archiverules.h"
 
 // The tables of the vehicle archive, the drivers and the fuel cards.
 namespace Tables {
@@ -135,7 +136,8 @@ TableDef Vehicles() {
     d.add.duplicateMessage = QStringLiteral("存在相同的车牌号码不能保存！");
     d.add.duplicateFocus = QStringLiteral("Cphm");
 
-    // An edit keeps the plate and the last-fill odometer sclc (only a new vehicle sets it).
+    // An edit keeps the plate; the last-fill odometer sclc follows a corrected 初始里程 only
+    // while the vehicle has no fuel record (CarryInitialOdometer).
     d.edit.table = d.table;
     for (const Column& c : d.add.columns)
         if (c.name != QLatin1String("Cphm") && c.name != QLatin1String("sclc")) d.edit.columns << c;
@@ -148,6 +150,9 @@ TableDef Vehicles() {
                      required("Sscd", "所属车队不能为空！", false),
                      notAllFleets("Sscd")};
     d.edit.checks << numbers;
+    d.edit.alsoWrite = [](const Master::Saved& saved) {
+        Archive::CarryInitialOdometer(saved.iid, saved.value(QStringLiteral("Cslc")).toDouble());
+    };
     d.nameColumn = QStringLiteral("cphm");
     return d;
 }

@@ -242,8 +242,13 @@ std::optional<Refusal> SaveReturn(const OpenTrip& trip, const Texts& t, const QT
         if (!Money::inRange(v)) return Refusal{OutOfRangeMessage(n.label), n.column};
         amounts.insert(n.column, v);
     }
-    // A return below the dispatch odometer is a mistyped odometer, not a trip: the distance
-    // and the allowance it drives are never kept negative.
+    // A return odometer below the dispatch's is a mistyped odometer, whatever distance the
+    // clerk typed over: kept, it would become the vehicle's odometer for every later trip.
+    // 0 says the odometer is not known.
+    if (const double odometer = amounts.value(QStringLiteral("Hclc"));
+        odometer != 0 && Money::compare(odometer, trip.startOdometer) < 0)
+        return Refusal{kReturnBelowStart, QStringLiteral("Hclc")};
+    // The distance and the allowance it drives are never kept negative.
     for (const char* column : {"Bcxc", "Glbt"}) {
         const QString name = QString::fromLatin1(column);
         if (Money::compare(amounts.value(name), 0) < 0) {

@@ -25,6 +25,7 @@ inline const QString kOther = QStringLiteral("其它");
 inline const QString kNotAvailable = QStringLiteral("此车目前状态,不能出车！");
 inline const QString kBadApplication = QStringLiteral("出车申请单号有问题，不能出车！");
 inline const QString kNotOut = QStringLiteral("此车目前状态,不能回车,请您确认此车状态！");
+inline const QString kReturnBelowStart = QStringLiteral("回车里程不能小于出车里程！");
 
 // Application states (cl_ycsqb.dqzt).
 inline const QString kApproved = QStringLiteral("已审批");
@@ -105,7 +106,8 @@ const QList<ReturnNumber>& ReturnNumbers();
 // Saves the return of `trip` in one transaction: the dispatch row's return columns, the
 // vehicle back to "可用" with its return odometer (when not 0), and one ledger row per
 // non-zero item keyed by the dispatch (its number and row) and the category; an item now 0
-// removes its row. The days out (Ccts) are computed from the dispatch time and the return
+// removes its row. A return odometer that is not 0 and below the dispatch's is refused
+// (kReturnBelowStart), whatever distance is typed. The days out (Ccts) are computed from the dispatch time and the return
 // date and time; the text is read only for a trip without a dispatch time. Texts: cphm, Hcsj (date), the number columns (empty reads 0), Tcwz, Hcbz.
 std::optional<Refusal> SaveReturn(const OpenTrip& trip, const Texts& texts, const QTime& time,
                                   QString* fleet = nullptr);

@@ -99,6 +99,7 @@ FormSpec dispatchForm() {
                                    QStringLiteral("BitBtn4"), self(&TFormccdj::pickApplication));
     application.hint = QStringLiteral("(可以不填)");
     FieldSpec odometer = NumberField(QStringLiteral("Cclc"), QStringLiteral("出车里程"), QStringLiteral("Edit10"));
+    odometer.proposed = true;
     // The user's kind stands before the name on the row 用车人 (placed by the dialog).
     FieldSpec userKind =
         ComboField(QStringLiteral("yclx"), QStringLiteral("用车人"), QStringLiteral("ComboBox1"), {QStringLiteral("职员"), QStringLiteral("贵宾")});
@@ -143,10 +144,15 @@ FormSpec returnForm() {
     s.record.table = QStringLiteral("cl_ccdjb");
     FieldSpec plate = Field(QStringLiteral("cphm"), QStringLiteral("车牌号"), QStringLiteral("Edit1"));
     plate.readOnly = true;   // the trip's vehicle: the save frees this one
-    s.fields = {plate, Field(QStringLiteral("Hcsj"), QStringLiteral("回车时间"), QStringLiteral("Edit2"))};
+    FieldSpec date = Field(QStringLiteral("Hcsj"), QStringLiteral("回车时间"), QStringLiteral("Edit2"));
+    date.proposed = true;   // today
+    s.fields = {plate, date};
+    // The return odometer starts at the dispatch's; the distance, days and allowance are computed.
+    const QStringList proposed = {QStringLiteral("Hclc"), QStringLiteral("Bcxc"), QStringLiteral("Ccts"), QStringLiteral("Glbt")};
     int edit = 3;
     for (const Dispatch::ReturnNumber& n : Dispatch::ReturnNumbers()) {
         FieldSpec f = NumberField(n.column, n.label, QStringLiteral("Edit%1").arg(edit++));
+        f.proposed = proposed.contains(n.column);
         if (n.column == QStringLiteral("Yfsr")) f.hint = QStringLiteral("(输入收入用于计算利润)");
         if (n.column == QStringLiteral("Btbz")) f.hint = QStringLiteral("每公里");
         s.fields << f;
@@ -289,7 +295,12 @@ bool TFormccdj::eventFilter(QObject* o, QEvent* e) {
         Guarded([&] { setText(QStringLiteral("Cclc"), Dispatch::ReturnOdometer(text(QStringLiteral("cphm")))); });
     if (e->type() == QEvent::FocusIn && o == field(QStringLiteral("Cclc")) && text(QStringLiteral("Cclc")).isEmpty() &&
         !text(QStringLiteral("cphm")).isEmpty())
-        Guarded([&] { setText(QStringLiteral("Cclc"), Dispatch::FuelOdometer(text(QStringLiteral("cphm")))); });
+        Guarded([&] {
+            setText(QStringLiteral("Cclc"), Dispatch::FuelOdometer(text(QStringLiteral("cphm"))));
+            // Proposed as the field takes the focus: typing replaces it (a click selects it on
+            // its release, by the keyboard conventions).
+            qobject_cast<QLineEdit*>(field(QStringLiteral("Cclc")))->selectAll();
+        });
     return MasterForm::eventFilter(o, e);
 }
 

@@ -197,6 +197,7 @@ void AttachDatePicker(QLineEdit* edit, QPushButton* button, QWidget* next) {
     // A squeezed row never cuts a date down to its last digits.
     edit->setMinimumWidth(
         std::max(edit->minimumWidth(), edit->fontMetrics().horizontalAdvance(QStringLiteral("2026-12-31")) + 16));
+    MarkProposalField(edit);   // a date proposed (today, a month back) is typed over whole
     SetUpPickerButton(button);
     button->setVisible(false);
     button->setFocusPolicy(Qt::StrongFocus);

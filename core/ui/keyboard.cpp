@@ -26,6 +26,7 @@ namespace {
 const char* const kTyped = "jyclTyped";
 const char* const kEscCloses = "jyclEscCloses";
 const char* const kOwnEnter = "jyclOwnEnter";
+const char* const kProposal = "jyclProposal";
 
 bool isEnter(const QKeyEvent* k) {
     return (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && !(k->modifiers() & ~Qt::KeypadModifier);
@@ -55,6 +56,14 @@ QDialog* entryDialog(QObject* o) {
 }
 
 bool isSeededZero(const QLineEdit* e) { return !e->isReadOnly() && e->text() == QStringLiteral("0"); }
+
+// A proposal still stands while the text is the program's: setText clears the modified
+// flag, the clerk's typing sets it.
+bool holdsProposal(const QLineEdit* e) {
+    return e->property(kProposal).toBool() && !e->isReadOnly() && !e->text().isEmpty() && !e->isModified();
+}
+
+bool selectsOnFocus(const QLineEdit* e) { return isSeededZero(e) || holdsProposal(e); }
 
 class KeyboardConventions : public QObject {
 public:
@@ -123,7 +132,9 @@ private:
         if (f->reason() == Qt::MouseFocusReason) {
             // The click's own press and release would drop a selection made now: select on
             // the release.
-            if (auto* e = qobject_cast<QLineEdit*>(obj); e && isSeededZero(e)) m_clicked = e;
+            // (A proposal field may get its proposal as it takes the focus: looked at then.)
+            if (auto* e = qobject_cast<QLineEdit*>(obj); e && (selectsOnFocus(e) || e->property(kProposal).toBool()))
+                m_clicked = e;
             else if (auto* t = qobject_cast<QDateTimeEdit*>(obj)) m_clicked = t;
             return false;
         }
@@ -131,7 +142,7 @@ private:
         auto* e = qobject_cast<QLineEdit*>(obj);
         if (!e && !qobject_cast<QAbstractSpinBox*>(obj)) return false;
         const bool byEnter = m_enter && f->reason() == Qt::OtherFocusReason;
-        if (!byEnter && !(e && isSeededZero(e))) return false;
+        if (!byEnter && !(e && selectsOnFocus(e))) return false;
         // Delivered as a Tab focus, which selects the text.
         QFocusEvent asTab(QEvent::FocusIn, Qt::TabFocusReason);
         QCoreApplication::sendEvent(obj, &asTab);
@@ -143,7 +154,7 @@ private:
         QWidget* w = m_clicked;
         m_clicked = nullptr;
         if (auto* e = qobject_cast<QLineEdit*>(w)) {
-            if (isSeededZero(e) && !e->hasSelectedText()) e->selectAll();
+            if (selectsOnFocus(e) && !e->hasSelectedText()) e->selectAll();
         } else if (auto* t = qobject_cast<QDateTimeEdit*>(w)) {
             if (t->currentSection() != QDateTimeEdit::NoSection) t->setSelectedSection(t->currentSection());
         }
@@ -167,6 +178,10 @@ void InstallKeyboardConventions() {
         for (QWidget* w : {QApplication::activeModalWidget(), QApplication::activeWindow()})
             if (QDialog* d = entryDialog(w)) ForgetTyping(d);
     });
+}
+
+void MarkProposalField(QLineEdit* edit) {
+    if (edit) edit->setProperty(kProposal, true);
 }
 
 void LetEscClose(QWidget* dialog) {

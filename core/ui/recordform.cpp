@@ -153,6 +153,8 @@ MasterForm::MasterForm(const FormSpec& desc, QWidget* parent) : QDialog(parent),
             }
             ShowTextFromStart(e);
             if (f.numeric) InstallNumericFilter(e);
+            if (f.proposed || f.pick == FieldSpec::Date || desc.todayColumns.contains(f.column, Qt::CaseInsensitive))
+                MarkProposalField(e);
             e->setReadOnly(f.readOnly);
             w = e;
             break;
@@ -287,6 +289,7 @@ void MasterForm::fill(const Query& row) {
 
 void MasterForm::preset(const QString& column, const QString& text) {
     m_presets.insert(column.toLower(), text);
+    MarkProposalField(qobject_cast<QLineEdit*>(field(column)));
     setText(column, text);
 }
 
@@ -349,7 +352,19 @@ bool MasterForm::save() {
             const Master::Texts t = collect();
             qint64 iid = m_iid;
             TakeLastSavedDocumentNo();
-            if (const auto refusal = writeRecord(t, &iid)) {
+            std::optional<Master::Refusal> refusal;
+            try {
+                // A number out of range or a text too long, found wherever the save checks
+                // it, names the field by its caption and puts the focus there.
+                QHash<QString, QString> captions;
+                for (const FieldSpec& f : m_spec.fields) captions.insert(f.column, f.label.trimmed());
+                const FieldCaptions inHand(captions);
+                refusal = writeRecord(t, &iid);
+            } catch (const InputError& e) {
+                if (e.column.isEmpty() || !field(e.column)) throw;
+                refusal = Master::Refusal{e.message, e.column};
+            }
+            if (refusal) {
                 refuse(*refusal);
                 return;
             }

@@ -38,6 +38,10 @@ struct FieldSpec {
     QString heading;      // a heading on a row of its own over this field and those after it
     bool numeric = false;   // FilterNumericKey
     bool readOnly = false;
+    // The program fills it with a proposal (an odometer, a computed figure): it selects its
+    // whole text on the focus (MarkProposalField). Date fields, today's dates and presets are
+    // marked without it.
+    bool proposed = false;
     bool hidden = false;    // the hidden 是否停用 check boxes, the number edjh
     int maxLength = 0;
     // Pickers: the ">>>" button's control name (default objectName + "_pick"); shown always

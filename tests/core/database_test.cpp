@@ -12,10 +12,19 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstring>
+#include <thread>
 #include <functional>
 #include <optional>
 #include <string>
@@ -683,6 +692,139 @@ TEST(DatabaseOpen, FailuresSayWhy) {
         EXPECT_FALSE(Database::isOpen("probe"));
         Database::close("probe");
     }
+}
+
+namespace {
+
+// A server that answers every login with one error, as PostgreSQL does while it starts,
+// recovers, stops or is full: it declines SSL and GSS encryption, reads the startup packet
+// and sends an ErrorResponse (severity FATAL, the SQLSTATE and the message), then hangs up.
+class RefusingServer {
+public:
+    RefusingServer(const char* code, const char* message) {
+        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof a;
+        EXPECT_EQ(::bind(m_listen, reinterpret_cast<sockaddr*>(&a), size), 0);
+        EXPECT_EQ(::listen(m_listen, 8), 0);
+        ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &size);
+        m_port = ntohs(a.sin_port);
+        QByteArray body;
+        for (const auto& [field, value] : {std::pair<char, QByteArray>{'S', "FATAL"}, {'V', "FATAL"}, {'C', code}, {'M', message}})
+            body += field + value + '\0';
+        body += '\0';
+        m_error = QByteArray(1, 'E') + be32(int(body.size()) + 4) + body;
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~RefusingServer() {
+        m_stop = true;
+        m_thread.join();
+        ::close(m_listen);
+    }
+    int port() const { return m_port; }
+
+private:
+    static QByteArray be32(int v) {
+        const quint32 n = htonl(quint32(v));
+        return QByteArray(reinterpret_cast<const char*>(&n), 4);
+    }
+    static bool readFully(int fd, char* into, int size) {
+        for (int got = 0; got < size;) {
+            const ssize_t n = ::recv(fd, into + got, size_t(size - got), 0);
+            if (n <= 0) return false;
+            got += int(n);
+        }
+        return true;
+    }
+    void serve() {
+        while (!m_stop) {
+            pollfd p{m_listen, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) continue;
+            const int fd = ::accept(m_listen, nullptr, nullptr);
+            if (fd < 0) continue;
+            for (;;) {   // a probe hangs up at once; libpq asks for encryption first
+                char head[8];
+                if (!readFully(fd, head, 8)) break;
+                quint32 length = 0, request = 0;
+                std::memcpy(&length, head, 4);
+                std::memcpy(&request, head + 4, 4);
+                length = ntohl(length);
+                request = ntohl(request);
+                if (request == 80877103 || request == 80877104) {   // SSLRequest, GSSENCRequest
+                    ::send(fd, "N", 1, MSG_NOSIGNAL);
+                    continue;
+                }
+                QByteArray rest(int(length) - 8, '\0');
+                if (length > 8 && !readFully(fd, rest.data(), int(rest.size()))) break;
+                ::send(fd, m_error.constData(), size_t(m_error.size()), MSG_NOSIGNAL);
+                break;
+            }
+            ::close(fd);
+        }
+    }
+
+    int m_listen = -1;
+    int m_port = 0;
+    QByteArray m_error;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+}  // namespace
+
+// A server that is starting, recovering (a backend was killed), stopping or full says so and
+// sends the clerk to try again in a moment, not to change a login that is right.
+TEST(DatabaseOpen, AServerNotTakingLoginsSaysToTryAgainInAMoment) {
+    const QString starting = QStringLiteral("数据库服务器正在启动或恢复，暂时不接受登录，请稍等片刻再试。");
+    const QString stopping = QStringLiteral("数据库服务器正在停止或重新启动，暂时不接受登录，请稍等片刻再试。");
+    const QString full = QStringLiteral("数据库服务器的连接已满（同时登录的工作站太多），请稍等片刻再试。");
+    const QString refused = QStringLiteral("服务器拒绝了登录（登录名 strdblogin 或密码不对，或服务器不允许本机连接）。");
+    const struct {
+        const char* code;
+        const char* message;
+        const QString& reason;
+    } cases[] = {
+        {"57P03", "the database system is starting up", starting},
+        {"57P03", "the database system is in recovery mode", starting},
+        {"57P03", "the database system is not yet accepting connections", starting},
+        {"57P03", "数据库系统在恢复模式中", starting},   // a server that speaks Chinese
+        {"57P02", "terminating connection because of crash of another server process", starting},
+        {"57P03", "the database system is shutting down", stopping},
+        {"57P01", "terminating connection due to administrator command", stopping},
+        {"53300", "sorry, too many clients already", full},
+        {"53300", "remaining connection slots are reserved for non-replication superuser connections", full},
+        {"53300", "对不起, 已经有太多的客户", full},
+        {"28P01", "password authentication failed for user \"jy\"", refused},
+        {"28000", "no pg_hba.conf entry for host \"127.0.0.1\", user \"jy\", database \"jyclgl\"", refused},
+    };
+    for (const auto& c : cases) {
+        RefusingServer server(c.code, c.message);
+        ConnParams p;
+        p.kind = DbKind::Postgres;
+        p.host = QStringLiteral("127.0.0.1");
+        p.port = server.port();
+        p.user = QStringLiteral("jy");
+        p.password = QStringLiteral("secret");
+        QString error;
+        EXPECT_FALSE(Database::open("probe", p, &error)) << c.message;
+        EXPECT_EQ(error.split('\n').first(), c.reason) << c.message << ": " << error.toStdString();
+        Database::close("probe");
+    }
+    if (!TestOnPostgres()) return;
+    // The real server, full for one login: a role that may hold no connection (53300).
+    ConnParams p = TestPgParams();
+    TestPgAdminExec("drop role if exists jy_full_login");
+    const QString made = TestPgAdminExec("create role jy_full_login login password 'x' connection limit 0");
+    ASSERT_TRUE(made.isEmpty()) << made.toStdString();
+    p.user = QStringLiteral("jy_full_login");
+    p.password = QStringLiteral("x");
+    QString error;
+    EXPECT_FALSE(Database::open("probe", p, &error));
+    Database::close("probe");
+    TestPgAdminExec("drop role jy_full_login");
+    EXPECT_EQ(error.split('\n').first(), full) << error.toStdString();
 }
 
 TEST(DatabaseOpen, SettingsThatNameNoDatabaseAreRefused) {

@@ -83,6 +83,46 @@ TEST(KeyboardConventions, SeededZeroAndTypedTimesAreReplaced) {
     EXPECT_EQ(f.time->time(), QTime(8, 30));
 }
 
+TEST(KeyboardConventions, ProposalsAreTypedOverWhileTheyStand) {
+    Form f;
+    MarkProposalField(f.second);
+    f.second->setText(QStringLiteral("1000"));
+    QTest::mouseClick(f.second, Qt::LeftButton);
+    QTest::keyClicks(f.second, QStringLiteral("1000"));
+    EXPECT_EQ(f.second->text(), QStringLiteral("1000"));   // not 10001000
+
+    // What the clerk typed is his: a click back puts the cursor and selects nothing.
+    f.first->setFocus();
+    QTest::mouseClick(f.second, Qt::LeftButton, {}, QPoint(4, f.second->height() / 2));
+    EXPECT_FALSE(f.second->hasSelectedText());
+
+    // A new proposal, focused by the program or by a click: selected again.
+    f.second->setText(QStringLiteral("1500"));
+    f.first->setFocus();
+    f.second->setFocus();
+    QTest::keyClicks(f.second, QStringLiteral("16"));
+    EXPECT_EQ(f.second->text(), QStringLiteral("16"));
+    f.second->setText(QStringLiteral("2026-12-18"));
+    f.first->setFocus();
+    QTest::mouseClick(f.second, Qt::LeftButton, {}, QPoint(4, f.second->height() / 2));
+    EXPECT_EQ(f.second->selectedText(), QStringLiteral("2026-12-18"));
+
+    // A field the program fills as it takes the focus: a click selects on its release.
+    auto* late = new QLineEdit(&f.dialog);
+    f.dialog.layout()->addWidget(late);
+    late->show();
+    MarkProposalField(late);
+    struct FillOnFocus : QObject {
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::FocusIn) static_cast<QLineEdit*>(o)->setText(QStringLiteral("950"));
+            return false;
+        }
+    } fill;
+    late->installEventFilter(&fill);
+    QTest::mouseClick(late, Qt::LeftButton);
+    EXPECT_EQ(late->selectedText(), QStringLiteral("950"));
+}
+
 TEST(KeyboardConventions, EscAsksBeforeTypingIsThrownAway) {
     {
         Form f;

@@ -314,6 +314,7 @@ TEST_F(VehiclesTest, AnOperatorOfOneFleetCannotChooseAnother) {
 TEST_F(VehiclesTest, EditKeepsThePlateAndTheLastFillOdometerAndAddsPictures) {
     exec("insert into cl_cldab(cphm,clpp,gmrq,dqzt,yyfs,sscd,cslc,sclc) "
          "values('甘A1001','解放','2020-01-01 00:00:00','可用','自营','一车队',1000,5400)");
+    exec("insert into cl_jyjlb(cphm,bclc,sclc,djh) values('甘A1001',5400,5000,'JY1')");
     const QByteArray first = Pictures::JpegFromFile(jpegFile("a.jpg", Qt::red), nullptr);
     Pictures::Append({"cl_cltpb", "cphm", "cltp", "tpmc"}, QStringLiteral("甘A1001"), QStringLiteral("左侧"), first);
     TFormcldacx list;
@@ -351,6 +352,39 @@ TEST_F(VehiclesTest, EditKeepsThePlateAndTheLastFillOdometerAndAddsPictures) {
     EXPECT_EQ(column(p, "tpmc"), (QStringList{"左侧", "右侧"}));
     p.setRow(1);
     EXPECT_TRUE(p.value("cltp").toByteArray().startsWith(QByteArray::fromHex("ffd8ff")));
+}
+
+// A mistyped 初始里程 corrected before the first fill: the next fill counts its distance from
+// the corrected figure. Once the vehicle has a fuel record its last fill decides.
+TEST_F(VehiclesTest, CorrectedInitialOdometerCarriesIntoTheLastFillUntilAFuelRecord) {
+    exec("insert into cl_cldab(cphm,clpp,gmrq,dqzt,yyfs,sscd,cslc,sclc) "
+         "values('甘A1001','解放','2020-01-01 00:00:00','可用','自营','一车队',1000,1000)");
+    exec("insert into cl_cldab(cphm,clpp,gmrq,dqzt,yyfs,sscd,cslc,sclc) "
+         "values('甘A1002','解放','2020-01-01 00:00:00','可用','自营','一车队',1000,1000)");
+    exec("insert into cl_jyjlb(cphm,bclc,sclc,djh) values('甘A1002',1000,0,'JY1')");
+    const struct {
+        const char* plate;
+        const char* initial;
+        double lastFill;
+    } cases[] = {
+        {"甘A1001", "1500", 1500},
+        {"甘A1001", "", 0},        // emptied: the vehicle starts at 0 again
+        {"甘A1002", "1500", 1000},   // a fuel record keeps its odometer
+    };
+    TFormcldacx list;
+    list.show();
+    for (const auto& c : cases) {
+        ASSERT_TRUE(list.list().locate("cphm", QString::fromUtf8(c.plate)));
+        WhenModal<TFormxgcl>([&](TFormxgcl* f) {
+            f->setText("Cslc", QString::fromUtf8(c.initial));
+            click(f, "BitBtn1");
+        });
+        list.onEdit();
+        EXPECT_EQ(Prompt::lastText(), QStringLiteral("修改成功！"));
+        EXPECT_EQ(Query().sql("select sclc from cl_cldab where cphm= :c").bind("c", QString::fromUtf8(c.plate)).open().num("sclc"),
+                  c.lastFill)
+            << c.plate << " " << c.initial;
+    }
 }
 
 TEST_F(VehiclesTest, AdvancedSearchTakesOneColumnByPrefixWithinTheFleet) {

@@ -235,6 +235,37 @@ QByteArray fileBytes(const QString& path) {
     return f.readAll();
 }
 
+// A number no database keeps alike is refused naming the field as its caption does, with
+// the focus in it, in the add and the edit dialog; nothing is written.
+TEST_F(RecordWindowsTest, AccidentAmountOutOfRangeNamesTheFieldAndFocusesIt) {
+    TFormsgcx w;
+    w.show();
+    auto add = addDialog(w);
+    add->show();
+    QApplication::setActiveWindow(add.get());
+    add->setText("cphm", "甘A001");
+    add->setText("jsrxm", "李四");
+    add->setText("bxpje", "123456789012345678");
+    add->saveButton()->setFocus();
+    EXPECT_FALSE(add->save());
+    EXPECT_EQ(Prompt::lastText(), "保险赔金额必须在-99999999999.9999到99999999999.9999之间！");
+    EXPECT_EQ(add->focusWidget(), add->field("bxpje"));
+    EXPECT_EQ(rowCount("cl_sgb"), 0);
+    add->setText("bxpje", "5000");
+    ASSERT_TRUE(add->save());
+    add.reset();
+
+    auto edit = editDialog(w);
+    edit->show();
+    QApplication::setActiveWindow(edit.get());
+    edit->setText("bxpje", "-123456789012345678");
+    edit->saveButton()->setFocus();
+    EXPECT_FALSE(edit->save());
+    EXPECT_EQ(Prompt::lastText(), "保险赔金额必须在-99999999999.9999到99999999999.9999之间！");
+    EXPECT_EQ(edit->focusWidget(), edit->field("bxpje"));
+    EXPECT_EQ(rows("select bxpje from cl_sgb").num("bxpje"), 5000);
+}
+
 TEST_F(RecordWindowsTest, AccidentPhotoIsStoredAsChosenShownAgainAndRemovedOnRequest) {
     const QString red = writeJpeg(QDir::tempPath(), "jy_red.jpg", Qt::red);
     const QString blue = writeJpeg(QDir::tempPath(), "jy_blue.jpg", Qt::blue);

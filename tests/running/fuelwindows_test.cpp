@@ -107,6 +107,40 @@ TEST_F(FuelWindowsTest, EntryFromAVehicleSavesACardFillAndStaysReadyForTheNext) 
     EXPECT_EQ(CurrentFleet, QStringLiteral("一车队"));
 }
 
+// Litres computed from a typed amount and passed through leave the amount as typed; litres
+// the clerk types rewrite it.
+TEST_F(FuelWindowsTest, EntryRewritesTheAmountOnlyFromLitresTheClerkChanged) {
+    const struct {
+        const char* price;
+        const char* amount;
+        const char* litres;      // computed on leaving 金额
+        const char* typed;       // then typed into 加油量; null: passed through
+        const char* amountAfter;
+    } cases[] = {
+        {"7", "940.98", "134.43", nullptr, "940.98"},
+        {"7.5", "300", "40", nullptr, "300"},
+        {"7.5", "300", "40", "40.4", "303"},
+        {"7", "940.98", "134.43", "134.43", "941"},   // typed again: the clerk's litres decide
+    };
+    for (const auto& c : cases) {
+        TFormxzjyjl d;
+        d.show();
+        drive::type(&d, "Edit7", c.price);
+        drive::type(&d, "Edit8", c.amount);
+        leave(&d, "Edit8");
+        EXPECT_EQ(d.text("jyl"), QString::fromLatin1(c.litres));
+        auto* litres = d.findChild<QLineEdit*>("Edit9");
+        if (c.typed) {
+            litres->selectAll();
+            QTest::keyClicks(litres, c.typed);
+        }
+        leave(&d, "Edit9");
+        EXPECT_EQ(d.text("je"), QString::fromLatin1(c.amountAfter)) << c.amount << " " << (c.typed ? c.typed : "-");
+        leave(&d, "Edit9");   // left once more without a change
+        EXPECT_EQ(d.text("je"), QString::fromLatin1(c.amountAfter));
+    }
+}
+
 TEST_F(FuelWindowsTest, EntryEnterChainReturnsFromTheDateToThePaymentAndGoesOnFromTheGrade) {
     TFormxzjyjl d;
     d.show();

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QTest>
 #include <QTimeEdit>
 
 using namespace drive;
@@ -147,18 +148,23 @@ TEST_F(BoardTest, ReturnBelowTheDispatchOdometerIsRefused) {
                                 {QTime(8, 0), QTime(18, 0)}, &saved));
     const struct {
         const char* odometer;
+        const char* distance;   // typed over the computed one; null: left as computed
         const char* rate;
         const char* message;
     } cases[] = {
-        {"13", "0.5", "本次行程不能为负数！"},
-        {"13", "", "本次行程不能为负数！"},
-        {"10250", "-0.5", "公里补贴不能为负数！"},   // a distance, but a rate typed with a minus
+        {"13", nullptr, "0.5", "回车里程不能小于出车里程！"},
+        {"13", nullptr, "", "回车里程不能小于出车里程！"},
+        {"13", "5", "0.5", "回车里程不能小于出车里程！"},   // a plausible distance does not make it a trip
+        {"9999.5", "1", "", "回车里程不能小于出车里程！"},
+        {"0", nullptr, "", "本次行程不能为负数！"},          // no odometer known: the distance decides
+        {"10250", nullptr, "-0.5", "公里补贴不能为负数！"},   // a distance, but a rate typed with a minus
     };
     for (const auto& c : cases) {
         TFormhcdj d;
         d.start(*Dispatch::TripToReturn("甘A001"));
         d.show();
         type(&d, "Edit3", c.odometer);
+        if (c.distance) type(&d, "Edit4", c.distance);
         type(&d, "Edit7", c.rate);
         type(&d, "Edit6", "2000");
         d.field("Hcbz")->setFocus();
@@ -171,6 +177,60 @@ TEST_F(BoardTest, ReturnBelowTheDispatchOdometerIsRefused) {
     EXPECT_EQ(rowCount("cl_xhmxb"), 0);
     EXPECT_TRUE(Query().sql("select Bcxc from cl_ccdjb").open().isNull("Bcxc"));
     EXPECT_EQ(Query().sql("select dqzt from cl_cldab where cphm='甘A001'").open().str("dqzt"), "出车");
+    EXPECT_EQ(Query().sql("select sclcr from cl_cldab where cphm='甘A001'").open().num("sclcr"), 800);
+
+    // 0 still says the odometer is not known: the return is kept with the distance typed,
+    // and the vehicle keeps its odometer.
+    TFormhcdj d;
+    d.start(*Dispatch::TripToReturn("甘A001"));
+    d.show();
+    type(&d, "Edit3", "0");
+    type(&d, "Edit4", "120");
+    click(&d, "spSkinButton1");
+    EXPECT_EQ(Prompt::lastText(), "保存成功！");
+    EXPECT_EQ(Query().sql("select Bcxc from cl_ccdjb").open().num("Bcxc"), 120);
+    EXPECT_EQ(Query().sql("select sclcr from cl_cldab where cphm='甘A001'").open().num("sclcr"), 800);
+}
+
+// The odometers, dates and figures the dialogs propose are typed over, whether the clerk
+// clicks into them or comes by the keyboard.
+TEST_F(BoardTest, ProposedFiguresAreTypedOverByClickAndKey) {
+    const auto clickAndType = [](QWidget* form, const char* name, const QString& typed) {
+        auto* e = form->findChild<QLineEdit*>(QString::fromLatin1(name));
+        QTest::mouseClick(e, Qt::LeftButton, {}, QPoint(e->width() - 4, e->height() / 2));
+        QTest::keyClicks(e, typed);
+        return e->text();
+    };
+    {
+        TFormccdj d;
+        d.preset("cphm", "甘A001");
+        d.show();
+        QApplication::setActiveWindow(&d);
+        d.setText("Cclc", "1000");
+        EXPECT_EQ(clickAndType(&d, "Edit10", "1000"), "1000");   // not 10001000
+        EXPECT_EQ(clickAndType(&d, "Edit4", "2026-01-05"), "2026-01-05");
+        // Empty, it takes the last fill's odometer as it gets the focus: typed over too.
+        d.setText("Cclc", "");
+        EXPECT_EQ(clickAndType(&d, "Edit10", "960"), "960");
+        d.setText("Cclc", "");
+        d.field("Ccyy")->setFocus();
+        QTest::keyClick(d.field("Ccyy"), Qt::Key_Return);   // the Enter chain: 出车原因 → 出车里程
+        ASSERT_EQ(d.focusWidget(), d.field("Cclc"));
+        QTest::keyClicks(d.field("Cclc"), "970");
+        EXPECT_EQ(d.text("Cclc"), "970");
+    }
+    ASSERT_FALSE(Dispatch::Save({{"cphm", "甘A001"}, {"Ccsj", "2024-05-06"}, {"Jsrxm", "王五"}, {"Cclc", "800"}},
+                                {QTime(8, 0), QTime(18, 0)}));
+    TFormhcdj d;
+    d.start(*Dispatch::TripToReturn("甘A001"));
+    d.show();
+    QApplication::setActiveWindow(&d);
+    EXPECT_EQ(clickAndType(&d, "Edit3", "1050"), "1050");
+    EXPECT_EQ(d.text("Bcxc"), "250");
+    EXPECT_EQ(clickAndType(&d, "Edit4", "240"), "240");
+    EXPECT_EQ(clickAndType(&d, "Edit2", "2026-01-06"), "2026-01-06");
+    // What the clerk typed stays his: a click puts the cursor, typing adds.
+    EXPECT_EQ(clickAndType(&d, "Edit3", "5"), "10505");
 }
 
 TEST_F(BoardTest, EntriesActOnTheStoredPlateAndFiltersReload) {

@@ -10,7 +10,9 @@
 #include "transport/tripcostpages.h"
 #include "tripfixture.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QTabBar>
 #include <QTabWidget>
@@ -89,6 +91,29 @@ TEST_F(TripCostWindowsTest, FuelTabAddsAFillByCardListsItAndItsDeleteGivesTheCar
     SessionModifyRight = QStringLiteral("无");
     click(&tab, "btnDelete");
     EXPECT_EQ(Prompt::lastText(), QStringLiteral("您没有此权限！"));
+}
+
+// Litres computed from a typed amount and passed through leave the amount as typed (the
+// card is charged 940.98, not 941); litres the clerk types rewrite it.
+TEST_F(TripCostWindowsTest, FuelAmountFollowsOnlyLitresTheClerkChanged) {
+    TFormbtjygl d(nullptr);
+    d.show();
+    auto* litres = d.findChild<QLineEdit*>("Edit14");
+    ASSERT_TRUE(litres);
+    const auto leave = [&](const char* name) {
+        QFocusEvent out(QEvent::FocusOut);
+        QApplication::sendEvent(d.findChild<QLineEdit*>(QString::fromLatin1(name)), &out);
+    };
+    d.setText("dj", "7");
+    d.setText("je", "940.98");
+    leave("Edit13");
+    EXPECT_EQ(d.text("jyl"), QStringLiteral("134.43"));
+    leave("Edit14");
+    EXPECT_EQ(d.text("je"), QStringLiteral("940.98"));
+    litres->selectAll();
+    QTest::keyClicks(litres, "134.5");
+    leave("Edit14");
+    EXPECT_EQ(d.text("je"), QStringLiteral("942"));   // 941.5 to whole units, halves to even
 }
 
 TEST_F(TripCostWindowsTest, TollTabPaysByCardAfterAskingBelowZeroAndInCash) {
