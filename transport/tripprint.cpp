@@ -3,6 +3,7 @@
 #include "core/formats.h"
 #include "core/inputerror.h"
 #include "core/query.h"
+#include "core/recordrules.h"
 #include "core/report/reportdata.h"
 #include "core/search.h"
 #include "core/session.h"
@@ -62,12 +63,9 @@ bool NumberGoodsSheets(const QString& number) {
 }
 
 bool FillTransportSheet(const SheetHeader& h) {
-    double freight = 0;
-    if (!h.yfje.trimmed().isEmpty()) {
-        bool ok = false;
-        freight = h.yfje.trimmed().toDouble(&ok);
-        if (!ok) throw InputError{QStringLiteral("运费金额“%1”不是有效的数值！").arg(h.yfje)};
-    }
+    double freight = 0;   // blank prints as 0
+    if (!Master::ParseNumberText(h.yfje, &freight))
+        throw InputError{QStringLiteral("运费金额“%1”不是有效的数值！").arg(h.yfje)};
     if (!NumberGoodsSheets(h.djh)) return false;
 
     Query lines = local();

@@ -7,6 +7,7 @@
 #include "core/ledger.h"
 #include "core/numbering.h"
 #include "core/query.h"
+#include "core/recordrules.h"
 #include "core/tablewrite.h"
 
 namespace Trips {
@@ -19,11 +20,8 @@ namespace {
 // Set: not empty and not exactly "0".
 bool isSet(const QString& t) { return !t.isEmpty() && t != QStringLiteral("0"); }
 
-bool toNumber(const QString& t, double* v) {
-    bool ok = false;
-    *v = t.trimmed().toDouble(&ok);
-    return ok;
-}
+// A typed amount: not blank and a finite number (the one reader of typed numbers).
+bool toNumber(const QString& t, double* v) { return !t.trimmed().isEmpty() && Master::ParseNumberText(t, v); }
 
 }  // namespace
 

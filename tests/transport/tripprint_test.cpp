@@ -100,11 +100,13 @@ TEST_F(PrintTest, NothingToPrintLeavesThePrintTables) {
     EXPECT_FALSE(FillTransportSheet(header()));
     EXPECT_EQ(local("select zdjh from tb_khb", "zdjh"), QStringList{"YS0_1"});
     // A freight that is no number is refused before the tables are touched.
-    Buffer::Reset(QStringLiteral("YS1"));
-    SheetHeader h = header();
-    h.yfje = QStringLiteral("3,500");
-    EXPECT_THROW(FillTransportSheet(h), InputError);
-    EXPECT_EQ(local("select zdjh from tb_khb", "zdjh"), QStringList{"YS0_1"});
+    for (const char* freight : {"3,500", "inf"}) {
+        Buffer::Reset(QStringLiteral("YS1"));
+        SheetHeader h = header();
+        h.yfje = QString::fromLatin1(freight);
+        EXPECT_THROW(FillTransportSheet(h), InputError) << freight;
+        EXPECT_EQ(local("select zdjh from tb_khb", "zdjh"), QStringList{"YS0_1"}) << freight;
+    }
 
     const struct {
         QString SheetHeader::*field;

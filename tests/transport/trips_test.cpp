@@ -38,12 +38,16 @@ TEST(AmountRules, AsTheEditorRecomputes) {
          {"", "", "", "", "", "", "7"}, {"", "", "", "", "", "", "7"}},
         {"a price that is no number ends rule A; the tax rule still runs", false,
          {"10", "abc", "200", "50", "1", "5", ""}, {"10", "abc", "200", "50", "1", "5", "10"}},
+        {"an endless price is no number either", false,
+         {"10", "inf", "200", "50", "1", "5", ""}, {"10", "inf", "200", "50", "1", "5", "10"}},
         {"clearing the tax rate sets it to 0", true,
          {"10", "12.5", "125", "30", "37.5", "", "3.75"}, {"10", "12.5", "125", "30", "37.5", "0", "0"}},
         {"the tax rule alone leaves freight and pay", true,
          {"10", "12.5", "7", "30", "1", "10", ""}, {"10", "12.5", "7", "30", "1", "10", "0.7"}},
         {"a tax rate that is no number leaves the tax amount", true,
          {"", "", "100", "", "", "x", "5"}, {"", "", "100", "", "", "x", "5"}},
+        {"an endless tax rate leaves the tax amount", true,
+         {"", "", "100", "", "", "inf", "5"}, {"", "", "100", "", "", "inf", "5"}},
     };
     for (const AmountCase& c : cases) {
         Amounts a = c.in;
