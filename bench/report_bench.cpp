@@ -11,6 +11,7 @@
 #include "core/query.h"
 #include "core/report/reportdata.h"
 #include "core/report/ui/reportrender.h"
+#include "core/report/ui/reports.h"
 #include "core/report/reporttemplate.h"
 
 #include <QApplication>
@@ -85,7 +86,7 @@ void scenario(const ReportTemplate& tpl, int sheets, int lines) {
     qsizetype items = 0;
     auto prepare = [&] {
         const ReportData data = ReportDataSets::read(tpl.datasets());
-        const ReportDocument doc = LayoutReport(tpl, data, ReportContext::current());
+        const ReportDocument doc = LayoutReport(tpl, data, Reports::context());
         pages = doc.pageCount();
         items = 0;
         for (const ReportPage& p : doc.pages) items += p.items.size();
@@ -95,7 +96,7 @@ void scenario(const ReportTemplate& tpl, int sheets, int lines) {
     const long before = Bench::rssKb();
     {
         const ReportData data = ReportDataSets::read(tpl.datasets());
-        const ReportDocument doc = LayoutReport(tpl, data, ReportContext::current());
+        const ReportDocument doc = LayoutReport(tpl, data, Reports::context());
         Bench::memory(QStringLiteral("data and page model held"), double(Bench::rssKb() - before));
         Bench::memory(QStringLiteral("peak while preparing"), double(Bench::peakKb() - before));
         // What the preview waits for before its first page shows.

@@ -391,7 +391,7 @@ void TFormxzys::printSheet(bool direct) {
     h.yfje = Edit9->text();
     h.bzsm = Edit16->text();
     h.jsr = cbjsr->currentText();
-    const bool filled = FillTransportSheet(h);
+    const bool filled = FillTransportSheet(h, Reports::context());
     reloadGoods();
     if (!filled) return;
     if (direct) Reports::printDirect(QStringLiteral("sdg"));

@@ -7,7 +7,6 @@
 #include "core/report/reportdata.h"
 #include "core/search.h"
 #include "core/session.h"
-#include "core/settings.h"
 
 #include <QDate>
 
@@ -62,7 +61,7 @@ bool NumberGoodsSheets(const QString& number) {
     return true;
 }
 
-bool FillTransportSheet(const SheetHeader& h) {
+bool FillTransportSheet(const SheetHeader& h, const ReportContext& print) {
     double freight = 0;   // blank prints as 0
     if (!Master::ParseNumberText(h.yfje, &freight))
         throw InputError{QStringLiteral("运费金额“%1”不是有效的数值！").arg(h.yfje)};
@@ -78,7 +77,6 @@ bool FillTransportSheet(const SheetHeader& h) {
         if (!sheets.contains(sheet)) sheets << sheet;
     }
 
-    const TGlobal* s = TGlobal::instance();
     Transaction tx(kLocalDb);
     Query q = local();
     q.sql(QStringLiteral("delete from tb_khb")).exec();
@@ -108,9 +106,9 @@ bool FillTransportSheet(const SheetHeader& h) {
             .bind(QStringLiteral("bzsm"), h.bzsm)
             .bind(QStringLiteral("cphm"), h.cphm)
             .bind(QStringLiteral("jsr"), h.jsr)
-            .bind(QStringLiteral("gsmc"), s ? s->s_gsmc : QString())
-            .bind(QStringLiteral("gsdh"), s ? s->s_gsdh : QString())
-            .bind(QStringLiteral("gsdz"), s ? s->s_gsdz : QString())
+            .bind(QStringLiteral("gsmc"), print.gsmc)
+            .bind(QStringLiteral("gsdh"), print.gsdh)
+            .bind(QStringLiteral("gsdz"), print.gsdz)
             .exec();
     tx.commit();
     return true;

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/report/reportlayout.h"
 #include "masterdata/masterrules.h"
 
 #include <QString>
@@ -37,8 +38,9 @@ bool NumberGoodsSheets(const QString& number);
 
 // Numbers the lines and fills tb_khb (one header per sheet, in sheet order) and tb_mxb (the
 // lines that name a product). False, with the tables untouched, when there are no lines.
-// A freight that is no number is refused (InputError) before anything is written.
-bool FillTransportSheet(const SheetHeader& h);
+// A freight that is no number is refused (InputError) before anything is written. The
+// company lines of each header (gsmc, gsdh, gsdz) are the report header the caller hands in.
+bool FillTransportSheet(const SheetHeader& h, const ReportContext& print);
 
 // The pay slip of one driver: his pay rows of the period (both dates required and checked
 // before the buffer is emptied), one order per day, one item per trip.

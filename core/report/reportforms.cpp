@@ -162,10 +162,10 @@ ReportTemplate leaveStatistics() {
     return t;
 }
 
-ReportDocument prepare(const ReportTemplate& form, const Query& rows) {
+ReportDocument prepare(const ReportTemplate& form, const Query& rows, const ReportContext& ctx) {
     ReportData data;
     data.add(ReportData::fromQuery(kDataSet, rows));
-    return LayoutReport(form, data, ReportContext::current());
+    return LayoutReport(form, data, ctx);
 }
 
 }  // namespace FixedForms

@@ -22,8 +22,9 @@ ReportTemplate groupedSummary(const QString& title, const QString& itemField, co
 // ruled column titles on every page, one line per leave, "打印日期:" and the date at the end.
 ReportTemplate leaveStatistics();
 
-// Lays out a fixed form over the rows of an open query.
-ReportDocument prepare(const ReportTemplate& form, const Query& rows);
+// Lays out a fixed form over the rows of an open query with what the caller hands in to print
+// besides the rows (Reports::context() for the print buttons).
+ReportDocument prepare(const ReportTemplate& form, const Query& rows, const ReportContext& ctx);
 // Shows a fixed form over the rows of an open query in the report preview (null after a message;
 // a window of the engine, library jyreport).
 ReportPreview* preview(const ReportTemplate& form, const Query& rows, QWidget* parent = nullptr);

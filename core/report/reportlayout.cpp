@@ -5,8 +5,6 @@
 
 #include "core/formats.h"
 #include "core/helpers.h"
-#include "core/session.h"
-#include "core/settings.h"
 
 #include <QDir>
 #include <QMap>
@@ -91,18 +89,6 @@ QString ReportDocument::allText() const {
     QStringList out;
     for (const ReportPage& p : pages) out += p.texts();
     return out.join(QLatin1Char('\n'));
-}
-
-ReportContext ReportContext::current() {
-    ReportContext c;
-    if (const TGlobal* s = TGlobal::instance()) {
-        c.gsmc = s->s_gsmc;
-        c.gsdh = s->s_gsdh;
-        c.gsdz = s->s_gsdz;
-    }
-    c.companyName = CompanyName;
-    c.printDate = QDate::currentDate();
-    return c;
 }
 
 namespace {

@@ -71,9 +71,7 @@ struct ReportContext {
     QString gsmc, gsdh, gsdz;   // the report header of the settings
     QString companyName;
     QDate printDate;
-
-    // From the settings (s_gsmc, s_gsdh, s_gsdz), CompanyName and today.
-    static ReportContext current();
+    // The caller hands these in: the print buttons take them from Reports::context().
 };
 
 // Lays out a template over its data. A field naming a column that the data set does not

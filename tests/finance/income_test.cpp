@@ -2,6 +2,7 @@
 #include "core/ui/guard.h"
 #include "core/ledger.h"
 #include "core/report/reportforms.h"
+#include "core/report/ui/reports.h"
 #include "core/rights.h"
 #include "core/session.h"
 #include "finance/income.h"
@@ -166,7 +167,7 @@ protected:
     }
     // The total that the printed form shows on its last page.
     static QString printedTotal(const ReportTemplate& form, const Query& q) {
-        const ReportDocument doc = FixedForms::prepare(form, q);
+        const ReportDocument doc = FixedForms::prepare(form, q, Reports::context());
         const QStringList t = doc.pages.last().texts();
         return t.value(int(t.indexOf(QStringLiteral("  总金额："))) + 1);
     }

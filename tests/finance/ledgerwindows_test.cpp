@@ -3,6 +3,7 @@
 #include "core/ledger.h"
 #include "core/ui/prompt.h"
 #include "core/report/reportforms.h"
+#include "core/report/ui/reports.h"
 #include "core/rights.h"
 #include "core/session.h"
 #include "finance/cashwindows.h"
@@ -50,7 +51,7 @@ protected:
     }
     // The total that the printed form shows on its last page.
     static QString printedTotal(const ReportTemplate& form, const Query& q) {
-        const QStringList t = FixedForms::prepare(form, q).pages.last().texts();
+        const QStringList t = FixedForms::prepare(form, q, Reports::context()).pages.last().texts();
         return t.value(int(t.indexOf(QStringLiteral("  总金额："))) + 1);
     }
 };

@@ -64,7 +64,7 @@ TEST_F(ExpensesTest, SummaryGroupsInSqlAndItsTotalIsThePrintedTotal) {
     EXPECT_EQ(w.countText(), "3");
     EXPECT_EQ(w.totalText(0), "242.5");
     const ReportDocument doc = FixedForms::prepare(
-        FixedForms::groupedSummary("费用分类汇总表", "fylb", "expr1001", "0.00", 1), w.list());
+        FixedForms::groupedSummary("费用分类汇总表", "fylb", "expr1001", "0.00", 1), w.list(), Reports::context());
     const QString text = doc.allText();
     EXPECT_TRUE(text.contains("242.50"));
     EXPECT_TRUE(text.contains("92.5"));   // the detail line as stored

@@ -4,6 +4,7 @@
 #include "core/login.h"
 #include "core/ui/prompt.h"
 #include "core/report/reportforms.h"
+#include "core/report/ui/reports.h"
 #include "core/rights.h"
 #include "core/session.h"
 #include "records/leave.h"
@@ -201,7 +202,7 @@ TEST_F(LeaveTest, StatisticsMarkEndedLeaveOfTheRangeAndPrintTheList) {
     EXPECT_EQ(Prompt::lastText(), "“2024-13-01”不是正确的日期！");
     EXPECT_EQ(w.countText(), "2");
 
-    const ReportDocument doc = FixedForms::prepare(FixedForms::leaveStatistics(), w.list());
+    const ReportDocument doc = FixedForms::prepare(FixedForms::leaveStatistics(), w.list(), Reports::context());
     EXPECT_TRUE(doc.allText().contains("病事假统计表"));
     EXPECT_EQ(doc.allText().count("张三"), 2);
 }

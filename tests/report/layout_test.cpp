@@ -172,7 +172,7 @@ TEST_F(ReportTest, GroupedSummaryFormSumsAndPages) {
     const ReportDocument doc = FixedForms::prepare(
         FixedForms::groupedSummary(QStringLiteral("费用分类汇总表"), QStringLiteral("fylb"), QStringLiteral("expr1001"),
                                    QStringLiteral("0.00"), 2),
-        q);
+        q, Reports::context());
     ASSERT_GE(doc.pageCount(), 2);
     int groups = 0;
     bool rightColumn = false;
@@ -208,7 +208,7 @@ TEST_F(ReportTest, LeaveFormListsRowsAndPrintDate) {
     q.sql(QStringLiteral("select '浙A1' as cphm, '张三' as Jsrxm, '病假' as Sjmc, '2024-03-01' as Kssj, "
                          "'2024-03-03' as Jssj, '是' as wjbz, '' as bz"))
         .open();
-    const ReportDocument doc = FixedForms::prepare(FixedForms::leaveStatistics(), q);
+    const ReportDocument doc = FixedForms::prepare(FixedForms::leaveStatistics(), q, Reports::context());
     ASSERT_EQ(doc.pageCount(), 1);
     const QStringList t = doc.pages[0].texts();
     for (const char* s : {"捷垣运输", "病事假统计表", "页码:", "车牌号", "驾驶员", "假期类别", "起始时间", "结束时间",

@@ -25,7 +25,7 @@ Query localRows(const QStringList& parts, const QString& tail = {}) {
 ReportDocument feeSummary(const Query& rows, int columns) {
     return FixedForms::prepare(FixedForms::groupedSummary(QStringLiteral("费用分类汇总表"), QStringLiteral("fylb"),
                                                           QStringLiteral("expr1001"), QStringLiteral("0.00"), columns),
-                               rows);
+                               rows, Reports::context());
 }
 
 // Every text shows whole in its box, and boxes stay on the paper above the bottom margin.
@@ -280,7 +280,7 @@ TEST_F(ReportTest, LeaveStatisticsPrintsTimesWhole) {
                                 "'2026-10-30 09:00:00' as Jssj, '是' as wjbz, '%2' as bz")
                      .arg(i % 2 ? QStringLiteral("甘A%1").arg(10000 + i) : QStringLiteral("冀A·D%1挂").arg(10000 + i))
                      .arg(i % 3 ? QStringLiteral("腰椎间盘突出住院治疗，需提供医院证明及复查报告") : QString());
-    const ReportDocument doc = FixedForms::prepare(FixedForms::leaveStatistics(), localRows(parts));
+    const ReportDocument doc = FixedForms::prepare(FixedForms::leaveStatistics(), localRows(parts), Reports::context());
     ASSERT_GE(doc.pageCount(), 2);
     expectNothingCut(doc, "leave");
     for (int p = 0; p < doc.pageCount(); ++p) {
@@ -643,7 +643,7 @@ TEST_F(ReportTest, LongNamesKeepThePageFloors) {
                                 "'2026-07-26 09:00:00' as Jssj, '是' as wjbz, '' as bz")
                      .arg(10000 + i)
                      .arg(i % 2 ? name20 : uyghur40);
-    expectFloor(FixedForms::prepare(FixedForms::leaveStatistics(), localRows(parts)), QStringLiteral("甘A1"), 20, "leave");
+    expectFloor(FixedForms::prepare(FixedForms::leaveStatistics(), localRows(parts), Reports::context()), QStringLiteral("甘A1"), 20, "leave");
 }
 
 // The statement's totals: whatever number of lines puts 总计 at the top of a page, it goes
@@ -789,7 +789,7 @@ TEST_F(ReportTest, LeaveStatisticsRowsPerPage) {
                          .arg(10000 + i)
                          .arg(hostile ? kDriver40 : QStringLiteral("欧阳明轩"))
                          .arg(hostile ? kNote200 : i % 3 ? QStringLiteral("腰椎间盘突出住院治疗，需提供医院证明及复查报告") : QString());
-        const ReportDocument doc = FixedForms::prepare(FixedForms::leaveStatistics(), localRows(parts));
+        const ReportDocument doc = FixedForms::prepare(FixedForms::leaveStatistics(), localRows(parts), Reports::context());
         expectNothingCut(doc, hostile ? "leave hostile" : "leave");
         expectApartAndWhole(doc, hostile ? "leave hostile" : "leave");
         if (!hostile) {

@@ -57,7 +57,7 @@ TEST_F(PrintTest, TwelveLinesMakeTwoSheetsEveryLineWithTheTripsNumber) {
     Query(kLocalDb).sql("update x_hwmxlsb set spmc='螺纹钢', sl=2 where iid=(select min(iid) from x_hwmxlsb)").exec();
     appendLine(QStringLiteral("盘条"), 3);
     appendLine(QStringLiteral("线材"), QVariant());
-    ASSERT_TRUE(FillTransportSheet(header(n)));
+    ASSERT_TRUE(FillTransportSheet(header(n), Reports::context()));
 
     QStringList sheets(10, n + QStringLiteral("_1"));
     sheets << n + QStringLiteral("_2") << n + QStringLiteral("_2");
@@ -82,7 +82,7 @@ TEST_F(PrintTest, SheetsFollowInNumericOrder) {
     const QString n = QStringLiteral("YS24030500100001");
     Buffer::Clear();
     for (int i = 0; i < 105; ++i) appendLine(QStringLiteral("货%1").arg(i), 1);
-    ASSERT_TRUE(FillTransportSheet(header(n)));
+    ASSERT_TRUE(FillTransportSheet(header(n), Reports::context()));
     QStringList want;
     for (int s = 1; s <= 11; ++s) want << QStringLiteral("%1_%2").arg(n).arg(s);
     EXPECT_EQ(local("select zdjh from tb_khb order by iid", "zdjh"), want);
@@ -97,14 +97,14 @@ TEST_F(PrintTest, SheetsFollowInNumericOrder) {
 TEST_F(PrintTest, NothingToPrintLeavesThePrintTables) {
     fillTransportSheet(QStringLiteral("YS0"), 3);
     Buffer::Clear();
-    EXPECT_FALSE(FillTransportSheet(header()));
+    EXPECT_FALSE(FillTransportSheet(header(), Reports::context()));
     EXPECT_EQ(local("select zdjh from tb_khb", "zdjh"), QStringList{"YS0_1"});
     // A freight that is no number is refused before the tables are touched.
     for (const char* freight : {"3,500", "inf"}) {
         Buffer::Reset(QStringLiteral("YS1"));
         SheetHeader h = header();
         h.yfje = QString::fromLatin1(freight);
-        EXPECT_THROW(FillTransportSheet(h), InputError) << freight;
+        EXPECT_THROW(FillTransportSheet(h, Reports::context()), InputError) << freight;
         EXPECT_EQ(local("select zdjh from tb_khb", "zdjh"), QStringList{"YS0_1"}) << freight;
     }
 
@@ -128,7 +128,7 @@ TEST_F(PrintTest, TransportSheetPdfReadsBack) {
     const QString n = QStringLiteral("YS24030500100001");
     Buffer::Reset(n);
     Query(kLocalDb).sql("update x_hwmxlsb set spmc='螺纹钢', xhgg='HRB400', sl=12.5 where iid=(select min(iid) from x_hwmxlsb)").exec();
-    ASSERT_TRUE(FillTransportSheet(header(n)));
+    ASSERT_TRUE(FillTransportSheet(header(n), Reports::context()));
     const QString pdf = home() + QStringLiteral("/sdg.pdf");
     ReportRender::exportPdf(Reports::prepare(QStringLiteral("sdg")), pdf);
     const QString text = pdfText(pdf);

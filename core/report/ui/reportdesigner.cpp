@@ -5,6 +5,7 @@
 #include "core/report/reportdata.h"
 #include "core/report/ui/reportpreview.h"
 #include "core/report/ui/reportrender.h"
+#include "core/report/ui/reports.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -539,7 +540,7 @@ bool ReportDesigner::save() {
 void ReportDesigner::preview() {
     try {
         const ReportData data = ReportDataSets::read(m_tpl.datasets());
-        auto* w = new ReportPreview(m_tpl, data, ReportContext::current(), this);
+        auto* w = new ReportPreview(m_tpl, data, Reports::context(), this);
         w->show();
     } catch (const ReportError& e) {
         Prompt::error(e.message());

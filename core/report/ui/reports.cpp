@@ -7,8 +7,11 @@
 #include "core/report/reportforms.h"
 #include "core/report/ui/reportpreview.h"
 #include "core/report/ui/reportrender.h"
+#include "core/session.h"
+#include "core/settings.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QHash>
 #include <QPointer>
 #include <QPrinter>
@@ -32,9 +35,21 @@ Loaded load(const QString& name) {
 
 }  // namespace
 
+ReportContext context() {
+    ReportContext c;
+    if (const TGlobal* s = TGlobal::instance()) {
+        c.gsmc = s->s_gsmc;
+        c.gsdh = s->s_gsdh;
+        c.gsdz = s->s_gsdz;
+    }
+    c.companyName = CompanyName;
+    c.printDate = QDate::currentDate();
+    return c;
+}
+
 ReportDocument prepare(const QString& name) {
     const Loaded l = load(name);
-    return LayoutReport(l.tpl, l.data, ReportContext::current());
+    return LayoutReport(l.tpl, l.data, context());
 }
 
 ReportPreview* preview(const QString& name, QWidget* parent) {
@@ -59,7 +74,7 @@ ReportPreview* preview(const ReportTemplate& tpl, const ReportData& data, QWidge
         QWidget* modal = QApplication::activeModalWidget();
         if (modal && !parent) parent = modal;
         if (!parent) parent = QApplication::activeWindow();
-        auto* w = new ReportPreview(tpl, data, ReportContext::current(), parent);
+        auto* w = new ReportPreview(tpl, data, context(), parent);
         if (modal) w->setWindowModality(Qt::ApplicationModal);
         if (parent) {
             const bool known = open.contains(parent);

@@ -11,6 +11,10 @@ class ReportPreview;
 // the print work tables of the local database.
 namespace Reports {
 
+// What a print shows besides its data, as it stands now: the report header of the settings
+// (s_gsmc, s_gsdh, s_gsdz), CompanyName and today.
+ReportContext context();
+
 // Loads the template, reads its data and lays it out. Throws ReportError or DbError.
 ReportDocument prepare(const QString& name);
 
