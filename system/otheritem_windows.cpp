@@ -5,7 +5,6 @@
 #include "core/ui/widgetkit.h"
 
 #include <QComboBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -93,49 +92,21 @@ ListWindowSpec otherItemList() {
 
 TFormxzqt::TFormxzqt(QWidget* owner) : MasterForm(otherItemForm(), owner) {
     setObjectName(QStringLiteral("TFormxzqt"));
-    Edit1 = NamedChild<QLineEdit>(this, "Edit1");
-    Edit3 = NamedChild<QLineEdit>(this, "Edit3");
-    Edit7 = NamedChild<QLineEdit>(this, "Edit7");
-    Edit2 = NamedChild<QLineEdit>(this, "Edit2");
-    Edit9 = NamedChild<QLineEdit>(this, "Edit9");
-    ComboBox1 = NamedChild<QComboBox>(this, "ComboBox1");
-    edjh = NamedChild<QLineEdit>(this, "edjh");
-    BitBtn5 = NamedChild<QPushButton>(this, "BitBtn5");
-    BitBtn6 = NamedChild<QPushButton>(this, "BitBtn6");
-    BitBtn1 = saveButton();
-    BitBtn2 = closeButton();
-    ini = addButton(QStringLiteral("ini"), QStringLiteral("ini"));
+    QPushButton* ini = addButton(QStringLiteral("ini"), QStringLiteral("ini"));   // reset (hidden)
     ini->hide();
-    setAfterSave([this] {
-        if (onSaved) onSaved();
-    });
-
-    connect(ComboBox1, &QComboBox::currentTextChanged, this, [this] { proposeDueDate(); });
-    connect(Edit3, &QLineEdit::textChanged, this, [this] { proposeDueDate(); });
-    connect(ini, &QPushButton::clicked, this, [this] { Guarded([&] { reset(); }); });
+    connect(NamedChild<QComboBox>(this, "ComboBox1"), &QComboBox::currentTextChanged, this, [this] { proposeDueDate(); });
+    connect(NamedChild<QLineEdit>(this, "Edit3"), &QLineEdit::textChanged, this, [this] { proposeDueDate(); });
+    connect(ini, &QPushButton::clicked, this, [this] { Guarded([&] { startNew(); }); });
 }
 
 void TFormxzqt::proposeDueDate() {
-    if (const auto due = OtherItemDefaultDue(ComboBox1->currentText(), Edit3->text())) Edit2->setText(*due);
+    if (const auto due = OtherItemDefaultDue(text(QStringLiteral("xmmc")), text(QStringLiteral("blrq"))))
+        setText(QStringLiteral("dqrq"), *due);
 }
 
 // ---- list ----
 
-TFormqtgl::TFormqtgl(QWidget* parent) : MasterListWindow(otherItemList(), parent), qtcx(m_list) {
+TFormqtgl::TFormqtgl(QWidget* parent) : MasterListWindow(otherItemList(), parent) {
     setObjectName(QStringLiteral("TFormqtgl"));
     resize(900, 560);
-    Edit1 = box(0);
-    Edit2 = box(1);
-    Edit3 = box(2);
-    ComboBox1 = combo(3);
-    BitBtn1 = NamedChild<QPushButton>(this, "BitBtn1");
-    BitBtn2 = NamedChild<QPushButton>(this, "BitBtn2");
-    BitBtn3 = button(ListWindowSpec::Search);
-    BitBtn4 = button(ListWindowSpec::Add);
-    BitBtn5 = button(ListWindowSpec::Edit);
-    BitBtn6 = button(ListWindowSpec::Delete);
-    BitBtn7 = button(ListWindowSpec::Export);
-    BitBtn8 = button(ListWindowSpec::Close);
-    countLabel = m_count;
-    DBGrid1 = grid();
 }

@@ -2,7 +2,7 @@
 
 #include "core/duerows.h"
 #include "core/formats.h"
-#include "core/ui/guard.h"
+#include "core/inputerror.h"
 #include "core/query.h"
 #include "core/session.h"
 
