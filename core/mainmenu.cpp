@@ -36,6 +36,10 @@ void addMenu(const MainMenu& menu) {
 }
 
 void addItem(const MainMenuItem& item) {
+    // The name is the key of the item's right: a second item of a taken name would share it.
+    if (const MainMenuItem* taken = MainMenus::item(item.name))
+        qFatal("menu item %s registered twice: %s (%s) and %s (%s)", qPrintable(item.name), qPrintable(taken->caption),
+               qPrintable(taken->menu), qPrintable(item.caption), qPrintable(item.menu));
     for (MainMenu& m : menus()) {
         if (m.name != item.menu) continue;
         const auto at = std::upper_bound(m.items.begin(), m.items.end(), item.place,

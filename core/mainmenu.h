@@ -49,7 +49,10 @@ enum class OpenHookAt { BeforeOpening, AfterShowing };
 namespace MainMenus {
 
 void addMenu(const MainMenu& menu);       // a top-level menu (its items may come with it)
-void addItem(const MainMenuItem& item);   // an item of a menu added before
+// An item of a menu added before. Its name must be new over the whole menu (it is the key of
+// the item's right): a second item of a taken name, or one of an unknown menu, stops the
+// program where the menu is built.
+void addItem(const MainMenuItem& item);
 // Work a subsystem wants done whenever the item is opened (the item may be another's).
 void addOpenHook(const QString& item, OpenHookAt at, std::function<void()> run);
 void runOpenHooks(const QString& item, OpenHookAt at);

@@ -1,5 +1,8 @@
-// The .xlsx reader: the zip through libzip, its XML parts through QXmlStreamReader, each part
-// read as it is inflated (never whole in memory). Parts are found through their relationships:
+// The .xlsx reader: the zip through libzip, each XML part read as it is inflated (never whole
+// in memory). The parts that hold the cells, the sheet and the shared strings, are read by the
+// lean XML reader (core/leanxml.h); where it is not sure of a part, QXmlStreamReader reads on
+// from its last mark and names the fault. The small parts (relationships, styles) are read
+// through QXmlStreamReader. Parts are found through their relationships:
 // _rels/.rels names the workbook, the workbook's own relationships name its first sheet, the
 // shared strings and the styles. A part with a document type, in an encoding other than UTF-8
 // or with a NUL byte is refused (see PartXmlReader and PartDevice).

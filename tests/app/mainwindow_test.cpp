@@ -55,6 +55,17 @@ protected:
     static void deferredDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 };
 
+// A name is the key of its item's right: a second item of a taken name, in its menu or in
+// another, stops the program where the menu is built instead of sharing the first one's right.
+TEST(MainMenuRegistration, ASecondItemOfATakenNameIsRefused) {
+    ASSERT_NE(MainMenus::item(QStringLiteral("N25")), nullptr);
+    for (const char* menu : {"m_rccl", "m_xtwh"}) {
+        const MainMenuItem again{.menu = QString::fromLatin1(menu), .place = 999, .name = QStringLiteral("N25"),
+                                 .caption = QStringLiteral("又一个")};
+        EXPECT_DEATH(MainMenus::addItem(again), "menu item N25 registered twice") << menu;
+    }
+}
+
 TEST_F(MainWindowTest, MenusToolbarAndStatusBarAsLaidOut) {
     const QList<QAction*> top = w->menuBar()->actions();
     ASSERT_EQ(top.size(), 7);
