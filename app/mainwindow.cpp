@@ -3,7 +3,7 @@
 #include "core/apppaths.h"
 #include "core/appconnections.h"
 #include "core/ui/childwindows.h"
-#include "core/database.h"
+#include "core/db/database.h"
 #include "core/formats.h"
 #include "core/ui/guard.h"
 #include "core/helpers.h"

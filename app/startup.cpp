@@ -4,7 +4,7 @@
 #include "app/reminderscreen.h"
 #include "app/subsystems.h"
 #include "core/apppaths.h"
-#include "core/database.h"
+#include "core/db/database.h"
 #include "core/ui/keyboard.h"
 #include "core/ui/prompt.h"
 #include "core/session.h"

@@ -2,9 +2,10 @@
 
 #include "core/appconnections.h"
 #include "core/apppaths.h"
-#include "core/dialect.h"
+#include "core/db/dialect.h"
 #include "core/query.h"
 #include "core/rights.h"
+#include "core/schema.h"
 #include "core/session.h"
 #include "core/ui/prompt.h"
 #include "core/settings.h"
@@ -88,7 +89,7 @@ Env::Env(bool local) {
         m_params.sqliteFile = m_home.filePath(QStringLiteral("bench.db"));
     }
     QString error;
-    if (!Database::open(kMainDb, m_params, &error) || (local && !Database::openLocal(&error))) {
+    if (!Schema::openMigrated(kMainDb, m_params, &error) || (local && !Database::openLocal(&error))) {
         std::fprintf(stderr, "cannot open the database: %s\n", qPrintable(error));
         return;
     }

@@ -5,7 +5,7 @@
 // The main database is a new SQLite file, or, with JYCLGL_TEST_DB=postgres, a fresh schema
 // on the server named by JYCLGL_TEST_PG_HOST/PORT/USER/DB (as the tests use it), dropped
 // at the end. BENCH_REPEATS (default 5) sets how many runs a figure takes its best of.
-#include "core/database.h"
+#include "core/db/database.h"
 
 #include <QDate>
 #include <QList>

@@ -10,7 +10,7 @@
 
 #include "app/subsystemrules.h"
 #include "core/apppaths.h"
-#include "core/dialect.h"
+#include "core/db/dialect.h"
 #include "core/numbering.h"
 #include "core/query.h"
 #include "core/schema.h"
@@ -62,7 +62,7 @@ int worker(const QStringList& args) {
     if (mode != QStringLiteral("firstopen")) Schema::clearModules();
     waitUntil(start);
     QString error;
-    if (!Database::open(kMainDb, params, &error)) {
+    if (!Schema::openMigrated(kMainDb, params, &error)) {
         std::printf("failed 1\n%s\n", qPrintable(error));
         return 0;
     }
@@ -154,7 +154,7 @@ int run(const QStringList& args) {
     int expectedRows = 0;
     if (mode == QStringLiteral("numbers")) {
         QString error;
-        if (!Database::open(kMainDb, target(where), &error)) {
+        if (!Schema::openMigrated(kMainDb, target(where), &error)) {
             std::fprintf(stderr, "%s\n", qPrintable(error));
             return 1;
         }
@@ -173,7 +173,7 @@ int run(const QStringList& args) {
 
     QString error;
     int status = failed == 0 ? 0 : 1;
-    if (!Database::open(kMainDb, target(where), &error)) {
+    if (!Schema::openMigrated(kMainDb, target(where), &error)) {
         std::printf("cannot open the database afterwards: %s\n", qPrintable(error));
         status = 1;
     } else if (mode == QStringLiteral("numbers")) {

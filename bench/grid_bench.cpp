@@ -3,7 +3,7 @@
 // grid's open, scroll, sort and footer times.
 //   QT_QPA_PLATFORM=offscreen build/bench/grid_bench [rows]
 #include "bench/benchkit.h"
-#include "core/dialect.h"
+#include "core/db/dialect.h"
 #include "core/ui/datagrid.h"
 #include "core/formats.h"
 #include "core/query.h"

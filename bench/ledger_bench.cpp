@@ -5,7 +5,7 @@
 //   QT_QPA_PLATFORM=offscreen build/bench/ledger_bench [rows]
 #include "app/subsystemrules.h"
 #include "bench/benchkit.h"
-#include "core/dialect.h"
+#include "core/db/dialect.h"
 #include "core/ui/datagrid.h"
 #include "core/ui/export.h"
 #include "core/formats.h"

@@ -5,7 +5,7 @@
 //   QT_QPA_PLATFORM=offscreen build/bench/transport_bench [trips]
 #include "app/subsystemrules.h"
 #include "bench/benchkit.h"
-#include "core/dialect.h"
+#include "core/db/dialect.h"
 #include "core/formats.h"
 #include "core/query.h"
 #include "core/rights.h"

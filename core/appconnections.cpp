@@ -38,11 +38,16 @@ ConnParams localParams() {
     return p;
 }
 
-bool openMain(const QString& server, QString* error) {
-    return open(kMainDb, mainParamsFromSettings(server), error);
+SeedValues mainSeedsFromSettings() {
+    const TGlobal* s = TGlobal::instance();
+    return {s ? s->str_adminpass : QString()};
 }
 
-bool openLocal(QString* error) { return open(kLocalDb, localParams(), error); }
+bool openMain(const QString& server, QString* error) {
+    return Schema::openMigrated(kMainDb, mainParamsFromSettings(server), error, mainSeedsFromSettings());
+}
+
+bool openLocal(QString* error) { return Schema::openMigrated(kLocalDb, localParams(), error); }
 
 }  // namespace Database
 

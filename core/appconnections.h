@@ -1,5 +1,6 @@
 #pragma once
-#include "core/database.h"
+#include "core/db/database.h"
+#include "core/schema.h"
 
 // The program's own two connections, as its settings and its folder make them.
 
@@ -12,6 +13,10 @@ ConnParams mainParamsFromSettings(const QString& server);
 // The local work database kvtDemo.db in the program folder.
 ConnParams localParams();
 
+// What a new main database is seeded with from the settings: the initial password str_adminpass.
+SeedValues mainSeedsFromSettings();
+
+// The two connections opened with their migrations (Schema::openMigrated).
 bool openMain(const QString& server, QString* error = nullptr);
 bool openLocal(QString* error = nullptr);
 

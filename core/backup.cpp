@@ -1,8 +1,8 @@
 #include "core/backup.h"
 
 #include "core/apppaths.h"
-#include "core/database.h"
-#include "core/dialect.h"
+#include "core/db/database.h"
+#include "core/db/dialect.h"
 #include "core/schema.h"
 #include "core/session.h"
 
@@ -74,7 +74,7 @@ public:
     bool reopen(QString* error = nullptr) {
         if (m_reopened) return true;
         m_reopened = true;
-        return Database::open(kMainDb, m_params, error);
+        return Schema::openMigrated(kMainDb, m_params, error);
     }
     QString file() const { return m_params.sqliteFile; }
 

@@ -9,13 +9,12 @@
 
 namespace {
 
-// The administrator row of a new database; its password comes from the setting
+// The administrator row of a new database; its password is the one handed in, the setting
 // str_adminpass. One the login cannot take (empty, as when its sealed value could not be
-// opened, or not 1 to 7 digits) gives the default "1" instead.
-void seedAdministrator(const QString& conn) {
-    const TGlobal* s = TGlobal::instance();
+// opened, or not 1 to 7 digits) gives the setting's default "1" instead.
+void seedAdministrator(const QString& conn, const SeedValues& values) {
     static const QRegularExpression usable(QStringLiteral("^[0-9]{1,7}$"));
-    QString initial = s ? s->str_adminpass.trimmed() : QString();
+    QString initial = values.adminPassword.trimmed();
     if (!usable.match(initial).hasMatch()) initial = TGlobal::defaultOf(QStringLiteral("str_adminpass"));
     Query(conn)
         .sql(QStringLiteral("insert into userk (dm, loginuser, pd, grant1, userid, yfjejx, qxsm) "
@@ -32,7 +31,7 @@ void seedAdministrator(const QString& conn) {
 // The rights catalogue: one fcd row per governed top-level menu and one scd row per item
 // of those menus, named like the main window's menu objects. The administrator starts
 // with every function granted.
-void seedRightsCatalogue(const QString& conn) {
+void seedRightsCatalogue(const QString& conn, const SeedValues&) {
     Query q(conn);
     auto grantAdmin = [&](const QString& name, const QString& caption) {
         q.sql(QStringLiteral("insert into yhqxb (loginuser, funcename, funccname) values (:u, :n, :c)"))

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/database.h"
+#include "core/db/database.h"
 #include "core/session.h"
 
 #include <QDateTime>

@@ -65,7 +65,7 @@ void startSession(const QString& code) {
 bool openMainDatabase(const QString& server, QString* error) {
     Database::close(kMainDb);
     const ConnParams p = g_params ? g_params(server) : Database::mainParamsFromSettings(server);
-    return Database::open(kMainDb, p, error);
+    return Schema::openMigrated(kMainDb, p, error, Database::mainSeedsFromSettings());
 }
 
 void setSessionStartWork(std::function<void()> work) { g_startWork = std::move(work); }

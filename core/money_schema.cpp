@@ -1,5 +1,7 @@
 #include "core/money_schema.h"
 
+#include "core/db/dialect.h"
+
 SchemaModule moneySchema() {
     return {QStringLiteral("money"), DbTarget::Main, [] {
                 return std::vector<Migration>{

@@ -6,8 +6,3 @@
 // precision columns become numeric(18,4), SQLite's double columns are rounded to four
 // decimals. Registered after every other module of the main database.
 SchemaModule moneySchema();
-
-namespace Dialect {
-// The body of that migration, database by database (in core/database.cpp).
-void bringNumbersToScale(const QString& connection);
-}  // namespace Dialect

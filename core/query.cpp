@@ -1,13 +1,13 @@
 #include "core/query.h"
 
-#include "core/dialect.h"
+#include "core/db/dialect.h"
 #include "core/errorlog.h"
 #include "core/formats.h"
 #include "core/inputerror.h"
 #include "core/money.h"
-#include "core/serverrows.h"
+#include "core/db/serverrows.h"
 #include "core/textlimits.h"
-#include "core/writekept.h"
+#include "core/db/writekept.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -173,7 +173,8 @@ void Query::readRows(QSqlQuery& q, int limit) {
     const int n = int(m_fields.size());
     // Values go straight into the row store; only date text is looked at more closely.
     RowStore::Builder rows(n);
-    if (kind == DbKind::Postgres && Database::readServerRows(q, rows, limit)) {
+    // A server's result is read from the client library's own rows (false for any other).
+    if (Database::readServerRows(q, rows, limit)) {
         m_rows = rows.finish();
         m_more = limit > 0 && m_rows.rowCount() == limit;
         return;

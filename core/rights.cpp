@@ -1,6 +1,6 @@
 #include "core/rights.h"
 
-#include "core/database.h"
+#include "core/db/database.h"
 #include "core/mainmenu.h"
 #include "core/query.h"
 #include "core/session.h"

@@ -3,7 +3,7 @@
 #include "core/savemarks.h"
 
 #include "core/query.h"
-#include "core/transactionend.h"
+#include "core/db/transactionend.h"
 
 #include <QHash>
 #include <QMutex>

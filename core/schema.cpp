@@ -1,7 +1,7 @@
 #include "core/schema.h"
 
-#include "core/database.h"
-#include "core/dialect.h"
+#include "core/db/database.h"
+#include "core/db/dialect.h"
 #include "core/query.h"
 
 #include <QDateTime>
@@ -45,7 +45,7 @@ void clearModules() {
     places().clear();
 }
 
-void migrate(const QString& connection, DbTarget target) {
+void migrate(const QString& connection, DbTarget target, const SeedValues& values) {
     const DbKind kind = Database::kind(connection);
     // Several workstations may open a new or upgraded database at once: one of them applies
     // what is missing while the others wait for it, then find it applied.
@@ -66,7 +66,7 @@ void migrate(const QString& connection, DbTarget target) {
             if (done.contains(m.id)) continue;
             Query s(connection);
             for (const QString& st : m.statements) s.sql(forKind(st, kind)).exec();
-            if (m.seed) m.seed(connection);
+            if (m.seed) m.seed(connection, values);
             s.sql(QStringLiteral("insert into schema_migrations (id, applied) values (:id, :t)"))
                 .bind(QStringLiteral("id"), m.id)
                 .bind(QStringLiteral("t"), QDateTime::currentDateTime())
@@ -75,6 +75,11 @@ void migrate(const QString& connection, DbTarget target) {
         }
     }
     all.commit();
+}
+
+bool openMigrated(const QString& name, const ConnParams& params, QString* error, const SeedValues& values) {
+    const DbTarget target = name == kLocalDb ? DbTarget::Local : DbTarget::Main;
+    return Database::open(name, params, error, [target, values](const QString& connection) { migrate(connection, target, values); });
 }
 
 QStringList migrationIds(DbTarget target) {

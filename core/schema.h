@@ -1,25 +1,51 @@
 #pragma once
+#include "core/db/database.h"
+
 #include <QString>
 #include <QStringList>
 
+#include <concepts>
 #include <functional>
 #include <vector>
 
 // Versioned schema: each subsystem owns the DDL of its tables as a list of migrations.
 // A migration is applied once per database, in list order, recorded by its id in the
-// table schema_migrations; opening a connection applies what is missing.
+// table schema_migrations; the program opens its connections with openMigrated, which
+// applies what is missing.
 // DDL is written in the portable form of Dialect::ddl (text(n), float, datetime, blob,
 // bit, memo, IDENTITY).
 
 enum class DbTarget { Main, Local };
-enum class DbKind;   // core/database.h
+
+// What the seed rows of a new database take from the program that opens it.
+struct SeedValues {
+    QString adminPassword;   // the administrator's initial password (str_adminpass)
+};
+
+// Code a migration runs after its statements: on the connection being migrated, and, where
+// it asks for them, with the values handed in by the program that opens the database.
+class Seed {
+public:
+    Seed() = default;
+    template <typename F>
+        requires std::invocable<F, const QString&, const SeedValues&>
+    Seed(F f) : m_run(std::move(f)) {}
+    template <typename F>
+        requires(std::invocable<F, const QString&> && !std::invocable<F, const QString&, const SeedValues&>)
+    Seed(F f) : m_run([f = std::move(f)](const QString& connection, const SeedValues&) { f(connection); }) {}
+    explicit operator bool() const { return bool(m_run); }
+    void operator()(const QString& connection, const SeedValues& values) const { m_run(connection, values); }
+
+private:
+    std::function<void(const QString& connection, const SeedValues& values)> m_run;
+};
 
 struct Migration {
     QString id;               // unique over the whole program, e.g. "core.0001.userk"
     QStringList statements;   // DDL and seed statements
     // Optional code run after the statements, inside the same transaction, on the
     // connection being migrated (seed rows that need bound values).
-    std::function<void(const QString& connection)> seed;
+    Seed seed;
 };
 
 struct SchemaModule {
@@ -39,7 +65,12 @@ void clearModules();
 // Applies the missing migrations of every module of that target, all in one transaction
 // under a lock, so that connections opening the same database at once apply each
 // migration once. Throws DbError.
-void migrate(const QString& connection, DbTarget target);
+void migrate(const QString& connection, DbTarget target, const SeedValues& values = {});
+// Opens the connection (Database::open) and applies the missing migrations of its target
+// (the local work database's for kLocalDb, the main database's for any other) before it is
+// used; a lost connection reopened applies them again. False with *error as Database::open.
+bool openMigrated(const QString& name, const ConnParams& params, QString* error = nullptr,
+                  const SeedValues& values = {});
 
 // The ids of the migrations of every module of that target.
 QStringList migrationIds(DbTarget target);

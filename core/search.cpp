@@ -1,6 +1,6 @@
 #include "core/search.h"
 
-#include "core/dialect.h"
+#include "core/db/dialect.h"
 #include "core/formats.h"
 #include "core/inputerror.h"
 #include "core/rights.h"

@@ -1,6 +1,6 @@
 #include "core/tablewrite.h"
 
-#include "core/dialect.h"
+#include "core/db/dialect.h"
 #include "core/errorlog.h"
 #include "core/inputerror.h"
 #include "core/money.h"

@@ -1,6 +1,6 @@
 #pragma once
-#include "core/database.h"
-#include "core/directsql.h"
+#include "core/db/database.h"
+#include "core/db/directsql.h"
 
 #include <QList>
 #include <QPair>

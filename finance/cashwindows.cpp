@@ -1,7 +1,7 @@
 #include "finance/cashwindows.h"
 
 #include "core/appconnections.h"
-#include "core/database.h"
+#include "core/db/database.h"
 #include "core/ui/datagrid.h"
 #include "core/ui/datepicker.h"
 #include "core/ui/export.h"

@@ -1,6 +1,6 @@
 #include "finance/statements.h"
 
-#include "core/database.h"
+#include "core/db/database.h"
 #include "core/formats.h"
 #include "core/inputerror.h"
 #include "core/helpers.h"

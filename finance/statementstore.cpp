@@ -1,5 +1,5 @@
 // Saved statements (main database) and the statement print.
-#include "core/database.h"
+#include "core/db/database.h"
 #include "core/formats.h"
 #include "core/inputerror.h"
 #include "core/helpers.h"

@@ -1,6 +1,6 @@
 #include "masterdata/archiverules.h"
 
-#include "core/database.h"
+#include "core/db/database.h"
 #include "core/duerows.h"
 #include "core/pinyin.h"
 #include "core/query.h"

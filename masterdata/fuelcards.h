@@ -1,5 +1,5 @@
 #pragma once
-#include "core/database.h"
+#include "core/db/database.h"
 #include "masterdata/masterrules.h"
 
 // The balances of the fuel cards. A balance is never written from a value shown on

@@ -1,6 +1,6 @@
 #include "masterdata/mastertables.h"
 
-#include "core/database.h"
+#include "core/db/database.h"
 #include "core/rights.h"
 #include "core/search.h"
 #include "core/textlimits.h"

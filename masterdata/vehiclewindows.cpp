@@ -1,7 +1,7 @@
 #include "masterdata/vehiclewindows.h"
 
 #include "core/appconnections.h"
-#include "core/database.h"
+#include "core/db/database.h"
 #include "core/ui/guard.h"
 #include "core/ui/picturewidgets.h"
 #include "core/ui/prompt.h"

@@ -2,7 +2,7 @@
 
 #include "running/fuelstatement.h"
 
-#include "core/database.h"
+#include "core/db/database.h"
 #include "core/helpers.h"
 #include "core/inputerror.h"
 #include "core/ledger.h"

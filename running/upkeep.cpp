@@ -1,6 +1,6 @@
 #include "running/upkeep.h"
 
-#include "core/database.h"
+#include "core/db/database.h"
 #include "core/inputerror.h"
 #include "core/ledger.h"
 #include "core/numbering.h"

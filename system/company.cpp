@@ -1,6 +1,6 @@
 #include "system/company.h"
 
-#include "core/database.h"
+#include "core/db/database.h"
 #include "core/query.h"
 #include "core/textlimits.h"
 

@@ -1,6 +1,6 @@
 #include "system/initialisation.h"
 
-#include "core/database.h"
+#include "core/db/database.h"
 #include "core/query.h"
 
 namespace Initialisation {

@@ -1,7 +1,7 @@
 #include "system/maintenance_windows.h"
 
 #include "core/backup.h"
-#include "core/database.h"
+#include "core/db/database.h"
 #include "core/ui/guard.h"
 #include "core/ui/prompt.h"
 #include "core/ui/waitbox.h"

@@ -1,6 +1,6 @@
 #include "system/operators.h"
 
-#include "core/database.h"
+#include "core/db/database.h"
 #include "core/passwords.h"
 #include "core/query.h"
 #include "core/textlimits.h"

@@ -1,6 +1,6 @@
 #include "system/operators_window.h"
 
-#include "core/database.h"
+#include "core/db/database.h"
 #include "core/ui/guard.h"
 #include "core/helpers.h"
 #include "core/passwords.h"

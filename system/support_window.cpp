@@ -1,7 +1,7 @@
 #include "system/support_window.h"
 
 #include "core/apppaths.h"
-#include "core/database.h"
+#include "core/db/database.h"
 #include "core/ui/guard.h"
 #include "system/operators.h"
 #include "system/operators_window.h"

@@ -1,7 +1,7 @@
 #include "transport/tripcosts.h"
 
-#include "core/database.h"
-#include "core/dialect.h"
+#include "core/db/database.h"
+#include "core/db/dialect.h"
 #include "core/formats.h"
 #include "core/listconditions.h"
 #include "core/tablewrite.h"

@@ -1,7 +1,7 @@
 #include "core/ui/guard.h"
 #include "core/ui/guardedsave.h"
 
-#include "core/database.h"
+#include "core/db/database.h"
 #include "core/heap.h"
 #include "core/savemarks.h"
 #include "core/ui/prompt.h"

@@ -1,7 +1,7 @@
 #include "core/ui/keyboard.h"
 
-#include "core/database.h"
-#include "core/writekept.h"
+#include "core/db/database.h"
+#include "core/db/writekept.h"
 #include "core/ui/prompt.h"
 
 #include <QAbstractButton>

@@ -5,7 +5,7 @@
 #include "core/ui/keyboard.h"
 
 #include "core/appconnections.h"
-#include "core/database.h"
+#include "core/db/database.h"
 #include "core/ui/datepicker.h"
 #include "core/ui/flowlayout.h"
 #include "core/ui/export.h"

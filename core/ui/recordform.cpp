@@ -4,7 +4,7 @@
 #include "core/ui/recordform.h"
 #include "core/ui/keyboard.h"
 
-#include "core/database.h"
+#include "core/db/database.h"
 #include "core/ui/datepicker.h"
 #include "core/ui/flowlayout.h"
 #include "core/ui/export.h"

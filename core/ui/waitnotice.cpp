@@ -1,6 +1,6 @@
 #include "core/ui/waitnotice.h"
 
-#include "core/database.h"
+#include "core/db/database.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

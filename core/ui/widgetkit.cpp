@@ -1,6 +1,6 @@
 #include "core/ui/widgetkit.h"
 
-#include "core/database.h"
+#include "core/db/database.h"
 #include "core/ui/guard.h"
 #include "core/helpers.h"
 #include "core/ui/prompt.h"

@@ -1,6 +1,7 @@
 // Windows opened while the server of the network edition is down (PostgreSQL only): the
 // test stops and starts the suite's throwaway cluster through JYCLGL_TEST_PG_CTL, so these
 // cases run while no other test runs.
+#include "core/schema.h"
 #include "core/ui/childwindows.h"
 #include "core/formats.h"
 #include "core/ui/guard.h"
@@ -276,7 +277,7 @@ TEST_F(ServerDownTest, ASaveTheServerTookButNeverAnsweredIsFoundWhenSavedAgainNo
     ConnParams p = Database::params(kMainDb);
     p.answerLimitMs = 1000;
     QString error;
-    ASSERT_TRUE(Database::open(kMainDb, p, &error)) << error.toStdString();
+    ASSERT_TRUE(Schema::openMigrated(kMainDb, p, &error)) << error.toStdString();
     const auto count = [](const char* sql) { return Query().sql(QString::fromUtf8(sql)).open().integer("expr1000"); };
 
     struct Case {

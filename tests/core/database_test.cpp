@@ -1,5 +1,5 @@
 #include "core/appconnections.h"
-#include "core/dialect.h"
+#include "core/db/dialect.h"
 #include "core/money.h"
 #include "core/query.h"
 #include "core/schema.h"
@@ -522,7 +522,7 @@ TEST_F(DatabaseTest, AnOlderWorkDatabaseGetsLargePagesAndKeepsItsRows) {
     }
     QSqlDatabase::removeDatabase("smallpages");
     QString error;
-    ASSERT_TRUE(Database::open(kLocalDb, local, &error)) << error.toStdString();
+    ASSERT_TRUE(Schema::openMigrated(kLocalDb, local, &error)) << error.toStdString();
     Query q(kLocalDb);
     EXPECT_EQ(q.sql("pragma page_size").open().integer("page_size"), 16384);
     EXPECT_EQ(q.sql("pragma journal_mode").open().str("journal_mode"), "wal");
@@ -553,7 +553,7 @@ TEST_F(DatabaseTest, ALongWorkTableIsCheckpointedBesideAndClosesWhole) {
     Database::close(kLocalDb);
     EXPECT_FALSE(QFile::exists(local.sqliteFile + "-wal"));
     QString error;
-    ASSERT_TRUE(Database::open(kLocalDb, local, &error)) << error.toStdString();
+    ASSERT_TRUE(Schema::openMigrated(kLocalDb, local, &error)) << error.toStdString();
     Query q(kLocalDb);
     EXPECT_EQ(q.sql("select count(*) as n, max(mc) as mc from t_long").open().integer("n"), 2500);
     EXPECT_EQ(q.str("mc"), QString(8000, u'0') + "999");
@@ -566,7 +566,7 @@ TEST_F(DatabaseTest, TypedDateTextStaysTextWhileDateColumnsReadAsDates) {
                                {"test.0001.dates", {"create table t_dates (iid IDENTITY, cfsj text(30), rq datetime)"}, {}}};
                        }});
     QString error;
-    ASSERT_TRUE(Database::open(kMainDb, mainParams(), &error)) << error.toStdString();
+    ASSERT_TRUE(Schema::openMigrated(kMainDb, mainParams(), &error)) << error.toStdString();
     Query q;
     q.sql("insert into t_dates (cfsj, rq) values (:cfsj, :rq)")
         .bind("cfsj", "2024-03-05 08:30:00")
@@ -626,8 +626,8 @@ TEST_F(DatabaseTest, MigrationsApplyOnceAndReopenIsHarmless) {
                                 }}};
                        }});
     QString error;
-    ASSERT_TRUE(Database::open(kMainDb, mainParams(), &error)) << error.toStdString();
-    ASSERT_TRUE(Database::open(kMainDb, mainParams(), &error)) << error.toStdString();
+    ASSERT_TRUE(Schema::openMigrated(kMainDb, mainParams(), &error)) << error.toStdString();
+    ASSERT_TRUE(Schema::openMigrated(kMainDb, mainParams(), &error)) << error.toStdString();
     Query q;
     q.sql("select mc from t_extra").open();
     EXPECT_EQ(q.rowCount(), 1);
@@ -685,7 +685,7 @@ TEST(DatabaseOpen, FailuresSayWhy) {
     }
     for (const Case& c : cases) {
         QString error;
-        EXPECT_FALSE(Database::open("probe", c.params, &error)) << c.what;
+        EXPECT_FALSE(Schema::openMigrated("probe", c.params, &error)) << c.what;
         const QStringList lines = error.split('\n');
         EXPECT_TRUE(lines.first().startsWith(c.reason)) << c.what << ": " << error.toStdString();
         EXPECT_GE(lines.size(), 2) << c.what << ": the driver's text follows as the detail";
@@ -808,7 +808,7 @@ TEST(DatabaseOpen, AServerNotTakingLoginsSaysToTryAgainInAMoment) {
         p.user = QStringLiteral("jy");
         p.password = QStringLiteral("secret");
         QString error;
-        EXPECT_FALSE(Database::open("probe", p, &error)) << c.message;
+        EXPECT_FALSE(Schema::openMigrated("probe", p, &error)) << c.message;
         EXPECT_EQ(error.split('\n').first(), c.reason) << c.message << ": " << error.toStdString();
         Database::close("probe");
     }
@@ -821,7 +821,7 @@ TEST(DatabaseOpen, AServerNotTakingLoginsSaysToTryAgainInAMoment) {
     p.user = QStringLiteral("jy_full_login");
     p.password = QStringLiteral("x");
     QString error;
-    EXPECT_FALSE(Database::open("probe", p, &error));
+    EXPECT_FALSE(Schema::openMigrated("probe", p, &error));
     Database::close("probe");
     TestPgAdminExec("drop role jy_full_login");
     EXPECT_EQ(error.split('\n').first(), full) << error.toStdString();
@@ -838,11 +838,11 @@ TEST(DatabaseOpen, SettingsThatNameNoDatabaseAreRefused) {
     }
     s.str_dbkind = "sqlserver";
     QString error;
-    EXPECT_FALSE(Database::open("probe", Database::mainParamsFromSettings("srv"), &error));
+    EXPECT_FALSE(Schema::openMigrated("probe", Database::mainParamsFromSettings("srv"), &error));
     EXPECT_EQ(error, "设置文件中的数据库类型 str_dbkind=“sqlserver” 不对，只能是 sqlite 或 postgres。");
     s.str_dbkind = "postgres";
     s.strdbport = "88x9";
-    EXPECT_FALSE(Database::open("probe", Database::mainParamsFromSettings("srv"), &error));
+    EXPECT_FALSE(Schema::openMigrated("probe", Database::mainParamsFromSettings("srv"), &error));
     EXPECT_TRUE(error.contains("strdbport=“88x9”")) << error.toStdString();
     s.strdbport = "8829";
     const ConnParams p = Database::mainParamsFromSettings(" srv01 ");
@@ -861,7 +861,7 @@ TEST_F(DatabaseTest, SqliteWritersQueueAndABusyDatabaseIsNamed) {
 
     ConnParams params = mainParams();
     params.busyWaitMs = 300;
-    ASSERT_TRUE(Database::open(kMainDb, params));
+    ASSERT_TRUE(Schema::openMigrated(kMainDb, params));
     std::atomic<int> stage{0};
     std::atomic<int> holdMs{5000};
     QThread* holder = QThread::create([&] {

@@ -1,6 +1,6 @@
 // The document kit over a toy order: a header and its lines saved in one transaction, the
 // line buffer of the work database, and the editable line grid.
-#include "core/dialect.h"
+#include "core/db/dialect.h"
 #include "core/documents.h"
 #include "core/formats.h"
 #include "core/ui/guard.h"

@@ -1,6 +1,6 @@
 #pragma once
-#include "core/database.h"
-#include "core/dialect.h"
+#include "core/db/database.h"
+#include "core/db/dialect.h"
 #include "core/ui/datagrid.h"
 #include "core/query.h"
 #include "support/testenv.h"

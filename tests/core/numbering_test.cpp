@@ -1,5 +1,6 @@
 #include "core/numbering.h"
 #include "core/query.h"
+#include "core/schema.h"
 #include "core/session.h"
 #include "support/testenv.h"
 
@@ -67,7 +68,7 @@ TEST_F(NumberingTest, TwoConnectionsRacingGetDistinctNumbers) {
     auto worker = [&](int i) {
         const QString conn = QStringLiteral("race%1").arg(i);
         QString error;
-        if (!Database::open(conn, params, &error)) { errors[i] = error; return; }
+        if (!Schema::openMigrated(conn, params, &error)) { errors[i] = error; return; }
         try {
             for (int n = 0; n < 15; ++n)
                 saved[i] << SaveWithDocumentNo(DocKind::Transport, [&](const QString& no) { put(no, conn); }, {}, conn);

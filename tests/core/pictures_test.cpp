@@ -1,4 +1,4 @@
-#include "core/dialect.h"
+#include "core/db/dialect.h"
 #include "core/pictures.h"
 #include "core/ui/picturewidgets.h"
 #include "core/ui/prompt.h"

@@ -1,5 +1,5 @@
 #include "core/ui/childwindows.h"
-#include "core/database.h"
+#include "core/db/database.h"
 #include "core/ui/guard.h"
 #include "core/helpers.h"
 #include "core/ui/prompt.h"

@@ -1,11 +1,12 @@
 // The server restarts or goes away under a running program (PostgreSQL only). The test
 // stops and starts the suite's throwaway cluster through JYCLGL_TEST_PG_CTL (a script taking
 // stop / start / restart, set by scripts/test.sh); these cases run while no other test runs.
-#include "core/dialect.h"
+#include "core/db/dialect.h"
 #include "core/errorlog.h"
 #include "core/numbering.h"
 #include "core/query.h"
 #include "core/savemarks.h"
+#include "core/schema.h"
 #include "support/testenv.h"
 #include "support/testserver.h"
 
@@ -58,7 +59,7 @@ protected:
         p.lockWaitMs = lockWaitMs;
         p.answerLimitMs = answerLimitMs;
         QString error;
-        ASSERT_TRUE(Database::open(kMainDb, p, &error)) << error.toStdString();
+        ASSERT_TRUE(Schema::openMigrated(kMainDb, p, &error)) << error.toStdString();
     }
     // Stops every process of the test cluster (its postmaster and all it started), as a
     // pulled cable or a hung server looks to the program; thaw() lets them go on.
@@ -215,7 +216,7 @@ TEST_F(ReconnectTest, ARowAnotherWorkstationHoldsFailsAfterTheLockWaitSayingSo) 
     reopenWith(8000, 1000);
     const QString other = QStringLiteral("other");
     QString error;
-    ASSERT_TRUE(Database::open(other, Database::params(kMainDb), &error)) << error.toStdString();
+    ASSERT_TRUE(Schema::openMigrated(other, Database::params(kMainDb), &error)) << error.toStdString();
     {
         Transaction held(other);
         Query(other).sql("update t_r set mc = 'x'").exec();

@@ -1,4 +1,4 @@
-#include "core/database.h"
+#include "core/db/database.h"
 #include "core/formats.h"
 #include "core/ui/guard.h"
 #include "core/report/ui/reportrender.h"

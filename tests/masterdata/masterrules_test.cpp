@@ -1,4 +1,4 @@
-#include "core/dialect.h"
+#include "core/db/dialect.h"
 #include "core/ui/guard.h"
 #include "core/query.h"
 #include "masterdata/lookuprules.h"

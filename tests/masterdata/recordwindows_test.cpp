@@ -1,6 +1,6 @@
 // The record-window kit over a toy table: the save with its ledger and due rows, the list
 // options, the delete order.
-#include "core/dialect.h"
+#include "core/db/dialect.h"
 #include "core/duerows.h"
 #include "core/formats.h"
 #include "core/ui/guard.h"

@@ -1,4 +1,4 @@
-#include "core/dialect.h"
+#include "core/db/dialect.h"
 #include "core/ui/prompt.h"
 #include "core/rights.h"
 #include "core/session.h"

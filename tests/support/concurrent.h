@@ -1,5 +1,6 @@
 #pragma once
-#include "core/database.h"
+#include "core/db/database.h"
+#include "core/schema.h"
 
 #include <QString>
 #include <QThread>
@@ -21,7 +22,7 @@ inline std::vector<QString> RunOnConnections(const ConnParams& params, int count
         threads.push_back(QThread::create([&, i] {
             const QString conn = QStringLiteral("station%1").arg(i);
             QString error;
-            const bool opened = Database::open(conn, params, &error);
+            const bool opened = Schema::openMigrated(conn, params, &error);
             ++ready;
             while (ready.load() < count) QThread::yieldCurrentThread();
             if (!opened) {
@@ -51,13 +52,13 @@ inline std::vector<QString> RunOnConnections(const ConnParams& params, int count
 inline QString RunSecondWhileFirstOpen(const ConnParams& params, const std::function<void(const QString& connection)>& first,
                                        const std::function<void(const QString& connection)>& second) {
     QString error, secondError;
-    if (!Database::open(QStringLiteral("ws1"), params, &error)) return error;
+    if (!Schema::openMigrated(QStringLiteral("ws1"), params, &error)) return error;
     QThread* other = nullptr;
     try {
         Transaction open(QStringLiteral("ws1"));   // the first save joins it and stays uncommitted
         first(QStringLiteral("ws1"));
         other = QThread::create([&] {
-            if (!Database::open(QStringLiteral("ws2"), params, &secondError)) return;
+            if (!Schema::openMigrated(QStringLiteral("ws2"), params, &secondError)) return;
             try {
                 second(QStringLiteral("ws2"));
             } catch (const DbError& e) {

@@ -3,6 +3,7 @@
 
 #include "core/appconnections.h"
 #include "core/apppaths.h"
+#include "core/schema.h"
 #include "core/ui/childwindows.h"
 #include "core/ui/prompt.h"
 #include "core/rights.h"
@@ -46,7 +47,7 @@ void DbTest::SetUp() {
         m_main.sqliteFile = AppPaths::filePath(QStringLiteral("dat/jyclgl.db"));
     }
     QString error;
-    ASSERT_TRUE(Database::open(kMainDb, m_main, &error)) << error.toStdString();
+    ASSERT_TRUE(Schema::openMigrated(kMainDb, m_main, &error)) << error.toStdString();
     ASSERT_TRUE(Database::openLocal(&error)) << error.toStdString();
 }
 

@@ -2,7 +2,7 @@
 // The suite's throwaway PostgreSQL cluster, stopped and started through the script that
 // JYCLGL_TEST_PG_CTL names (start|stop|restart). A fixture that stopped it calls
 // startIfDown() in its TearDown, so the next test finds the server running.
-#include "core/database.h"
+#include "core/db/database.h"
 
 #include <QByteArray>
 #include <QProcess>

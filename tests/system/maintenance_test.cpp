@@ -1,5 +1,5 @@
 #include "core/backup.h"
-#include "core/database.h"
+#include "core/db/database.h"
 #include "core/query.h"
 #include "core/schema.h"
 #include "system/company.h"
@@ -27,7 +27,7 @@ protected:
             ConnParams p;
             p.sqliteFile = home() + QStringLiteral("/dat/jyclgl.db");
             QString error;
-            ASSERT_TRUE(Database::open(kMainDb, p, &error)) << error.toStdString();
+            ASSERT_TRUE(Schema::openMigrated(kMainDb, p, &error)) << error.toStdString();
         }
         addDepartment("运输部");
     }
@@ -183,7 +183,7 @@ TEST_F(BackupTest, RestoreTakesOnlyAWholeMainDatabaseOfThisSystem) {
     ConnParams p;
     p.sqliteFile = live();
     QString error;
-    ASSERT_TRUE(Database::open(kMainDb, p, &error)) << error.toStdString();
+    ASSERT_TRUE(Schema::openMigrated(kMainDb, p, &error)) << error.toStdString();
     EXPECT_EQ(departments(), QStringList{"维修部"});
 
     // A backup older than the program lacks the tables of later migrations: it is taken, and
@@ -331,7 +331,7 @@ TEST_F(BackupTest, RestoreWaitsUntilNoOtherProgramHoldsTheDatabase) {
     addDepartment("维修部");
     ConnParams other;
     other.sqliteFile = live();
-    ASSERT_TRUE(Database::open(QStringLiteral("other"), other));
+    ASSERT_TRUE(Schema::openMigrated(QStringLiteral("other"), other));
     Query(QStringLiteral("other")).sql("select count(*) as expr1000 from cl_bmb").open();
     const QString refusal = Backup::restoreFrom(Backup::defaultFolder() + QStringLiteral("/jyclgl.db"));
     Database::close(QStringLiteral("other"));

@@ -1,4 +1,5 @@
 #include "core/backup.h"
+#include "core/schema.h"
 #include "core/ui/childwindows.h"
 #include "core/login.h"
 #include "core/ui/prompt.h"
@@ -28,7 +29,7 @@ protected:
             ConnParams p;
             p.sqliteFile = home() + QStringLiteral("/dat/jyclgl.db");
             QString error;
-            ASSERT_TRUE(Database::open(kMainDb, p, &error)) << error.toStdString();
+            ASSERT_TRUE(Schema::openMigrated(kMainDb, p, &error)) << error.toStdString();
         }
         Login::startSession(QStringLiteral("admin"));
         Query().sql("insert into cl_bmb (bmmc) values (:m)").bind("m", QStringLiteral("运输部")).exec();

@@ -1,5 +1,7 @@
+#include "core/appconnections.h"
 #include "core/login.h"
 #include "core/mainmenu.h"
+#include "core/schema.h"
 #include "core/ui/menurights.h"
 #include "core/passwords.h"
 #include "core/ui/prompt.h"
@@ -79,7 +81,8 @@ TEST_F(RightsTest, InitialAdministratorPasswordComesFromTheSettingNeverEmpty) {
         settings().str_adminpass = QString::fromUtf8(c.setting);
         ConnParams p;
         p.sqliteFile = home() + QStringLiteral("/other%1.db").arg(n++);
-        ASSERT_TRUE(Database::open(kMainDb, p));
+        // The program hands the setting in where it opens its main database.
+        ASSERT_TRUE(Schema::openMigrated(kMainDb, p, nullptr, Database::mainSeedsFromSettings()));
         Query q;
         q.sql(QStringLiteral("select pd from userk where dm='admin'")).open();
         EXPECT_TRUE(Passwords::verify(QString::fromUtf8(c.password), q.str("pd"))) << c.setting;

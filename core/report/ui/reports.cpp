@@ -1,6 +1,6 @@
 #include "core/report/ui/reports.h"
 
-#include "core/database.h"
+#include "core/db/database.h"
 #include "core/ui/prompt.h"
 #include "core/query.h"
 #include "core/report/ui/reportdesigner.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/database.h"
+#include "core/db/database.h"
 
 #include <QDate>
 #include <QList>
@@ -50,5 +50,9 @@ bool isBusy(const QSqlError& e, DbKind kind);
 // The driver's text of an error: driver part and database part.
 QString describe(const QSqlError& e);
 QString canonicalDateTime(const QDateTime& dt);
+
+// The body of the migration that brings the numbers of an earlier database to the scale of
+// money (core/money_schema.h), database by database.
+void bringNumbersToScale(const QString& connection);
 
 }  // namespace Dialect

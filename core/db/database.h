@@ -10,10 +10,14 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/db/answerwatch.h"
+#include "core/db/sqlitefiles.h"
+
 // The connections of the data module to the embedded SQLite database or the PostgreSQL
-// server of the network edition, their errors and their transactions. What differs between
-// the two in a statement's text and values is in core/dialect.h; the direct writer of
-// SQLite in core/directsql.h.
+// server of the network edition, their errors and their transactions. Everything that differs
+// between the two lives in core/db/: the text and values of a statement in dialect.h, the
+// direct writer of SQLite in directsql.h, the rows of a server query in serverrows.h, the
+// watch over a server connection in answerwatch.h, the SQLite files in sqlitefiles.h.
 
 enum class DbKind { Sqlite, Postgres };
 
@@ -74,67 +78,25 @@ private:
 
 namespace Database {
 
-// Opens (or reopens) a named connection; on success the schema migrations of that
-// connection's target are applied. Returns false with *error filled on failure: one Chinese
-// sentence saying why (file unreadable or no database, server not found or unreachable,
-// no database service at the port, login refused), then a line with the driver's text.
-bool open(const QString& name, const ConnParams& params, QString* error = nullptr);
-// Opens the connection again with the parameters it was last opened with (also after that
-// open failed or the server dropped it). False when it fails again (*error says why) or
-// when it was never opened (*error stays empty).
+// What the caller runs on a connection once it is open and before it is put to use: the
+// schema migrations (Schema::openMigrated, core/schema.h). It runs before the bounds on a
+// server's answer are set, so a workstation may wait for another's first opening of a new
+// database; a DbError it throws fails the opening with its message.
+using Setup = std::function<void(const QString& name)>;
+
+// Opens (or reopens) a named connection and runs `setup` on it. Returns false with *error
+// filled on failure: one Chinese sentence saying why (file unreadable or no database, server
+// not found or unreachable, no database service at the port, login refused), then a line
+// with the driver's text.
+bool open(const QString& name, const ConnParams& params, QString* error = nullptr, const Setup& setup = {});
+// Opens the connection again with the parameters and setup it was last opened with (also
+// after that open failed or the server dropped it). False when it fails again (*error says
+// why) or when it was never opened (*error stays empty).
 bool reopen(const QString& name, QString* error = nullptr);
 void close(const QString& name);
 bool isOpen(const QString& name);
 // Whether a Transaction is running on the connection.
 bool inTransaction(const QString& name);
-
-// Watches the server while the program waits for the answer to a statement on connection
-// `name` (for as long as the object lives; nothing for SQLite): when the server shows no
-// sign of life for ConnParams::deadLinkMs, the connection is cut, so that the statement
-// fails as on a lost connection.
-class AnswerWatch {
-public:
-    explicit AnswerWatch(const QString& name);
-    ~AnswerWatch();
-    AnswerWatch(const AnswerWatch&) = delete;
-    AnswerWatch& operator=(const AnswerWatch&) = delete;
-    // Ends the watch; true when it cut the connection off. What the server had been sent
-    // may still run when it comes back.
-    bool end();
-    // After end(): the connection was cut because the answer took longer than
-    // ConnParams::answerLimitMs while the server was still there (a statement run again would
-    // wait as long).
-    bool overdue() const { return m_overdue; }
-
-private:
-    quint64 m_id = 0;
-    bool m_cut = false;
-    bool m_overdue = false;
-};
-
-// What the program shows while the program's thread waits for the server's answer (on
-// PostgreSQL): `waiting(true)` once the wait has lasted a second, `waiting(false)` when it
-// ended. Both are called on the program's thread, which does nothing else meanwhile (no event
-// is handled). Without a notice (tests of the rules, tools, benchmarks) statements run
-// directly on the caller's thread.
-void setWaitNotice(std::function<void(bool waiting)> notice);
-// Runs `work` (statements on the connection `name` and the reading of their answer) so that
-// the wait notice shows while it waits: on another thread while the program's thread waits
-// for it, when a notice is set and this is the program's thread of a server connection;
-// else directly. What `work` throws is thrown here.
-void awaitAnswer(const QString& name, const std::function<void()>& work);
-
-// One user action (an event handler and everything it calls, but not the handlers of a
-// modal dialog it shows, which start actions of their own): once a lost connection could
-// not be reopened during it, its later statements on that connection fail at once with the
-// same reason instead of waiting for the server again.
-class UserAction {
-public:
-    UserAction();
-    ~UserAction();
-    UserAction(const UserAction&) = delete;
-    UserAction& operator=(const UserAction&) = delete;
-};
 
 // The error of a statement the database refused (not a lost connection): a unique key, a
 // busy database or a deadlock (Busy), a lock another workstation held too long, a statement
@@ -152,15 +114,6 @@ DbKind kind(const QString& name);
 ConnParams params(const QString& name);
 QSqlDatabase handle(const QString& name);
 
-// Main and local databases both SQLite files: runs `work` on the main connection with the
-// local work database attached under the schema name `work` is given, in one transaction
-// that writes only the local database. A work table is then filled from the main tables by
-// one statement, without its rows passing through the program. False, with nothing run,
-// for a server database, for a database without a file, or while either connection is in
-// a transaction. What `work` throws is thrown again after the rollback.
-bool withLocalAttached(const QString& mainConnection, const QString& localConnection,
-                       const std::function<void(const QString& schema)>& work);
-
 // SQLite: whether canonical date text read from `column` is a date (the column is declared
 // datetime, or the name is no declared column, e.g. an alias). True for other backends.
 bool readsTextAsDate(const QString& name, const QString& column);
@@ -172,22 +125,6 @@ int textLength(const QString& name, const QString& table, const QString& column)
 // Embedded database files (SQLite; the server database of the network edition has none).
 // The file the main or local connection uses, empty for a server database.
 QString embeddedFile(const QString& name);
-
-// How copying a database file ended.
-enum class FileCopy {
-    Done,
-    NotOurs,   // the source is no database, or lacks the table it must hold
-    InUse,     // another program has the target open
-    Failed,    // reading the source or writing the target failed
-    Damaged,   // the source is a database whose pages are damaged
-};
-// Writes a consistent copy of the database file `source` to `target` (a snapshot, also
-// while other connections write): first into a new file beside the target, then renamed
-// over it, so an interrupted or failed copy leaves the earlier target whole. When
-// `requiredTable` is given, the copy must hold that table. The copy is a single file that
-// needs no companion files. *detail says what failed.
-FileCopy copyDatabaseFile(const QString& source, const QString& target, const QString& requiredTable,
-                          QString* detail = nullptr);
 
 }  // namespace Database
 

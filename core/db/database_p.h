@@ -1,8 +1,8 @@
 #pragma once
-// What the files of the data layer (core/database.cpp and its neighbours) share and no caller
+// What the files of the data layer (core/db/) share and no caller
 // sees: the state of the open connections, the library handles behind Qt's drivers, and the
 // helpers one file keeps for the others.
-#include "core/database.h"
+#include "core/db/database.h"
 #include "core/errorlog.h"
 
 #include <QByteArray>
