@@ -2,6 +2,7 @@
 
 #include "core/formats.h"
 #include "core/query.h"
+#include "core/search.h"
 #include "core/settings.h"
 
 namespace {
@@ -44,7 +45,7 @@ int CountUnhandledDue(DueKind kind, const QDate& lastDay) {
               .arg(k.table, k.dueColumn))
         .bind(QStringLiteral("sfcl"), QStringLiteral("否"))
         .bind(QStringLiteral("dqrq"), dayAfter(lastDay));
-    AppendFleetScope(q);
+    Search::AppendFleetScope(q);
     q.open();
     return int(q.integer(QStringLiteral("expr1000")));
 }

@@ -369,3 +369,21 @@ void RunDeleteOrder(const QList<DeleteStep>& steps, const Values& row) {
 }
 
 }  // namespace Master
+
+namespace Tables {
+
+SearchSpec AllRows(const QString& table, const QString& order) {
+    SearchSpec s;
+    s.head = QStringLiteral("select * from %1 where 1=1 ").arg(table);
+    s.tail = QStringLiteral(" order by %1 ").arg(order);
+    return s;
+}
+
+void OpenWholeTable(Query& q, const TableDef& t, const SearchSpec& spec) {
+    SearchSpec scoped = spec;
+    if (t.fleet != FleetScope::NoFleetScope) scoped.pieces.prepend(Search::FleetPiece());
+    Search::Build(q, scoped, {});
+    q.open();
+}
+
+}  // namespace Tables

@@ -235,11 +235,26 @@ namespace Tables {
 using Master::RecordSpec;
 using Master::SearchSpec;
 
+// Whose rows a list of a table shows.
+enum class FleetScope {
+    Session,        // the operator's fleet unless he manages every fleet: the default, for a
+                    // table whose rows carry the fleet column sscd
+    Box,            // the same for the whole-table loads; a record table's 查询 takes the
+                    // fleet box (box 3), the operator's own fleet still applying
+    NoFleetScope,   // every row, whatever the operator's fleet: a table whose rows belong to
+                    // no fleet (a list says so by name)
+};
+
 // What a list window does with its table: the list's first load and search, the rows its
 // add and edit forms write.
 struct TableDef {
     QString table;
-    QString load;          // the list's first load and its reload after an add (empty: the search)
+    // Whose rows the whole-table loads (`load`, `reload`, `editReload`) show: the kit adds the
+    // operator's fleet to them (OpenWholeTable) unless the list says NoFleetScope. A table
+    // without a fleet column must say it; one with it is scoped unless it says otherwise.
+    FleetScope fleet = FleetScope::Session;
+    // The list's first load and its reload after an add (empty: the search); AllRows.
+    SearchSpec load;
     SearchSpec search;     // the list's 查询 (empty for lists without one)
     RecordSpec add;        // the add form's row
     RecordSpec edit;       // the edit form's row (by iid)
@@ -250,6 +265,14 @@ struct TableDef {
     // The edit dialog's reload where it differs from `reload` (empty: the same).
     SearchSpec editReload;
 };
+
+// Every row of `table` in `order` ("select * from <table> where 1=1 order by <order>"), a
+// whole-table load: the fleet condition goes after the head, where OpenWholeTable puts it.
+SearchSpec AllRows(const QString& table, const QString& order = QStringLiteral("iid"));
+
+// Opens the whole-table load `spec` of the list over `t` (its load, reload or editReload)
+// under the fleet scope the list declares (TableDef::fleet).
+void OpenWholeTable(Query& q, const TableDef& t, const SearchSpec& spec);
 
 // Where a fleet box takes its fleets from (the subsystem that keeps the fleets answers).
 enum class FleetSource {

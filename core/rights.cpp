@@ -11,12 +11,6 @@ bool IsAdministrator() { return SessionUserCode.toUpper() == QStringLiteral("ADM
 
 bool HasModifyRight() { return SessionModifyRight != QStringLiteral("无"); }
 
-void AppendFleetScope(Query& q, const QString& column) {
-    if (SessionFleet == kAllFleets) return;
-    q.add(QStringLiteral(" and %1= :sscd ").arg(column));
-    q.bind(QStringLiteral("sscd"), SessionFleet);
-}
-
 namespace Rights {
 
 namespace {

@@ -18,10 +18,7 @@ bool IsAdministrator();
 // Modify right: the operator's right is not exactly "无" ("有" or empty allow).
 bool HasModifyRight();
 
-// Fleet scope: for an operator of one fleet, appends " and <column>= :sscd " to the
-// statement and binds :sscd to that fleet; for "管理所有车队" nothing is added.
-void AppendFleetScope(Query& q, const QString& column = QStringLiteral("sscd"));
-
+// The fleet scope itself is applied by Search::AppendFleetScope (core/search.h).
 
 namespace Rights {
 

@@ -23,6 +23,10 @@ std::optional<QString> ScopedFleet(const QString& chosen) {
     return chosen;
 }
 
+void AppendFleetScope(Query& q, const QString& chosen, const QString& column) {
+    if (const auto fleet = ScopedFleet(chosen)) q.add(QStringLiteral(" and %1= :sscd ").arg(column)).bind(QStringLiteral("sscd"), *fleet);
+}
+
 void Build(Query& q, const Plan& plan, const QStringList& boxes) {
     q.close();
     q.sql(plan.head);
@@ -31,12 +35,9 @@ void Build(Query& q, const Plan& plan, const QStringList& boxes) {
         const QString text = p.box >= 0 && p.box < boxes.size() ? boxes.at(p.box) : QString();
         QVariant value;
         switch (p.bind) {
-        case Bind::Fleet: {
-            const auto fleet = ScopedFleet(text);
-            if (!fleet) continue;
-            value = *fleet;
-            break;
-        }
+        case Bind::Fleet:
+            AppendFleetScope(q, text, p.column);
+            continue;
         case Bind::Date: {
             if (text.trimmed().isEmpty()) continue;
             QDateTime dt;
@@ -115,9 +116,8 @@ Piece DateTo(int box, const QString& column, const QString& param) {
 Piece FleetPiece(int box, const QString& column) {
     Piece p;
     p.box = box;
-    p.condition = QStringLiteral(" and %1= :sscd ").arg(column);
-    p.params = {QStringLiteral("sscd")};
     p.bind = Bind::Fleet;
+    p.column = column;
     return p;
 }
 

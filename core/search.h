@@ -39,8 +39,8 @@ enum class Bind {
     Date,      // the text read as a date (yyyy-MM-dd, optionally with a time); a text that
                // does not read ends the search with InputError
     DateTo,    // the same, bound as the end of a range (UpTo)
-    Fleet,     // the fleet scope of the box's choice (ScopedFleet): the operator's own
-               // fleet, or the chosen one, or no condition at all
+    Fleet,     // the fleet scope of the box's choice (AppendFleetScope on `column`): the
+               // operator's own fleet, or the chosen one, or no condition at all
     Text,      // the text as it is
 };
 
@@ -53,6 +53,7 @@ struct Piece {
     bool always = false;       // also when the box is empty (a pattern then matches all)
     Bind bind = Bind::Pattern;
     QString skip = QString();  // a choice that adds no condition ("所有")
+    QString column = QString();  // Fleet: the fleet column (condition and params unused)
 };
 
 // A search: head, conditions, then the tail (usually " order by iid ").
@@ -88,6 +89,12 @@ QDateTime UpTo(const QString& text);
 // condition) for "管理所有车队".
 std::optional<QString> ScopedFleet(const QString& chosen = {});
 
+// The fleet scope of a statement over rows with a fleet column: appends
+// " and <column>= :sscd " bound to ScopedFleet(chosen), or nothing when that is none. The
+// one place a fleet condition is written: the searches' FleetPiece, the whole-table loads of
+// the list windows (Tables::OpenWholeTable) and the statements of the rules all come here.
+void AppendFleetScope(Query& q, const QString& chosen = {}, const QString& column = QStringLiteral("sscd"));
+
 // ---- pieces of the record lists
 
 // `column like :cphm` over the plate box, always applied (an empty box matches all).
@@ -95,8 +102,7 @@ Piece PlatePiece(int box, Match match = Match::Prefix, const QString& column = Q
 // column >= :rq0 / column < :rq1 (UpTo: the whole last day) when the box holds a date.
 Piece DateFrom(int box, const QString& column, const QString& param = QStringLiteral("rq0"));
 Piece DateTo(int box, const QString& column, const QString& param = QStringLiteral("rq1"));
-// column = :sscd under the fleet scope of the box's choice (box -1: no box, the session's
-// scope only).
+// AppendFleetScope over the box's choice (box -1: no box, the session's scope only).
 Piece FleetPiece(int box = -1, const QString& column = QStringLiteral("sscd"));
 // column = :param unless the box shows `skip` ("所有").
 Piece ChoicePiece(int box, const QString& column, const QString& param,

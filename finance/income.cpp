@@ -2,6 +2,7 @@
 
 #include "core/ledger.h"
 #include "core/rights.h"
+#include "core/search.h"
 #include "core/session.h"
 #include "core/tablewrite.h"
 
@@ -17,7 +18,7 @@ void addFilter(Query& q, const Filter& f) {
     Finance::AddDateRange(q, QStringLiteral("skrq"), f.from, f.to);
     if (!f.payer.isEmpty())
         q.add(QStringLiteral(" and fkr like :fkr ")).bind(QStringLiteral("fkr"), Master::Pattern(f.payer, Master::Match::Prefix));
-    AppendFleetScope(q);
+    Search::AppendFleetScope(q);
 }
 
 QString itemOf(qint64 iid) {

@@ -35,10 +35,6 @@ SearchPiece piece(int box, const char* condition, QStringList params, Match matc
 
 }  // namespace
 
-void ApplyFleetBox(Query& q, const QString& box) {
-    if (const auto fleet = Search::ScopedFleet(box)) q.add(QStringLiteral(" and sscd= :sscd ")).bind(QStringLiteral("sscd"), *fleet);
-}
-
 QStringList FleetNames() { return ColumnTexts(QStringLiteral("select * from cl_sscdb order by iid "), QStringLiteral("sscd")); }
 
 QStringList FleetChoices(FleetSource source) {
@@ -58,13 +54,13 @@ QStringList VehicleFleetNames() {
 
 void ListVehicles(Query& q) {
     q.sql(QStringLiteral("select * from cl_cldab where 1=1 "));
-    AppendFleetScope(q);
+    Search::AppendFleetScope(q);
     q.add(QStringLiteral(" order by iid ")).open();
 }
 
 void ListDrivers(Query& q) {
     q.sql(QStringLiteral("select * from cl_jsyb where 1=1 "));
-    AppendFleetScope(q);
+    Search::AppendFleetScope(q);
     q.add(QStringLiteral(" order by iid ")).open();
 }
 
@@ -96,7 +92,7 @@ bool AdvancedVehicleSearch(Query& q, const QString& condition, const QString& te
         // The column comes from the fixed list above, never from the user's text.
         q.sql(QStringLiteral("select * from cl_cldab where %1 like :%1 ").arg(column))
             .bind(column, Pattern(text, Match::Prefix));
-        AppendFleetScope(q);
+        Search::AppendFleetScope(q);
         q.add(QStringLiteral(" order by iid ")).open();
         return true;
     }
@@ -110,7 +106,7 @@ TableDef Vehicles() {
     d.search.pieces = {piece(0, "cphm like :cphm ", {QStringLiteral("cphm")}, Match::Prefix, true),
                        piece(1, " and ykbh= :ykbh ", {QStringLiteral("ykbh")}, Match::Exact),
                        piece(2, " and dqzt= :dqzt ", {QStringLiteral("dqzt")}, Match::Exact)};
-    d.search.extra = [](Query& q, const QStringList& boxes) { ApplyFleetBox(q, boxes.value(3)); };
+    d.search.pieces << Search::FleetPiece(3);   // the fleet box
     d.search.tail = QStringLiteral(" order by iid ");
 
     d.add.table = d.table;
@@ -165,7 +161,7 @@ TableDef Drivers() {
                              Match::Prefix),
                        piece(1, " and (tell like :t2 or sjhm like :t3)", {QStringLiteral("t2"), QStringLiteral("t3")},
                              Match::Prefix)};
-    d.search.extra = [](Query& q, const QStringList& boxes) { ApplyFleetBox(q, boxes.value(2)); };
+    d.search.pieces << Search::FleetPiece(2);   // the fleet box
     d.search.tail = QStringLiteral(" order by iid ");
 
     d.add.table = d.table;
@@ -202,7 +198,8 @@ TableDef Drivers() {
 TableDef FuelCards() {
     TableDef d;
     d.table = QStringLiteral("cl_ykxxb");
-    d.load = QStringLiteral("select * from cl_ykxxb  order by iid ");
+    d.load = AllRows(d.table);
+    d.fleet = FleetScope::NoFleetScope;
     d.search.head = QStringLiteral("select * from cl_ykxxb where ");
     d.search.pieces = {piece(0, "ykbh like :ykbh or ykdw like :ykdw ", {QStringLiteral("ykbh"), QStringLiteral("ykdw")},
                              Match::Prefix, true)};
@@ -226,7 +223,8 @@ TableDef FuelCards() {
 TableDef TopUps() {
     TableDef d;
     d.table = QStringLiteral("cl_ykczb");
-    d.load = QStringLiteral("select * from cl_ykczb order by iid ");
+    d.load = AllRows(d.table);
+    d.fleet = FleetScope::NoFleetScope;
     d.search.head = QStringLiteral("select * from cl_ykczb where ");
     d.search.pieces = {piece(0, "(ykbh like :ykbh or ykdw like :ykdw) ", {QStringLiteral("ykbh"), QStringLiteral("ykdw")},
                              Match::Prefix, true)};

@@ -1,6 +1,7 @@
 #include "masterdata/lookuprules.h"
 
 #include "core/rights.h"
+#include "core/search.h"
 
 namespace Lookups {
 
@@ -34,7 +35,7 @@ void LoadVehicles(Query& q, const VehicleFilter& filter) {
     q.sql(QStringLiteral("select * from cl_cldab where 1=1 "));
     if (filter.availableOnly) q.add(QStringLiteral(" and Dqzt= :dqzt ")).bind(QStringLiteral("dqzt"), QStringLiteral("可用"));
     if (filter.affiliatedOnly) q.add(QStringLiteral(" and yyfs<> :t0 ")).bind(QStringLiteral("t0"), QStringLiteral("自营"));
-    if (filter.fleetScope) AppendFleetScope(q);
+    if (filter.fleetScope) Search::AppendFleetScope(q);
     q.add(filter.orderByPlate ? QStringLiteral(" order by cphm ") : QStringLiteral(" order by iid "));
     q.open();
 }
@@ -101,7 +102,7 @@ SearchSpec SearchOf(Kind kind) {
         SearchSpec s;
         s.head = QStringLiteral("select * from cl_cldab where ");
         s.pieces = {SearchPiece{0, QStringLiteral("cphm like :cphm "), {QStringLiteral("cphm")}, Match::Contains, true}};
-        s.extra = [](Query& q, const QStringList&) { AppendFleetScope(q); };
+        s.extra = [](Query& q, const QStringList&) { Search::AppendFleetScope(q); };
         s.tail = QStringLiteral(" order by cphm ");
         return s;
     }
@@ -132,7 +133,7 @@ void LoadVehicles(Query& q, VehicleChoice which) {
     const bool available = which == VehicleChoice::AvailableInScope || which == VehicleChoice::Available;
     q.sql(QStringLiteral("select * from cl_cldab where 1=1 "));
     if (available) q.add(QStringLiteral(" and Dqzt= :dqzt ")).bind(QStringLiteral("dqzt"), QStringLiteral("可用"));
-    if (which == VehicleChoice::AvailableInScope || which == VehicleChoice::AllInScope) AppendFleetScope(q);
+    if (which == VehicleChoice::AvailableInScope || which == VehicleChoice::AllInScope) Search::AppendFleetScope(q);
     q.add(QStringLiteral(" order by iid")).open();
 }
 

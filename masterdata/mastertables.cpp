@@ -35,12 +35,11 @@ SearchPiece piece(int box, const char* condition, QStringList params, Match matc
 TableDef RecordTable(const QString& table, const QString& dateColumn, Match plate, FleetScope fleet) {
     TableDef d;
     d.table = table;
-    d.reload.head = QStringLiteral("select * from %1 where 1=1 ").arg(table);
-    if (fleet != FleetScope::None) d.reload.pieces = {Search::FleetPiece()};
-    d.reload.tail = QStringLiteral(" order by iid ");
+    d.fleet = fleet;
+    d.reload = AllRows(table);
     d.search.head = QStringLiteral("select * from %1 where 1=1 ").arg(table);
     d.search.pieces = {Search::PlatePiece(0, plate), Search::DateFrom(1, dateColumn), Search::DateTo(2, dateColumn)};
-    if (fleet != FleetScope::None) d.search.pieces << Search::FleetPiece(fleet == FleetScope::Box ? 3 : -1);
+    if (fleet != FleetScope::NoFleetScope) d.search.pieces << Search::FleetPiece(fleet == FleetScope::Box ? 3 : -1);
     d.search.tail = QStringLiteral(" order by iid ");
     d.add.table = table;
     d.edit.table = table;
@@ -50,7 +49,8 @@ TableDef RecordTable(const QString& table, const QString& dateColumn, Match plat
 TableDef CodeNames() {
     TableDef d;
     d.table = QStringLiteral("cl_xtbmb");
-    d.load = QStringLiteral("select * from cl_xtbmb  order by iid ");
+    d.load = AllRows(d.table);
+    d.fleet = FleetScope::NoFleetScope;
     d.search.head = QStringLiteral("select * from cl_xtbmb where 1<>0 ");
     d.search.pieces = {piece(0, " and pyzjh like :pyzjh ", {QStringLiteral("pyzjh")}),
                        piece(1, " and bmmc like :bmmc ", {QStringLiteral("bmmc")})};
@@ -66,7 +66,8 @@ TableDef CodeNames() {
 TableDef Departments() {
     TableDef d;
     d.table = QStringLiteral("cl_bmb");
-    d.load = QStringLiteral("select * from cl_bmb  order by iid ");
+    d.load = AllRows(d.table);
+    d.fleet = FleetScope::NoFleetScope;
     // The first condition always applies: an empty box matches every non-null quick code.
     d.search.head = QStringLiteral("select * from cl_bmb ");
     d.search.pieces = {piece(0, " where pyzjh like :pyzjh  ", {QStringLiteral("pyzjh")}, Match::Prefix, true),
@@ -84,7 +85,9 @@ TableDef Departments() {
 TableDef Fleets() {
     TableDef d;
     d.table = QStringLiteral("cl_sscdb");
-    d.load = QStringLiteral("select * from cl_sscdb order by iid ");
+    d.load = AllRows(d.table);
+    // The fleets themselves: every operator chooses among all of them.
+    d.fleet = FleetScope::NoFleetScope;
     d.add.table = d.table;
     d.add.columns = texts({"sscd"});
     d.add.checks = {required("sscd", "所属车队不能为空")};
@@ -96,7 +99,8 @@ TableDef Fleets() {
 TableDef PartnerUnits() {
     TableDef d;
     d.table = QStringLiteral("cl_wldwb");
-    d.load = QStringLiteral("select * from cl_wldwb  order by iid ");
+    d.load = AllRows(d.table);
+    d.fleet = FleetScope::NoFleetScope;
     d.search.head = QStringLiteral("select * from cl_wldwb where 1<>0 ");
     d.search.pieces = {piece(0, " and (pyzjh like :t0 or gsmc like :t1)", {QStringLiteral("t0"), QStringLiteral("t1")}),
                        piece(1, " and (tell like :t2 or czhm like :t3)", {QStringLiteral("t2"), QStringLiteral("t3")})};
@@ -115,7 +119,8 @@ TableDef PartnerUnits() {
 TableDef UnitTypes() {
     TableDef d;
     d.table = QStringLiteral("cl_wldwlxb");
-    d.load = QStringLiteral("select * from cl_wldwlxb order by iid ");
+    d.load = AllRows(d.table);
+    d.fleet = FleetScope::NoFleetScope;
     d.add.table = d.table;
     d.add.columns = {Column{QStringLiteral("wldwlx"), Kind::Text, QStringLiteral("单位类型")}};
     d.add.checks = {required("wldwlx", "单位类型不能为空！", false)};
@@ -129,7 +134,8 @@ TableDef UnitTypes() {
 TableDef Employees() {
     TableDef d;
     d.table = QStringLiteral("cl_ygb");
-    d.load = QStringLiteral("select * from cl_ygb  order by iid ");
+    d.load = AllRows(d.table);
+    d.fleet = FleetScope::NoFleetScope;
     d.search.head = QStringLiteral("select * from cl_ygb where 1<>0 ");
     d.search.pieces = {piece(0, " and (pyzjh like :t0 or ygxm like :t1)", {QStringLiteral("t0"), QStringLiteral("t1")}),
                        piece(1, " and (tell like :t2 or sjhm like :t3)", {QStringLiteral("t2"), QStringLiteral("t3")})};
@@ -169,7 +175,8 @@ TableDef Products() {
 TableDef Parts() {
     TableDef d;
     d.table = QStringLiteral("cl_pjb");
-    d.load = QStringLiteral("select * from cl_pjb  order by iid ");
+    d.load = AllRows(d.table);
+    d.fleet = FleetScope::NoFleetScope;
     d.search.head = QStringLiteral("select * from cl_pjb where ");
     d.search.pieces = {piece(0, "(pyzjh like :t0 or pjmc like :t1) ", {QStringLiteral("t0"), QStringLiteral("t1")},
                              Match::Prefix, true),
@@ -189,7 +196,8 @@ TableDef Parts() {
 TableDef Guests() {
     TableDef d;
     d.table = QStringLiteral("cl_gbxxb");
-    d.load = QStringLiteral("select * from cl_gbxxb  order by iid ");
+    d.load = AllRows(d.table);
+    d.fleet = FleetScope::NoFleetScope;
     d.search.head = QStringLiteral("select * from cl_gbxxb where 1<>0 ");
     d.search.pieces = {piece(0, " and (pyzjh like :t0 or xm like :t1)", {QStringLiteral("t0"), QStringLiteral("t1")}),
                        piece(1, " and (tell like :t2 or sjhm like :t3)", {QStringLiteral("t2"), QStringLiteral("t3")})};

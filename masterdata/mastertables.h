@@ -7,7 +7,7 @@ namespace Tables {
 
 using namespace Master;
 
-// TableDef and FleetSource: core/recordrules.h.
+// TableDef, FleetScope, AllRows and FleetSource: core/recordrules.h.
 
 // Restricts a reload to the rows whose `dateColumn` lies from today - `days` to today
 // (midnight, both ends included), the dates taken when it runs.
@@ -17,17 +17,11 @@ void LimitToDateWindow(SearchSpec& reload, const QString& dateColumn, int days);
 // (FleetTable: cl_sscdb in iid order; VehicleFleets: the distinct sscd of cl_cldab).
 QStringList FleetChoices(FleetSource source);
 
-// How a record list is restricted by fleet.
-enum class FleetScope {
-    Session,   // the operator's fleet unless he manages every fleet
-    Box,       // the fleet box (box 3); the operator's own fleet still applies
-    None,      // the table has no fleet column
-};
-
-// A business record table: the reload statement (every row in the session's fleet scope,
-// ordered by iid) and the 查询 "select * from table where cphm like :cphm" with the boxes
-// plate (0), date from (1) and date to (2) on `dateColumn`, and the fleet box (3) where the
-// scope is Box, ordered by iid.
+// A business record table: the reload statement (every row, ordered by iid, in the fleet
+// scope the kit adds: `fleet`, FleetScope in core/recordrules.h) and the 查询 "select * from
+// table where cphm like :cphm" with the boxes plate (0), date from (1) and date to (2) on
+// `dateColumn`, and the fleet box (3) where the scope is Box (the session's fleet where it is
+// Session), ordered by iid.
 TableDef RecordTable(const QString& table, const QString& dateColumn, Match plate = Match::Prefix,
                      FleetScope fleet = FleetScope::Session);
 
@@ -45,9 +39,6 @@ TableDef Drivers();        // cl_jsyb (the listing is ListDrivers)
 TableDef FuelCards();      // cl_ykxxb
 TableDef TopUps();         // cl_ykczb (box 0 card or unit, boxes 1 and 2 the date range)
 
-// The fleet condition of a list with a fleet box: an operator of one fleet sees his fleet
-// whatever the box says; otherwise the box's fleet unless it is empty or "管理所有车队".
-void ApplyFleetBox(Query& q, const QString& box);
 // The texts of one column over the rows of a statement, in their order.
 QStringList ColumnTexts(const QString& statement, const QString& column);
 // Fleet names of the fleet table, in iid order.

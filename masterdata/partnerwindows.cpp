@@ -161,7 +161,8 @@ TFormwlgl::TFormwlgl(QWidget* parent) : QDialog(parent) {
 }
 
 void TFormwlgl::reload() {
-    m_q.sql(Tables::UnitTypes().load).open();
+    const Tables::TableDef types = Tables::UnitTypes();
+    Tables::OpenWholeTable(m_q, types, types.load);
     m_grid->reload();
 }
 

@@ -42,7 +42,7 @@ ListWindowSpec accidentList() {
     ListWindowSpec s;
     s.caption = QStringLiteral("事故查询");
     s.table = Tables::RecordTable(QStringLiteral("cl_sgb"), QStringLiteral("drq"), Master::Match::Prefix,
-                                  Tables::FleetScope::None);
+                                  Tables::FleetScope::NoFleetScope);
     s.boxes = {{QStringLiteral("车牌号"), QStringLiteral("Edit1")},
                {QStringLiteral("事故日期从"), QStringLiteral("Edit2"), SearchBoxSpec::Date},
                {QStringLiteral("到"), QStringLiteral("Edit3"), SearchBoxSpec::Date}};

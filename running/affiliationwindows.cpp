@@ -100,7 +100,8 @@ ListWindowSpec projectList() {
     ListWindowSpec s;
     s.caption = QStringLiteral("挂靠项目名称设置");
     s.table.table = QStringLiteral("cl_gkxmmcb");
-    s.table.load = QStringLiteral("select * from cl_gkxmmcb order by xmmc ");
+    s.table.load = Tables::AllRows(s.table.table, QStringLiteral("xmmc"));
+    s.table.fleet = Tables::FleetScope::NoFleetScope;
     s.buttons = ListWindowSpec::Add | ListWindowSpec::Delete | ListWindowSpec::Close;
     s.closeCaption = QStringLiteral("返回");
     s.columns = Columns({{"xmmc", "项目名称"}});

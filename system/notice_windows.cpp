@@ -34,7 +34,8 @@ ListWindowSpec noticeList() {
     ListWindowSpec s;
     s.caption = QStringLiteral("通知查询");
     s.table.table = QStringLiteral("cl_gbb");
-    s.table.load = QStringLiteral("select * from cl_gbb  order by iid ");   // every notice first
+    s.table.load = Tables::AllRows(s.table.table);   // every notice first
+    s.table.fleet = Tables::FleetScope::NoFleetScope;
     s.table.search = NoticeSearch();
     SearchBoxSpec from{QStringLiteral("通知发布日期从"), QStringLiteral("Edit2"), SearchBoxSpec::Date};
     from.pickerName = QStringLiteral("BitBtn8");

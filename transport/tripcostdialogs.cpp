@@ -467,7 +467,8 @@ TFormfymcgl::TFormfymcgl(QWidget* parent)
               name.always = true;
               s.table.search.pieces = {name, Search::ChoicePiece(1, QStringLiteral("fylx"), QStringLiteral("fylx"))};
               s.table.search.tail = QStringLiteral(" order by fymc ");
-              s.table.load = QStringLiteral("select * from x_fymcb2  order by fymc ");
+              s.table.load = Tables::AllRows(s.table.table, QStringLiteral("fymc"));
+              s.table.fleet = Tables::FleetScope::NoFleetScope;
               s.firstLoad = ListWindowSpec::FirstLoad::OwnQuery;
               s.boxes = {{QStringLiteral("费用名称"), QStringLiteral("Edit1")},
                          {QStringLiteral("费用类别"), QStringLiteral("ComboBox1"), SearchBoxSpec::Combo}};
@@ -509,7 +510,7 @@ void TFormfymcgl::showEvent(QShowEvent* e) {
 }
 
 void TFormfymcgl::loadAllFeeNames() {
-    m_list.sql(m_spec.table.load).open();
+    Tables::OpenWholeTable(m_list, m_spec.table, m_spec.table.load);
     refresh();
 }
 

@@ -370,11 +370,9 @@ void MasterListWindow::loadAll() {
         switch (m_spec.firstLoad) {
         case ListWindowSpec::FirstLoad::Table:
             if (!t.reload.isEmpty()) {
-                Master::BuildSearch(m_list, t.reload, {});
-                m_list.open();
+                Tables::OpenWholeTable(m_list, t, t.reload);
             } else if (!t.load.isEmpty()) {
-                m_list.sql(t.load);
-                m_list.open();
+                Tables::OpenWholeTable(m_list, t, t.load);
             } else {
                 openSearch(boxTexts());
             }
@@ -428,8 +426,7 @@ void MasterListWindow::reloadTable(bool edit) {
     }
     m_loadFailed = false;
     try {
-        Master::BuildSearch(m_list, reload, {});
-        m_list.open();
+        Tables::OpenWholeTable(m_list, m_spec.table, reload);
     } catch (...) {
         loadFailed();
         throw;

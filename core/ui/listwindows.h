@@ -108,7 +108,7 @@ struct ListWindowSpec {
 
     // ---- record windows (list, add dialog, edit dialog)
     enum class FirstLoad {
-        Table,        // table.reload (every row in the fleet scope), else table.load, else the search
+        Table,        // table.reload, else table.load (each in the table's fleet scope), else the search
         DateWindow,   // the search over the last windowDays days up to today
         OwnQuery,     // the window's 查询 with the boxes as they are
     };

@@ -62,7 +62,8 @@ public:
         s.caption = QStringLiteral("测试");
         s.enforceModifyRight = modifyRight;
         s.table.table = QStringLiteral("t_toy");
-        s.table.load = QStringLiteral("select * from t_toy order by iid ");
+        s.table.load = Tables::AllRows(s.table.table);
+        s.table.fleet = Tables::FleetScope::NoFleetScope;
         s.table.search.head = QStringLiteral("select * from t_toy where 1<>0 ");
         s.table.search.pieces = {{0, QStringLiteral(" and (pyzjh like :t0 or mc like :t1)"),
                                   {QStringLiteral("t0"), QStringLiteral("t1")}, Master::Match::Prefix, false},
@@ -204,6 +205,79 @@ TEST_F(WindowsTest, ListPatternCountsSearchesAddsEditsAndDeletesByRow) {
     click(&w, "bDelete");
     click(&w, "bExport");
     EXPECT_TRUE(Prompt::texts().isEmpty());
+}
+
+// A list that loads its whole table keeps to the operator's fleet without a word from the
+// window; only a list that says NoFleetScope shows the rows of every fleet.
+TEST_F(WindowsTest, WholeTableListKeepsToTheOperatorsFleetUnlessItSaysNoFleetScope) {
+    Query().sql(Dialect::ddl(QStringLiteral("create table t_fleetrows (iid IDENTITY, mc text(20), sscd text(50))"),
+                             Database::kind(kMainDb)))
+        .exec();
+    for (const auto& [mc, fleet] : {std::pair{"甲", "一车队"}, std::pair{"乙", "二车队"}, std::pair{"丙", "一车队"}})
+        Query()
+            .sql(QStringLiteral("insert into t_fleetrows(mc,sscd) values(:a,:b)"))
+            .bind("a", QString::fromUtf8(mc))
+            .bind("b", QString::fromUtf8(fleet))
+            .exec();
+    auto spec = [](std::optional<Tables::FleetScope> declared) {
+        ListWindowSpec s;
+        s.caption = QStringLiteral("测试");
+        s.table.table = QStringLiteral("t_fleetrows");
+        s.table.load = Tables::AllRows(s.table.table);
+        if (declared) s.table.fleet = *declared;
+        s.columns = Columns({{"mc", "名称"}, {"sscd", "所属车队"}});
+        return s;
+    };
+    const QStringList all{QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")};
+    const QStringList own{QStringLiteral("甲"), QStringLiteral("丙")};
+    struct Case {
+        const char* name;
+        const char* operatorFleet;
+        std::optional<Tables::FleetScope> declared;
+        QStringList rows;
+    } cases[] = {
+        {"undeclared, one fleet", "一车队", std::nullopt, own},
+        {"undeclared, every fleet", "管理所有车队", std::nullopt, all},
+        {"session, one fleet", "一车队", Tables::FleetScope::Session, own},
+        {"opted out by name, one fleet", "一车队", Tables::FleetScope::NoFleetScope, all},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SessionFleet = QString::fromUtf8(c.operatorFleet);
+        ToyList w(spec(c.declared));
+        w.show();
+        EXPECT_EQ(listed(w), c.rows);
+        EXPECT_EQ(w.countText(), QString::number(c.rows.size()));
+        // The reload after an add keeps the same scope.
+        w.loadAll();
+        EXPECT_EQ(listed(w), c.rows);
+    }
+    SessionFleet = kAllFleets;
+}
+
+// Every master list that loads its whole table says whose rows it shows, and opens for an
+// operator of one fleet: a table without a fleet column opts out by name, and the fleet
+// list shows every fleet.
+TEST_F(WindowsTest, MasterListsThatLoadTheirWholeTableOpenForAnOperatorOfOneFleet) {
+    Query().sql(QStringLiteral("insert into cl_sscdb(sscd) values(:a)")).bind("a", QStringLiteral("二车队")).exec();
+    SessionFleet = QStringLiteral("一车队");
+    const QList<Tables::TableDef> lists = {Tables::CodeNames(), Tables::Departments(), Tables::Fleets(),
+                                           Tables::PartnerUnits(), Tables::UnitTypes(), Tables::Employees(),
+                                           Tables::Parts(),       Tables::Guests(),    Tables::FuelCards(),
+                                           Tables::TopUps()};
+    for (const Tables::TableDef& d : lists) {
+        SCOPED_TRACE(d.table.toStdString());
+        ASSERT_FALSE(d.load.isEmpty());
+        EXPECT_EQ(d.fleet, Tables::FleetScope::NoFleetScope);
+        Query q;
+        EXPECT_NO_THROW(Tables::OpenWholeTable(q, d, d.load));
+    }
+    Query fleets;
+    Tables::OpenWholeTable(fleets, Tables::Fleets(), Tables::Fleets().load);
+    QStringList names;
+    for (fleets.first(); !fleets.eof(); fleets.next()) names << fleets.str("sscd");
+    EXPECT_EQ(names, (QStringList{kAllFleets, QStringLiteral("二车队")}));
+    SessionFleet = kAllFleets;
 }
 
 TEST_F(WindowsTest, NarrowListWrapsItsSearchRowButtonsAndTotalsInsideTheWindow) {

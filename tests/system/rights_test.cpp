@@ -7,6 +7,7 @@
 #include "core/ui/prompt.h"
 #include "core/query.h"
 #include "core/rights.h"
+#include "core/search.h"
 #include "core/session.h"
 #include "support/testenv.h"
 #include "system/operators.h"
@@ -114,7 +115,7 @@ TEST_F(RightsTest, FleetScopeRestrictsToTheOperatorsFleet) {
     auto count = [] {
         Query s;
         s.sql(QStringLiteral("select count(*) as expr1000 from cl_cldab where 1=1"));
-        AppendFleetScope(s);
+        Search::AppendFleetScope(s);
         s.open();
         return s.integer("expr1000");
     };
