@@ -233,4 +233,16 @@ TEST_F(RunningWindowsTest, AffiliationDialogProposesTheDueDateAndTheStatusBarTot
     EXPECT_EQ(Query().sql("select srbz from cl_xhmxb").open().str("srbz"), QStringLiteral("支出"));
 }
 
+// Affiliation project names belong to no fleet: an operator of one fleet sees them all.
+TEST_F(RunningWindowsTest, AnOperatorOfOneFleetSeesEveryAffiliationProjectName) {
+    exec("insert into cl_gkxmmcb(xmmc) values('管理费')");
+    exec("insert into cl_gkxmmcb(xmmc) values('保险费')");
+    SessionFleet = QStringLiteral("一车队");
+    TFormclgk w;
+    w.show();
+    w.projects()->loadAll();
+    EXPECT_EQ(w.projects()->list().rowCount(), 2);
+    SessionFleet = kAllFleets;
+}
+
 }  // namespace

@@ -5,6 +5,8 @@
 #include "system/notices.h"
 #include "core/ui/prompt.h"
 #include "core/query.h"
+#include "core/session.h"
+#include "core/rights.h"
 #include "support/fixtures.h"
 #include "support/testenv.h"
 
@@ -138,6 +140,16 @@ TEST_F(NoticesTest, WindowListsEverythingFirstAndCountsAfterEveryQuery) {
     OpenAllNotices(q);
     EXPECT_TRUE(q.isEmpty());
     EXPECT_EQ(w->countLabel->text(), "0");
+}
+
+// Notices belong to no fleet: an operator of one fleet sees every one of them.
+TEST_F(NoticesTest, AnOperatorOfOneFleetSeesEveryNotice) {
+    add("会议通知", "李四", QDate::currentDate());
+    add("放假安排", "张三", QDate::currentDate());
+    SessionFleet = QStringLiteral("一车队");
+    auto* w = ChildWindows::open("TFormgbtzcx", [] { return new TFormgbtzcx; });
+    EXPECT_EQ(w->countLabel->text(), "2");
+    SessionFleet = kAllFleets;
 }
 
 }  // namespace

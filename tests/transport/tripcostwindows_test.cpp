@@ -1,6 +1,8 @@
 #include "core/formats.h"
 #include "core/ui/prompt.h"
 #include "core/query.h"
+#include "core/session.h"
+#include "core/rights.h"
 #include "support/drive.h"
 #include "support/modal.h"
 #include "support/painted.h"
@@ -327,6 +329,25 @@ TEST_F(TripCostWindowsTest, TransportWindowCarriesTheTripToItsCostTabsAndEachTab
     EXPECT_EQ(page->value("Edit56"), QStringLiteral("20"));
     click(washes, "btnBack");
     EXPECT_EQ(w.pg1->currentWidget(), w.tab("TabSheet1"));
+}
+
+// Fee names belong to no fleet: after the editor an operator of one fleet sees them all.
+TEST_F(TripCostWindowsTest, AnOperatorOfOneFleetSeesEveryFeeNameAfterTheEditor) {
+    ASSERT_FALSE(SaveFeeName(QStringLiteral("杂费"), QStringLiteral("装卸费"), {}, "50"));
+    ASSERT_FALSE(SaveFeeName(QStringLiteral("路桥"), QStringLiteral("停车费"), {}, "10"));
+    SessionFleet = QStringLiteral("一车队");
+    TFormfymcgl list;
+    list.show();
+    list.combo(1)->setEditText(QStringLiteral("路桥"));
+    list.onSearch();
+    ASSERT_EQ(list.list().rowCount(), 1);
+    WhenModal<TFormxzfymc>([&](TFormxzfymc* d) {
+        d->setText("je", "12");
+        click(d, "BitBtn1");
+    });
+    list.onEdit();
+    EXPECT_EQ(list.list().rowCount(), 2);
+    SessionFleet = kAllFleets;
 }
 
 }  // namespace
