@@ -379,8 +379,8 @@ SearchSpec AllRows(const QString& table, const QString& order) {
     return s;
 }
 
-void OpenWholeTable(Query& q, const TableDef& t, const SearchSpec& spec) {
-    SearchSpec scoped = spec;
+void OpenWholeTable(Query& q, const TableDef& t, const SearchSpec& rows) {
+    SearchSpec scoped = rows;
     if (t.fleet != FleetScope::NoFleetScope) scoped.pieces.prepend(Search::FleetPiece());
     Search::Build(q, scoped, {});
     q.open();

@@ -270,9 +270,9 @@ struct TableDef {
 // whole-table load: the fleet condition goes after the head, where OpenWholeTable puts it.
 SearchSpec AllRows(const QString& table, const QString& order = QStringLiteral("iid"));
 
-// Opens the whole-table load `spec` of the list over `t` (its load, reload or editReload)
+// Opens the whole-table load `rows` of the list over `t` (its load, reload or editReload)
 // under the fleet scope the list declares (TableDef::fleet).
-void OpenWholeTable(Query& q, const TableDef& t, const SearchSpec& spec);
+void OpenWholeTable(Query& q, const TableDef& t, const SearchSpec& rows);
 
 // Where a fleet box takes its fleets from (the subsystem that keeps the fleets answers).
 enum class FleetSource {

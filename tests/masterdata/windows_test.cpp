@@ -219,7 +219,7 @@ TEST_F(WindowsTest, WholeTableListKeepsToTheOperatorsFleetUnlessItSaysNoFleetSco
             .bind("a", QString::fromUtf8(mc))
             .bind("b", QString::fromUtf8(fleet))
             .exec();
-    auto spec = [](std::optional<Tables::FleetScope> declared) {
+    auto listOf = [](std::optional<Tables::FleetScope> declared) {
         ListWindowSpec s;
         s.caption = QStringLiteral("测试");
         s.table.table = QStringLiteral("t_fleetrows");
@@ -244,7 +244,7 @@ TEST_F(WindowsTest, WholeTableListKeepsToTheOperatorsFleetUnlessItSaysNoFleetSco
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SessionFleet = QString::fromUtf8(c.operatorFleet);
-        ToyList w(spec(c.declared));
+        ToyList w(listOf(c.declared));
         w.show();
         EXPECT_EQ(listed(w), c.rows);
         EXPECT_EQ(w.countText(), QString::number(c.rows.size()));
