@@ -219,7 +219,7 @@ QWidget* TFormclysgl::buildTrips() {
     QPushButton* xls = button(box, "BitBtn4", "导出Excel");
     QPushButton* quit = button(box, "BitBtn5", "退出");
     QPushButton* settle = button(box, "BitBtn57", "更改结算状态");
-    f.buttons({search, add, edit, settle, xls, quit});
+    f.buttons({search, add, edit, xls, quit, settle});
     QList<QPushButton*> costs;
     for (const auto& [name, caption, tabName] : kCostButtons) {
         QPushButton* b = button(box, name, caption);
