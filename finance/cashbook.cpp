@@ -66,8 +66,9 @@ std::optional<Finance::Refusal> Save(Kind kind, const Finance::Texts& fields, co
                          {QStringLiteral("khmc"), receipt ? QStringLiteral("客户名称") : QStringLiteral("对方名称")},
                          {QStringLiteral("lxdh"), QStringLiteral("联系电话")}});
     const double amount = Finance::ReadNumber(Field(fields, QStringLiteral("hkje")),
-                                              receipt ? QStringLiteral("收入金额") : QStringLiteral("支出金额"));
-    const QDateTime date = Finance::ReadDateTime(Field(fields, QStringLiteral("djrq")));
+                                              receipt ? QStringLiteral("收入金额") : QStringLiteral("支出金额"),
+                                              QStringLiteral("hkje"));
+    const QDateTime date = Finance::ReadDateTime(Field(fields, QStringLiteral("djrq")), {}, QStringLiteral("djrq"));
     const QString memo = Field(fields, QStringLiteral("zy"));
     const QString method = Field(fields, QStringLiteral("skfs"));
     const QString name = Field(fields, QStringLiteral("khmc"));

@@ -85,7 +85,8 @@ std::optional<Finance::Refusal> SaveDebt(const Finance::Texts& fields, const QSt
              {Check::Required, QStringLiteral("yghrq"), QStringLiteral("应归还日期不能为空！"), false}},
             fields))
         return refusal;
-    const double amount = Finance::ReadNumber(Field(fields, QStringLiteral("qkje")), QStringLiteral("欠款金额"));
+    const double amount = Finance::ReadNumber(Field(fields, QStringLiteral("qkje")), QStringLiteral("欠款金额"),
+                                              QStringLiteral("qkje"));
     if (amount == 0) return Finance::Refusal{QStringLiteral("欠款金额不能为零！"), QString()};
     Finance::RequireFit(kDebts, fields,
                         {{QStringLiteral("sddh"), QStringLiteral("手动单号")},
@@ -93,8 +94,9 @@ std::optional<Finance::Refusal> SaveDebt(const Finance::Texts& fields, const QSt
                          {QStringLiteral("lxdh"), QStringLiteral("联系电话")},
                          {QStringLiteral("sfzh"), QStringLiteral("身份证号")},
                          {QStringLiteral("zy"), QStringLiteral("摘要")}});
-    const QDateTime due = Finance::ReadDateTime(Field(fields, QStringLiteral("yghrq")));
-    const QDateTime date = Finance::ReadDateTime(Field(fields, QStringLiteral("djrq")), QStringLiteral("登记日期"));
+    const QDateTime due = Finance::ReadDateTime(Field(fields, QStringLiteral("yghrq")), {}, QStringLiteral("yghrq"));
+    const QDateTime date = Finance::ReadDateTime(Field(fields, QStringLiteral("djrq")), QStringLiteral("登记日期"),
+                                                  QStringLiteral("djrq"));
     const QString memo = Field(fields, QStringLiteral("zy"));
     ColumnValues values{{QStringLiteral("sddh"), Field(fields, QStringLiteral("sddh"))},
                         {QStringLiteral("khmc"), Field(fields, QStringLiteral("khmc"))},
@@ -147,8 +149,10 @@ std::optional<Finance::Refusal> SaveRepayment(const Finance::Texts& fields, cons
                         {{QStringLiteral("sddh"), QStringLiteral("手工单号")},
                          {QStringLiteral("zy"), QStringLiteral("还款摘要")}},
                         connection);
-    const double amount = Finance::ReadNumber(Field(fields, QStringLiteral("hkje")), QStringLiteral("还款金额"));
-    const QDateTime date = Finance::ReadDateTime(Field(fields, QStringLiteral("djrq")), QStringLiteral("登记日期"));
+    const double amount = Finance::ReadNumber(Field(fields, QStringLiteral("hkje")), QStringLiteral("还款金额"),
+                                              QStringLiteral("hkje"));
+    const QDateTime date = Finance::ReadDateTime(Field(fields, QStringLiteral("djrq")), QStringLiteral("登记日期"),
+                                                  QStringLiteral("djrq"));
     const QString debtNo = Field(fields, QStringLiteral("qkdh"));
     const QString memo = Field(fields, QStringLiteral("zy"));
     const QString savedNumber = SaveWithDocumentNo(

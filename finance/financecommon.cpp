@@ -17,8 +17,8 @@ QString Field(const Texts& fields, const QString& column) {
 
 namespace {
 
-void refuseEmpty(const QString& text, const QString& label) {
-    if (text.trimmed().isEmpty() && !label.isEmpty()) throw InputError{label + QStringLiteral("不能为空！")};
+void refuseEmpty(const QString& text, const QString& label, const QString& column) {
+    if (text.trimmed().isEmpty() && !label.isEmpty()) throw InputError{label + QStringLiteral("不能为空！"), column};
 }
 
 }  // namespace
@@ -30,20 +30,20 @@ void RequireFit(const QString& table, const Texts& fields, const QList<QPair<QSt
     RequireTextsFit(table, texts, connection);
 }
 
-double ReadNumber(const QString& text, const QString& label) {
-    refuseEmpty(text, label);
+double ReadNumber(const QString& text, const QString& label, const QString& column) {
+    refuseEmpty(text, label, column);
     bool ok = false;
     const double v = text.trimmed().toDouble(&ok);
-    if (!ok) throw InputError{QStringLiteral("“%1”不是有效的数值。").arg(text)};
+    if (!ok) throw InputError{QStringLiteral("“%1”不是有效的数值。").arg(text), column};
     if (!Money::inRange(v))
-        throw InputError{label.isEmpty() ? NumberOutOfRangeMessage(v) : OutOfRangeMessage(label)};
+        throw InputError{label.isEmpty() ? NumberOutOfRangeMessage(v) : OutOfRangeMessage(label), column};
     return v;
 }
 
-QDateTime ReadDateTime(const QString& text, const QString& label) {
-    refuseEmpty(text, label);
+QDateTime ReadDateTime(const QString& text, const QString& label, const QString& column) {
+    refuseEmpty(text, label, column);
     QDateTime dt;
-    if (!Master::ParseDateTimeText(text, &dt)) throw InputError{QStringLiteral("“%1”不是有效的日期。").arg(text)};
+    if (!Master::ParseDateTimeText(text, &dt)) throw InputError{QStringLiteral("“%1”不是有效的日期。").arg(text), column};
     return dt;
 }
 

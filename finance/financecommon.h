@@ -22,9 +22,10 @@ void RequireFit(const QString& table, const Texts& fields, const QList<QPair<QSt
 
 // A typed amount that must be a number: throws InputError with the text, or, for an empty
 // text, with `label` + "不能为空！", or, for a number outside Money::inRange, naming `label`.
-double ReadNumber(const QString& text, const QString& label = {});
+// The error names `column`, so the form puts the focus into its field.
+double ReadNumber(const QString& text, const QString& label = {}, const QString& column = {});
 // A typed date, optionally with a time, read the same way.
-QDateTime ReadDateTime(const QString& text, const QString& label = {});
+QDateTime ReadDateTime(const QString& text, const QString& label = {}, const QString& column = {});
 
 // " and column>= :from" / " and column<= :to" for the filled date boxes (each read as a date;
 // a text that is no date throws InputError before anything runs).

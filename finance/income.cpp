@@ -61,8 +61,9 @@ std::optional<Finance::Refusal> Update(qint64 iid, const Finance::Texts& fields,
                          {QStringLiteral("fkr"), QStringLiteral("付款人")},
                          {QStringLiteral("jsr"), QStringLiteral("经手人")},
                          {QStringLiteral("bz"), QStringLiteral("备注")}});
-    const QDateTime date = Finance::ReadDateTime(Field(fields, QStringLiteral("skrq")));
-    const double amount = Finance::ReadNumber(Field(fields, QStringLiteral("skje")), QStringLiteral("收款金额"));
+    const QDateTime date = Finance::ReadDateTime(Field(fields, QStringLiteral("skrq")), {}, QStringLiteral("skrq"));
+    const double amount = Finance::ReadNumber(Field(fields, QStringLiteral("skje")), QStringLiteral("收款金额"),
+                                              QStringLiteral("skje"));
     const QString plate = Field(fields, QStringLiteral("cphm"));
     const QString item = Field(fields, QStringLiteral("srxm"));
     const QString handler = Field(fields, QStringLiteral("jsr"));

@@ -65,10 +65,11 @@ std::optional<Finance::Refusal> Save(const Finance::Texts& fields, const QString
                          {QStringLiteral("bzsm"), QStringLiteral("备注说明")}});
     auto numberOr0 = [&](const char* column, const QString& label) {
         const QString text = Field(fields, QString::fromLatin1(column));
-        return text.trimmed().isEmpty() ? 0.0 : Finance::ReadNumber(text, label);
+        return text.trimmed().isEmpty() ? 0.0 : Finance::ReadNumber(text, label, QString::fromLatin1(column));
     };
-    const QDateTime date = Finance::ReadDateTime(Field(fields, QStringLiteral("kprq")));
-    const double amount = Finance::ReadNumber(Field(fields, QStringLiteral("bhsje")), QStringLiteral("不含税金额"));
+    const QDateTime date = Finance::ReadDateTime(Field(fields, QStringLiteral("kprq")), {}, QStringLiteral("kprq"));
+    const double amount = Finance::ReadNumber(Field(fields, QStringLiteral("bhsje")), QStringLiteral("不含税金额"),
+                                              QStringLiteral("bhsje"));
     const double rate = numberOr0("sl", QStringLiteral("税率"));
     const double tax = numberOr0("se", QStringLiteral("税额"));
     const double total = numberOr0("jshj", QStringLiteral("价税合计金额"));

@@ -192,6 +192,13 @@ TFormqcgl::TFormqcgl(QWidget* owner) : QDialog(owner), m_lines(kLocalDb) {
     for (QLineEdit* e : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9, Edit10, Edit11, Edit12, Edit13,
                          Edit14, Edit15, Edit16, Edit17, Edit18})
         e->installEventFilter(this);
+    // A refused value puts the focus into its field.
+    const QList<std::pair<QLineEdit*, const char*>> columns{
+        {Edit1, "cphm"},  {Edit20, "djh"},  {Edit2, "xlcmc"},  {Edit3, "drq"},   {Edit4, "wbfy"},
+        {Edit5, "wblc"},  {Edit6, "bz"},    {Edit7, "xcwblc"}, {Edit8, "xcbyrq"}, {Edit19, "jsr"},
+        {Edit9, "wxxm"},  {Edit10, "pjbm"}, {Edit11, "pjmc"},  {Edit12, "xhgg"},  {Edit13, "dw"},
+        {Edit14, "dj"},   {Edit15, "sl"},   {Edit16, "clf"},   {Edit17, "gsf"},   {Edit18, "hjje"}};
+    for (const auto& [field, column] : columns) SetFieldColumn(field, QString::fromLatin1(column));
 
     const auto on = [this](QPushButton* b, std::function<void()> f) {
         connect(b, &QPushButton::clicked, this, [f = std::move(f)] { Guarded(f); });

@@ -21,21 +21,24 @@ const QString kLines = QStringLiteral("cl_wbpjb");
 
 QString text(const char* utf8) { return QString::fromUtf8(utf8); }
 
-void require(const QString& value, const char* message) {
-    if (value.trimmed().isEmpty()) throw InputError{text(message)};
+// Each check names the column of its field, so the window can put the focus there.
+void require(const QString& value, const char* message, const char* column) {
+    if (value.trimmed().isEmpty()) throw InputError{text(message), QString::fromLatin1(column)};
 }
 
 // A typed number: empty reads as 0; a text that does not read is refused.
-double number(const QString& typed, const char* label) {
+double number(const QString& typed, const char* label, const char* column) {
     double v = 0;
-    if (!Master::ParseNumberText(typed.trimmed(), &v)) throw InputError{text(label) + QStringLiteral("格式不对！")};
-    RequireInRange(v, text(label));
+    if (!Master::ParseNumberText(typed.trimmed(), &v))
+        throw InputError{text(label) + QStringLiteral("格式不对！"), QString::fromLatin1(column)};
+    RequireInRange(v, text(label), QString::fromLatin1(column));
     return v;
 }
 
-QDateTime date(const QString& typed, const char* label) {
+QDateTime date(const QString& typed, const char* label, const char* column) {
     QDateTime v;
-    if (!Master::ParseDateTimeText(typed.trimmed(), &v)) throw InputError{text(label) + QStringLiteral("格式不对！")};
+    if (!Master::ParseDateTimeText(typed.trimmed(), &v))
+        throw InputError{text(label) + QStringLiteral("格式不对！"), QString::fromLatin1(column)};
     return v;
 }
 
@@ -45,8 +48,8 @@ bool given(const QString& s) { return !s.trimmed().isEmpty(); }
 
 // The checked values of a line (without plate, date and number).
 ColumnValues lineValues(const QString& plate, const LineTexts& l) {
-    require(l.wxxm, "维修项目不能为空！");
-    require(l.pjmc, "配件名称不能为空！");
+    require(l.wxxm, "维修项目不能为空！", "wxxm");
+    require(l.pjmc, "配件名称不能为空！", "Pjmc");
     RequireTextsFit(kLines, {{QStringLiteral("cphm"), text("车牌号"), plate},
                              {QStringLiteral("wxxm"), text("维修项目"), l.wxxm},
                              {QStringLiteral("pjbm"), text("配件编码"), l.pjbm},
@@ -59,11 +62,11 @@ ColumnValues lineValues(const QString& plate, const LineTexts& l) {
             {QStringLiteral("Pjmc"), l.pjmc},
             {QStringLiteral("Xhgg"), l.xhgg},
             {QStringLiteral("dw"), l.dw},
-            {QStringLiteral("Dj"), number(l.amounts.dj, "单价")},
-            {QStringLiteral("Sl"), number(l.amounts.sl, "数量")},
-            {QStringLiteral("Clf"), number(l.amounts.clf, "材料费")},
-            {QStringLiteral("Gsf"), number(l.amounts.gsf, "工时费")},
-            {QStringLiteral("Hjje"), number(l.amounts.hjje, "小计金额")}};
+            {QStringLiteral("Dj"), number(l.amounts.dj, "单价", "Dj")},
+            {QStringLiteral("Sl"), number(l.amounts.sl, "数量", "Sl")},
+            {QStringLiteral("Clf"), number(l.amounts.clf, "材料费", "Clf")},
+            {QStringLiteral("Gsf"), number(l.amounts.gsf, "工时费", "Gsf")},
+            {QStringLiteral("Hjje"), number(l.amounts.hjje, "小计金额", "Hjje")}};
 }
 
 // ---------------------------------------------------------------- orders
@@ -82,12 +85,12 @@ Header convert(const Order& o) {
     h.xlcmc = o.xlcmc;
     h.bz = o.bz;
     h.jsr = o.jsr;
-    h.drq = date(o.drq, "登记日期");
-    h.wbfy = number(o.wbfy, "维保总费用");
-    h.wblc = number(o.wblc, "维保里程");
+    h.drq = date(o.drq, "登记日期", "drq");
+    h.wbfy = number(o.wbfy, "维保总费用", "wbfy");
+    h.wblc = number(o.wblc, "维保里程", "wblc");
     // 下次保养里程 left empty takes 维保里程.
-    h.xcwblc = given(o.xcwblc) ? number(o.xcwblc, "下次保养里程") : h.wblc;
-    if (given(o.xcbyrq)) h.xcbyrq = date(o.xcbyrq, "下次保养日期");
+    h.xcwblc = given(o.xcwblc) ? number(o.xcwblc, "下次保养里程", "xcwblc") : h.wblc;
+    if (given(o.xcbyrq)) h.xcbyrq = date(o.xcbyrq, "下次保养日期", "xcbyrq");
     RequireTextsFit(kHeaders, {{QStringLiteral("Cphm"), text("车牌号"), h.cphm},
                                {QStringLiteral("Xlcmc"), text("维保类别"), h.xlcmc},
                                {QStringLiteral("bz"), text("备注"), h.bz},
@@ -209,9 +212,9 @@ void OpenOrder(const QString& number) { LineBuffer().load(kLines, number); }
 // ---------------------------------------------------------------- orders
 
 QString SaveOrder(const Order& typed, bool isEdit) {
-    require(typed.cphm, "车牌号不能为空！");
-    require(typed.djh, "自动编号不能为空！");
-    require(typed.drq, "取车日期不能为空！");
+    require(typed.cphm, "车牌号不能为空！", "Cphm");
+    require(typed.djh, "自动编号不能为空！", "djh");
+    require(typed.drq, "取车日期不能为空！", "drq");
     const QList<Documents::Line> lines = LineBuffer().lines();
     if (lines.isEmpty()) return {};
     const Header h = convert(withDefaults(typed));
@@ -282,9 +285,9 @@ void DeleteOrder(const QString& number) {
 }
 
 bool CheckPickup(const Order& typed) {
-    require(typed.cphm, "车牌号不能为空！");
-    require(typed.xlcmc, "维保类别不能为空！");
-    require(typed.drq, "取车日期不能为空！");
+    require(typed.cphm, "车牌号不能为空！", "Cphm");
+    require(typed.xlcmc, "维保类别不能为空！", "Xlcmc");
+    require(typed.drq, "取车日期不能为空！", "drq");
     const Header h = convert(withDefaults(typed));
     if (lastOrderOf(h.cphm).first == 0)
         throw InputError{text("该车还没有保存过维修单，请先点“整张维修单保存”，取车信息未保存！")};

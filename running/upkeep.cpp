@@ -14,7 +14,7 @@ namespace {
 QString text(const char* utf8) { return QString::fromUtf8(utf8); }
 
 void require(const Master::Texts& t, const char* column, const char* message) {
-    if (Master::TextOf(t, QString::fromLatin1(column)).trimmed().isEmpty()) throw InputError{text(message)};
+    if (Master::TextOf(t, QString::fromLatin1(column)).trimmed().isEmpty()) throw InputError{text(message), QString::fromLatin1(column)};
 }
 
 }  // namespace
@@ -87,7 +87,7 @@ QString Save(const Master::Texts& t, bool isEdit) {
     require(t, "dqrq", "二保到期日期不能为空！");
     QDateTime due;
     if (!Master::ParseDateTimeText(Master::TextOf(t, QStringLiteral("dqrq")).trimmed(), &due))
-        throw InputError{text("到期日期格式不对！")};
+        throw InputError{text("到期日期格式不对！"), QStringLiteral("dqrq")};
     ColumnValues row;
     QList<FieldText> lengths;
     for (const auto& [c, label] : kTexts) {

@@ -6,9 +6,13 @@
 #include "core/savemarks.h"
 #include "core/ui/prompt.h"
 
+#include <QApplication>
 #include <QList>
+#include <QPointer>
 #include <QSet>
 #include <QThread>
+#include <QVariant>
+#include <QWidget>
 
 #include <exception>
 #include <new>
@@ -37,7 +41,24 @@ void showOnce(const QString& message, bool connectionLost) {
     Prompt::error(message);
 }
 
+const char* const kFieldColumn = "fieldColumn";
+
+// The field of `window` named for `column` (case does not matter: the schema's own spelling
+// varies), if it can take the focus.
+QWidget* fieldFor(QWidget* window, const QString& column) {
+    if (!window || column.isEmpty()) return nullptr;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        const QVariant named = w->property(kFieldColumn);
+        if (named.isValid() && named.toString().compare(column, Qt::CaseInsensitive) == 0 && w->isVisible() &&
+            w->isEnabled())
+            return w;
+    }
+    return nullptr;
+}
+
 }  // namespace
+
+void SetFieldColumn(QWidget* field, const QString& column) { field->setProperty(kFieldColumn, column); }
 
 bool Guarded(const std::function<void()>& body) {
     const int level = QThread::currentThread()->loopLevel();
@@ -61,7 +82,10 @@ bool Guarded(const std::function<void()>& body) {
     } catch (const DbError& e) {
         showOnce(e.message(), e.isConnectionLost());
     } catch (const InputError& e) {
+        // The window the clerk was typing in: the message box is about to take its place.
+        const QPointer<QWidget> field = fieldFor(QApplication::activeWindow(), e.column);
         showOnce(e.message, false);
+        if (field) field->setFocus();
     } catch (const std::bad_alloc&) {
         showOnce(QStringLiteral("内存不足，操作未能完成。请关闭其他程序后再试。"), false);
     } catch (const std::exception&) {

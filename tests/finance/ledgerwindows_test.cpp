@@ -15,6 +15,7 @@
 #include "support/modal.h"
 #include "support/testenv.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -113,6 +114,35 @@ TEST_F(LedgerWindowsTest, InvoiceDialogComputesAsTypedAndTheListAddsEditsAndDele
     EXPECT_EQ(Prompt::lastText(), "您确定要删除你选择的这条记录吗？");
     EXPECT_EQ(rowCount("cl_fpb"), 1);
     EXPECT_EQ(w->grid()->rowCount(), 1);
+}
+
+// A refused figure is named by its label and the focus goes into its field.
+TEST_F(LedgerWindowsTest, InvoiceDialogPutsTheFocusOnARefusedFigure) {
+    auto* w = open<TFormfpgl>("TFormfpgl");
+    WhenModal<TFormxzfp>([&](TFormxzfp* d) {
+        d->Edit1->setText("甘肃物流");
+        d->Edit5->setText("100");
+        struct Case {
+            QLineEdit* field;
+            const char* typed;
+            QString message;
+        };
+        for (const Case& c :
+             {Case{d->Edit5, "100000000000", "不含税金额必须在-99999999999.9999到99999999999.9999之间！"},
+              Case{d->Edit2, "2026-02-30", "“2026-02-30”不是有效的日期。"}}) {
+            const QString before = c.field->text();
+            c.field->setText(c.typed);
+            QApplication::setActiveWindow(d);
+            d->findChild<QPushButton*>("BitBtn1")->setFocus();
+            click(d, "BitBtn1");
+            EXPECT_EQ(Prompt::lastText(), c.message);
+            EXPECT_EQ(QApplication::focusWidget(), c.field) << c.field->objectName().toStdString();
+            c.field->setText(before);
+        }
+        click(d, "BitBtn2");
+    });
+    click(w, "BitBtn2");
+    EXPECT_EQ(rowCount("cl_fpb"), 0);
 }
 
 // The dialog shows the tax and total as the register keeps them, and a number typed with

@@ -14,6 +14,7 @@
 #include "core/numbering.h"
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
 
@@ -137,6 +138,46 @@ TEST_F(RepairWindowTest, TabReachesEveryPickerAndTypingReplacesTheFiguresTheOrde
     ASSERT_EQ(QApplication::focusWidget(), d.Edit16);
     QTest::keyClicks(d.Edit16, QStringLiteral("25"));
     EXPECT_EQ(d.Edit16->text(), QStringLiteral("25"));
+}
+
+TEST_F(RepairWindowTest, ARefusedFigureIsNamedByItsLabelAndGetsTheFocus) {
+    TFormqcgl d;
+    d.show();
+    QApplication::setActiveWindow(&d);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    d.ini->click();
+    d.Edit1->setText(QStringLiteral("浙A12345"));
+    const QString range = QStringLiteral("必须在-99999999999.9999到99999999999.9999之间！");
+    struct Case {
+        QLineEdit* field;
+        const char* typed;
+        QPushButton* button;
+        QString message;
+    };
+    // One good line, so that the order reaches its checks.
+    d.Edit9->setText(QStringLiteral("洗车"));
+    d.Edit11->setText(QStringLiteral("无"));
+    d.Edit18->setText(QStringLiteral("10"));
+    d.BitBtn1->click();
+    ASSERT_EQ(d.DBGrid1->rowCount(), 1);
+    d.Edit9->setText(QStringLiteral("换刹车片"));
+    d.Edit11->setText(QStringLiteral("刹车片"));
+    for (const Case& c : {Case{d.Edit14, "123456789012345678", d.BitBtn1, QStringLiteral("单价") + range},
+                          Case{d.Edit18, "12x", d.BitBtn1, QStringLiteral("小计金额格式不对！")},
+                          Case{d.Edit4, "123456789012345678", d.BitBtn5, QStringLiteral("维保总费用") + range},
+                          Case{d.Edit3, "2026-13-45", d.BitBtn5, QStringLiteral("登记日期格式不对！")}}) {
+        const QString before = c.field->text();
+        c.field->setText(QString::fromUtf8(c.typed));
+        Prompt::reset();
+        QApplication::setActiveWindow(&d);
+        c.button->setFocus();
+        c.button->click();
+        EXPECT_EQ(Prompt::lastText(), c.message);
+        EXPECT_EQ(QApplication::focusWidget(), c.field) << c.field->objectName().toStdString();
+        c.field->setText(before);
+    }
+    EXPECT_EQ(d.DBGrid1->rowCount(), 1);
+    EXPECT_EQ(rowCount("cl_wbjlb"), 0);
 }
 
 TEST_F(RepairWindowTest, TheWholeOrderDeleteAsksAndTakesEveryRow) {
