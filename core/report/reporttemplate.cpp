@@ -487,9 +487,16 @@ QByteArray toJson(const ReportTemplate& t) {
 }
 
 void save(const ReportTemplate& t, const QString& path) {
+    // What the reader would refuse is not written: a template saved here must open again.
+    const QByteArray json = toJson(t);
+    try {
+        parse(json, path);
+    } catch (const ReportError& e) {
+        throw ReportError(QStringLiteral("报表模板不能保存：%1").arg(e.message()));
+    }
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(toJson(t)) < 0 || !f.commit())
+    if (!f.open(QIODevice::WriteOnly) || f.write(json) < 0 || !f.commit())
         throw ReportError(QStringLiteral("报表模板不能保存：%1（%2）").arg(QDir::toNativeSeparators(path), f.errorString()));
 }
 

@@ -124,6 +124,26 @@ TEST_F(ReportTest, RoundTripKeepsEveryProperty) {
     EXPECT_EQ(ReportTemplates::load(path), t);
 }
 
+// The designer cannot save a template that would not open again: the file keeps what it held.
+TEST_F(ReportTest, ATemplateTheReaderWouldRefuseIsNotSaved) {
+    ReportTemplate t;
+    ReportBand b;
+    b.type = BandType::PageHeader;
+    b.height = 20;
+    t.bands << b;
+    const QString path = home() + QStringLiteral("/tall.json");
+    ReportTemplates::save(t, path);
+    t.bands[0].height = 400;   // taller than an A4 page
+    try {
+        ReportTemplates::save(t, path);
+        ADD_FAILURE() << "saved";
+    } catch (const ReportError& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("报表模板不能保存："))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("超出页面可用高度"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(ReportTemplates::load(path).bands.value(0).height, 20);
+}
+
 // A template that does not parse, or names what does not exist, gives the file, the line
 // and what is wrong.
 TEST_F(ReportTest, BrokenTemplatesNameFileAndLine) {
