@@ -78,6 +78,50 @@ QStringList ReportPage::texts() const {
     return out;
 }
 
+qsizetype ReportTableRows::columnCount(qsizetype row) const {
+    return m_placed.isEmpty() ? m_given[row].size() : m_items.size();
+}
+
+QString ReportTableRows::cell(qsizetype row, qsizetype column) const {
+    if (m_placed.isEmpty()) return m_given[row].value(column);
+    if (column < 0 || column >= m_items.size()) return {};
+    if (!m_whole.isEmpty())
+        if (const auto it = m_whole.constFind({row, column}); it != m_whole.constEnd()) return it.value();
+    const Placed& p = m_placed[row];
+    return m_pages[p.page].items[p.firstItem + m_items[column]].text;
+}
+
+QStringList ReportTableRows::at(qsizetype row) const {
+    if (m_placed.isEmpty()) return m_given[row];
+    QStringList out;
+    out.reserve(m_items.size());
+    for (qsizetype c = 0; c < m_items.size(); ++c) out.append(cell(row, c));
+    return out;
+}
+
+void ReportTableRows::takeOverPlaced() {
+    if (m_placed.isEmpty()) return;
+    QList<QStringList> rows;
+    rows.reserve(m_placed.size());
+    for (qsizetype r = 0; r < m_placed.size(); ++r) rows.append(at(r));
+    *this = ReportTableRows(rows);
+}
+
+void ReportTableRows::append(const QStringList& row) {
+    takeOverPlaced();
+    m_given.append(row);
+}
+
+void ReportTableRows::removeLast() {
+    if (m_placed.isEmpty()) {
+        m_given.removeLast();
+        return;
+    }
+    const qsizetype last = m_placed.size() - 1;
+    for (qsizetype c = 0; c < m_items.size(); ++c) m_whole.remove({last, c});
+    m_placed.removeLast();
+}
+
 int ReportDocument::findText(const QString& text, int fromPage) const {
     if (text.isEmpty()) return -1;
     for (int p = std::max(0, fromPage); p < pages.size(); ++p)
@@ -177,6 +221,7 @@ public:
             PageItem& it = m_doc.pages[page].items[item];
             it.text = ofPages ? QStringLiteral("第 %1 页 / 共 %2 页").arg(page + 1).arg(total) : total;
         }
+        m_doc.tableRows.setPages(m_doc.pages);
         return std::move(m_doc);
     }
 
@@ -455,7 +500,7 @@ private:
                 break;
             case ReportElement::Kind::Field:
                 t = valueText(e, *pl.field, &known);
-                if (rows) p.rowTexts[i] = t;
+                if (rows && !p.rowTexts[i].isNull()) p.rowTexts[i] = QString();
                 break;
             case ReportElement::Kind::Sum: t = sumText(e); break;
             case ReportElement::Kind::System:
@@ -492,6 +537,8 @@ private:
                     p.fitted[i] = br.fitted;
                 }
                 if (lineCount > 1) {
+                    // The spreadsheet takes the text whole.
+                    if (rows && e.kind == ReportElement::Kind::Field) p.rowTexts[i] = t;
                     // A band grows at most to the height a page holds: a longer text ends with "…".
                     const double room = e.h + slack;
                     const qsizetype most = std::max<qsizetype>(1, qsizetype((room - 0.6) / lineHeight));
@@ -573,7 +620,7 @@ private:
                 break;
             }
         }
-        if (ReportTemplates::isDataBand(b.type) && isInnermost(b.type)) recordRow(b, p.rowTexts);
+        if (ReportTemplates::isDataBand(b.type) && isInnermost(b.type)) recordRow(int(first), p.rowTexts);
         y += p.height;
     }
 
@@ -686,17 +733,17 @@ private:
             m_doc.tableHeader.append(title.isEmpty() ? f.field.mid(f.field.indexOf(QLatin1Char('.')) + 1) : title);
             m_tableOrder.append(i);
         }
+        m_doc.tableRows.placeColumns(m_tableOrder);
     }
 
-    // Takes the texts over: each field appears once in the order.
-    void recordRow(const ReportBand&, QVarLengthArray<QString, 32>& texts) {
-        QStringList row(m_tableOrder.size());
-        QString* cell = row.data();
-        for (int i : m_tableOrder) {
-            if (i < texts.size()) *cell = std::move(texts[i]);
-            ++cell;
+    // The row's texts are those of its items from `firstItem` on, but where a text was broken
+    // into lines: that one is kept whole (`whole`, by element; null for the others).
+    void recordRow(int firstItem, const QVarLengthArray<QString, 32>& whole) {
+        m_doc.tableRows.appendPlaced(int(m_doc.pages.size() - 1), firstItem);
+        for (qsizetype c = 0; c < m_tableOrder.size(); ++c) {
+            const int i = m_tableOrder[c];
+            if (i < whole.size() && !whole[i].isNull()) m_doc.tableRows.setWhole(c, whole[i]);
         }
-        m_doc.tableRows.append(std::move(row));
     }
 
     QString systemText(const ReportElement& e, int itemIndex) {

@@ -3,7 +3,10 @@
 #include "core/report/reporttemplate.h"
 
 #include <QDate>
+#include <QMap>
 #include <QRectF>
+
+#include <iterator>
 
 // The page model: a prepared report laid out into pages of positioned texts, lines and
 // boxes (millimetres from the top-left corner of the paper). Painting, printing, the
@@ -51,6 +54,69 @@ struct ReportPage {
     QStringList texts() const;   // the texts of the page, in the order they were placed
 };
 
+// The printed rows of the innermost data band (the spreadsheet export): each row the texts of
+// its field elements from left to right. Reads as a list of rows. A laid-out report keeps no
+// copy of the texts: it keeps where each row stands among the items of its pages, and apart
+// only the whole text of a field that prints broken into lines. Rows may also be given outright.
+class ReportTableRows {
+public:
+    ReportTableRows() = default;
+    ReportTableRows(const QList<QStringList>& rows) : m_given(rows) {}
+
+    qsizetype size() const { return m_placed.isEmpty() ? m_given.size() : m_placed.size(); }
+    bool isEmpty() const { return size() == 0; }
+    qsizetype columnCount(qsizetype row) const;
+    // The text of a column of a row; empty beyond the row's columns.
+    QString cell(qsizetype row, qsizetype column) const;
+    QStringList at(qsizetype row) const;
+    QStringList operator[](qsizetype row) const { return at(row); }
+    void append(const QStringList& row);
+    void removeLast();
+
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = QStringList;
+        using difference_type = qsizetype;
+        using pointer = void;
+        using reference = QStringList;
+        const_iterator(const ReportTableRows* rows, qsizetype at) : m_rows(rows), m_at(at) {}
+        QStringList operator*() const { return m_rows->at(m_at); }
+        const_iterator& operator++() {
+            ++m_at;
+            return *this;
+        }
+        bool operator==(const const_iterator& o) const { return m_at == o.m_at; }
+        bool operator!=(const const_iterator& o) const { return m_at != o.m_at; }
+
+    private:
+        const ReportTableRows* m_rows;
+        qsizetype m_at;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+    // What the layout records: column c of a placed row is the item `firstItem + items[c]` of
+    // its page; the pages are handed over when they are complete.
+    void placeColumns(const QList<int>& items) { m_items = items; }
+    void reserve(qsizetype rows) { m_placed.reserve(rows); }
+    void appendPlaced(int page, int firstItem) { m_placed.append({page, firstItem}); }
+    // The whole text of a column of the row placed last, where its item holds it broken into lines.
+    void setWhole(qsizetype column, const QString& text) { m_whole.insert({m_placed.size() - 1, column}, text); }
+    void setPages(const QList<ReportPage>& pages) { m_pages = pages; }
+
+private:
+    struct Placed {
+        int page, firstItem;
+    };
+    void takeOverPlaced();   // the placed rows as given rows
+    QList<QStringList> m_given;
+    QList<Placed> m_placed;
+    QList<int> m_items;
+    QMap<std::pair<qsizetype, qsizetype>, QString> m_whole;
+    QList<ReportPage> m_pages;   // shared with the document's pages
+};
+
 struct ReportDocument {
     QString title;
     ReportPageSetup page;
@@ -58,7 +124,7 @@ struct ReportDocument {
     // The printed rows of the innermost data band: the texts of its field elements from
     // left to right, headed by the column titles printed above them (the spreadsheet export).
     QStringList tableHeader;
-    QList<QStringList> tableRows;
+    ReportTableRows tableRows;
 
     int pageCount() const { return int(pages.size()); }
     // First page at or after `fromPage` with a text containing `text`; -1 when none.

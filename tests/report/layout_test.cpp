@@ -48,6 +48,28 @@ TEST_F(ReportTest, TransportSheetTenLinesToASheet) {
                                             QStringLiteral("数量"), QStringLiteral("备注")}));
 }
 
+// The spreadsheet rows read from the pages they were printed on: a copy of the report keeps
+// them when the original goes, and rows can be dropped and added to them afterwards.
+TEST_F(ReportTest, SpreadsheetRowsStayWithTheirReport) {
+    fillTransportSheet(QStringLiteral("YS20240301001"), 12);
+    ReportDocument doc = Reports::prepare(QStringLiteral("sdg"));
+    const ReportDocument copy = doc;
+    doc = ReportDocument();
+    ReportTableRows rows = copy.tableRows;
+    ASSERT_EQ(rows.size(), 12);
+    EXPECT_EQ(rows[0], QStringList({QStringLiteral("钢材1号"), QStringLiteral("Φ12"), QStringLiteral("吨"),
+                                    QStringLiteral("1.00"), QString()}));
+    EXPECT_EQ(rows.cell(11, 0), QStringLiteral("钢材12号"));
+    EXPECT_EQ(rows.cell(11, 5), QString());
+    rows.removeLast();
+    rows.append({QStringLiteral("合计")});
+    ASSERT_EQ(rows.size(), 12);
+    EXPECT_EQ(rows[10].first(), QStringLiteral("钢材11号"));
+    EXPECT_EQ(rows[11], QStringList{QStringLiteral("合计")});
+    EXPECT_EQ(copy.tableRows.size(), 12);
+    EXPECT_EQ(copy.tableRows[11].first(), QStringLiteral("钢材12号"));
+}
+
 // Lines of two sheets stored in turn still print under their own sheet, and a column's
 // repeated and changing values print as they are on every line.
 TEST_F(ReportTest, InterleavedSheetLinesFollowTheirSheet) {

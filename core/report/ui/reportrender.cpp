@@ -308,11 +308,12 @@ void exportXls(const ReportDocument& doc, const QString& path) {
     const bool created = w.create(path);
     for (int c = 0; c < doc.tableHeader.size() && c < Biff2Writer::kMaxColumns; ++c) w.writeLabel(0, c, doc.tableHeader[c]);
     for (int r = 0; r < doc.tableRows.size() && w.ok(); ++r) {
-        const QStringList& row = doc.tableRows[r];
-        for (int c = 0; c < row.size() && c < Biff2Writer::kMaxColumns; ++c) {
-            if (row[c].isEmpty()) continue;
-            if (plainNumber.match(row[c]).hasMatch()) w.writeNumber(r + 1, c, row[c].toDouble());
-            else w.writeLabel(r + 1, c, row[c]);
+        const qsizetype columns = doc.tableRows.columnCount(r);
+        for (int c = 0; c < columns && c < Biff2Writer::kMaxColumns; ++c) {
+            const QString text = doc.tableRows.cell(r, c);
+            if (text.isEmpty()) continue;
+            if (plainNumber.match(text).hasMatch()) w.writeNumber(r + 1, c, text.toDouble());
+            else w.writeLabel(r + 1, c, text);
         }
     }
     if (!w.close()) {
