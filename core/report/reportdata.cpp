@@ -52,6 +52,7 @@ void ReportDataSet::buildIndex() {
     m_fieldIndex.clear();
     for (int i = 0; i < fields.size(); ++i) m_fieldIndex.insert(fields[i].toLower(), i);
     m_byKey.clear();
+    m_groups.clear();
     m_all.clear();
     if (master.isEmpty()) {   // the rows of a detail data set are only ever asked for by master row
         m_all.resize(rows.rowCount());
@@ -70,7 +71,12 @@ void ReportDataSet::buildIndex() {
             continue;
         }
         lastKey = keyText(rows.value(i, k));
-        last = &m_byKey[lastKey];
+        auto it = m_byKey.constFind(lastKey);
+        if (it == m_byKey.constEnd()) {
+            it = m_byKey.insert(lastKey, int(m_groups.size()));
+            m_groups.push_back({lastKey, {}});
+        }
+        last = &m_groups[size_t(it.value())].rows;
         last->append(i);
     }
 }
@@ -78,7 +84,22 @@ void ReportDataSet::buildIndex() {
 const QList<int>& ReportDataSet::rowsFor(const QVariant& masterKeyValue) const {
     if (master.isEmpty()) return m_all;
     auto it = m_byKey.constFind(keyText(masterKeyValue));
-    return it == m_byKey.constEnd() ? m_none : it.value();
+    return it == m_byKey.constEnd() ? m_none : m_groups[size_t(it.value())].rows;
+}
+
+const QList<int>& ReportDataSet::rowsFor(const RowStore& masterRows, int row, int column, int* group) const {
+    if (master.isEmpty()) return m_all;
+    // A key stored as text equal to a group's key is that group's key as rowsFor() makes it.
+    if (column >= 0)
+        for (const int g : {*group + 1, *group})
+            if (g >= 0 && g < int(m_groups.size()) && masterRows.textIs(row, column, m_groups[size_t(g)].key)) {
+                *group = g;
+                return m_groups[size_t(g)].rows;
+            }
+    auto it = m_byKey.constFind(keyText(column < 0 ? QVariant() : masterRows.value(row, column)));
+    if (it == m_byKey.constEnd()) return m_none;
+    *group = it.value();
+    return m_groups[size_t(it.value())].rows;
 }
 
 void ReportData::add(ReportDataSet set) {

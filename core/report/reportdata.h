@@ -9,6 +9,7 @@
 #include "core/rowstore.h"
 
 #include <memory>
+#include <vector>
 
 class Query;
 
@@ -25,11 +26,20 @@ struct ReportDataSet {
     int fieldIndex(const QString& field) const;   // case-insensitive; -1 when absent
     // Rows of this data set that belong to the master row (all rows without a master).
     const QList<int>& rowsFor(const QVariant& masterKeyValue) const;
+    // The same for row `row` of the master's rows, its key in `column` (-1: none). `group`
+    // holds the group of rows found last (-1 at first): the master's rows mostly come in the
+    // order of their detail rows, so the group after it is looked at first, where it is stored.
+    const QList<int>& rowsFor(const RowStore& masterRows, int row, int column, int* group) const;
     void buildIndex();                // after rows or the link change
 
 private:
+    struct Group {
+        QString key;
+        QList<int> rows;
+    };
     QHash<QString, int> m_fieldIndex;
-    QHash<QString, QList<int>> m_byKey;
+    std::vector<Group> m_groups;      // in the order of their first row
+    QHash<QString, int> m_byKey;      // the group of a key
     QList<int> m_all;
     QList<int> m_none;
 };

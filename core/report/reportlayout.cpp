@@ -198,6 +198,7 @@ public:
             m_bands[size_t(t)] = m_t.band(t);
         resolve();
         plan();
+        m_links.resize(size_t(m_t.bands.size()));
         tableHeader();
         m_doc.title = m_t.title;
         m_doc.page = m_t.page;
@@ -775,14 +776,33 @@ private:
         }
     }
 
-    // The key of the detail rows of a master row.
-    const QList<int>* childRows(const ReportBand& child, const ReportDataSet* masterSet, int masterRow) const {
-        const ReportDataSet* set = m_data.find(child.dataset);
-        if (!set || set->master != masterSet->name) return nullptr;
-        const int keyColumn = masterSet->fieldIndex(set->masterKey);
-        const QVariant key = keyColumn < 0 ? QVariant() : masterSet->rows.value(masterRow, keyColumn);
-        return &set->rowsFor(key);
+    // The detail rows of a master row. A master row asks for them several times over (what its
+    // band keeps with it, its heading, its lines): the last answer of each band is kept.
+    const QList<int>* childRows(const ReportBand& child, const ReportDataSet* masterSet, int masterRow) {
+        ChildLink& link = m_links[size_t(&child - m_t.bands.constData())];
+        if (link.master == masterSet && link.masterRow == masterRow) return link.rows;
+        if (!link.resolved || link.master != masterSet) {
+            link.resolved = true;
+            link.set = m_data.find(child.dataset);
+            link.keyColumn = link.set && link.set->master == masterSet->name ? masterSet->fieldIndex(link.set->masterKey) : -2;
+            link.group = -1;
+        }
+        link.master = masterSet;
+        link.masterRow = masterRow;
+        link.rows = link.keyColumn == -2 ? nullptr
+                                         : &link.set->rowsFor(masterSet->rows, masterRow, link.keyColumn, &link.group);
+        return link.rows;
     }
+    struct ChildLink {
+        bool resolved = false;
+        const ReportDataSet* set = nullptr;
+        int keyColumn = -1;   // of the master data set; -2: the band's data set is not its detail
+        const ReportDataSet* master = nullptr;
+        int masterRow = -1;
+        const QList<int>* rows = nullptr;
+        int group = -1;   // of the detail rows found last
+    };
+    std::vector<ChildLink> m_links;   // by band of the template
 
     // What must follow the band of a row on its page: the heading of its detail rows with
     // the first of them (and so on down), or the footer of an empty list; `tail` is what
