@@ -71,6 +71,7 @@ FormSpec debtForm(bool edit) {
     s.columnsPerRow = 1;
     s.firstField = QStringLiteral("Edit2");
     s.todayColumns = {QStringLiteral("djrq")};
+    s.keptForNext = {QStringLiteral("lxdh")};   // the next debt keeps the phone typed for this one
     s.addMessage.clear();
     return s;
 }
@@ -243,13 +244,6 @@ void TFormqkdj::fillFrom(const Query& debt) {
 std::optional<Master::Refusal> TFormqkdj::writeRecord(const Master::Texts& texts, qint64*) {
     const auto iid = editing() ? std::optional<qint64>(rowId()) : std::nullopt;
     return Debts::SaveDebt(texts, text(QStringLiteral("djh")), iid);
-}
-
-void TFormqkdj::afterWrite() {
-    // The next debt keeps the phone typed for this one.
-    const QString phone = text(QStringLiteral("lxdh"));
-    MasterForm::afterWrite();
-    if (!desc().isEdit) setText(QStringLiteral("lxdh"), phone);
 }
 
 // ================================================================ 还款管理

@@ -17,7 +17,6 @@ public:
 
 protected:
     std::optional<Master::Refusal> writeRecord(const Master::Texts& texts, qint64* iid) override;
-    void afterWrite() override;
 };
 
 // 还款管理: one repayment of one debt.

@@ -200,7 +200,7 @@ TFormxzfp::TFormxzfp(QWidget* owner, bool edit) : MasterForm(invoiceForm(edit), 
     Edit7 = NamedChild<QLineEdit>(this, "Edit7");
     Edit8 = NamedChild<QLineEdit>(this, "Edit8");
     edjh = NamedChild<QLineEdit>(this, "edjh");
-    BitBtn3 = addButton(QStringLiteral("重填"), QStringLiteral("BitBtn3"));
+    BitBtn3 = addButton(QStringLiteral("重填"), QStringLiteral("BitBtn3"), saveButton());
     BitBtn3->setVisible(!edit);
     connect(BitBtn3, &QPushButton::clicked, this, [this] {
         Guarded([&] { startNew(); });
@@ -299,7 +299,7 @@ bool TFormsrcx::deleteCurrent() {
 
 VehicleStatsWindow::VehicleStatsWindow(Kind kind, QWidget* parent) : MasterListWindow(statsList(kind), parent), m_kind(kind) {
     setObjectName(kind == Kind::Income ? QStringLiteral("TFormsrtj") : QStringLiteral("TFormsrlrtj"));
-    m_print = addButton(QStringLiteral("打印预览"), QStringLiteral("BitBtn4"));
+    m_print = addButton(QStringLiteral("打印预览"), QStringLiteral("BitBtn4"), button(ListWindowSpec::Export));
     connect(m_print, &QPushButton::clicked, this, [this] { Guarded([&] { onPrint(); }); });
 }
 

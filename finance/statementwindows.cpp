@@ -186,9 +186,9 @@ QWidget* TFormcwskgl::buildOneTab() {
                 {"BitBtn5", "导出Excel", [this] { if (hasRows(qcwhzbd)) ExportGridEhToXls(DBGridEh2); }},
                 {"BitBtn17", "打印", [this] { onPrint(); }},
                 {"BitBtn2", "报表设计", [this] { onDesign(); }},
+                {"BitBtn6", "返回", [this] { close(); }},
                 {"BitBtn4", "删除当前对账数据", [this] { onClear(); }},
-                {"BitBtn3", "保存对账数据", [this] { onSave(); }},
-                {"BitBtn6", "返回", [this] { close(); }}});
+                {"BitBtn3", "保存对账数据", [this] { onSave(); }}});
     group->findChild<QPushButton*>(QStringLiteral("BitBtn3"))->hide();
     pgg1 = progressBar(group, QStringLiteral("pgg1"));
     buttons->addStretch();

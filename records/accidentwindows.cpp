@@ -35,6 +35,7 @@ FormSpec accidentForm(bool edit) {
     s.isEdit = edit;
     s.firstField = QStringLiteral("Edit1");
     if (!edit) s.todayColumns = {QStringLiteral("drq")};
+    s.editMessage = QStringLiteral("修成功成功！");   // the accident dialog's own wording, as clerks know it
     return s;
 }
 

@@ -49,7 +49,7 @@ TFormfyhzcx::TFormfyhzcx(QWidget* parent)
                                     QStringLiteral("expr1001")),
                        parent) {
     setObjectName(QStringLiteral("TFormfyhzcx"));
-    QPushButton* preview = addButton(QStringLiteral("打印预览"), QStringLiteral("BitBtn2"));
+    QPushButton* preview = addButton(QStringLiteral("打印预览"), QStringLiteral("BitBtn2"), button(ListWindowSpec::Export));
     connect(preview, &QPushButton::clicked, this, [this] { Guarded([&] { onPreview(); }); });
 }
 
@@ -69,8 +69,8 @@ TFormclfymx::TFormclfymx(QWidget* parent)
                                     QStringLiteral("je")),
                        parent) {
     setObjectName(QStringLiteral("TFormclfymx"));
-    QPushButton* print = addButton(QStringLiteral("打印单个车牌号支出明细"), QStringLiteral("BitBtn5"));
-    QPushButton* design = addButton(QStringLiteral("报表设计"), QStringLiteral("BitBtn6"));
+    QPushButton* print = addButton(QStringLiteral("打印单个车牌号支出明细"), QStringLiteral("BitBtn5"), button(ListWindowSpec::Close));
+    QPushButton* design = addButton(QStringLiteral("报表设计"), QStringLiteral("BitBtn6"), button(ListWindowSpec::Close));
     connect(print, &QPushButton::clicked, this, [this] { Guarded([&] { onPrintVehicle(); }); });
     connect(design, &QPushButton::clicked, this, [this] { Guarded([&] { onDesign(); }); });
 }

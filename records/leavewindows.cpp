@@ -173,7 +173,7 @@ bool AddLeaveForVehicle(const QString& plate, QWidget* owner, std::function<void
 
 TFormbsjtj::TFormbsjtj(QWidget* parent) : MasterListWindow(statisticsList(), parent) {
     setObjectName(QStringLiteral("TFormbsjtj"));
-    QPushButton* preview = addButton(QStringLiteral("打印预览"), QStringLiteral("BitBtn2"));
+    QPushButton* preview = addButton(QStringLiteral("打印预览"), QStringLiteral("BitBtn2"), button(ListWindowSpec::Export));
     connect(preview, &QPushButton::clicked, this, [this] { Guarded([&] { onPreview(); }); });
 }
 

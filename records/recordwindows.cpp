@@ -235,6 +235,7 @@ FormSpec insuranceForm(bool edit) {
         // The chain ends at 保费金额; 经手人, 到期日期 and 备注 make a second one.
         s.enterChain = chain(7) + QStringList{QString()} + QStringList{QStringLiteral("Edit8"), QStringLiteral("Edit9"), QStringLiteral("Edit10")};
         s.todayColumns = {QStringLiteral("Tbrq")};
+        s.keptForNext = {QStringLiteral("bxje")};   // 保费金额 stays for the next policy
     }
     return s;
 }

@@ -185,8 +185,7 @@ QStringList ProjectNames() {
 
 Search::Plan FeeSearch() {
     Search::Plan s;
-    s.head = QStringLiteral("select cl_gkglb.*, case when sfsr= :zc1 then 0 else je end as srje, "
-                            "case when sfsr= :zc2 then je else 0 end as zcje from cl_gkglb where 1=1 ");
+    s.head = QStringLiteral("select * from cl_gkglb where 1=1 ");
     Search::Piece owner;
     owner.box = 3;
     owner.condition = QStringLiteral(" and czxm like :czxm ");
@@ -194,7 +193,6 @@ Search::Plan FeeSearch() {
     s.pieces = {Search::PlatePiece(0, Search::Match::Contains), Search::DateFrom(1, QStringLiteral("drq")),
                 Search::DateTo(2, QStringLiteral("drq")), owner, Search::FleetPiece(4)};
     s.extra = [](Query& q, const QStringList& boxes) {
-        q.bind(QStringLiteral("zc1"), kExpense).bind(QStringLiteral("zc2"), kExpense);
         const QString order = boxes.value(5);
         q.add(order == QStringLiteral("按车牌号") ? QStringLiteral(" order by cphm ")
               : order == QStringLiteral("按日期") ? QStringLiteral(" order by drq ")

@@ -49,8 +49,7 @@ void DeleteProjectName(qint64 iid);
 QStringList ProjectNames();
 
 // The fee list: boxes plate (contains), date from, date to, owner (begins with), fleet box,
-// order ("按输入顺序", "按车牌号", "按日期"). Besides the columns of cl_gkglb every row
-// carries srje (its amount when an income, else 0) and zcje (when an expense).
+// order ("按输入顺序", "按车牌号", "按日期").
 Search::Plan FeeSearch();
 
 }  // namespace Affiliation

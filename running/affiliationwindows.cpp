@@ -87,10 +87,9 @@ ListWindowSpec feeList() {
     s.deleteAsk = ListWindowSpec::DeleteAsk::Plain;
     s.deleteOrder = {Master::DeleteRun(
         [](const Master::Values& row) { Affiliation::DeleteFee(row.value(QStringLiteral("iid")).toLongLong()); })};
-    // Income and expense are totalled apart: one sum of both would mean nothing.
+    // 总金额 adds every listed amount, income and expense alike.
     s.countLabel = QStringLiteral("总数量");
-    s.totals = {{QStringLiteral("收入金额"), QStringLiteral("srje"), QStringLiteral("sbIncome")},
-                {QStringLiteral("支出金额"), QStringLiteral("zcje"), QStringLiteral("sbExpense")}};
+    s.totals = {{QStringLiteral("总金额"), QStringLiteral("je"), QStringLiteral("sb1_sum")}};
     s.addForm = [](QWidget* owner) { return new TFormxzgk(owner); };
     s.editForm = [](QWidget* owner) { return new TFormxzgk(owner); };
     return s;

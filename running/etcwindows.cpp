@@ -165,7 +165,7 @@ ListWindowSpec pageSpec(EtcPage::Kind kind) {
 Tformxzetc::Tformxzetc(QWidget* owner, bool edit) : MasterForm(cardForm(edit), owner) {
     setObjectName(QStringLiteral("Tformxzetc"));
     // 重填: a new number and empty fields.
-    connect(addButton(QStringLiteral("重填"), QStringLiteral("BitBtn3")), &QPushButton::clicked, this, [this] {
+    connect(addButton(QStringLiteral("重填"), QStringLiteral("BitBtn3"), closeButton()), &QPushButton::clicked, this, [this] {
         Guarded([&] {
             startNew();
             focusFirst();

@@ -278,7 +278,11 @@ FuelStatsWindow::FuelStatsWindow(Fuel::Grouping g, QWidget* parent) : MasterList
     GroupDetail(this, g == Fuel::Grouping::Vehicle ? QStringLiteral("加油记录明细") : QStringLiteral("加油明细记录"));
 }
 
-void FuelStatsWindow::loadAll() { refresh(); }
+void FuelStatsWindow::loadAll() {
+    refresh();
+    // No totals before the first 查询: nothing was summed yet.
+    for (QLabel* total : m_totals) total->clear();
+}
 
 void FuelStatsWindow::onExportDetail() {
     if (!m_detail.isOpen() || m_detail.isEmpty()) return;

@@ -172,7 +172,8 @@ TFormqcgl::TFormqcgl(QWidget* owner) : QDialog(owner), m_lines(kLocalDb) {
 
     auto* orderButtons = new QHBoxLayout;
     orderButtons->addWidget(status, 1);
-    for (QWidget* w : std::initializer_list<QWidget*>{BitBtn9, BitBtn7, BitBtn6, BitBtn5, BitBtn8, ini})
+    // The pick-up first, then the whole order: save, delete, a new one, and 返回 last.
+    for (QWidget* w : std::initializer_list<QWidget*>{BitBtn9, BitBtn5, BitBtn6, BitBtn7, BitBtn8, ini})
         orderButtons->addWidget(w);
 
     auto* outer = new QVBoxLayout(this);

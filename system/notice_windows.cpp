@@ -101,12 +101,10 @@ TFormgbtzcx::TFormgbtzcx(QWidget* parent) : MasterListWindow(noticeList(), paren
     BitBtn3 = button(ListWindowSpec::Edit);
     BitBtn4 = button(ListWindowSpec::Delete);
     BitBtn5 = button(ListWindowSpec::Export);
-    BitBtn6 = addButton(QStringLiteral("清空"), QStringLiteral("BitBtn6"));
     BitBtn7 = button(ListWindowSpec::Close);
+    BitBtn6 = addButton(QStringLiteral("清空"), QStringLiteral("BitBtn6"), BitBtn7);   // 退出 comes last
     countLabel = m_count;
     DBGrid1 = grid();
-    m_buttonRow->removeWidget(BitBtn7);   // 退出 comes last, after 清空
-    m_buttonRow->addWidget(BitBtn7);
     connect(BitBtn6, &QPushButton::clicked, this, [this] { Guarded([&] { clearAll(); }); });
 
     // The last 30 days stand in the date boxes; the first load lists every notice.

@@ -267,9 +267,14 @@ void MasterListWindow::buildBoxes(FlowLayout* flow) {
 QLineEdit* MasterListWindow::box(int i) const { return qobject_cast<QLineEdit*>(m_boxes.value(i)); }
 QComboBox* MasterListWindow::combo(int i) const { return qobject_cast<QComboBox*>(m_boxes.value(i)); }
 
-QPushButton* MasterListWindow::addButton(const QString& caption, const QString& objectName) {
+QPushButton* MasterListWindow::addButton(const QString& caption, const QString& objectName, QPushButton* before) {
     QPushButton* b = NamedButton(this, objectName, caption);
+    // The flow only appends: what stands from `before` on is taken out and put back after b.
+    const int at = before ? m_buttonRow->indexOf(before) : -1;
+    QList<QLayoutItem*> after;
+    while (at >= 0 && m_buttonRow->count() > at) after << m_buttonRow->takeAt(at);
     m_buttonRow->addWidget(b);
+    for (QLayoutItem* item : after) m_buttonRow->addItem(item);
     return b;
 }
 

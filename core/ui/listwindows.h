@@ -170,8 +170,8 @@ public:
     QStringList boxTexts() const;
     const ListWindowSpec& desc() const { return m_spec; }
     QPushButton* button(ListWindowSpec::Button b) const { return m_buttons.value(b); }
-    // A further button after the standard ones.
-    QPushButton* addButton(const QString& caption, const QString& objectName);
+    // A further button after the standard ones, or in front of `before` (one of the row's).
+    QPushButton* addButton(const QString& caption, const QString& objectName, QPushButton* before = nullptr);
     // Makes the list a tab page of `owner`: it is freed with that window, and its close
     // button closes that window.
     void embedAsPage(QWidget* owner);

@@ -27,6 +27,7 @@
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QGridLayout>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -247,9 +248,13 @@ MasterForm::MasterForm(const FormSpec& desc, QWidget* parent) : QDialog(parent),
         if (QWidget* w = findChild<QWidget*>(desc.nameField)) w->installEventFilter(this);
 }
 
-QPushButton* MasterForm::addButton(const QString& caption, const QString& objectName) {
+QPushButton* MasterForm::addButton(const QString& caption, const QString& objectName, QPushButton* before) {
     QPushButton* b = NamedButton(this, objectName, caption);
-    m_buttonRow->addWidget(b);
+    const int at = before ? m_buttonRow->indexOf(before) : -1;
+    if (at >= 0)
+        m_buttonRow->insertWidget(at, b);
+    else
+        m_buttonRow->addWidget(b);
     return b;
 }
 
@@ -395,7 +400,10 @@ void MasterForm::afterWrite() {
         return;
     }
     m_presets.remove(QStringLiteral("djh"));   // a number handed over is used once
+    QHash<QString, QString> kept;
+    for (const QString& c : m_spec.keptForNext) kept.insert(c, text(c));
     startNew();
+    for (auto i = kept.constBegin(); i != kept.constEnd(); ++i) setText(i.key(), i.value());
     focusFirst();
     if (!m_spec.addMessage.isEmpty()) Prompt::info(savedMessage(m_spec.addMessage));
 }

@@ -78,6 +78,7 @@ struct FormSpec {
     // Record dialogs.
     QStringList todayColumns;       // date fields set to today when a new record starts
     QString addMessage;             // shown after an add form saved (empty: none)
+    QStringList keptForNext;        // add forms: columns the next record starts with as the last one left them
     QString editMessage = QStringLiteral("修改成功！");
 };
 
@@ -113,8 +114,8 @@ public:
     QPushButton* pickButton(const QString& column) const { return m_pickButtons.value(column.toLower()); }
     const FormSpec& desc() const { return m_spec; }
 
-    // A further button beside 保存 and 返回.
-    QPushButton* addButton(const QString& caption, const QString& objectName);
+    // A further button after 保存 and 返回, or in front of `before` (one of the row's).
+    QPushButton* addButton(const QString& caption, const QString& objectName, QPushButton* before = nullptr);
     // A further part of the form below the fields (for example a picture group).
     void addSection(QWidget* section);
     // Puts the fields on a first page `fieldsTitle` and `page` beside it.

@@ -1,13 +1,16 @@
 // The button rows and status bars of the windows the main menu opens, as a clerk sees them:
 // which buttons stand, in what order from the left and top, and which panels the status bar
-// shows, in order. One row per window or tab.
+// shows, in order. One row per window, tab or dialog a button of it opens.
 #include "app/mainwindow.h"
 #include "core/ui/childwindows.h"
 #include "core/login.h"
 #include "core/mainmenu.h"
 #include "support/mainwindowtest.h"
+#include "support/modal.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QStatusBar>
@@ -20,9 +23,12 @@ struct Row {
     const char* tab;    // a tab of it (nullptr: the page the window opens on)
     QStringList buttons;
     QStringList panels;   // the status bar's captions (its figures left out)
+    const char* opener = nullptr;   // a button of the page whose dialog the row reads
 };
 
 const QStringList kRecordsCount{"记录数："};
+const QStringList kRecordButtons{"查询", "新增", "修改", "删除", "导出Excel", "返回"};
+const QStringList kQueryPrintExport{"查询", "打印预览", "导出Excel", "返回"};
 
 // clang-format off
 const Row kRows[] = {
@@ -65,6 +71,48 @@ const Row kRows[] = {
     {"s_csh", nullptr, {"初始化", "返回"}, {}},
     {"N4", nullptr, {"自动升级", "返回"}, {}},
     {"N7", nullptr, {"查询", "新增", "修改或阅读", "删除", "导出Excel", "清空", "退出"}, kRecordsCount},
+    // Running costs and upkeep.
+    {"s_jygl", nullptr, {"查询", "新增", "删除", "导出Excel", "返回"}, {"记录数：", "总加油量", "总加油金额"}},
+    {"s_jygl", nullptr, {"保存", "返回", "计算加油量"}, {}, "新增"},
+    {"N17", nullptr, {"查询", "导出汇总", "导出下面明细", "返回"}, {"总加油量", "总加油费用"}},
+    {"N19", nullptr, {"查询", "导出Excel", "导出下面明细", "返回"}, {"总加油量", "总加油费用"}},
+    {"N1", nullptr, {"查询", "新增", "修改", "删除", "导出", "返回"}, {"记录数：", "总金额"}},
+    {"N1", nullptr, {"保存", "返回"}, {}, "新增"},
+    {"s_wxby", nullptr, {"查询", "新增", "修改", "导出Excel", "返回"}, {"维护费用："}},
+    {"s_wxby", nullptr, {"输入完一行确定", "修改一行保存", "删除一行", "重填一行", "取车保存", "整张维修单保存",
+                         "整张维修单删除", "新增一张维修单", "返回"}, {"合计金额："}, "新增"},
+    {"N11", nullptr, {"统计", "导出Excel", "返回"}, {}},
+    {"N20", nullptr, kRecordButtons, {}},
+    {"ETC1", nullptr, {"查询", "新增", "修改", "删除", "导出Excel", "退出"}, {"总记录数"}},
+    {"ETC1", nullptr, {"保存", "重填", "返回"}, {}, "新增"},
+    {"ETC1", "ETC充值", {"查询", "充值", "充值删除", "导出Excel", "退出"}, {"总充值金额"}},
+    {"ETC1", "ETC充值", {"确定", "返回"}, {}, "充值"},
+    {"N23", nullptr, kRecordButtons, {"总数量", "总金额"}},
+    {"N23", nullptr, {"保存", "返回"}, {}, "新增"},
+    {"N23", "挂靠项目名称设置", {"新增", "删除", "返回"}, {}},
+    // Finance.
+    {"N31", nullptr, {"查询统计", "导出Excel", "打印", "报表设计", "返回", "删除当前对账数据"}, {}},
+    {"N31", "批量客户财务应收款账期对账管理", {"查询统计", "导出Excel", "打印", "报表设计", "删除当前对账数据", "返回"}, {}},
+    {"N30", nullptr, {"查询统计", "新增收入", "删除收入", "导出Excel", "返回"}, {"合计收入", "合计支出", "结余金额"}},
+    {"N30", "支出管理", {"查询统计", "新增支出", "删除支出", "导出Excel", "返回"}, {"合计收入", "合计支出", "结余金额"}},
+    {"N32", nullptr, kRecordButtons, {}},
+    {"N32", nullptr, {"重填", "保存", "返回"}, {}, "新增"},
+    {"s_srgl", nullptr, kRecordButtons, {"记录数：", "总金额："}},
+    {"s_clsrcx", nullptr, kQueryPrintExport, {"总记录数：", "合计金额："}},
+    {"s_cllrtj", nullptr, kQueryPrintExport, {"总记录数：", "合计金额："}},
+    {"N12", nullptr, kRecordButtons + QStringList{"新增还款", "删除还款", "导出还款"}, {}},
+    {"N12", nullptr, {"选择", "选择", "选择", "选择", "保存", "返回"}, {}, "新增"},
+    {"N13", nullptr, {"查询", "导出Excel", "返回"}, {"总记录数：", "总欠金额："}},
+    // Compliance records, leave and expense queries.
+    {"s_gfgl", nullptr, kRecordButtons, kRecordsCount},
+    {"s_wzjl", nullptr, kRecordButtons, kRecordsCount},
+    {"s_sgjl", nullptr, kRecordButtons, kRecordsCount},
+    {"s_njjl", nullptr, kRecordButtons, kRecordsCount},
+    {"s_bxjl", nullptr, kRecordButtons, kRecordsCount},
+    {"s_bsjgl", nullptr, kRecordButtons, kRecordsCount},
+    {"s_bsjcx", nullptr, kQueryPrintExport, {"总记录条数："}},
+    {"s_clfyhztj", nullptr, kQueryPrintExport, {"总记录数：", "合计金额："}},
+    {"N21", nullptr, {"查询", "导出Excel", "打印单个车牌号支出明细", "报表设计", "返回"}, {"总记录数：", "合计金额："}},
 };
 // clang-format on
 
@@ -145,8 +193,30 @@ TEST_F(ButtonRowsTest, WindowsShowTheirButtonsAndStatusPanelsInTheirOrder) {
             settle();
             page = tabs->widget(index);
         }
+        if (r.opener) {
+            // The dialog the button opens, read while it is shown.
+            QPushButton* opener = nullptr;
+            for (QPushButton* b : page->findChildren<QPushButton*>())
+                if (b->isVisible() && b->text() == QString::fromUtf8(r.opener)) opener = b;
+            ASSERT_TRUE(opener) << where.toStdString();
+            bool shown = false;
+            WhenDialog([&](QDialog* d) {
+                shown = true;
+                settle();
+                EXPECT_EQ(buttonsOf(d), r.buttons) << where.toStdString() << " " << r.opener;
+                EXPECT_EQ(panelsOf(d), r.panels) << where.toStdString() << " " << r.opener;
+                d->reject();
+            });
+            opener->click();
+            settle();
+            EXPECT_TRUE(shown) << where.toStdString() << " " << r.opener;
+            continue;
+        }
         EXPECT_EQ(buttonsOf(page), r.buttons) << where.toStdString();
-        EXPECT_EQ(panelsOf(page), r.panels) << where.toStdString();
+        // A status bar the tabs share stands outside them.
+        QStringList panels = panelsOf(page);
+        if (panels.isEmpty() && r.tab) panels = panelsOf(ChildWindows::find(windowOf(item)));
+        EXPECT_EQ(panels, r.panels) << where.toStdString();
     }
 }
 

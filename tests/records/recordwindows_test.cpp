@@ -193,6 +193,26 @@ TEST_F(RecordWindowsTest, InsuranceAddDialogEndsItsFirstEnterChainAtThePremium) 
     EXPECT_TRUE(Prompt::texts().isEmpty());
 }
 
+// After a save the add dialog starts the next policy empty, today's date in 投保日期, the
+// premium kept, and says nothing.
+TEST_F(RecordWindowsTest, InsuranceAddDialogStartsTheNextPolicyWithThePremiumKept) {
+    TFormbxcx w;
+    w.show();
+    auto add = addDialog(w);
+    const QList<std::pair<const char*, const char*>> typed = {
+        {"Cphm", "甘A001"}, {"Bsdh", "PDAA2024"}, {"Bszl", "交强险"}, {"Bsgsmc", "人保"}, {"Tbje", "950"},
+        {"bxje", "900元"},  {"Jsr", "张三"},      {"Dqrq", "2025-05-01"}, {"bz", "续保"}};
+    for (const auto& [column, text] : typed) add->setText(column, text);
+    add->setText("Tbrq", Fmt::date(QDate::currentDate().addDays(-10)));
+    Prompt::reset();
+    ASSERT_TRUE(add->save());
+    EXPECT_TRUE(Prompt::texts().isEmpty()) << Prompt::texts().join(u'\n').toStdString();
+    for (const auto& [column, text] : typed)
+        EXPECT_EQ(add->text(column), QString::fromLatin1(column) == "bxje" ? QString::fromUtf8(text) : QString()) << column;
+    EXPECT_EQ(add->text("Tbrq"), Fmt::date(QDate::currentDate()));
+    EXPECT_EQ(w.countText(), QStringLiteral("1"));
+}
+
 TEST_F(RecordWindowsTest, InspectionNumbersAreProposedAndNeverTwice) {
     TFormnjcx w;
     w.show();
@@ -297,7 +317,7 @@ TEST_F(RecordWindowsTest, AccidentPhotoIsStoredAsChosenShownAgainAndRemovedOnReq
         EXPECT_EQ(f->photo()->box()->bytes(), fileBytes(red));
         EXPECT_EQ(fileBytes(Records::AccidentPhotoFile()), fileBytes(red));
         ASSERT_TRUE(edit->save());
-        EXPECT_EQ(Prompt::lastText(), "修改成功！");
+        EXPECT_EQ(Prompt::lastText(), "修成功成功！");   // the accident dialog's own words
         EXPECT_EQ(Records::AccidentPhotoBytes(iid), fileBytes(red));
     }
     {

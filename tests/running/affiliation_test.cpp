@@ -140,7 +140,7 @@ TEST_F(AffiliationTest, RefusedFeesWriteNothing) {
     EXPECT_EQ(dueOf(number).str("sscd"), QString());
 }
 
-TEST_F(AffiliationTest, ProjectNamesAreKeptOnceAndTheListTotalsIncomeAndExpenseApart) {
+TEST_F(AffiliationTest, ProjectNamesAreKeptOnceAndTheListFiltersAndTotalsItsFees) {
     ASSERT_FALSE(Affiliation::SaveProjectName(QStringLiteral("管理费")));
     ASSERT_FALSE(Affiliation::SaveProjectName(QStringLiteral(" 管理费 ")));
     ASSERT_FALSE(Affiliation::SaveProjectName(QStringLiteral("保险代办")));
@@ -162,29 +162,26 @@ TEST_F(AffiliationTest, ProjectNamesAreKeptOnceAndTheListTotalsIncomeAndExpenseA
         const char* what;
         QStringList boxes;  // plate, from, to, owner, fleet, order
         QStringList amounts;
-        double income, expense;
+        QStringList incomeOrExpense;
     } cases[] = {
-        {"all, by entry", {"A1", "", "", "", kAllFleets, QStringLiteral("按输入顺序")}, {"1200", "300", "50"}, 1250, 300},
-        {"by date", {"", "", "", "", kAllFleets, QStringLiteral("按日期")}, {"50", "1200", "300"}, 1250, 300},
-        {"dates", {"", "2024-01-01", "2024-12-31", "", kAllFleets, {}}, {"1200", "300"}, 1200, 300},
-        {"owner begins with", {"", "", "", QStringLiteral("赵"), kAllFleets, {}}, {"1200", "300", "50"}, 1250, 300},
-        {"other owner", {"", "", "", QStringLiteral("车主"), kAllFleets, {}}, {}, 0, 0},
-        {"other fleet", {"", "", "", "", QStringLiteral("二车队"), {}}, {}, 0, 0},
+        {"all, by entry", {"A1", "", "", "", kAllFleets, QStringLiteral("按输入顺序")}, {"1200", "300", "50"}, {"收入", "支出", "收入"}},
+        {"by date", {"", "", "", "", kAllFleets, QStringLiteral("按日期")}, {"50", "1200", "300"}, {"收入", "收入", "支出"}},
+        {"dates", {"", "2024-01-01", "2024-12-31", "", kAllFleets, {}}, {"1200", "300"}, {"收入", "支出"}},
+        {"owner begins with", {"", "", "", QStringLiteral("赵"), kAllFleets, {}}, {"1200", "300", "50"}, {"收入", "支出", "收入"}},
+        {"other owner", {"", "", "", QStringLiteral("车主"), kAllFleets, {}}, {}, {}},
+        {"other fleet", {"", "", "", "", QStringLiteral("二车队"), {}}, {}, {}},
     };
     for (const auto& c : cases) {
         Query q;
         Search::Build(q, Affiliation::FeeSearch(), c.boxes);
         q.open();
-        QStringList amounts;
-        double income = 0, expense = 0;
+        QStringList amounts, incomeOrExpense;
         for (q.first(); !q.eof(); q.next()) {
             amounts << Fmt::number(q.num("je"));
-            income += q.num("srje");
-            expense += q.num("zcje");
+            incomeOrExpense << q.str("sfsr");
         }
         EXPECT_EQ(amounts, c.amounts) << c.what;
-        EXPECT_EQ(income, c.income) << c.what;
-        EXPECT_EQ(expense, c.expense) << c.what;
+        EXPECT_EQ(incomeOrExpense, c.incomeOrExpense) << c.what;
     }
 }
 

@@ -233,6 +233,8 @@ TEST_F(FuelWindowsTest, StatisticsWaitForTheQueryThenFollowTheClickedGroup) {
     TFormcljytj w;
     w.show();
     EXPECT_EQ(w.countText(), QStringLiteral("0"));   // nothing before 查询
+    EXPECT_EQ(w.totalText(0), QString());           // nor totals: nothing was summed
+    EXPECT_EQ(w.totalText(1), QString());
     EXPECT_EQ(w.box(Fuel::StatFromBox)->text(), Fmt::date(QDate::currentDate().addDays(-30)));
     w.box(Fuel::StatFromBox)->setText("2024-03-01");
     click(&w, "BitBtn1");

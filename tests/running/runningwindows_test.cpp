@@ -175,7 +175,7 @@ TEST_F(RunningWindowsTest, HiddenPaymentTabsPayByCardAfterAskingAndInCashOutside
     EXPECT_EQ(scalar("select count(*) as v from cl_xhmxb"), 1);
 }
 
-TEST_F(RunningWindowsTest, AffiliationDialogProposesTheDueDateAndTheStatusBarTotalsIncomeAndExpenseApart) {
+TEST_F(RunningWindowsTest, AffiliationDialogProposesTheDueDateAndTheStatusBarTotalsEveryFee) {
     exec("insert into cl_gkxmmcb(xmmc) values('管理费')");
     // Neither self-operated nor unavailable vehicles are offered.
     exec("insert into cl_cldab(Cphm,Sscd,Dqzt,yyfs) values('浙A22222','一车队','可用','自营')");
@@ -218,7 +218,6 @@ TEST_F(RunningWindowsTest, AffiliationDialogProposesTheDueDateAndTheStatusBarTot
     fees->onAdd();
     EXPECT_EQ(fees->countText(), QStringLiteral("1"));
     EXPECT_EQ(fees->totalText(0), QStringLiteral("1200"));
-    EXPECT_EQ(fees->totalText(1), QStringLiteral("0"));
     EXPECT_EQ(scalar("select count(*) as v from cl_gkdqb where sfcl='否'"), 1);
 
     WhenModal<TFormxzgk>([&](TFormxzgk* d) {
@@ -228,8 +227,7 @@ TEST_F(RunningWindowsTest, AffiliationDialogProposesTheDueDateAndTheStatusBarTot
         EXPECT_EQ(Prompt::lastText(), QStringLiteral("修改成功！"));
     });
     fees->onEdit();
-    EXPECT_EQ(fees->totalText(0), QStringLiteral("0"));
-    EXPECT_EQ(fees->totalText(1), QStringLiteral("1200"));
+    EXPECT_EQ(fees->totalText(0), QStringLiteral("1200"));   // income and expense alike
     EXPECT_EQ(Query().sql("select srbz from cl_xhmxb").open().str("srbz"), QStringLiteral("支出"));
 }
 
