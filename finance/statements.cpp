@@ -57,11 +57,17 @@ private:
         int seq;
         Line line;
     };
-    void add(int section, const QDateTime& key, Line line) {
-        m_lines.push_back({section, key, int(m_lines.size()), std::move(line)});
+    // A new line, made where it stays until the lines are put in order; filled in by the
+    // caller before the next line is added.
+    Line& add(int section, const QDateTime& key) {
+        Placed& p = m_lines.emplace_back();
+        p.section = section;
+        p.key = key;
+        p.seq = int(m_lines.size() - 1);
+        return p.line;
     }
     void addReceipt(const Receipt& r, int section, bool late) {
-        Line l;
+        Line& l = add(section, r.djrq);
         l.strdrq = Fmt::dateTime(r.djrq);
         l.drq = r.djrq;
         l.spmc = late ? kPaidLate : kPaid;
@@ -69,7 +75,6 @@ private:
         l.bzsm = late ? r.zy + QStringLiteral("(") + kLateNote + QStringLiteral(")") : r.zy;
         l.sortDate = r.djrq;
         m_received = Money::exact(m_received + *l.yfkje);
-        add(section, r.djrq, std::move(l));
     }
     // Places the receipts not yet placed that `take` accepts, in `receipts`' order.
     template <class Take>
@@ -90,13 +95,12 @@ private:
         for (; o != m_orders.end() && (*o)->drq < w.until; ++o) freight = Money::exact(freight + (*o)->je);
         for (const Receipt& r : m_in.receipts)
             if (w.contains(r.djrq)) received = Money::exact(received + r.hkje);
-        Line l;
+        Line& l = add(1, key);
         l.strdrq = kSubtotal;
         l.je = R2(freight);
         l.yfkje = R2(received);
         l.sortDate = key;
         m_subtotalFreight = Money::exact(m_subtotalFreight + *l.je);
-        add(1, key, std::move(l));
     }
 
     const Input& m_in;
@@ -137,7 +141,7 @@ Statement Builder::run() {
     // Opening line: what was charged and paid before the period.
     const double f0 = R2(m_in.freightBefore);
     const double r0 = R2(m_in.receiptsBefore);
-    Line opening;
+    Line& opening = add(0, {});
     opening.strdrq = kOpening;
     opening.je = f0;
     opening.yfkje = r0;
@@ -148,7 +152,6 @@ Statement Builder::run() {
     }
     const double openingOwed = R2(*opening.qkje);
     const double openingCredit = opening.ye.value_or(0);
-    add(0, {}, opening);
 
     // The orders month by month; a new month closes the one before.
     const Order* last = nullptr;
@@ -157,7 +160,7 @@ Statement Builder::run() {
             const Window w = windowOf(last->drq, p0, p1);
             closeMonth(w, w.until);
         }
-        Line l;
+        Line& l = add(1, o->drq);
         l.strdrq = Fmt::dateTime(o->drq);
         l.drq = o->drq;
         l.djh = o->cphm;
@@ -166,7 +169,6 @@ Statement Builder::run() {
         l.je = o->je;
         l.bzsm = o->bzsm;
         l.sortDate = o->drq;
-        add(1, o->drq, std::move(l));
         last = o;
     }
     // Receipts before the last transport month that no month took.
@@ -187,7 +189,7 @@ Statement Builder::run() {
     const double ft = R2(m_subtotalFreight);
     const double rt = R2(m_received);
     const double closing = Money::exact(openingOwed + ft - rt - openingCredit);
-    Line total;
+    Line& total = add(4, {});
     total.strdrq = kTotal;
     total.je = ft;
     total.yfkje = rt;
@@ -196,7 +198,6 @@ Statement Builder::run() {
         total.ye = -closing;
         total.qkje = 0.0;
     }
-    add(4, {}, total);
 
     // The lines are put in order by their places, not moved about themselves.
     std::vector<int> order(m_lines.size());
