@@ -207,6 +207,8 @@ TFormcwszgl::TFormcwszgl(QWidget* parent) : QWidget(parent) {
     m_receiptsTotal = panel(QStringLiteral("合计收入"), "sbReceipts");
     m_paymentsTotal = panel(QStringLiteral("合计支出"), "sbPayments");
     m_balance = panel(QStringLiteral("结余金额"), "sbBalance");
+    for (Tab* t : {&m_receipts, &m_payments})
+        for (QLabel* total : {m_receiptsTotal, m_paymentsTotal, m_balance}) t->read.addTotal(total);
     outer->addWidget(bar);
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int i) { onTabChanged(i); });
 }
@@ -289,6 +291,7 @@ QWidget* TFormcwszgl::buildTab(Tab& t) {
                            {QStringLiteral("sgdh"), QStringLiteral("手工单号")}});
     t.grid->setRowNumbers(true);
     t.grid->setQuery(&t.list);
+    t.read.addGrid(t.grid);
     v->addWidget(t.grid, 1);
 
     connect(t.search, &QPushButton::clicked, this, [this, &t] { Guarded([&] { onSearch(t); }); });
@@ -327,19 +330,21 @@ void TFormcwszgl::onTabChanged(int index) {
 
 void TFormcwszgl::onSearch(Tab& t) {
     const Cashbook::Filter f{t.name->text(), t.from->text(), t.to->text()};
-    try {
-        Cashbook::OpenList(t.list, t.kind, f);
-    } catch (...) {
-        // A date that does not read: the list stays closed until a query succeeds.
-        t.list.close();
+    t.read.run([&] {
+        try {
+            Cashbook::OpenList(t.list, t.kind, f);
+        } catch (...) {
+            // A date that does not read: the list stays closed until a query succeeds.
+            t.list.close();
+            t.grid->reload();
+            throw;
+        }
         t.grid->reload();
-        throw;
-    }
-    t.grid->reload();
-    const Cashbook::Totals totals = Cashbook::TotalsOf(f);
-    m_receiptsTotal->setText(Fmt::number(totals.receipts));
-    m_paymentsTotal->setText(Fmt::number(totals.payments));
-    m_balance->setText(Fmt::number(totals.balance()));
+        const Cashbook::Totals totals = Cashbook::TotalsOf(f);
+        t.read.showTotal(0, totals.receipts);
+        t.read.showTotal(1, totals.payments);
+        t.read.showTotal(2, totals.balance());
+    });
 }
 
 void TFormcwszgl::onAdd(Tab& t) {

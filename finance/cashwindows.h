@@ -1,5 +1,6 @@
 #pragma once
 #include "core/query.h"
+#include "core/ui/readstatus.h"
 #include "finance/cashbook.h"
 
 #include <QDialog>
@@ -93,6 +94,7 @@ public:
         QPushButton* close = nullptr;
         DataGrid* grid = nullptr;
         Query list{kMainDb};
+        ReadStatus read;   // the list and the totals of the status bar
     };
     Tab& tab(Cashbook::Kind kind) { return kind == Cashbook::Kind::Receipt ? m_receipts : m_payments; }
     QTabWidget* pages() const { return PageControl1; }

@@ -178,12 +178,12 @@ TFormbsjtj::TFormbsjtj(QWidget* parent) : MasterListWindow(statisticsList(), par
 }
 
 void TFormbsjtj::loadAll() {
-    Leave::MarkFinished(box(2)->text(), box(3)->text());
+    workBeforeListing([&] { Leave::MarkFinished(box(2)->text(), box(3)->text()); });
     MasterListWindow::loadAll();
 }
 
 void TFormbsjtj::onSearch() {
-    Leave::MarkFinished(box(2)->text(), box(3)->text());
+    workBeforeListing([&] { Leave::MarkFinished(box(2)->text(), box(3)->text()); });
     MasterListWindow::onSearch();
 }
 

@@ -213,7 +213,11 @@ CostTab::CostTab(Kind kind, QWidget* parent) : QWidget(parent), m_kind(kind) {
         value->setMinimumWidth(90);
         status->addWidget(value);
         m_sums << value;
+        // Fuel's third panel is its count of fills.
+        if (i == 2) m_read.setCount(value);
+        else m_read.addTotal(value);
     }
+    m_read.addGrid(m_grid);
     outer->addWidget(status);
 }
 
@@ -235,17 +239,18 @@ void CostTab::runQuery() {
     Guarded([&] {
         m_list.close();
         m_grid->reload();
-        Query sums;
-        BuildList(m_kind, filter(), m_list, sums);
-        m_list.open();
-        sums.open();
-        m_grid->reload();
-        const double first = sums.num(QStringLiteral("expr1001"));
-        m_sums[0]->setText(Fmt::number(first));
-        if (m_kind == Kind::Fuel) {
-            m_sums[1]->setText(Fmt::number(sums.num(QStringLiteral("expr1002"))));
-            m_sums[2]->setText(QString::number(m_list.rowCount()));
-        }
+        m_read.run([&] {
+            Query sums;
+            BuildList(m_kind, filter(), m_list, sums);
+            m_list.open();
+            sums.open();
+            m_grid->reload();
+            m_read.showTotal(0, sums.num(QStringLiteral("expr1001")));
+            if (m_kind == Kind::Fuel) {
+                m_read.showTotal(1, sums.num(QStringLiteral("expr1002")));
+                m_read.showCount(m_list.rowCount());
+            }
+        });
     });
 }
 
@@ -383,6 +388,8 @@ TripCostPage::TripCostPage(QWidget* parent) : QWidget(parent) {
         amounts->addWidget(e, i / 3, (i % 3) * 2 + 1);
         m_amounts.insert(e->objectName(), e);
     }
+    for (const char* sum : {"Edit55", "Edit56", "Edit57", "Edit58", "Edit97", "Edit98"})
+        m_read.addTotal(m_amounts.value(QString::fromLatin1(sum)));
     outer->addLayout(amounts);
     auto* row = new QHBoxLayout;
     QPushButton* back = NamedButton(this, QStringLiteral("BitBtn37"), QStringLiteral("返回"));
@@ -401,10 +408,11 @@ void TripCostPage::showTrip(const Lookups::PickedRow& trip) {
         m_amounts[QStringLiteral("Edit53")]->setText(amount("je"));
         m_amounts[QStringLiteral("Edit54")]->setText(amount("jsygz"));
         m_amounts[QStringLiteral("Edit66")]->setText(amount("fpje"));
-        const TripSums s = CostsOfTrip(t.wydjh);
-        const QList<QPair<const char*, double>> sums = {{"Edit55", s.jyje}, {"Edit56", s.glje}, {"Edit57", s.qtje},
-                                                        {"Edit58", s.hltje}, {"Edit97", s.wxje}, {"Edit98", s.xcje}};
-        for (const auto& [name, v] : sums) m_amounts[QString::fromLatin1(name)]->setText(Fmt::number(v));
+        m_read.run([&] {
+            const TripSums s = CostsOfTrip(t.wydjh);
+            int i = 0;
+            for (const double v : {s.jyje, s.glje, s.qtje, s.hltje, s.wxje, s.xcje}) m_read.showTotal(i++, v);
+        });
     });
 }
 
@@ -481,13 +489,14 @@ ProfitSummaryPage::ProfitSummaryPage(QWidget* parent) : QWidget(parent) {
                            {"wxje", "维修金额", 80, sum}, {"xcje", "洗车金额", 80, sum}, {"jsygz", "驾驶员工资", 90, sum},
                            {"llje", "利润金额", 90, sum}, {"bzsm", "备注"}});
     m_grid->setQuery(&m_summary);
+    m_read.addGrid(m_grid);
     m_grid->setRowNumbers(true);
     outer->addWidget(m_grid, 1);
 }
 
 void ProfitSummaryPage::runSummary() {
     m_grid->setFooterVisible(false);
-    const bool done = Guarded([&] {
+    const auto summarise = [&] {
         SummaryFilter f{m_plate->text().trimmed(), m_driver->text().trimmed(), m_from->text(), m_to->text(),
                         m_goods->text().trimmed(), m_destination->text().trimmed(), m_fleet->currentText()};
         // The bar goes on until the rows are on screen: the fill takes it to 80 %, reading the
@@ -501,7 +510,8 @@ void ProfitSummaryPage::runSummary() {
         m_grid->reload();
         m_grid->repaint();
         ShowProgress(m_progress, 100, 100);
-    });
+    };
+    const bool done = Guarded([&] { m_read.run(summarise); });
     ShowProgress(m_progress, 0, std::max(m_progress->maximum(), 1));
     if (done) m_grid->setFooterVisible(true);
 }

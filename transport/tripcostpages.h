@@ -1,6 +1,7 @@
 #pragma once
 #include "core/ui/datagrid.h"
 #include "core/query.h"
+#include "core/ui/readstatus.h"
 #include "masterdata/lookupdialogs.h"
 #include "transport/tripcosts.h"
 
@@ -71,6 +72,7 @@ private:
     QComboBox* m_choice = nullptr;
     DataGrid* m_grid = nullptr;
     QList<QLabel*> m_sums;
+    ReadStatus m_read;   // the list, its sums and (fuel) its count
     Query m_list;
 };
 
@@ -92,6 +94,7 @@ private:
     TripPicker m_picker;
     TripBox* m_box = nullptr;
     QHash<QString, QLineEdit*> m_amounts;
+    ReadStatus m_read;   // the six sums of the trip's costs
 };
 
 // "所有运输费用情况汇总": one row per trip of the filters with its costs and profit, in the
@@ -118,5 +121,6 @@ private:
     QComboBox* m_fleet = nullptr;
     QProgressBar* m_progress = nullptr;
     DataGrid* m_grid = nullptr;
+    ReadStatus m_read;
     Query m_summary{kLocalDb};
 };

@@ -7,6 +7,7 @@
 #include "core/formats.h"
 #include "core/ui/guard.h"
 #include "core/ui/menurights.h"
+#include "core/ui/readstatus.h"
 #include "core/report/ui/reports.h"
 #include "core/rights.h"
 #include "core/session.h"
@@ -108,8 +109,9 @@ QComboBox* namedCombo(QWidget* parent, const char* name) {
     return c;
 }
 
-// A status bar of caption / value pairs; the labels are written into `labels`.
-QStatusBar* statusPairs(QWidget* parent, const char* name, const QStringList& captions, QLabel** labels) {
+// A status bar of caption / value pairs; the labels are written into `labels`, the values
+// are the totals of `read`.
+QStatusBar* statusPairs(QWidget* parent, const char* name, const QStringList& captions, QLabel** labels, ReadStatus& read) {
     auto* bar = new QStatusBar(parent);
     bar->setObjectName(QString::fromLatin1(name));
     bar->setSizeGripEnabled(false);
@@ -118,14 +120,15 @@ QStatusBar* statusPairs(QWidget* parent, const char* name, const QStringList& ca
         labels[2 * i + 1] = new QLabel(QStringLiteral("0"), bar);
         labels[2 * i + 1]->setObjectName(QStringLiteral("%1_%2").arg(QString::fromLatin1(name)).arg(2 * i + 1));
         labels[2 * i + 1]->setMinimumWidth(120);
+        read.addTotal(labels[2 * i + 1]);
         bar->addWidget(labels[2 * i]);
         bar->addWidget(labels[2 * i + 1]);
     }
     return bar;
 }
 
-// Writes the sum of a field of an opened sum query (no rows give "0").
-QString sumText(const Query& q, const char* field) { return Fmt::number(q.num(QString::fromLatin1(field))); }
+// The sum of a field of an opened sum query (no rows give 0).
+double sumOf(const Query& q, const char* field) { return q.num(QString::fromLatin1(field)); }
 
 void exportIfRows(DataGrid* grid) {
     if (grid->query() && grid->query()->isOpen() && !grid->query()->isEmpty()) ExportGridEhToXls(grid);
@@ -258,7 +261,9 @@ QWidget* TFormclysgl::buildTrips() {
     layout->addWidget(dbgrid3, 1);
     layout->addWidget(goodsBox);
     layout->addWidget(statusPairs(page, "sb1", {QStringLiteral("总数量"), QStringLiteral("总金额"),
-                                                QStringLiteral("驾驶员金额")}, sb1));
+                                                QStringLiteral("驾驶员金额")}, sb1, m_tripsRead));
+    m_tripsRead.addGrid(dbgrid3);
+    m_tripsRead.addGrid(DBGrid4);
 
     const auto on = [this](QPushButton* b, std::function<void()> f) { onClick(b, this, std::move(f)); };
     on(search, [this] { queryTrips(); });
@@ -303,17 +308,18 @@ void TFormclysgl::reloadTripGoods() {
 void TFormclysgl::queryTrips() {
     TripFilter f{Edit1->text(), Edit2->text(), ComboBox3->currentText(), Edit3->text(), Edit4->text(),
                  Edit8->text(), Edit9->text(), Edit88->text(), ComboBox10->currentText()};
-    Query sums;
-    BuildTripList(m_trips, sums, f);
-    m_trips.open();
-    dbgrid3->reload();
-    m_trips.first();
-    dbgrid3->showQueryRow();
-    reloadTripGoods();
-    sums.open();
-    sb1[1]->setText(sumText(sums, "expr1001"));
-    sb1[3]->setText(sumText(sums, "expr1002"));
-    sb1[5]->setText(sumText(sums, "expr1003"));
+    m_tripsRead.run([&] {
+        Query sums;
+        BuildTripList(m_trips, sums, f);
+        m_trips.open();
+        dbgrid3->reload();
+        m_trips.first();
+        dbgrid3->showQueryRow();
+        reloadTripGoods();
+        sums.open();
+        int i = 0;
+        for (const char* field : {"expr1001", "expr1002", "expr1003"}) m_tripsRead.showTotal(i++, sumOf(sums, field));
+    });
 }
 
 void TFormclysgl::requeryAndLocate() {
@@ -354,7 +360,7 @@ void TFormclysgl::changeSettlement() {
     d.ComboBox10->setCurrentIndex(state.isEmpty() ? -1 : d.ComboBox10->findText(state));
     if (d.exec() != QDialog::Accepted) return;
     SetSettlementState(m_trips.integer(QStringLiteral("iid")), d.ComboBox10->currentText());
-    m_trips.reopen();
+    m_tripsRead.run([&] { m_trips.reopen(); });
     dbgrid3->reload();
     if (m_trips.locate(QStringLiteral("djh"), SelectedDocumentNo)) dbgrid3->showQueryRow();
 }
@@ -397,7 +403,8 @@ QWidget* TFormclysgl::buildPay() {
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(box);
     layout->addWidget(DBGridEh1, 1);
-    layout->addWidget(statusPairs(page, "sb2", {QStringLiteral("驾驶员金额")}, sb2));
+    layout->addWidget(statusPairs(page, "sb2", {QStringLiteral("驾驶员金额")}, sb2, m_payRead));
+    m_payRead.addGrid(DBGridEh1);
 
     onClick(run, this, [this] { payStatistics(); });
     onClick(xls, this, [this] { exportIfRows(DBGridEh1); });
@@ -408,12 +415,14 @@ QWidget* TFormclysgl::buildPay() {
 }
 
 void TFormclysgl::payStatistics() {
-    Query total;
-    BuildPayStatistics(m_pay, total, {Edit65->text(), Edit5->text(), ComboBox4->currentText(), Edit6->text(), Edit7->text()});
-    m_pay.open();
-    DBGridEh1->reload();
-    total.open();
-    sb2[1]->setText(sumText(total, "expr1001"));
+    m_payRead.run([&] {
+        Query total;
+        BuildPayStatistics(m_pay, total, {Edit65->text(), Edit5->text(), ComboBox4->currentText(), Edit6->text(), Edit7->text()});
+        m_pay.open();
+        DBGridEh1->reload();
+        total.open();
+        m_payRead.showTotal(0, sumOf(total, "expr1001"));
+    });
 }
 
 void TFormclysgl::paySlip() {
@@ -445,19 +454,22 @@ QWidget* TFormclysgl::buildGoods() {
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(box);
     layout->addWidget(DBGridEh5, 1);
-    layout->addWidget(statusPairs(page, "sbhp", {QStringLiteral("货品总计数量/重量")}, sbhp));
+    layout->addWidget(statusPairs(page, "sbhp", {QStringLiteral("货品总计数量/重量")}, sbhp, m_goodsRead));
+    m_goodsRead.addGrid(DBGridEh5);
     onClick(run, this, [this] { goodsStatistics(); });
     onClick(xls, this, [this] { exportIfRows(DBGridEh5); });
     return page;
 }
 
 void TFormclysgl::goodsStatistics() {
-    Query total;
-    BuildGoodsStatistics(m_goodsStats, total, Edit67->text(), Edit68->text(), Edit69->text());
-    m_goodsStats.open();
-    DBGridEh5->reload();
-    total.open();
-    sbhp[1]->setText(sumText(total, "expr1001"));
+    m_goodsRead.run([&] {
+        Query total;
+        BuildGoodsStatistics(m_goodsStats, total, Edit67->text(), Edit68->text(), Edit69->text());
+        m_goodsStats.open();
+        DBGridEh5->reload();
+        total.open();
+        m_goodsRead.showTotal(0, sumOf(total, "expr1001"));
+    });
 }
 
 // ---------------------------------------------------------------- show

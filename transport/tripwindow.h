@@ -1,5 +1,6 @@
 #pragma once
 #include "core/query.h"
+#include "core/ui/readstatus.h"
 
 #include <QHash>
 #include <QWidget>
@@ -93,6 +94,10 @@ private:
     Query m_tripGoods;
     Query m_pay;
     Query m_goodsStats;
+    // The reads of the trip list, the pay and the goods statistics: their grids and totals.
+    ReadStatus m_tripsRead;
+    ReadStatus m_payRead;
+    ReadStatus m_goodsRead;
     QHash<QString, std::function<void(const Query&)>> m_costTabs;
     QHash<QString, std::function<void()>> m_onSelected;
     bool m_shown = false;

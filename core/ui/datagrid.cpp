@@ -8,6 +8,7 @@
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QHeaderView>
+#include <QLabel>
 #include <QSet>
 #include <QAbstractButton>
 #include <QStyle>
@@ -498,6 +499,8 @@ Query* DataGrid::query() const { return m_model->query; }
 
 
 void DataGrid::reload() {
+    m_readFailed = false;
+    if (m_failedNote) m_failedNote->hide();
     m_syncing = true;
     m_model->beginResetModel();
     m_model->checks.clear();
@@ -507,6 +510,21 @@ void DataGrid::reload() {
     m_syncing = false;
     FitColumns(this, m_view, m_model, m_footer);
     showQueryRow();
+    m_footer->update();
+}
+
+void DataGrid::showReadFailed() {
+    reload();
+    m_readFailed = true;
+    if (!m_failedNote) {
+        auto* note = new QLabel(QStringLiteral("查询失败"), m_view->viewport());
+        note->setObjectName(QStringLiteral("readFailed"));
+        note->setAlignment(Qt::AlignCenter);
+        note->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_failedNote = note;
+    }
+    m_failedNote->setGeometry(m_view->viewport()->rect());
+    m_failedNote->show();
     m_footer->update();
 }
 
@@ -583,7 +601,7 @@ double DataGrid::sum(const QString& field) const {
 }
 
 QString DataGrid::footerText(int column) const {
-    return m_model->sums.contains(column) ? Fmt::number(m_model->sums.value(column)) : QString();
+    return !m_readFailed && m_model->sums.contains(column) ? Fmt::number(m_model->sums.value(column)) : QString();
 }
 
 bool DataGrid::isChecked(int queryRow) const { return m_model->isChecked(queryRow); }
@@ -704,6 +722,8 @@ bool DataGrid::eventFilter(QObject* watched, QEvent* event) {
         p.drawControl(QStyle::CE_Header, opt);
         return true;
     }
+    if (watched == m_view->viewport() && event->type() == QEvent::Resize && m_failedNote)
+        m_failedNote->setGeometry(m_view->viewport()->rect());
     if (watched == m_view && event->type() == QEvent::KeyPress) {
         const auto* k = static_cast<QKeyEvent*>(event);
         if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {

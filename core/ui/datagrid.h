@@ -66,6 +66,10 @@ public:
     void reload();
     // Moves the grid to the query's current row (after Query::locate and the like).
     void showQueryRow();
+    // After a read the database failed (the query closed): the grid shows no rows and no sums
+    // and says 查询失败 across its rows, until the next reload().
+    void showReadFailed();
+    bool readFailed() const { return m_readFailed; }
 
     // Options a window switches on where it needs them.
     // Serial numbers 1, 2, 3 ... before the rows, under `title` where one is given ("序号").
@@ -133,4 +137,6 @@ private:
     bool m_writerWired = false;
     QString m_rowNumberTitle;
     QWidget* m_corner = nullptr;
+    bool m_readFailed = false;
+    QWidget* m_failedNote = nullptr;   // 查询失败 across the rows, made at the first failure
 };

@@ -128,6 +128,7 @@ MasterListWindow::MasterListWindow(const ListWindowSpec& desc, QWidget* parent) 
 
     m_grid = new DataGrid(this, QStringLiteral("DBGrid1"), desc.columns);
     m_grid->setQuery(&m_list);
+    m_read.addGrid(m_grid);
     m_grid->setWheelMovesRow(desc.wheelMovesRow);
     outer->addWidget(m_grid, 1);
     if (desc.detail) {
@@ -140,6 +141,7 @@ MasterListWindow::MasterListWindow(const ListWindowSpec& desc, QWidget* parent) 
         const CountBar counted = MakeCountBar(this, desc.countLabel, desc.statusName, desc.countName);
         m_status = counted.bar;
         m_count = counted.count;
+        m_read.setCount(m_count);
         if (!desc.showCount)
             for (QLabel* l : m_status->findChildren<QLabel*>()) l->hide();
         if (!desc.sumField.isEmpty()) m_spec.totals.prepend({desc.sumLabel, desc.sumField, QStringLiteral("sb1_sum")});
@@ -157,6 +159,7 @@ MasterListWindow::MasterListWindow(const ListWindowSpec& desc, QWidget* parent) 
                 pair->addWidget(sum);
                 flow->addLayout(pair);
                 m_totals << sum;
+                m_read.addTotal(sum);
             }
             m_status->addWidget(totals, 2);
         }
@@ -312,14 +315,17 @@ void MasterListWindow::refresh() {
     m_grid->reload();
     const bool open = m_list.isOpen();
     // A list whose query the database failed is no empty result: it says so instead of 0.
-    const bool failed = !open && m_loadFailed;
-    if (m_count) m_count->setText(failed ? kQueryFailed : QString::number(open ? m_list.rowCount() : 0));
-    for (int i = 0; i < m_totals.size(); ++i) {
-        double sum = 0;
-        const int col = open ? m_list.fieldIndex(m_spec.totals.at(i).field) : -1;
-        if (col >= 0)
-            for (int r = 0; r < m_list.rowCount(); ++r) sum += m_list.valueAt(r, col).toDouble();
-        m_totals.at(i)->setText(failed ? QString() : Fmt::number(sum));
+    if (!open && m_loadFailed) {
+        m_read.showFailed();
+    } else {
+        m_read.showCount(open ? m_list.rowCount() : 0);
+        for (int i = 0; i < m_totals.size(); ++i) {
+            double sum = 0;
+            const int col = open ? m_list.fieldIndex(m_spec.totals.at(i).field) : -1;
+            if (col >= 0)
+                for (int r = 0; r < m_list.rowCount(); ++r) sum += m_list.valueAt(r, col).toDouble();
+            m_read.showTotal(i, sum);
+        }
     }
     if (m_detailGrid) loadDetail();
 }
@@ -334,6 +340,15 @@ void MasterListWindow::loadFailed() {
         m_loadFailed = false;   // refused input: no query ran
     }
     refresh();
+}
+
+void MasterListWindow::workBeforeListing(const std::function<void()>& work) {
+    try {
+        work();
+    } catch (const DbError&) {
+        loadFailed();
+        throw;
+    }
 }
 
 void MasterListWindow::loadDetail() {
@@ -400,6 +415,9 @@ void MasterListWindow::runSearch() {
     try {
         openSearch(boxTexts());
         m_loadFailed = false;
+    } catch (const DbError&) {
+        loadFailed();
+        throw;
     } catch (...) {
         if (m_spec.keepListOnError) throw;
         loadFailed();
@@ -418,7 +436,13 @@ void MasterListWindow::reopenList() {
         loadAll();
         return;
     }
-    m_list.reopen();
+    m_loadFailed = false;
+    try {
+        m_list.reopen();
+    } catch (...) {
+        loadFailed();
+        throw;
+    }
     refresh();
 }
 

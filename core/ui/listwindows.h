@@ -1,5 +1,6 @@
 #pragma once
 #include "core/ui/datagrid.h"
+#include "core/ui/readstatus.h"
 #include "core/ui/recordform.h"
 
 #include <QWidget>
@@ -187,7 +188,7 @@ public:
     void refresh();      // shows the list's rows as they are and writes the count and totals
     // The count, or kQueryFailed while the list holds nothing because its query failed.
     QString countText() const;
-    static inline const QString kQueryFailed = QStringLiteral("查询失败");
+    static inline const QString kQueryFailed = ReadStatus::kFailed;
     QString totalText(int i) const;
     QString sumText() const { return totalText(0); }
 
@@ -215,6 +216,9 @@ protected:
     virtual QString deleteQuestion() const;
     // After 修改's form returned (ListWindowSpec::afterEdit).
     virtual void afterEdit();
+    // Work a load needs done first (a marking the listing reads); when the database fails
+    // it, the list shows the failed read as a failed query does.
+    void workBeforeListing(const std::function<void()>& work);
     // What a saved dialog runs (ListWindowSpec::afterSave; edits keep the present statement
     // of a master list).
     void reloadAfterSave(bool edit);
@@ -233,6 +237,7 @@ protected:
     QStatusBar* m_status = nullptr;
     QLabel* m_count = nullptr;
     QList<QLabel*> m_totals;
+    ReadStatus m_read;           // the count, the totals and the grid of the list's reads
     bool m_loaded = false;
     bool m_loadFailed = false;   // the list is closed because the database failed its query
 

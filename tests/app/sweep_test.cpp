@@ -1,11 +1,13 @@
 // Opens every window of the main window's menu and toolbar (the dialogs of the table below,
 // of the menu and of every list's 新增, which must fit the screen) at two main-window sizes and checks what a clerk sees: the frame the window table
 // gives, no control outside the window or cut off by its parent, no read-only field and no
-// grid column that cuts a value of its column's length.
+// grid column that cuts a value of its column's length. Opened and queried while the
+// database fails, every window says so: its counts say 查询失败 and no total shows a figure.
 #include "app/mainwindow.h"
 #include "core/ui/childwindows.h"
 #include "core/ui/datagrid.h"
 #include "core/ui/listwindows.h"
+#include "core/ui/readstatus.h"
 #include "core/login.h"
 #include "core/mainmenu.h"
 #include "core/ui/prompt.h"
@@ -25,7 +27,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -364,6 +368,107 @@ protected:
         }
     }
 
+    // ---- reads the database failed
+
+    // The buttons that run a read of the lists in `area`: the 查询 of every kit list, and the
+    // buttons captioned as a query of the hand-built windows.
+    static QList<QPushButton*> queryButtons(QWidget* area) {
+        static const QSet<QString> captions = {QStringLiteral("查询"), QStringLiteral("查询运输"),
+                                               QStringLiteral("查询统计"), QStringLiteral("统计")};
+        QList<QPushButton*> out;
+        QList<MasterListWindow*> lists = area->findChildren<MasterListWindow*>();
+        if (auto* list = qobject_cast<MasterListWindow*>(area)) lists << list;
+        for (MasterListWindow* list : lists)
+            if (QPushButton* b = list->button(ListWindowSpec::Search)) out << b;
+        for (QPushButton* b : area->findChildren<QPushButton*>())
+            if (captions.contains(b->text()) && !out.contains(b)) out << b;
+        return out;
+    }
+
+    // What `area` shows after a read that failed: every count 查询失败, every total blank,
+    // no figure in a label and no sum under a grid.
+    void checkFailedRead(const QString& where, QWidget* area) {
+        static const QRegularExpression figure(QStringLiteral("^-?\\d[\\d,]*(\\.\\d+)?$"));
+        for (QWidget* c : area->findChildren<QWidget*>()) {
+            if (!c->isVisible()) continue;
+            const QString role = c->property(ReadStatus::kPanelProperty).toString();
+            const QString text = PanelText(c);
+            if (role == QLatin1String("count") && text != ReadStatus::kFailed)
+                m_problems << QStringLiteral("%1: the count %2 shows “%3”").arg(where, describe(c), text);
+            else if (role == QLatin1String("total") && !text.isEmpty())
+                m_problems << QStringLiteral("%1: the total %2 shows “%3”").arg(where, describe(c), text);
+            else if (role.isEmpty() && qobject_cast<QLabel*>(c) && figure.match(text.trimmed()).hasMatch())
+                m_problems << QStringLiteral("%1: %2 shows “%3”").arg(where, describe(c), text);
+        }
+        for (DataGrid* g : area->findChildren<DataGrid*>()) {
+            if (!g->isVisible()) continue;
+            for (int c = 0; c < g->columns().size(); ++c)
+                if (!g->footerText(c).isEmpty())
+                    m_problems << QStringLiteral("%1: %2 sums “%3” under %4")
+                                      .arg(where, describe(g), g->footerText(c), g->columns().at(c).title);
+        }
+    }
+
+    // Every page of the window (each tab of its page controls, else the window) queried by
+    // its query buttons while the database fails.
+    void queryEveryPage(const QString& where, QWidget* window) {
+        const auto query = [&](const QString& at, QWidget* area) {
+            for (QPushButton* b : queryButtons(area)) {
+                if (!b->isVisible() || !b->isEnabled()) continue;
+                checkDialogOpenedBy(at, [&] { b->click(); });
+                settle();
+            }
+            checkFailedRead(at, area);
+        };
+        const QList<QTabWidget*> tabs = window->findChildren<QTabWidget*>();
+        if (tabs.isEmpty()) query(where, window);
+        for (QTabWidget* t : tabs) {
+            if (!t->isVisible()) continue;
+            for (int i = 0; i < t->count(); ++i) {
+                if (!t->isTabVisible(i) || !t->isTabEnabled(i)) continue;
+                t->setCurrentIndex(i);
+                settle();
+                query(where + QStringLiteral(" [") + t->tabText(i) + u']', t->widget(i));
+            }
+        }
+    }
+
+    // Every window of the menu opened and then queried while the database fails, and, where
+    // its opening reads a list, opened while it fails.
+    void sweepFailedReads() {
+        w->resize(1366, 768);
+        w->show();
+        settle();
+        for (const MainMenu& m : MainMenuLayout()) {
+            for (const MainMenuItem& it : m.items) {
+                if (it.modal || it.window.isEmpty() || !w->isWired(it.name)) continue;
+                const QString where = it.name + u' ' + it.caption;
+                w->menuItem(it.name)->trigger();
+                settle();
+                QWidget* window = ChildWindows::find(it.window);
+                if (!window) continue;
+                bool readsOnOpening = false;
+                for (DataGrid* g : window->findChildren<DataGrid*>())
+                    readsOnOpening = readsOnOpening || (g->isVisible() && g->query() && g->query()->isOpen());
+                {
+                    MainDatabaseDown down(mainParams(), settings());
+                    queryEveryPage(where, window);
+                }
+                ChildWindows::closeAll();
+                settle();
+                if (!readsOnOpening) continue;
+                {
+                    MainDatabaseDown down(mainParams(), settings());
+                    w->menuItem(it.name)->trigger();
+                    settle();
+                    if (QWidget* again = ChildWindows::find(it.window)) checkFailedRead(where + QStringLiteral(" opened"), again);
+                }
+                ChildWindows::closeAll();
+                settle();
+            }
+        }
+    }
+
     QStringList m_problems;
 };
 
@@ -383,6 +488,19 @@ TEST_F(SweepTest, EveryWindowOfTheMenuHasItsRowInTheFrameTable) {
 
 TEST_F(SweepTest, AtTheSmallestMainWindow) {
     sweep(QSize(1066, 666));
+    EXPECT_TRUE(m_problems.isEmpty()) << m_problems.join(u'\n').toStdString();
+}
+
+TEST_F(SweepTest, EveryCountAndTotalSaysSoWhenTheDatabaseFailsItsRead) {
+    // An income and an expense of this month beside the trip: totals to lose.
+    for (const auto& [number, kind] : {std::pair{"CW01", "应收款"}, std::pair{"CW02", "应付款"}})
+        Query()
+            .sql(QStringLiteral("insert into dd_hkb(zddh, khmc, zy, hkje, bz, djrq) values(:zddh, '宁波港务', '运费', 250, :bz, :djrq)"))
+            .bind("zddh", QString::fromLatin1(number))
+            .bind("bz", QString::fromUtf8(kind))
+            .bind("djrq", QDateTime(QDate::currentDate(), QTime(9, 0)))
+            .exec();
+    sweepFailedReads();
     EXPECT_TRUE(m_problems.isEmpty()) << m_problems.join(u'\n').toStdString();
 }
 

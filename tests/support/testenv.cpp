@@ -68,3 +68,18 @@ void DbTest::signInClerk(bool modifyRight) {
     SessionFleet = kAllFleets;
     if (modifyRight) SessionModifyRight = QStringLiteral("有");
 }
+
+MainDatabaseDown::MainDatabaseDown(const ConnParams& params, TGlobal& settings)
+    : m_params(params), m_settings(settings), m_kind(settings.str_dbkind) {
+    ConnParams down = params;
+    down.problem = QStringLiteral("数据库服务器没有应答。");
+    Database::open(kMainDb, down);
+    // A window that connects again from the settings finds no database either.
+    settings.str_dbkind = QStringLiteral("down");
+}
+
+MainDatabaseDown::~MainDatabaseDown() {
+    m_settings.str_dbkind = m_kind;
+    QString error;
+    if (!Schema::openMigrated(kMainDb, m_params, &error)) ADD_FAILURE() << error.toStdString();
+}

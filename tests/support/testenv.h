@@ -32,3 +32,19 @@ private:
     ConnParams m_main;
     QString m_schema;
 };
+
+// While it lives, the main database fails every statement as a stopped server does: the
+// connection is gone and every reconnection is refused, on either database alike. Its end
+// opens the test's main database again.
+class MainDatabaseDown {
+public:
+    MainDatabaseDown(const ConnParams& params, TGlobal& settings);
+    ~MainDatabaseDown();
+    MainDatabaseDown(const MainDatabaseDown&) = delete;
+    MainDatabaseDown& operator=(const MainDatabaseDown&) = delete;
+
+private:
+    ConnParams m_params;
+    TGlobal& m_settings;
+    QString m_kind;
+};
