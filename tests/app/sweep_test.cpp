@@ -410,7 +410,8 @@ protected:
     }
 
     // Every page of the window (each tab of its page controls, else the window) queried by
-    // its query buttons while the database fails.
+    // its query buttons while the database fails, and what the window shows then (the
+    // page and what lies outside the page controls).
     void queryEveryPage(const QString& where, QWidget* window) {
         const auto query = [&](const QString& at, QWidget* area) {
             for (QPushButton* b : queryButtons(area)) {
@@ -418,7 +419,7 @@ protected:
                 checkDialogOpenedBy(at, [&] { b->click(); });
                 settle();
             }
-            checkFailedRead(at, area);
+            checkFailedRead(at, window);
         };
         const QList<QTabWidget*> tabs = window->findChildren<QTabWidget*>();
         if (tabs.isEmpty()) query(where, window);
