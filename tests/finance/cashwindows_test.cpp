@@ -112,6 +112,38 @@ TEST_F(CashWindowsTest, EntriesOfBothKindsGiveTotalsAndBalance) {
     EXPECT_EQ(panel("sbBalance"), "100.5");
 }
 
+// A 查询统计 the database fails leaves no figure of the read before: the totals are blank and
+// the list says 查询失败; the next 查询统计 that reads shows them again.
+TEST_F(CashWindowsTest, AQueryTheDatabaseFailsLeavesNoTotalsOfTheReadBefore) {
+    Query()
+        .sql("insert into dd_hkb(zddh, khmc, zy, hkje, bz, djrq) values('CW01', '宁波港务', '运费', 250, '应收款', :djrq)")
+        .bind("djrq", QDateTime(QDate::currentDate(), QTime(9, 0)))
+        .exec();
+    auto& receipts = w->tab(Cashbook::Kind::Receipt);
+    drive::click(w, "BitBtn1");
+    const QStringList panels = {"sbReceipts", "sbPayments", "sbBalance"};
+    const auto shown = [&] {
+        QStringList texts;
+        for (const QString& p : panels) texts << panel(p.toLatin1().constData());
+        return texts;
+    };
+    ASSERT_EQ(shown(), (QStringList{"250", "0", "250"}));
+    ASSERT_EQ(receipts.grid->rowCount(), 1);
+    {
+        MainDatabaseDown down(mainParams(), settings());
+        Prompt::reset();
+        drive::click(w, "BitBtn1");
+        EXPECT_EQ(Prompt::texts().size(), 1);
+        EXPECT_EQ(shown(), (QStringList{"", "", ""}));
+        EXPECT_EQ(receipts.grid->rowCount(), 0);
+        EXPECT_TRUE(receipts.grid->readFailed());
+    }
+    drive::click(w, "BitBtn1");
+    EXPECT_EQ(shown(), (QStringList{"250", "0", "250"}));
+    EXPECT_EQ(receipts.grid->rowCount(), 1);
+    EXPECT_FALSE(receipts.grid->readFailed());
+}
+
 TEST_F(CashWindowsTest, DialogPicksMemoPartnerAndDeletesMethods) {
     drive::exec("insert into cl_wldwb (Gsmc, Pyzjh, Tell) values ('甘肃物流公司', 'gswlgs', '0931-1')");
     drive::exec("insert into dd_fzb (bz, nr) values ('付款方式', '支票')");

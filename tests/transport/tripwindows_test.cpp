@@ -328,6 +328,55 @@ namespace {
 
 // Fleet lists that could not be read when the window opened (the server was away) leave the
 // boxes on the operator's scope, never blank, and fill at their next use.
+// Opened or queried while the database fails, the window shows no figure of the trips: the
+// trip list, the pay and the goods statistics blank their totals (neither 0 nor those of the
+// read before) and say 查询失败 across their grids; the next read shows them again.
+TEST_F(TripWindowTest, AQueryTheDatabaseFailsLeavesNoFigureOfTheTrips) {
+    Texts today = trip();
+    for (const char* date : {"drq", "fcrq"}) today.insert(QString::fromLatin1(date), Fmt::date(QDate::currentDate()));
+    SaveTrip(today, goods({{"螺纹钢", "10"}}), false);
+    const char* totals[] = {"sb1_1", "sb1_3", "sb1_5", "sb2_1", "sbhp_1"};
+    const auto expectFailed = [&](TFormclysgl& w, const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_FALSE(Prompt::texts().isEmpty());
+        for (const char* total : {"sb1_1", "sb1_3", "sb1_5"}) EXPECT_EQ(label(&w, total), "") << total;
+        EXPECT_EQ(w.dbgrid3->rowCount(), 0);
+        EXPECT_TRUE(w.dbgrid3->readFailed());
+    };
+    {
+        MainDatabaseDown down(mainParams(), settings());
+        TFormclysgl w;
+        w.show();
+        expectFailed(w, "opened");
+    }
+
+    TFormclysgl w;
+    w.show();
+    click(&w, "BitBtn13");
+    click(&w, "BitBtn60");
+    QStringList shown;
+    for (const char* total : totals) shown << label(&w, total);
+    ASSERT_EQ(shown, (QStringList{"10", "125", "38", "38", "10"}));
+    {
+        MainDatabaseDown down(mainParams(), settings());
+        Prompt::reset();
+        for (const char* query : {"BitBtn8", "BitBtn13", "BitBtn60"}) click(&w, query);
+        expectFailed(w, "queried");
+        EXPECT_EQ(label(&w, "sb2_1"), "");
+        EXPECT_EQ(label(&w, "sbhp_1"), "");
+        for (DataGrid* grid : {w.DBGridEh1, w.DBGridEh5}) {
+            EXPECT_EQ(grid->rowCount(), 0) << grid->objectName().toStdString();
+            EXPECT_TRUE(grid->readFailed()) << grid->objectName().toStdString();
+        }
+    }
+    for (const char* query : {"BitBtn8", "BitBtn13", "BitBtn60"}) click(&w, query);
+    QStringList again;
+    for (const char* total : totals) again << label(&w, total);
+    EXPECT_EQ(again, shown);
+    EXPECT_EQ(w.dbgrid3->rowCount(), 1);
+    EXPECT_FALSE(w.dbgrid3->readFailed());
+}
+
 TEST_F(TripWindowTest, UnreadFleetBoxesShowTheScopeAndFillAtTheirNextUse) {
     Query().sql("alter table cl_sscdb rename to zz_moved").exec();
     TFormclysgl w;
