@@ -361,6 +361,43 @@ TEST_F(RecordKitTest, AddEditDeleteThroughTheWindow) {
 }
 
 // A query window: filters, fleet scope of the operator, sums and count, a detail grid.
+// A read the database fails, by 查询 or by reading the list again after a save, leaves no
+// row, count or sum of the read before, also in a list that keeps its rows on a refused
+// 查询; the next read shows them again.
+TEST_F(RecordKitTest, AFailedReadShowsNoRowCountOrSumOfTheReadBefore) {
+    add("甘A001", "2024-01-10", "10");
+    add("甘A001", "2024-01-20", "15");
+    ListWindowSpec s = listSpec(Master::Match::Prefix, Tables::FleetScope::Session);
+    s.columns = {{"cphm", "车牌号"}, {"je", "金额", 90, Col::Sum}};
+    s.keepListOnError = true;
+    MasterListWindow w(s);
+    w.show();
+    const auto shown = [&] {
+        return QStringList{w.countText(), w.totalText(0), w.grid()->footerText(1), QString::number(w.grid()->rowCount())};
+    };
+    const QStringList read = {"2", "25", "25", "2"};
+    ASSERT_EQ(shown(), read);
+
+    const std::pair<const char*, std::function<void()>> reads[] = {
+        {"查询", [&] { click(&w, "bSearch"); }},
+        {"reopen", [&] { Guarded([&] { w.reopenList(); }); }},
+    };
+    for (const auto& [what, again] : reads) {
+        SCOPED_TRACE(what);
+        {
+            MainDatabaseDown down(mainParams(), settings());
+            Prompt::reset();
+            again();
+            EXPECT_EQ(Prompt::texts().size(), 1);
+            EXPECT_EQ(shown(), (QStringList{MasterListWindow::kQueryFailed, "", "", "0"}));
+            EXPECT_TRUE(w.grid()->readFailed());
+        }
+        click(&w, "bSearch");
+        EXPECT_EQ(shown(), read);
+        EXPECT_FALSE(w.grid()->readFailed());
+    }
+}
+
 TEST_F(RecordKitTest, QueryWindowSumsInTheOperatorsScopeAndFollowsTheRow) {
     add("甘A001", "2024-01-10", "10");
     add("甘A001", "2024-01-20", "15");
