@@ -124,8 +124,8 @@ struct ListWindowSpec {
         Reopen,   // the list's present statement again
     };
     AfterSave afterSave = AfterSave::Reload;
-    // A 查询 that fails (a date that does not read) leaves the previous rows shown (else the
-    // list is closed until a 查询 succeeds).
+    // A 查询 refused (a date that does not read) leaves the previous rows shown (else the
+    // list is closed until a 查询 succeeds); one the database failed shows 查询失败.
     bool keepListOnError = false;
     // What the list does when the edit dialog returned.
     enum class AfterEdit {
