@@ -649,13 +649,11 @@ private:
             if (r.set->rows.isNull(row, r.column)) return {};   // a null prints nothing, whatever the format
             return FormatReportValue(r.set->rows.value(row, r.column), e.format);
         }
-        // The row store keeps a text as Latin-1 exactly when all its characters are ASCII, so
-        // equal texts hash alike in either form.
-        quint32 h = quint32(latin1.data() ? latin1.size() : utf16.size());
-        if (latin1.data())
-            for (const char c : latin1) h = h * 31 + uchar(c);
-        else
-            for (const QChar c : utf16) h = h * 31 + c.unicode();
+        // The row store keeps a text as Latin-1 exactly when all its characters are ASCII: a
+        // text comes in one form only, and its stored bytes are hashed as they are.
+        const size_t full = latin1.data() ? qHashBits(latin1.data(), size_t(latin1.size()))
+                                          : qHashBits(utf16.data(), size_t(utf16.size()) * 2);
+        const quint32 h = quint32(full ^ (full >> 32));
         if (r.recent.empty()) r.recent.resize(2 * Resolved::kRecentSlots);
         Resolved::Recent* pair = &r.recent[2 * ((h ^ (h >> 7)) % Resolved::kRecentSlots)];
         auto same = [&](const Resolved::Recent& k) {
