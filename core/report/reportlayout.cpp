@@ -360,7 +360,7 @@ private:
     double measure(const ReportBand& b) {
         const Lease lease(*this);
         Prepared& p = lease.p;
-        prepare(b, p);
+        prepare(b, p, true);
         return p.height;
     }
 
@@ -471,7 +471,8 @@ private:
         return pl.broken.insert(t, std::move(out)).value();
     }
 
-    void prepare(const ReportBand& b, Prepared& p) {
+    // `measuring`: only the height is wanted; texts known to be one line are not kept.
+    void prepare(const ReportBand& b, Prepared& p, bool measuring = false) {
         const qsizetype n = b.elements.size();
         std::vector<Plan>& plans = plansOf(b);
         p.texts.resize(n);
@@ -496,13 +497,17 @@ private:
                 t.clear();   // what the buffer held for another band
                 continue;
             case ReportElement::Kind::Text:
+                if (measuring && pl.fixedOneLine == 1) continue;
                 t = e.text;
                 known = &pl.fixedOneLine;
                 break;
-            case ReportElement::Kind::Field:
-                t = valueText(e, *pl.field, &known);
+            case ReportElement::Kind::Field: {
+                const QString& value = valueText(e, *pl.field, &known);
+                if (measuring && known && *known == 1) continue;
+                t = value;
                 if (rows && !p.rowTexts[i].isNull()) p.rowTexts[i] = QString();
                 break;
+            }
             case ReportElement::Kind::Sum: t = sumText(e); break;
             case ReportElement::Kind::System:
                 if (pl.pageNumber) {   // set when placed
@@ -637,17 +642,19 @@ private:
         return e.format.isEmpty() ? Fmt::number(v) : FormatReportValue(v, e.format);
     }
 
-    // The printed text of a field in the current row; `oneLine`, when given, is set to where
-    // the layout keeps whether that text is one line of the field's box, or to null.
-    QString valueText(const ReportElement& e, Resolved& r, qint8** oneLine = nullptr) {
+    // The printed text of a field in the current row, valid until the next call; `oneLine`,
+    // when given, is set to where the layout keeps whether that text is one line of the
+    // field's box, or to null.
+    const QString& valueText(const ReportElement& e, Resolved& r, qint8** oneLine = nullptr) {
         if (oneLine) *oneLine = nullptr;
         const int row = currentRow(r.set, r.slot);
-        if (row < 0) return {};
+        if (row < 0) return m_noText;
         QStringView utf16;
         QLatin1String latin1;
         if (!r.set->rows.text(row, r.column, &utf16, &latin1)) {
-            if (r.set->rows.isNull(row, r.column)) return {};   // a null prints nothing, whatever the format
-            return FormatReportValue(r.set->rows.value(row, r.column), e.format);
+            if (r.set->rows.isNull(row, r.column)) return m_noText;   // a null prints nothing, whatever the format
+            m_formatted = FormatReportValue(r.set->rows.value(row, r.column), e.format);
+            return m_formatted;
         }
         // The row store keeps a text as Latin-1 exactly when all its characters are ASCII: a
         // text comes in one form only, and its stored bytes are hashed as they are.
@@ -1005,6 +1012,8 @@ private:
     int m_column = 0;
     int m_innermost = -1;
     QList<int> m_tableOrder;   // the innermost data band's field elements from left to right
+    const QString m_noText;
+    QString m_formatted;       // a value that is no text, as valueText() printed it last
     std::vector<std::vector<Plan>> m_plans;   // by band and element of the template
     // Headings open at the current place: repeated on a page or column that carries on.
     bool m_masterHeaderOpen = false, m_groupOpen = false, m_masterRowOpen = false, m_detailOpen = false,
