@@ -204,6 +204,7 @@ QWidget* TFormcwskgl::buildOneTab() {
     DBGridEh2->setRowNumbers(true);
     colourLines(DBGridEh2);
     DBGridEh2->setQuery(&qcwhzbd);
+    m_oneRead.addGrid(DBGridEh2);
     v->addWidget(DBGridEh2, 1);
     return page;
 }
@@ -267,6 +268,7 @@ QWidget* TFormcwskgl::buildAllTab() {
                               {QStringLiteral("zdr"), QStringLiteral("对账人")}});
     DBGridEh4->setRowNumbers(true);
     DBGridEh4->setQuery(&qplhz);
+    m_allRead.addGrid(DBGridEh4);
     connect(DBGridEh4, &DataGrid::rowClicked, this, [this] { Guarded([&] { showSummaryLines(); }); });
     sl->addWidget(DBGridEh4);
     v->addWidget(sums, 1);
@@ -276,6 +278,7 @@ QWidget* TFormcwskgl::buildAllTab() {
     DBGridEh5->setRowNumbers(true);
     colourLines(DBGridEh5);
     DBGridEh5->setQuery(&qplmx);
+    m_allRead.addGrid(DBGridEh5);
     ll->addWidget(DBGridEh5);
     v->addWidget(lines, 1);
     return page;
@@ -321,6 +324,7 @@ QWidget* TFormcwskgl::buildHistoryTab() {
                               {QStringLiteral("zdr"), QStringLiteral("对账人")}});
     DBGridEh1->setRowNumbers(true);
     DBGridEh1->setQuery(&qckhzcx);
+    m_historyRead.addGrid(DBGridEh1);
     connect(DBGridEh1, &DataGrid::rowClicked, this, [this] { Guarded([&] { showSavedLines(); }); });
     sl->addWidget(DBGridEh1);
     v->addWidget(sums, 1);
@@ -338,6 +342,7 @@ QWidget* TFormcwskgl::buildHistoryTab() {
     DBGridEh3->setRowNumbers(true);
     colourLines(DBGridEh3);
     DBGridEh3->setQuery(&qckmxcx);
+    m_historyRead.addGrid(DBGridEh3);
     connect(DBGridEh3, &DataGrid::rowClicked, this, [](qint64 iid) { SelectedRecordId = iid; });
     DBGridEh3->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(DBGridEh3, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -383,8 +388,10 @@ void TFormcwskgl::onBuild() {
     // again once the statement shows (also when the build fails).
     const auto empty = qScopeGuard([this] { ShowProgress(pgg1, 0, 100); });
     ShowProgress(pgg1, 10, 100);
-    Statements::BuildOne(customer, p0, p1, [this](int done, int total) { ShowProgress(pgg1, done, total); });
-    showStatement();
+    m_oneRead.run([&] {
+        Statements::BuildOne(customer, p0, p1, [this](int done, int total) { ShowProgress(pgg1, done, total); });
+        showStatement();
+    });
 }
 
 void TFormcwskgl::onClear() {
@@ -406,8 +413,10 @@ void TFormcwskgl::onBuildAll() {
         pgg2->setMaximum(100);
         pgg2->setValue(0);
     });
-    Statements::BuildAll(p0, p1, [this](int done, int total) { ShowProgress(pgg2, done, total); });
-    listSummaries();
+    m_allRead.run([&] {
+        Statements::BuildAll(p0, p1, [this](int done, int total) { ShowProgress(pgg2, done, total); });
+        listSummaries();
+    });
 }
 
 void TFormcwskgl::listSummaries() {
@@ -462,10 +471,13 @@ void TFormcwskgl::onSave() {
 void TFormcwskgl::onHistory() {
     if (Edit6->text().trimmed().isEmpty()) throw InputError{QStringLiteral("账期开始日期不能为空！")};
     if (Edit7->text().trimmed().isEmpty()) throw InputError{QStringLiteral("截止日期不能为空！")};
-    Statements::OpenSaved(qckhzcx, Edit5->text(), Fmt::requireDate(Edit6->text().trimmed()),
-                          Fmt::requireDate(Edit7->text().trimmed()));
-    DBGridEh1->reload();
-    showSavedLines();
+    const QDate from = Fmt::requireDate(Edit6->text().trimmed());
+    const QDate to = Fmt::requireDate(Edit7->text().trimmed());
+    m_historyRead.run([&] {
+        Statements::OpenSaved(qckhzcx, Edit5->text(), from, to);
+        DBGridEh1->reload();
+        showSavedLines();
+    });
 }
 
 void TFormcwskgl::showSavedLines() {

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/query.h"
+#include "core/ui/readstatus.h"
 
 #include <QDialog>
 #include <QWidget>
@@ -83,4 +84,8 @@ private:
     QWidget* buildHistoryTab();
     void showStatement();
     bool m_shown = false;
+    // The reads of a customer's statement, of all customers' and of the saved ones.
+    ReadStatus m_oneRead;
+    ReadStatus m_allRead;
+    ReadStatus m_historyRead;
 };

@@ -111,4 +111,38 @@ TEST_F(StatementWindowTest, OneCustomerAndAllCustomersTabsBuildFilterAndClear) {
     EXPECT_EQ(Statements::WorkSummaryCount(), 0);
 }
 
+// A statement the database fails to make shows 查询失败, not the statement of the customer
+// asked before or an empty one; the next one made shows.
+TEST_F(StatementWindowTest, AStatementTheDatabaseFailsToMakeSaysSo) {
+    TFormcwskgl* w = open();
+    w->Edit1->setText("乙");
+    w->Edit2->setText("2024-05-01");
+    w->Edit3->setText("2024-05-31");
+    w->Edit8->setText("2024-05-01");
+    w->Edit9->setText("2024-05-31");
+    const std::tuple<const char*, int, QList<DataGrid*>> runs[] = {
+        {"BitBtn1", 0, {w->DBGridEh2}},
+        {"BitBtn18", 2, {w->DBGridEh4, w->DBGridEh5}},
+    };
+    for (const auto& [button, tab, grids] : runs) {
+        SCOPED_TRACE(button);
+        w->PageControl1->setCurrentIndex(tab);
+        click(w, button);
+        ASSERT_GT(grids.first()->rowCount(), 0);
+        {
+            MainDatabaseDown down(mainParams(), settings());
+            Prompt::reset();
+            click(w, button);
+            EXPECT_EQ(Prompt::texts().size(), 1);
+            for (DataGrid* g : grids) {
+                EXPECT_EQ(g->rowCount(), 0) << g->objectName().toStdString();
+                EXPECT_TRUE(g->readFailed()) << g->objectName().toStdString();
+            }
+        }
+        click(w, button);
+        EXPECT_GT(grids.first()->rowCount(), 0);
+        EXPECT_FALSE(grids.first()->readFailed());
+    }
+}
+
 }  // namespace
