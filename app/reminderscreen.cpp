@@ -123,6 +123,7 @@ void TFormdqts::buildTab(DueKind kind, int number) {
 
     t.grid = new DataGrid(t.page, QStringLiteral("DBGrid%1").arg(names.grid), columnsOf(info));
     t.grid->setQuery(&t.list);
+    t.read.addGrid(t.grid);
     if (info.redHandled) {
         t.grid->setRowColor([](const Query& q, int r) {
             const int f = q.fieldIndex(QStringLiteral("sfcl"));
@@ -183,8 +184,10 @@ void TFormdqts::runQuery(DueKind kind) {
         t.days->setText(QStringLiteral("0"));
         days = 0;
     }
-    OpenDueList(t.list, kind, DueCutOff(*days), t.fleet->currentText(), t.handled->currentText());
-    t.grid->reload();
+    t.read.run([&] {
+        OpenDueList(t.list, kind, DueCutOff(*days), t.fleet->currentText(), t.handled->currentText());
+        t.grid->reload();
+    });
 }
 
 void TFormdqts::handleRow(DueKind kind, bool handled) {
@@ -192,8 +195,10 @@ void TFormdqts::handleRow(DueKind kind, bool handled) {
     if (!t.list.isOpen() || t.list.isEmpty() || t.list.eof()) return;
     if (!Prompt::ask(DueHandleQuestion(kind, t.list, !handled))) return;
     SetDueHandled(kind, t.list.integer(QStringLiteral("iid")), handled);
-    t.list.reopen();
-    t.grid->reload();
+    t.read.run([&] {
+        t.list.reopen();
+        t.grid->reload();
+    });
 }
 
 void TFormdqts::exportList(DueKind kind) {

@@ -1,6 +1,7 @@
 #pragma once
 #include "app/reminders.h"
 #include "core/query.h"
+#include "core/ui/readstatus.h"
 
 #include <QWidget>
 
@@ -34,6 +35,7 @@ public:
         QPushButton* cancel = nullptr;   // 取消处理 (other-item tab only)
         DataGrid* grid = nullptr;
         Query list;
+        ReadStatus read;                 // the list's reads
     };
 
     QTabWidget* pg1;

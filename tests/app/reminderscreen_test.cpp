@@ -105,6 +105,25 @@ TEST_F(ReminderScreenTest, OpensWithTheOperatorsFleetAndQueriesOnlyWhenAsked) {
     EXPECT_TRUE(Prompt::lastText().contains("1.5")) << Prompt::lastText().toStdString();
 }
 
+// A 查询 the database fails leaves none of the rows listed before: the list says 查询失败.
+TEST_F(ReminderScreenTest, AQueryTheDatabaseFailsShowsNoRowOfTheOneBefore) {
+    addDue("cl_bxdqb", "dqrq", "甘A1", 1, "一车队");
+    auto* w = ChildWindows::open("TFormdqts", [] { return new TFormdqts; });
+    TFormdqts::Tab& bx = w->tab(DueKind::Insurance);
+    QTest::mouseClick(bx.query, Qt::LeftButton);
+    ASSERT_EQ(bx.grid->rowCount(), 1);
+    {
+        MainDatabaseDown down(mainParams(), settings());
+        Prompt::reset();
+        QTest::mouseClick(bx.query, Qt::LeftButton);
+        EXPECT_EQ(Prompt::texts().size(), 1);
+        EXPECT_EQ(bx.grid->rowCount(), 0);
+        EXPECT_TRUE(bx.grid->readFailed());
+    }
+    QTest::mouseClick(bx.query, Qt::LeftButton);
+    EXPECT_EQ(platesOf(bx), QStringList{"甘A1"});
+}
+
 TEST_F(ReminderScreenTest, HandleAsksThenHidesTheRowAndCancelBringsItBack) {
     addDue("cl_bxdqb", "dqrq", "甘A1", 1, "一车队");
     addDue("x_qtdqb", "dqrq", "甘A3", 0, "一车队");
