@@ -92,6 +92,22 @@ SchemaModule tripCostsLocalSchema() {
                                   "llje float as (round(ysje - jsygz - fpje - (jyje + glje + qtje + hltje + wxje + xcje), 4)), "
                                   "bzsm text(255))")},
                              {}});
+                // The profit rounded by arithmetic, not by round(): with a function call in
+                // the row SQLite keeps a copy of every page a refill rewrites, in case the
+                // call fails halfway through the insert. The same values to the last place.
+                m.push_back({QStringLiteral("tripcosts.local.0004.cl_ysjeb_arithmetic"),
+                             {QStringLiteral("drop table cl_ysjeb"),
+                              QStringLiteral(
+                                  "create table cl_ysjeb (iid IDENTITY, wydjh text(16), cphm text(20), jsy text(255), "
+                                  "hwmc text(100), ksdm text(255), jsdm text(255), sscd text(50), drq datetime, "
+                                  "ysje float, jsygz float, gzje float, fpje float, xhdd text(255), ysxz text(20), "
+                                  "yssl float, ysdj float, khmc text(100), cfsj text(60), fhsj text(60), jyje float, "
+                                  "glje float, etcje float as (glje), qtje float, hltje float, wxje float, xcje float, "
+                                  "llje float as ((case when %1 < 0 then -cast(0.5 - (%1) * 10000 as integer) "
+                                  "else cast((%1) * 10000 + 0.5 as integer) end) / 10000.0), "
+                                  "bzsm text(255))")
+                                  .arg(QStringLiteral("ysje - jsygz - fpje - (jyje + glje + qtje + hltje + wxje + xcje)"))},
+                             {}});
                 return m;
             }};
 }

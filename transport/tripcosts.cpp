@@ -51,9 +51,17 @@ const QStringList kSummaryColumns = {
 
 namespace {
 
-// The trips of a summary: the statement so far ends in " where t.cphm like :cphm ".
+// The trips of a summary: the conditions after " where ". The plate matches anywhere; with
+// no plate typed, every trip that has one, as the empty pattern selects them, without the
+// pattern match (on SQLite a function call, which makes the work table's refill journal
+// every page it rewrites).
 void addSummaryConditions(Query& q, const SummaryFilter& f) {
-    q.bind(QStringLiteral("cphm"), Search::Pattern(f.cphm, Match::Contains));
+    if (f.cphm.isEmpty()) {
+        q.add(QStringLiteral("t.cphm is not null "));
+    } else {
+        q.add(QStringLiteral("t.cphm like :cphm "));
+        q.bind(QStringLiteral("cphm"), Search::Pattern(f.cphm, Match::Contains));
+    }
     Search::Conditions c{&q};
     c.text(QStringLiteral(" and t.jsy like :jsy "), QStringLiteral("jsy"), f.jsy, Match::Prefix);
     c.date(QStringLiteral(" and t.drq>= :rq0 "), QStringLiteral("rq0"), f.from);
@@ -76,8 +84,9 @@ struct TripRange {
     bool anyNumberless = false;   // trips without a number are selected apart: leave them out
 };
 
-// The trips' summary statement, over the trips of `range` only. The cost rows are limited
-// to the same numbers, so each backend sums only the costs of the stretch.
+// The trips' summary statement, over the trips of `range` only. Each backend sums only the
+// costs of the stretch: where it sums whole tables, the cost rows are limited to the same
+// numbers.
 void buildSummary(Query& q, const SummaryFilter& f, const TripRange& range) {
     for (const QString* d : {&f.from, &f.to})
         if (!d->trimmed().isEmpty()) Fmt::requireDate(d->trimmed());
@@ -96,13 +105,17 @@ void buildSummary(Query& q, const SummaryFilter& f, const TripRange& range) {
         }
         if (keys.isEmpty() && range.anyNumberless) keys << QStringLiteral("t.djh is not null");
     }
-    // The cost rows of the stretch, each kind named in a "with" clause that the sums read.
+    // The cost rows of the stretch, each kind named in a "with" clause that the sums read
+    // (where the backend sums whole tables; one that reads each trip's costs by its number
+    // reads only the stretch's anyway).
+    const DbKind kind = Database::kind(q.connection());
+    const bool narrow = !costKeys.isEmpty() && !Dialect::detailSumsByKey(kind);
     QList<Dialect::DetailSum> costs;
     QStringList stretch;
     for (const SumSource& s : kSums) {
         const KindInfo& k = Info(s.kind);
         QString table = k.table;
-        if (!costKeys.isEmpty()) {
+        if (narrow) {
             const QString at = QString::number(stretch.size());
             table = QStringLiteral("costs") + at;
             const QString where = QString(costKeys.join(QStringLiteral(" and "))).replace(QStringLiteral("%1"), at);
@@ -111,14 +124,14 @@ void buildSummary(Query& q, const SummaryFilter& f, const TripRange& range) {
         costs.append({table, k.amountColumn, QStringLiteral("wydjh"), QString::fromLatin1(s.column)});
     }
     const int n = int(stretch.size());
-    const Dialect::DetailSumSql sums = Dialect::detailSums(costs, QStringLiteral("t.djh"), Database::kind(q.connection()));
+    const Dialect::DetailSumSql sums = Dialect::detailSums(costs, QStringLiteral("t.djh"), kind);
     q.sql((stretch.isEmpty() ? QString() : QStringLiteral("with ") + stretch.join(QStringLiteral(", ")) + u' ') +
           QStringLiteral("select t.djh as wydjh, t.cphm, t.jsy, t.hwmc, t.ksdm, t.jsdm, t.sscd, t.drq, "
                          "coalesce(t.je, 0) as ysje, coalesce(t.jsygz, 0) as jsygz, coalesce(t.jsygz, 0) as gzje, "
                          "coalesce(t.fpje, 0) as fpje, t.xhdd, t.yfxz as ysxz, coalesce(t.sl, 0) as yssl, "
                          "coalesce(t.dj, 0) as ysdj, t.khmc, coalesce(t.fcrq, '') || ' ' || coalesce(t.fcsj, '') as cfsj, "
                          "coalesce(t.fhrq, '') || ' ' || coalesce(t.fhsj, '') as fhsj, ") +
-          sums.columns + QStringLiteral(" from cl_ysb t") + sums.joins + QStringLiteral(" where t.cphm like :cphm "));
+          sums.columns + QStringLiteral(" from cl_ysb t") + sums.joins + QStringLiteral(" where "));
     addSummaryConditions(q, f);
     for (const QString& key : keys) q.add(QStringLiteral(" and ") + key + u' ');
     for (int i = 0; i < n; ++i) {
@@ -146,7 +159,7 @@ int FillSummary(const SummaryFilter& f, const std::function<void(int, int)>& pro
     // The numbers of the trips to be summed first (without the sums): the summary then runs
     // in stretches of consecutive numbers, each one statement, and the bar moves with them.
     Query numbers;
-    numbers.sql(QStringLiteral("select t.djh from cl_ysb t where t.cphm like :cphm "));
+    numbers.sql(QStringLiteral("select t.djh from cl_ysb t where "));
     addSummaryConditions(numbers, f);
     numbers.add(QStringLiteral(" order by t.djh ")).open();
     const RowStore& keys = numbers.rows();

@@ -176,6 +176,14 @@ bool isBusy(const QSqlError& e, DbKind kind) {
     return primary == 5 || primary == 6 || e.databaseText().contains(QStringLiteral("database is locked"));
 }
 
+QString moneyRounded(const QString& expr) {
+    // Four places (Money::kScale): the whole number of ten-thousandths, half away from zero,
+    // over 10000.0 is the double nearest to the rounded decimal, as round() gives it.
+    return QStringLiteral("(case when %1 < 0 then -cast(0.5 - %1 * 10000 as integer) "
+                          "else cast(%1 * 10000 + 0.5 as integer) end / 10000.0)")
+        .arg(expr);
+}
+
 DetailSumSql detailSums(const QList<DetailSum>& sums, const QString& outerKey, DbKind kind) {
     QStringList columns;
     QString joins;
@@ -188,12 +196,14 @@ DetailSumSql detailSums(const QList<DetailSum>& sums, const QString& outerKey, D
                          .arg(d.key, d.amount, d.table, alias, outerKey);
         } else {
             // SQLite adds doubles: the sum comes back to the scale of money.
-            columns << QStringLiteral("coalesce((select round(sum(d.%1), 4) from %2 d where d.%3 = %4), 0) as %5")
-                           .arg(d.amount, d.table, d.key, outerKey, d.name);
+            columns << QStringLiteral("coalesce((select %1 from %2 d where d.%3 = %4), 0) as %5")
+                           .arg(moneyRounded(QStringLiteral("sum(d.%1)").arg(d.amount)), d.table, d.key, outerKey, d.name);
         }
     }
     return {columns.join(QStringLiteral(", ")), joins};
 }
+
+bool detailSumsByKey(DbKind kind) { return kind != DbKind::Postgres; }
 
 void bringNumbersToScale(const QString& connection) {
     // Names come from the database's own catalogue; each is quoted as an identifier.

@@ -36,6 +36,11 @@ bool dateFromText(const QString& s, DbKind kind, QDate* date, QTime* time);
 // from the detail's (key, amount) index row by row; PostgreSQL sums each detail once and
 // joins the sums by key. `columns` belong in the select list, `joins` right after the outer
 // table in the from clause.
+// `expr` (SQL) rounded to the scale of money by arithmetic alone, for SQLite statements that
+// fill a work table: a function call (round, like) in an insert that runs inside a
+// transaction makes SQLite journal every page the insert rewrites, in case the call fails
+// halfway. The same value as round(expr, 4) for any amount at the scale of money.
+QString moneyRounded(const QString& expr);
 struct DetailSum {
     QString table, amount, key, name;
 };
@@ -43,6 +48,9 @@ struct DetailSumSql {
     QString columns, joins;
 };
 DetailSumSql detailSums(const QList<DetailSum>& sums, const QString& outerKey, DbKind kind);
+// Whether detailSums reads the details of each outer row by its key (SQLite): a statement
+// over some of the outer rows then reads only their details without being told which.
+bool detailSumsByKey(DbKind kind);
 bool isUniqueViolation(const QSqlError& e, DbKind kind);
 // The database was busy past the wait (SQLite), or a deadlock or serialisation failure
 // (PostgreSQL): the whole transaction may be run again.

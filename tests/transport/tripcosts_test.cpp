@@ -7,6 +7,7 @@
 #include "tripfixture.h"
 
 #include <QDate>
+#include <QSqlQuery>
 
 using namespace TripCosts;
 using drive::column;
@@ -309,6 +310,43 @@ TEST_F(TripCostsTest, SummaryInStepsGivesTheRowsOfOneStepAndMovesTheBarToTheEnd)
     EXPECT_EQ(one.num("jyje"), 25);
     EXPECT_EQ(one.num("xcje"), 7.5);
     EXPECT_DOUBLE_EQ(one.num("llje"), 400 - 40 - 4 - 25 - 7.5);
+}
+
+TEST_F(TripCostsTest, SummarySumsAndProfitComeBackToTheAmountsToTheLastPlace) {
+    // Amounts whose sums and differences doubles do not hold exactly; a trip without a plate,
+    // which no plate filter selects, not even an empty one.
+    exec("insert into cl_ysb(djh,cphm,sscd,drq,je,jsygz,fpje) values"
+         "('YS24030500100001','浙A1','一车队','2024-03-05',0.3,0,0),"
+         "('YS24030500100002','浙A2','一车队','2024-03-05',5000,1200.5,0.0001),"
+         "('YS24030500100003','浙A3','一车队','2024-03-05',10,0,0),"
+         "('YS24030500100004',null,'一车队','2024-03-05',70,0,0)");
+    exec("insert into cl_jyjlb(wydjh,je) values('YS24030500100001',0.1),('YS24030500100001',0.2),"
+         "('YS24030500100002',1000.01),('YS24030500100002',1000.01),('YS24030500100002',1000.01),"
+         "('YS24030500100003',10.05),('YS24030500100004',1)");
+    exec("insert into x_etcxhb(wydjh,xhje) values('YS24030500100002',0.7),('YS24030500100002',0.1),"
+         "('YS24030500100003',0.0045)");
+    const struct {
+        const char* trip;
+        double jyje, glje, llje;
+    } cases[] = {
+        {"YS24030500100001", 0.3, 0, 0},   // breaks even: 0, not a hair below
+        {"YS24030500100002", 3000.03, 0.8, 798.6699},
+        {"YS24030500100003", 10.05, 0.0045, -0.0545},
+    };
+    ASSERT_EQ(FillSummary({{}, {}, {}, {}, {}, {}, kAllFleets}), 3);
+    // As stored, past the program's own reading.
+    QSqlQuery q(Database::handle(kLocalDb));
+    for (const auto& c : cases) {
+        q.prepare("select jyje, glje, etcje, llje from cl_ysjeb where wydjh= ?");
+        q.addBindValue(QString::fromLatin1(c.trip));
+        ASSERT_TRUE(q.exec() && q.next()) << c.trip;
+        EXPECT_EQ(q.value(0).toDouble(), c.jyje) << c.trip;
+        EXPECT_EQ(q.value(1).toDouble(), c.glje) << c.trip;
+        EXPECT_EQ(q.value(2).toDouble(), c.glje) << c.trip;
+        EXPECT_EQ(q.value(3).toDouble(), c.llje) << c.trip;
+    }
+    q.finish();
+    EXPECT_EQ(FillSummary({QStringLiteral("A"), {}, {}, {}, {}, {}, kAllFleets}), 3);
 }
 
 // ---------------------------------------------------------------- fuel cards
