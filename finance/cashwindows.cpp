@@ -67,6 +67,11 @@ CashEntryDialog::CashEntryDialog(Cashbook::Kind kind, QWidget* owner) : QDialog(
     edjh = NamedEdit(this, QStringLiteral("edjh"));
     edjh->setReadOnly(true);
     edjh->hide();
+    // A refused value puts the focus into its field.
+    for (const auto& [field, column] : {std::pair<QWidget*, const char*>{Edit1, "zy"}, {Edit2, "hkje"},
+                                        {ComboBox5, "skfs"}, {Edit3, "djrq"}, {Edit6, "sgdh"}, {Edit4, "khmc"},
+                                        {Edit7, "lxdh"}})
+        SetFieldColumn(field, QString::fromLatin1(column));
     ini = NamedButton(this, QStringLiteral("ini"), QStringLiteral("ini"));
     ini->hide();
     QPushButton* memo = NamedButton(this, QStringLiteral("BitBtn3"), QStringLiteral("选择"));
@@ -141,6 +146,7 @@ void CashEntryDialog::onSave() {
                                    {QStringLiteral("khmc"), Edit4->text()},  {QStringLiteral("lxdh"), Edit7->text()}};
         if (const auto refusal = Cashbook::Save(m_kind, fields, edjh->text())) {
             Prompt::warning(refusal->message);
+            FocusFieldOf(this, refusal->column);
             return;
         }
         if (m_afterSave) m_afterSave();

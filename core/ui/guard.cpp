@@ -60,6 +60,10 @@ QWidget* fieldFor(QWidget* window, const QString& column) {
 
 void SetFieldColumn(QWidget* field, const QString& column) { field->setProperty(kFieldColumn, column); }
 
+void FocusFieldOf(QWidget* window, const QString& column) {
+    if (QWidget* field = fieldFor(window, column)) field->setFocus();
+}
+
 bool Guarded(const std::function<void()>& body) {
     const int level = QThread::currentThread()->loopLevel();
     const bool starts = g_actions.isEmpty() || g_actions.constLast().loopLevel != level;

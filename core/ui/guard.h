@@ -16,3 +16,6 @@ bool Guarded(const std::function<void()>& body);
 // Names the column a field of a hand-built window edits: when a handler ends with an input
 // error about that column, the message is shown and the focus goes to the field.
 void SetFieldColumn(QWidget* field, const QString& column);
+// Puts the focus into the field of `window` named for `column`, if it has one that can take it
+// (for a refusal the window shows itself).
+void FocusFieldOf(QWidget* window, const QString& column);

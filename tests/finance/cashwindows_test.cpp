@@ -9,6 +9,7 @@
 #include "support/modal.h"
 #include "support/testenv.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -142,6 +143,32 @@ TEST_F(CashWindowsTest, AQueryTheDatabaseFailsLeavesNoTotalsOfTheReadBefore) {
     EXPECT_EQ(shown(), (QStringList{"250", "0", "250"}));
     EXPECT_EQ(receipts.grid->rowCount(), 1);
     EXPECT_FALSE(receipts.grid->readFailed());
+}
+
+// A refused value is named and gets the focus; nothing is written.
+TEST_F(CashWindowsTest, DialogPutsTheFocusOnTheFieldItRefuses) {
+    TFormxzsr d(w);
+    d.show();
+    d.ini->click();
+    d.Edit1->setText("运费");
+    struct Case {
+        QLineEdit* field;
+        const char* typed;
+        const char* message;
+    };
+    for (const Case& c : {Case{d.Edit2, "100000000000", "收入金额必须在-99999999999.9999到99999999999.9999之间！"},
+                          Case{d.Edit3, "2026-02-30", "“2026-02-30”不是有效的日期。"}}) {
+        const QString before = c.field->text();
+        c.field->setText(c.typed);
+        if (c.field != d.Edit2) d.Edit2->setText("250");
+        QApplication::setActiveWindow(&d);
+        Prompt::reset();
+        drive::click(&d, "BitBtn1");
+        EXPECT_EQ(Prompt::lastText(), QString::fromUtf8(c.message));
+        EXPECT_EQ(QApplication::focusWidget(), c.field) << c.field->objectName().toStdString();
+        c.field->setText(before);
+    }
+    EXPECT_EQ(drive::rowCount("dd_hkb"), 0);
 }
 
 TEST_F(CashWindowsTest, DialogPicksMemoPartnerAndDeletesMethods) {
