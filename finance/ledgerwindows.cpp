@@ -275,7 +275,7 @@ TFormsrcx::TFormsrcx(QWidget* parent) : MasterListWindow(incomeList(), parent) {
 void TFormsrcx::loadAll() {
     MasterListWindow::loadAll();
     // The total waits for the first 查询.
-    for (QLabel* total : m_totals) total->clear();
+    clearTotals();
 }
 
 QDialog* TFormsrcx::createAddForm() {

@@ -281,7 +281,7 @@ FuelStatsWindow::FuelStatsWindow(Fuel::Grouping g, QWidget* parent) : MasterList
 void FuelStatsWindow::loadAll() {
     refresh();
     // No totals before the first 查询: nothing was summed yet.
-    for (QLabel* total : m_totals) total->clear();
+    clearTotals();
 }
 
 void FuelStatsWindow::onExportDetail() {

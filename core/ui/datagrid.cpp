@@ -1,4 +1,5 @@
 #include "core/ui/datagrid.h"
+#include "core/ui/readstatus.h"
 
 #include "core/formats.h"
 #include "core/money.h"
@@ -517,7 +518,7 @@ void DataGrid::showReadFailed() {
     reload();
     m_readFailed = true;
     if (!m_failedNote) {
-        auto* note = new QLabel(QStringLiteral("查询失败"), m_view->viewport());
+        auto* note = new QLabel(ReadStatus::kFailed, m_view->viewport());
         note->setObjectName(QStringLiteral("readFailed"));
         note->setAlignment(Qt::AlignCenter);
         note->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -158,7 +158,6 @@ MasterListWindow::MasterListWindow(const ListWindowSpec& desc, QWidget* parent) 
                 sum->setMinimumWidth(90);
                 pair->addWidget(sum);
                 flow->addLayout(pair);
-                m_totals << sum;
                 m_read.addTotal(sum);
             }
             m_status->addWidget(totals, 2);
@@ -319,7 +318,7 @@ void MasterListWindow::refresh() {
         m_read.showFailed();
     } else {
         m_read.showCount(open ? m_list.rowCount() : 0);
-        for (int i = 0; i < m_totals.size(); ++i) {
+        for (int i = 0; i < m_read.totalCount(); ++i) {
             double sum = 0;
             const int col = open ? m_list.fieldIndex(m_spec.totals.at(i).field) : -1;
             if (col >= 0)
@@ -367,7 +366,7 @@ void MasterListWindow::loadDetail() {
 }
 
 QString MasterListWindow::countText() const { return m_count ? m_count->text() : QString(); }
-QString MasterListWindow::totalText(int i) const { return i < m_totals.size() ? m_totals.at(i)->text() : QString(); }
+QString MasterListWindow::totalText(int i) const { return m_read.totalText(i); }
 
 void MasterListWindow::openSearch(const QStringList& texts) {
     if (m_spec.search) {

@@ -200,6 +200,8 @@ public:
     void onExport();
 
 protected:
+    // Blanks the totals (a window that sums nothing before its first 查询).
+    void clearTotals() { m_read.clearTotals(); }
     // The add form (modal, owned by this window); null: none. The default makes
     // desc().addForm and wires its reload.
     virtual QDialog* createAddForm();
@@ -236,7 +238,6 @@ protected:
     FlowLayout* m_buttonRow = nullptr;
     QStatusBar* m_status = nullptr;
     QLabel* m_count = nullptr;
-    QList<QLabel*> m_totals;
     ReadStatus m_read;           // the count, the totals and the grid of the list's reads
     bool m_loaded = false;
     bool m_loadFailed = false;   // the list is closed because the database failed its query

@@ -40,10 +40,14 @@ void ReadStatus::showTotal(int i, double sum) {
     if (i < m_totals.size() && m_totals.at(i)) SetPanelText(m_totals.at(i), Fmt::number(sum));
 }
 
-void ReadStatus::showFailed() {
-    if (m_count) SetPanelText(m_count, kFailed);
+void ReadStatus::clearTotals() {
     for (QWidget* t : m_totals)
         if (t) SetPanelText(t, QString());
+}
+
+void ReadStatus::showFailed() {
+    if (m_count) SetPanelText(m_count, kFailed);
+    clearTotals();
     for (DataGrid* g : m_grids) {
         if (!g) continue;
         if (Query* q = g->query()) q->close();

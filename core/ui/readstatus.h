@@ -30,6 +30,8 @@ public:
     // The read succeeded.
     void showCount(qint64 rows);
     void showTotal(int i, double sum);
+    // Nothing summed yet (before a window's first 查询): every total blank.
+    void clearTotals();
     // The read failed: the count says 查询失败, the totals are blank, every grid is closed and
     // says 查询失败.
     void showFailed();
@@ -39,6 +41,7 @@ public:
     void run(const std::function<void()>& read);
 
     QString countText() const;
+    int totalCount() const { return int(m_totals.size()); }
     QString totalText(int i) const;
 
 private:
